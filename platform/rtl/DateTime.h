@@ -1,0 +1,19 @@
+#pragma once
+// TDateTime: days since 1899-12-30, time of day as the fraction.
+#include <cstdint>
+
+using TDateTime = double;
+
+// Local date and time now.
+TDateTime Now();
+TDateTime Date();
+TDateTime EncodeDate(int Year, int Month, int Day);
+TDateTime EncodeTime(int Hour, int Min, int Sec, int MSec);
+bool TryEncodeDate(int Year, int Month, int Day, TDateTime& Result);
+bool TryEncodeTime(int Hour, int Min, int Sec, int MSec, TDateTime& Result);
+void DecodeDate(TDateTime D, int& Year, int& Month, int& Day);
+void DecodeTime(TDateTime D, int& Hour, int& Min, int& Sec, int& MSec);
+// 1 = Sunday .. 7 = Saturday.
+int DayOfWeek(TDateTime D);
+bool IsLeapYear(int Year);
+int DaysInMonth(int Year, int Month);
