@@ -1,4 +1,5 @@
-// The report's definition as a whole: freeing its bands and moving a definition between reports.
+// The report's definition as a whole: default bands, freeing the bands, moving a definition
+// between reports and between owners.
 #include <algorithm>
 #include <vector>
 
@@ -10,10 +11,47 @@
 
 void TppCustomReport::SetTemplateName(const std::string& Value) { FTemplate->SetTemplateName(Value); }
 
+void TppCustomReport::SetTemplate(const TppReportTemplate* Value) { FTemplate->Assign(Value); }
+
 void TppCustomReport::FreeBands() {
-  // Groups free their own bands.
-  while (!FGroups.empty()) delete FGroups.back();
-  while (!FBands.empty()) delete FBands.back();
+  // A group band goes with its group.
+  std::vector<TppBand*> GroupBands;
+  for (TppGroup* G : FGroups) GroupBands.insert(GroupBands.end(), {G->HeaderBand(), G->FooterBand()});
+  while (!FBands.empty()) {
+    TppBand* B = FBands.back();
+    if (std::find(GroupBands.begin(), GroupBands.end(), B) != GroupBands.end())
+      FBands.pop_back();
+    else
+      B->Free();
+  }
+  while (!FGroups.empty()) FGroups.back()->Free();
+}
+
+void TppCustomReport::CreateDefaultBands() {
+  if (!FBands.empty()) return;
+  BeginUpdate();
+  TFinally AtEnd([this] {
+    EndUpdate();
+    SetModified(true);
+  });
+  constexpr uint32_t ColumnBands = (1u << btColumnHeader) | (1u << btColumnFooter);
+  if (FColumns < 2)
+    FDefaultBands &= ~ColumnBands;
+  else
+    FDefaultBands |= ColumnBands;
+  for (int Kind = btHeader; Kind <= btPageStyle; ++Kind) {
+    if (Kind == btGroupHeader || Kind == btGroupFooter || !(FDefaultBands & (1u << Kind))) continue;
+    if (GetBand(Kind, 0)) continue;
+    if (TppBand* Band = CreateBand(static_cast<TppBandType>(Kind))) Band->SetReport(this);
+  }
+}
+
+void TppCustomReport::ChangeOwner(TComponent* NewOwner) {
+  if (NewOwner == Owner()) return;
+  TppProducer::ChangeOwner(NewOwner);
+  for (TppGroup* G : std::vector<TppGroup*>(FGroups)) G->ChangeOwner(NewOwner);
+  for (TppBand* B : std::vector<TppBand*>(FBands)) B->ChangeOwner(NewOwner);
+  FTemplate->SetRoot(NewOwner);
 }
 
 void TppCustomReport::Transfer(TPersistent* Source) {
@@ -30,27 +68,47 @@ void TppCustomReport::Transfer(TPersistent* Source) {
   });
 
   FColumns = S->FColumns;
+  FColumnPositions.Assign(&S->FColumnPositions);
   FColumnWidth = S->FColumnWidth;
   SetDataPipeline(S->FDataPipeline);
+  FAutoStop = S->FAutoStop;
   FModified = S->FModified;
+  FNoDataBehaviors = S->FNoDataBehaviors;
+  FPageLimit = S->FPageLimit;
+  FPassSetting = S->FPassSetting;
   FSaveAsTemplate = S->FSaveAsTemplate;
   FUnits = S->FUnits;
   FTemplate->Assign(S->FTemplate.get());
+  OnEndColumn = S->OnEndColumn;
+  OnEndFirstPass = S->OnEndFirstPass;
+  OnEndPage = S->OnEndPage;
+  OnEndSecondPass = S->OnEndSecondPass;
+  OnNoData = S->OnNoData;
+  OnStartColumn = S->OnStartColumn;
+  OnStartFirstPass = S->OnStartFirstPass;
+  OnStartPage = S->OnStartPage;
+  OnStartSecondPass = S->OnStartSecondPass;
 
   FreeBands();
   auto Adopt = [this](TppCommunicator* C) {
     if (C->Owner() != Owner()) C->ChangeOwner(Owner());
   };
-  // Group bands follow their groups; every other band joins in its order.
+  auto AdoptSubReports = [this](TppBand* B) {
+    for (int I = 0; I < B->GetObjectCount(); ++I)
+      if (TppComponent* C = B->GetObjects(I); C->IsSubReport() && C->ChildReport())
+        C->ChildReport()->SetParentReport(this);
+  };
+  // Group bands follow their groups; every other band joins (first to last, so bands of equal
+  // rank keep their order).
   std::vector<TppBand*> GroupBands;
   for (TppGroup* G : S->FGroups) {
     GroupBands.push_back(G->HeaderBand());
     GroupBands.push_back(G->FooterBand());
   }
   for (TppBand* B : std::vector<TppBand*>(S->FBands)) {
-    if (std::find(GroupBands.begin(), GroupBands.end(), B) != GroupBands.end()) continue;
-    B->SetReport(this);
+    if (std::find(GroupBands.begin(), GroupBands.end(), B) == GroupBands.end()) B->SetReport(this);
     Adopt(B);
+    AdoptSubReports(B);
   }
   for (TppGroup* G : std::vector<TppGroup*>(S->FGroups)) {
     G->SetReport(this);
