@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -100,4 +101,28 @@ TEST_F(LXEngineDataTest, AGroupedReportPrintsThroughTheCupsPdfQueue) {
   ASSERT_FALSE(Pdf.empty()) << "no PDF from the CUPS queue";
   TempFiles.Adopt(Pdf);
   EXPECT_EQ(ReadPdfInfo(Pdf).Pages, 3);
+}
+
+// The report's own printer settings choose the paper tray: its OutputBin reaches the CUPS job.
+TEST_F(LXEngineDataTest, TheReportsOutputBinChoosesTheTrayOfItsCupsJob) {
+  SetSystemPrintersEnabled(true);
+  std::string Ppd = TempFiles.Path("trays.ppd");
+  std::ofstream(Ppd) << TrayPrinterPpd();
+  TCupsTestQueue Trays("MivoReportTrays" + std::to_string(getpid()), Ppd);
+  if (!Trays.Ok() || !Trays.Stop())
+    GTEST_SKIP() << "no CUPS scheduler, or no rights to add a CUPS queue: the report's tray is not tested";
+  RefreshPrinters();
+  auto Names = InstalledPrinters();
+  int Queue = -1;
+  for (size_t I = 0; I < Names.size(); ++I)
+    if (Names[I]->Name() == Trays.Name()) Queue = static_cast<int>(I);
+  ASSERT_GE(Queue, 0);
+  Report->PrinterSettings()->SetPrinterIndex(Queue);
+  Report->PrinterSettings()->SetOutputBin(TLXBin::Envelope);
+  std::string Token = UniqueJobTitle("MivoReportTray");
+  Report->SetReportTitle(Token);
+  Report->PrintRun();
+  bool Found = false;
+  EXPECT_EQ(CupsJobMediaSource(Token, &Found), "envelope");
+  EXPECT_TRUE(Found);
 }

@@ -682,3 +682,65 @@ TEST_F(LXPrinterTest, AScratchPageStartsEmptyAgainWithoutANewPage) {
   EXPECT_EQ(Bytes.find(Utf16("primeira")), std::string::npos);
   EXPECT_NE(Bytes.find(Utf16("segunda")), std::string::npos);
 }
+
+// The bin is the paper source: on a queue whose PPD lists trays, the job carries the tray that the
+// bin's code names (CUPS turns it into the PPD's InputSlot); a bin the queue lacks, and any bin on
+// a queue without trays, leave the tray to the queue. Both queues hold their jobs for reading.
+TEST_F(LXPrinterTest, TheOutputBinReachesTheCupsJobAsItsPaperSource) {
+  SetSystemPrintersEnabled(true);
+  std::string Ppd = Temp("trays.ppd");
+  std::ofstream(Ppd) << TrayPrinterPpd();
+  TCupsTestQueue Trays("MivoTrays" + std::to_string(getpid()), Ppd);
+  TCupsTestQueue Plain("MivoNoTrays" + std::to_string(getpid()));
+  if (!Trays.Ok() || !Trays.Stop() || !Plain.Ok() || !Plain.Stop())
+    GTEST_SKIP() << "no CUPS scheduler, or no rights to add a CUPS queue: the bin's job option is not tested";
+  RefreshPrinters();
+  std::string Stored = Temp("bins.lxp");
+  {
+    TLXPrinter Maker;
+    Maker.SetPaperSize(TLXPaperSize::A4);
+    Run(Maker, 1);
+    Maker.Save(Stored);
+  }
+  TLXPrinter P;
+  auto Select = [&P](const std::string& Name) {
+    for (size_t I = 0; I < P.Printer()->Printers().size(); ++I)
+      if (P.Printer()->Printers()[I] == Name) P.SetPrinterIndex(static_cast<int>(I));
+    return P.Printer()->PrinterName() == Name;
+  };
+  auto PrintedSource = [&P](const std::string& Prefix) {
+    std::string Title = UniqueJobTitle(Prefix);
+    P.SetTitle(Title);
+    EXPECT_TRUE(P.Print());
+    bool Found = false;
+    std::string Source = CupsJobMediaSource(Title, &Found);
+    EXPECT_TRUE(Found) << Title;
+    return Source;
+  };
+  P.Load(Stored);
+  ASSERT_TRUE(Select(Trays.Name()));
+  struct {
+    TLXBin Bin;
+    int CustomCode;
+    const char* Source;
+  } const Cases[] = {
+      {TLXBin::Lower, 0, "bottom"},
+      {TLXBin::First, 0, "top"},  // First and Upper share code 1
+      {TLXBin::Envelope, 0, "envelope"},
+      {TLXBin::Auto, 0, ""},      // the queue offers no automatic selection
+      {TLXBin::Cassette, 0, ""},  // nor a cassette
+      {TLXBin::Lower, DMBIN_USER + 1, "tray-5"},  // a tray of the queue's own, by the code it lists
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(static_cast<int>(C.Bin));
+    EXPECT_TRUE(P.PrinterSettings()->SetOutputBin(C.Bin));
+    P.SetUseCustomBinCode(C.CustomCode != 0);
+    P.SetCustomBinCode(C.CustomCode);
+    EXPECT_EQ(PrintedSource("MivoBin"), C.Source);
+  }
+
+  P.SetUseCustomBinCode(false);
+  ASSERT_TRUE(Select(Plain.Name()));
+  EXPECT_FALSE(P.PrinterSettings()->SetOutputBin(TLXBin::Lower));
+  EXPECT_EQ(PrintedSource("MivoNoBin"), "");
+}

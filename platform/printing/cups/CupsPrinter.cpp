@@ -65,10 +65,11 @@ public:
       case QPrinter::DuplexShortSide: M.Duplex = DMDUP_HORIZONTAL; break;
       default: M.Duplex = DMDUP_SIMPLEX; break;
     }
-    auto B = Bins();
-    if (!B.empty()) {
+    if (!Bins().empty()) {
+      // The queue's own default tray when it names one; otherwise automatic selection, which a job
+      // carries only where the queue lists "auto" (elsewhere the queue picks, as without a bin).
       M.Fields |= DM_DEFAULTSOURCE;
-      M.DefaultSource = static_cast<int16_t>(B.front().Code);
+      M.DefaultSource = static_cast<int16_t>(FDefaultBin.value_or(DMBIN_AUTO));
     }
     M.Color = IsColor() ? 2 : 1;
     return M;
@@ -109,9 +110,23 @@ public:
           L.push_back({BinCodeForKeyword(K, NextUser), K});
         }
       }
+      std::string Default = DefaultSourceKeyword(Dest, Info);
+      for (const TBinInfo& B : L)
+        if (B.Name == Default) {
+          FDefaultBin = B.Code;
+          break;
+        }
     }
     FBins = L;
     return L;
+  }
+
+  // The media-source keyword (the paper source, PPD InputSlot) that a bin code selects on this
+  // queue; empty when the queue lists no such tray, and the job then goes without one.
+  std::string SourceKeyword(int Code) {
+    for (const TBinInfo& B : Bins())
+      if (B.Code == Code) return IsKeyword(B.Name) ? B.Name : std::string();
+    return {};
   }
 
   TDeviceCaps DeviceCaps(const TDeviceMode& Mode) override {
@@ -139,8 +154,8 @@ public:
   std::unique_ptr<TPrintJob> StartDoc(const TDeviceMode& Mode, const std::string& Title) override;
 
   // Applies a device mode to a Qt printer set up for this queue: the sheet as this queue resolves
-  // it (its papers, its defaults) and the mode's other fields but the bin, which is not passed to
-  // CUPS jobs (README); between pages only the sheet.
+  // it (its papers, its defaults) and the mode's other fields but the bin, which Qt does not hand
+  // to CUPS (the job carries it as an option of its own); between pages only the sheet.
   void Configure(QPrinter& P, const TDeviceMode& Mode, bool SheetOnly = false) {
     TLock Guard(FLock);
     TDeviceMode Defaults = DefaultDeviceMode();
@@ -179,6 +194,27 @@ private:
     return V;
   }
 
+  // The tray the queue feeds from when a job names none: its default options (lpadmin's, the
+  // user's), else what the printer reports.
+  static std::string DefaultSourceKeyword(cups_dest_t* Dest, cups_dinfo_t* Info) {
+    if (const char* K = cupsGetOption("media-source", Dest->num_options, Dest->options)) return K;
+    if (ipp_attribute_t* A = cupsFindDestDefault(CUPS_HTTP_DEFAULT, Dest, Info, "media-source"))
+      if (const char* K = ippGetString(A, 0, nullptr)) return K;
+    if (ipp_attribute_t* A = cupsFindDestDefault(CUPS_HTTP_DEFAULT, Dest, Info, "media-col"))
+      if (ipp_t* Col = ippGetCollection(A, 0))
+        if (ipp_attribute_t* S = ippFindAttribute(Col, "media-source", IPP_TAG_ZERO))
+          if (const char* K = ippGetString(S, 0, nullptr)) return K;
+    return {};
+  }
+
+  // A keyword as IPP spells them; anything else would break the option's collection syntax.
+  static bool IsKeyword(const std::string& K) {
+    return !K.empty() && std::all_of(K.begin(), K.end(), [](char C) {
+      return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9') || C == '-' || C == '_' ||
+             C == '.';
+    });
+  }
+
   bool IsColor() {
     TLock Guard(FLock);
     if (!FColor) {
@@ -193,6 +229,7 @@ private:
   std::string FName;
   std::optional<std::vector<TPaperInfo>> FPapers;
   std::optional<std::vector<TBinInfo>> FBins;
+  std::optional<int> FDefaultBin;
   std::optional<bool> FColor;
   std::vector<std::string> FUserPapers;
   std::optional<TDeviceMode> FCapsMode;
@@ -215,6 +252,11 @@ public:
     TOnException Drop([this] { std::remove(FSpool.c_str()); });
     FPrinter.setOutputFileName(QString::fromStdString(FSpool));
     FOptions = JobOptions(FPrinter);
+    // The bin is the paper source: as media-col's media-source, which CUPS maps to the queue's
+    // InputSlot (a plain media-source option would be ignored). A bin the queue lacks is left out.
+    if (Mode.Has(DM_DEFAULTSOURCE))
+      if (std::string Source = FDriver.SourceKeyword(Mode.DefaultSource); !Source.empty())
+        FOptions.emplace_back("media-col", "{media-source=" + Source + "}");
     if (!FPainter.begin(&FPrinter)) throw EPrinter(SInvalidPrinter);
     StartPage(Mode);
   }

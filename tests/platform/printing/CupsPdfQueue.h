@@ -88,13 +88,16 @@ inline bool CupsJobExists(const std::string& Token) {
   return Found;
 }
 
-// A cups-pdf queue of the test's own, removed again at the end; Ok() is false where the test may
-// not add queues (no CUPS, no rights). Reject() makes it refuse new jobs, as `cupsreject` does.
+// A cups-pdf queue of the test's own (with the cups-pdf PPD, or the PPD file given), removed again
+// at the end with its jobs; Ok() is false where the test may not add queues (no CUPS, no rights).
+// Reject() makes it refuse new jobs, as `cupsreject` does; Stop() keeps its jobs pending, as
+// `cupsdisable` does, so that their attributes can be read.
 class TCupsTestQueue {
 public:
-  explicit TCupsTestQueue(const std::string& Name) : FName(Name) {
-    FOk = Admin("lpadmin -p '" + FName + "' -v cups-pdf:/ -m lsb/usr/cups-pdf/CUPS-PDF_opt.ppd -E") &&
-          Admin("cupsenable '" + FName + "'") && Admin("cupsaccept '" + FName + "'");
+  explicit TCupsTestQueue(const std::string& Name, const std::string& PpdFile = {}) : FName(Name) {
+    std::string Model = PpdFile.empty() ? "-m lsb/usr/cups-pdf/CUPS-PDF_opt.ppd" : "-P '" + PpdFile + "'";
+    FOk = Admin("lpadmin -p '" + FName + "' -v cups-pdf:/ " + Model + " -E") && Admin("cupsenable '" + FName + "'") &&
+          Admin("cupsaccept '" + FName + "'");
   }
   ~TCupsTestQueue() { Admin("lpadmin -x '" + FName + "'"); }
   TCupsTestQueue(const TCupsTestQueue&) = delete;
@@ -102,6 +105,9 @@ public:
   bool Ok() const { return FOk; }
   const std::string& Name() const { return FName; }
   bool Reject() { return Admin("cupsreject '" + FName + "'"); }
+  bool Stop() { return Admin("cupsdisable '" + FName + "'"); }
+  // A default of the queue's own, as `lpadmin -o name-default=value` sets it.
+  bool SetDefault(const std::string& NameValue) { return Admin("lpadmin -p '" + FName + "' -o '" + NameValue + "'"); }
 
 private:
   static bool Admin(const std::string& Cmd) {
@@ -111,3 +117,81 @@ private:
   std::string FName;
   bool FOk = false;
 };
+
+// The paper source (media-col's media-source) of the job whose title contains Token, as CUPS
+// holds it; empty when the job names none. Found is false when CUPS has no such job.
+inline std::string CupsJobMediaSource(const std::string& Token, bool* Found = nullptr) {
+  int Id = 0;
+  cups_job_t* Jobs = nullptr;
+  int N = cupsGetJobs2(CUPS_HTTP_DEFAULT, &Jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
+  for (int I = 0; I < N; ++I)
+    if (Jobs[I].title && std::string(Jobs[I].title).find(Token) != std::string::npos) Id = Jobs[I].id;
+  cupsFreeJobs(N, Jobs);
+  if (Found) *Found = Id > 0;
+  if (Id <= 0) return {};
+  ipp_t* Request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+  std::string Uri = "ipp://localhost/jobs/" + std::to_string(Id);
+  ippAddString(Request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, Uri.c_str());
+  ippAddString(Request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+  ipp_t* Response = cupsDoRequest(CUPS_HTTP_DEFAULT, Request, "/");
+  std::string Source;
+  if (ipp_attribute_t* Col = Response ? ippFindAttribute(Response, "media-col", IPP_TAG_BEGIN_COLLECTION) : nullptr)
+    if (ipp_attribute_t* S = ippFindAttribute(ippGetCollection(Col, 0), "media-source", IPP_TAG_ZERO))
+      if (const char* K = ippGetString(S, 0, nullptr)) Source = K;
+  ippDelete(Response);
+  return Source;
+}
+
+// A PPD of a printer with paper trays (InputSlot), its default the lower one: CUPS lists them as
+// the media-source keywords top, bottom, manual, envelope and tray-5.
+inline std::string TrayPrinterPpd() {
+  return R"PPD(*PPD-Adobe: "4.3"
+*FormatVersion: "4.3"
+*FileVersion: "1.0"
+*LanguageVersion: English
+*LanguageEncoding: ISOLatin1
+*PCFileName: "MIVOTRAY.PPD"
+*Manufacturer: "Mivo"
+*Product: "(Mivo Tray Printer)"
+*ModelName: "Mivo Tray Printer"
+*ShortNickName: "Mivo Tray Printer"
+*NickName: "Mivo Tray Printer"
+*PSVersion: "(3010.000) 0"
+*LanguageLevel: "3"
+*ColorDevice: False
+*DefaultColorSpace: Gray
+*FileSystem: False
+*Throughput: "1"
+*LandscapeOrientation: Plus90
+*TTRasterizer: Type42
+*OpenUI *PageSize/Page Size: PickOne
+*OrderDependency: 10 AnySetup *PageSize
+*DefaultPageSize: A4
+*PageSize A4/A4: "<</PageSize[595 842]/ImagingBBox null>>setpagedevice"
+*PageSize Letter/Letter: "<</PageSize[612 792]/ImagingBBox null>>setpagedevice"
+*CloseUI: *PageSize
+*OpenUI *PageRegion: PickOne
+*OrderDependency: 10 AnySetup *PageRegion
+*DefaultPageRegion: A4
+*PageRegion A4/A4: "<</PageSize[595 842]/ImagingBBox null>>setpagedevice"
+*PageRegion Letter/Letter: "<</PageSize[612 792]/ImagingBBox null>>setpagedevice"
+*CloseUI: *PageRegion
+*DefaultImageableArea: A4
+*ImageableArea A4/A4: "18 18 577 824"
+*ImageableArea Letter/Letter: "18 18 594 774"
+*DefaultPaperDimension: A4
+*PaperDimension A4/A4: "595 842"
+*PaperDimension Letter/Letter: "612 792"
+*OpenUI *InputSlot/Paper Source: PickOne
+*OrderDependency: 20 AnySetup *InputSlot
+*DefaultInputSlot: Lower
+*InputSlot Upper/Upper Tray: "<</MediaPosition 0>>setpagedevice"
+*InputSlot Lower/Lower Tray: "<</MediaPosition 1>>setpagedevice"
+*InputSlot Manual/Manual Feed: "<</MediaPosition 2>>setpagedevice"
+*InputSlot Envelope/Envelope Feeder: "<</MediaPosition 3>>setpagedevice"
+*InputSlot Tray5/Tray 5: "<</MediaPosition 4>>setpagedevice"
+*CloseUI: *InputSlot
+*DefaultFont: Courier
+*Font Courier: Standard "(002.004S)" Standard ROM
+)PPD";
+}

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/app/Application.h"
 #include "platform/graphics/Canvas.h"
@@ -142,4 +146,44 @@ TEST_F(CupsPrinterTest, EachPageKeepsItsSheet) {
   EXPECT_NEAR(Info.PageSizes[0].second, 841.9, 1.5);
   EXPECT_NEAR(Info.PageSizes[1].first, 595.3, 1.5);
   EXPECT_NEAR(Info.PageSizes[1].second, 419.5, 1.5);
+}
+
+// A queue's paper trays are its bins: Windows codes for the trays Windows names, codes from 257 on
+// for the queue's own. The tray the queue feeds from by default is the device mode's default
+// source, and a job printed under that mode carries it; a queue that names no default tray gets
+// automatic selection, which this queue does not list, so its jobs carry no tray.
+TEST_F(CupsPrinterTest, TheQueuesTraysAreItsBinsAndItsDefaultTrayTheModesSource) {
+  std::string Ppd = TempFiles.Path("trays.ppd");
+  std::ofstream(Ppd) << TrayPrinterPpd();
+  TCupsTestQueue Trays("MivoTrayBins" + std::to_string(getpid()), Ppd);
+  if (!Trays.Ok() || !Trays.Stop())
+    GTEST_SKIP() << "no CUPS scheduler, or no rights to add a CUPS queue: the queue's trays are not tested";
+  auto PrintedSource = [&Trays](bool WithDefault) {
+    RefreshPrinters();
+    TPrinter P;
+    for (size_t I = 0; I < P.Printers().size(); ++I)
+      if (P.Printers()[I] == Trays.Name()) P.SetPrinterIndex(static_cast<int>(I));
+    EXPECT_EQ(P.PrinterName(), Trays.Name());
+    std::vector<std::pair<int, std::string>> Bins;
+    for (const TBinInfo& B : P.Bins()) Bins.emplace_back(B.Code, B.Name);
+    EXPECT_EQ(Bins, (std::vector<std::pair<int, std::string>>{{DMBIN_UPPER, "top"},
+                                                              {DMBIN_LOWER, "bottom"},
+                                                              {DMBIN_MANUAL, "manual"},
+                                                              {DMBIN_ENVELOPE, "envelope"},
+                                                              {DMBIN_USER + 1, "tray-5"}}));
+    EXPECT_TRUE(P.DeviceMode().Has(DM_DEFAULTSOURCE));
+    EXPECT_EQ(P.DeviceMode().DefaultSource, WithDefault ? DMBIN_USER + 1 : DMBIN_AUTO);
+    std::string Title = UniqueJobTitle("MivoTray");
+    P.SetTitle(Title);
+    P.BeginDoc();
+    P.Canvas()->TextOut(10, 10, "bandeja");
+    P.EndDoc();
+    bool Found = false;
+    std::string Source = CupsJobMediaSource(Title, &Found);
+    EXPECT_TRUE(Found) << Title;
+    return Source;
+  };
+  EXPECT_EQ(PrintedSource(false), "");
+  ASSERT_TRUE(Trays.SetDefault("media-source-default=tray-5"));
+  EXPECT_EQ(PrintedSource(true), "tray-5");
 }
