@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/classes/Object.h"
 #include "platform/classes/TypInfo.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -15,12 +16,6 @@ class TWriter;
 
 DECLARE_EXCEPTION(EFilerError, EStreamError)
 DECLARE_EXCEPTION(EClassNotFound, EFilerError)
-
-// Root of the object model: a polymorphic object (event senders, objects held by lists).
-class TObject {
-public:
-  virtual ~TObject() = default;
-};
 
 // The usual event: who sent it.
 using TNotifyEvent = TEvent<void(TObject* Sender)>;

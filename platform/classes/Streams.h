@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/classes/Object.h"
+
 enum TSeekOrigin : uint16_t { soBeginning = 0, soCurrent = 1, soEnd = 2 };
 
 // Where a seek lands in a stream of Size bytes standing at Position; never before the start.
@@ -17,7 +19,8 @@ inline int64_t SeekedPosition(int64_t Position, int64_t Size, int64_t Offset, TS
 }
 constexpr uint16_t soFromBeginning = soBeginning, soFromCurrent = soCurrent, soFromEnd = soEnd;
 
-class TStream {
+// A TObject, so that a stream travels wherever an object reference does (a script's values).
+class TStream : public TObject {
 public:
   virtual ~TStream() = default;
   // Reads up to Count bytes; returns how many were read.

@@ -2,12 +2,15 @@
 
 #include <QApplication>
 #include <QLibraryInfo>
+#include <QThread>
 #include <QTranslator>
 
+#include "platform/app/FormList.h"
 #include "platform/app/GuardedApplication.h"
 #include "platform/app/QtArguments.h"
 #include "platform/classes/ScopeGuard.h"
 #include "platform/forms/DesktopFacts.h"
+#include "platform/forms/Forms.h"
 #include "platform/forms/QtDialogs.h"
 #include "platform/printing/cups/CupsPrinter.h"
 #include "platform/sys/Process.h"
@@ -35,6 +38,15 @@ void UnloadQtTranslations() {
   delete QtTexts;
   QtTexts = nullptr;
 }
+
+// The forms as the layers below the widgets see them (platform/app/FormList.h): the screen's list,
+// read on the widget thread only.
+std::vector<TComponent*> ScreenForms() {
+  std::vector<TComponent*> Forms;
+  if (!qApp || QThread::currentThread() != qApp->thread()) return Forms;
+  for (int I = 0; I < Screen().FormCount(); ++I) Forms.push_back(Screen().Forms(I));
+  return Forms;
+}
 }  // namespace
 
 bool QtTranslationsLoaded() { return QtTexts != nullptr; }
@@ -60,10 +72,13 @@ void InitializeForms(int argc, char** argv, TDisplayMode Mode) {
   // A crash report asks the widgets for the active form and the focused control.
   SetDesktopHooks(QtDesktopHooks(QGuiApplication::platformName() != "offscreen" &&
                                  QGuiApplication::platformName() != "minimal"));
+  // Code without widgets (a report's list of reachable pipelines) reaches the forms through it.
+  SetFormListHook(ScreenForms);
 }
 
 void FinalizeForms() {
   if (InitCount == 0 || --InitCount > 0) return;
+  SetFormListHook({});
   SetDesktopHooks({});
   SetDefaultDialogService(nullptr);
   FinalizeApplication();

@@ -11,7 +11,7 @@ const TraRTTI& TraTppCacheableRTTI() {
                                   .Prop("CachePageCount", &C::CachePageCount)
                                   .Prop("CachePosition", &C::CachePosition)
                                   .Prop("CacheRecordSize", &C::CacheRecordSize)
-                                  .DescribeClass("CacheStream", nullptr, true)
+                                  .Prop("CacheStream", &C::CacheStream)
                                   .Method("SaveToCache", &C::SaveToCache, {"aCachePageNo"});
   return Info;
 }

@@ -378,7 +378,8 @@ public:
   explicit TppDataPipelineList(TComponent* Report);
   TComponent* Report() const { return FReport; }
   // The report's data-module pipelines, then those owned by the report's owner and, on the main
-  // thread, those of every data module but that owner. Invisible pipelines are left out.
+  // thread, those of every data module, then of every form, but that owner. Invisible pipelines
+  // are left out.
   void Refresh();
   // The first listed pipeline whose component name is Name (letter case ignored), or null.
   TppDataPipeline* GetDataPipelineForName(const std::string& Name) const;

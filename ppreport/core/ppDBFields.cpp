@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "platform/app/DataModule.h"
+#include "platform/app/FormList.h"
 #include "platform/classes/ClassesConsts.h"
 #include "platform/classes/Filer.h"
 #include "platform/rtl/LocaleCase.h"
@@ -171,9 +172,12 @@ void TppDataPipelineList::Refresh() {
   // A designer would enumerate the pipelines of its forms here; none runs in this program.
   const TComponent* Owner = FReport->Owner();
   AddOwnedBy(Owner);
-  if (IsMainThreadContext())
-    for (int I = 0; I < DataModuleCount(); ++I)
-      if (DataModules(I) != Owner) AddOwnedBy(DataModules(I));
+  if (!IsMainThreadContext()) return;
+  for (int I = 0; I < DataModuleCount(); ++I)
+    if (DataModules(I) != Owner) AddOwnedBy(DataModules(I));
+  // The forms come from the widget library's list (none in a program without windows).
+  for (const TComponent* Form : ApplicationForms())
+    if (Form != Owner) AddOwnedBy(Form);
 }
 
 TppDataPipeline* TppDataPipelineList::GetDataPipelineForName(const std::string& Name) const {

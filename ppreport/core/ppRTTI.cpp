@@ -15,6 +15,16 @@ const TClassInfo& TObjectClassInfo() {
   return Info;
 }
 
+const TClassInfo& TStreamClassInfo() {
+  static const TClassInfo Info{"TStream", &TObjectClassInfo(), nullptr, {}};
+  return Info;
+}
+
+const TClassInfo& TMemoryStreamClassInfo() {
+  static const TClassInfo Info{"TMemoryStream", &TStreamClassInfo(), nullptr, {}};
+  return Info;
+}
+
 // ---- the published fallback
 
 namespace {

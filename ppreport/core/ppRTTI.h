@@ -86,6 +86,10 @@ struct TraEntry {
 // The class record of TObject, which the platform's records do not name: every class descends
 // from it as far as descriptors are concerned.
 const TClassInfo& TObjectClassInfo();
+// The class records of the streams ("TStream", "TMemoryStream" below it), which the platform does
+// not give either: a stream-valued name or parameter is a class name of one of these.
+const TClassInfo& TStreamClassInfo();
+const TClassInfo& TMemoryStreamClassInfo();
 
 class TraRTTI;
 

@@ -14,10 +14,11 @@
 //
 // Kinds follow the C++ types (tra_detail::KindOf): bool, char, integers, enumerations with
 // DEFINE_ENUM_INFO (their type name), float/double/long double, std::string, Variant, pointers
-// to TObject descendants (their class record when they have one). The modifiers after an entry
-// change it: the description (ReadOnly, AsKind, AsEnum, Undescribed), where it is served
-// (RefuseWrite, GetOnly, DefaultProp), and whether GetPropList names it (Listed). Names nobody
-// here serves go on to the parent descriptor and end in the published properties.
+// to TObject descendants (their class record when they have one; a stream's is "TStream" or
+// "TMemoryStream"). The modifiers after an entry change it: the description (ReadOnly, AsKind,
+// AsEnum, Undescribed), where it is served (RefuseWrite, GetOnly, DefaultProp), and whether
+// GetPropList names it (Listed). Names nobody here serves go on to the parent descriptor and end
+// in the published properties.
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -26,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/classes/Streams.h"
 #include "ppreport/core/ppRTTI.h"
 #include "ppreport/core/ppTypes.h"
 
@@ -34,7 +36,12 @@ template <class V>
 const TClassInfo& (*ClassOf())() {
   if constexpr (ObjectPointer<V>::value) {
     using U = typename ObjectPointer<V>::Target;
-    if constexpr (requires { U::StaticClassInfo(); }) return &U::StaticClassInfo;
+    if constexpr (requires { U::StaticClassInfo(); })
+      return &U::StaticClassInfo;
+    else if constexpr (std::is_base_of_v<TMemoryStream, U>)
+      return &TMemoryStreamClassInfo;
+    else if constexpr (std::is_base_of_v<TStream, U>)
+      return &TStreamClassInfo;
   }
   return nullptr;
 }

@@ -16,8 +16,8 @@ const TraRTTI& TraTppCustomMemoRTTI() {
           .Describe("Text", vkString, false)
           .Undescribed()
           .Listed()
-          // The stream is no object a value can carry: described only, as the cache stream is.
-          .DescribeClass("MemoStream", nullptr, true)
+          // The memo's own stream, refilled from the lines at each read: it lives as long as the memo.
+          .Prop("MemoStream", [Mutable](const M& O) { return Mutable(O).GetMemoStream(); })
           .Prop("PrintLines", [Mutable](const M& O) { return Mutable(O).GetPrintLines(); })
           .Prop("mmLeading", &M::mmLeading)
           .Prop("spLeading",

@@ -6,16 +6,25 @@
 #include "ppreport/generation/ppRichTx.h"
 
 namespace {
-// A method described with its stream parameter and served by no one.
-TraEntry StreamMethod(const char* Name) {
+// A method taking the caller's stream: served only when "aStream" holds a stream (nil, or another
+// object, reads and writes nothing and answers False). The stream stays the caller's.
+TraEntry StreamMethod(const char* Name, void (TppCustomRichText::*Fn)(TStream&)) {
   TraEntry E;
   E.Name = Name;
   E.Form = TraForm::Method;
   E.Kind = vkMethod;
   E.ReadOnly = true;
   E.HasParams = E.RecordParams = true;
-  E.Params = {TraParamSpec("aStream", vkClass)};
+  E.Params = {TraParamSpec("aStream", vkClass, &TStreamClassInfo)};
   E.Listed = true;
+  E.Call = [Fn](TPersistent& O, TraParamList* P, bool) {
+    auto* R = dynamic_cast<TppCustomRichText*>(&O);
+    if (!R || !P || P->Count() < 1) return false;
+    auto* S = dynamic_cast<TStream*>(P->ParamObject(0));
+    if (!S) return false;
+    (R->*Fn)(*S);
+    return true;
+  };
   return E;
 }
 }  // namespace
@@ -31,14 +40,15 @@ const TraRTTI& TraTppCustomRichTextRTTI() {
           .Listed()
           .Method("LoadFromFile", &R::LoadFromFile, {"aFileName"})
           .Listed()
-          .Entry(StreamMethod("LoadFromRTFStream"))
+          .Entry(StreamMethod("LoadFromRTFStream", &R::LoadFromRTFStream))
           .Method("SaveToFile", &R::SaveToFile, {"aFileName"})
           .Listed()
-          .Entry(StreamMethod("SaveToRTFStream"))
+          .Entry(StreamMethod("SaveToRTFStream", &R::SaveToRTFStream))
           .Event("OnGetRichText", ciTextGetText, {TraParamSpec("Text", vkString, nullptr, {}, true)})
           .Prop("EndCharPos", &R::EndCharPos)
           .Prop("StartCharPos", &R::StartCharPos)
-          .DescribeClass("RichTextStream", nullptr, true)
+          // The component's own stream, refreshed at each read (a data rich text reads its field).
+          .Prop("RichTextStream", [Mutable](const R& O) { return Mutable(O).GetRichTextStream(); })
           .Prop("RichTextStrings", [Mutable](const R& O) -> TStrings* { return Mutable(O).GetRichTextStrings(); })
           .Prop("Paragraph", &R::GetParagraph)
           .Prop("SelAttributes", &R::GetSelAttributes)

@@ -484,7 +484,12 @@ TEST(ppCacheTest, Descriptor) {
   EXPECT_TRUE(R.ReadOnly);
   ASSERT_TRUE(D->GetPropRec(TppCacheable::StaticClassInfo(), "CacheStream", R));
   EXPECT_EQ(vkClass, R.DataType);
-  EXPECT_FALSE(D->GetPropValue(A, "CacheStream", V));
+  // The stream read by name is the manager's, and nil once the cache is freed.
+  ASSERT_TRUE(D->GetPropValue(A, "CacheStream", V));
+  EXPECT_EQ(M.CacheStreamForSize(16), V.Obj);
+  M.FreeCache();
+  ASSERT_TRUE(D->GetPropValue(A, "CacheStream", V));
+  EXPECT_EQ(nullptr, V.Obj);
 }
 
 }  // namespace

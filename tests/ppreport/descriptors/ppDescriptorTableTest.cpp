@@ -80,7 +80,7 @@ std::vector<DescriptorCase> Cases() {
        &TppCacheable::StaticClassInfo,
        {},
        {RO("CacheCount", vkInteger), RO("CachePageCount", vkInteger), RO("CachePosition", vkInteger),
-        RO("CacheRecordSize", vkInteger), RO("CacheStream", vkClass)}},
+        RO("CacheRecordSize", vkInteger), RO("CacheStream", vkClass, "TStream")}},
       {&TraTppTreeNodeRTTI,
        &TppTreeNode::StaticClassInfo,
        {"AbsoluteChildNodeCount", "ChildNodeCount", "ChildNodes", "Level", "ParentNode", "Add", "Assign", "CloneNode",

@@ -26,7 +26,7 @@ TEST(ppMemoRTTITest, EveryDescribedNameOfTheMemos) {
                {"Stretch", vkBoolean, false},
                {"ShiftRelativeTo", vkClass, false, -1, -1, "TppStretchable"},
                // the memo's
-               {"MemoStream", vkClass, true},
+               {"MemoStream", vkClass, true, -1, -1, "TMemoryStream"},
                {"PrintLines", vkClass, true, -1, -1, "TStrings"},
                {"mmLeading", vkInteger, true},
                {"spLeading", vkInteger, true},
@@ -77,12 +77,11 @@ TEST(ppMemoRTTITest, ValuesByNameReachTheMemos) {
   EXPECT_EQ(0x00123456, Command.Color());
   EXPECT_EQ(0x00123456, Get(Command, "Color").Ord);
 
-  // Read-only names no one writes, a stream no value carries, and component names on a draw command.
+  // Read-only names no one writes, and component names on a draw command.
   TraValue V;
   V.Ord = 1;
   for (const char* Name : {"CurrentPosition", "ShifterCount", "KeptTogether", "MemoStream", "PrintLines", "mmLeading"})
     EXPECT_FALSE(TraRTTIClassRegistry::GetRTTIClass(*Memo)->SetPropValue(Memo, Name, V)) << Name;
-  EXPECT_FALSE(TraRTTIClassRegistry::GetRTTIClass(*Memo)->GetPropValue(Memo, "MemoStream", V));
   const TraRTTI& D = *TraRTTIClassRegistry::GetRTTIClass(Command);
   EXPECT_FALSE(D.GetPropValue(&Command, "Band", V));
   EXPECT_FALSE(D.SetPropValue(&Command, "AnchorLeft", V));

@@ -14,7 +14,7 @@ TEST(ppRichTxRTTITest, EveryDescribedNameOfTheRichTexts) {
                {"EndCharPos", vkInteger, true},
                {"StartCharPos", vkInteger, true},
                {"PlainText", vkString, true},
-               {"RichTextStream", vkClass, true},
+               {"RichTextStream", vkClass, true, -1, -1, "TMemoryStream"},
                {"RichTextStrings", vkClass, true, -1, -1, "TStrings"},
                {"Paragraph", vkClass, true, -1, -1, "TParaAttributes"},
                {"SelAttributes", vkClass, true, -1, -1, "TTextAttributes"},
@@ -65,10 +65,6 @@ TEST(ppRichTxRTTITest, TextSelectionAndSearchByName) {
   EXPECT_TRUE(D.CallMethod(Rich, "FindText", P.get()));
   EXPECT_EQ(-1, Found);
 
-  auto S = D.GetParams("LoadFromRTFStream");
-  EXPECT_FALSE(D.CallMethod(Rich, "LoadFromRTFStream", S.get()));  // no stream travels by value
-  TraValue V;
-  EXPECT_FALSE(D.GetPropValue(Rich, "RichTextStream", V));
   EXPECT_FALSE(SetOrd(*Rich, "StartCharPos", 3));
   EXPECT_TRUE(SetOrd(*Data, "AutoDisplay", 0));
   EXPECT_FALSE(Data->AutoDisplay());
