@@ -54,7 +54,7 @@ public:
   const std::string& DatabaseName() const { return FDatabaseName; }
   // The data set must be closed.
   void SetDatabaseName(const std::string& V);
-  bool CanModify() const override { return FTarget.RowIdColumn >= 0; }
+  bool CanModify() const override { return Active() && FTarget.RowIdColumn >= 0; }
 
 protected:
   virtual std::string SelectSQL() const = 0;

@@ -286,4 +286,12 @@ TEST_F(SQLiteEdit, APostFarIntoALargeTableReadsAgainAndStaysOnTheRecord) {
   EXPECT_EQ(T.FieldByName("I")->AsInteger(), 3001);
   T.First();
   EXPECT_EQ(T.FieldByName("S")->AsString(), "s1");
+  // Closing drops a change not posted.
+  T.Edit();
+  T.FieldByName("S")->SetAsString("dropped");
+  T.Close();
+  EXPECT_EQ(T.State(), dsInactive);
+  EXPECT_FALSE(T.CanModify());
+  T.Open();
+  EXPECT_EQ(T.FieldByName("S")->AsString(), "s1");
 }
