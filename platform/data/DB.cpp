@@ -179,9 +179,9 @@ void TDataSet::DoOpen() {
     });
     if (!KeepRecordsOnClose()) FRecords.Reset(0);
     InternalOpen();
-    if (FRecords.Columns() != FFieldDefs.Count()) {
+    if (FRecords.Columns() != FFieldDefs.Count() + FHiddenColumns) {
       if (FRecords.Count() != 0) throw EDatabaseError(SRecordsMismatch);
-      FRecords.Reset(FFieldDefs.Count());
+      FRecords.Reset(FFieldDefs.Count() + FHiddenColumns);
     }
     CreateFields();
   }
@@ -193,6 +193,7 @@ void TDataSet::DoOpen() {
 
 void TDataSet::DoClose() {
   FActive = false;
+  EndEdit();
   InternalClose();
   DestroyFields();
   if (!KeepRecordsOnClose()) FRecords.Reset(0);
@@ -261,6 +262,17 @@ void TDataSet::Trim() {
   FFirst += Drop;
 }
 
+void TDataSet::ReadAgain() {
+  FRecords.Reset(FRecords.Columns());
+  FFirst = 0;
+  FFetchDone = false;
+  FGeneration = ++GOpenings;  // the records may have moved: old bookmarks would name others
+  Refetch();
+  FCurrent = Fetched(0) ? 0 : -1;
+  FBOF = true;
+  FEOF = FCurrent < 0;
+}
+
 void TDataSet::RecordsAppended() {
   if (FActive && FCurrent < 0 && Fetched(0)) {
     FCurrent = 0;
@@ -271,6 +283,7 @@ void TDataSet::RecordsAppended() {
 
 void TDataSet::First() {
   CheckActive();
+  CheckBrowseMode();
   FCurrent = Fetched(0) ? 0 : -1;
   FBOF = true;
   FEOF = FCurrent < 0;
@@ -278,6 +291,7 @@ void TDataSet::First() {
 
 void TDataSet::Next() {
   CheckActive();
+  CheckBrowseMode();
   if (FEOF) return;
   FBOF = false;
   if (Fetched(FCurrent + 1))
@@ -288,6 +302,7 @@ void TDataSet::Next() {
 
 void TDataSet::Prior() {
   CheckActive();
+  CheckBrowseMode();
   if (FBOF) return;
   FEOF = false;
   if (FCurrent > 0 && Fetched(FCurrent - 1))
@@ -298,6 +313,7 @@ void TDataSet::Prior() {
 
 void TDataSet::Last() {
   CheckActive();
+  CheckBrowseMode();
   {
     TRestore<bool> Loose(FLoose, true);
     FetchAll();
@@ -321,6 +337,8 @@ int64_t TDataSet::RecordCount() {
 int64_t TDataSet::RecNo() const { return FActive && FCurrent >= 0 ? FCurrent + 1 : 0; }
 
 TDbCell TDataSet::CurrentCell(int FieldNo) const {
+  if (FEditState != dsBrowse && FieldNo >= 1 && FieldNo <= static_cast<int>(FEditValues.size()))
+    return dbconv::CellOf(FEditValues[static_cast<size_t>(FieldNo - 1)]);
   if (FCurrent < FFirst || FCurrent >= Known() || FieldNo < 1 || FieldNo > FRecords.Columns()) return TDbCell();
   return FRecords.Cell(FCurrent - FFirst, FieldNo - 1);
 }
@@ -337,6 +355,7 @@ bool TDataSet::BookmarkValid(const TBookmark& B) const {
 
 bool TDataSet::MoveTo(int64_t Index) {
   CheckActive();
+  CheckBrowseMode();
   if (Index < 0 || !Fetched(Index)) return false;
   FCurrent = Index;
   FBOF = FEOF = false;
@@ -345,6 +364,7 @@ bool TDataSet::MoveTo(int64_t Index) {
 
 void TDataSet::GotoBookmark(const TBookmark& B) {
   CheckActive();
+  CheckBrowseMode();
   if (!B.Assigned()) return;
   if (!BookmarkValid(B) || !Fetched(B.Record)) throw EDatabaseError(SRecordNotFound);
   FCurrent = B.Record;

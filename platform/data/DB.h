@@ -37,6 +37,9 @@ enum TFieldType {
   ftGraphic,
 };
 
+// What a data set is doing: closed, walking its records, or changing one.
+enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
+
 // One stored value, typed the way the source typed it (SQLite's storage
 // classes). Fields convert on reading; nothing is converted on storing.
 enum class TDbValueKind : uint8_t { Null, Integer, Float, Text, Blob };
@@ -139,9 +142,17 @@ public:
   // The text a report prints.
   virtual std::string DisplayText() const { return AsString(); }
 
+  // Setters, while the data set edits or inserts (EDatabaseError otherwise). The value is stored
+  // as the field's type keeps it (numbers as numbers, dates as ISO text, blobs as bytes); a value
+  // that does not convert raises and changes nothing. Null and empty variants clear the field.
+  void SetAsVariant(const Variant& Value);
+  void SetAsString(const std::string& Value) { SetAsVariant(Variant(Value)); }
+  void Clear() { SetAsVariant(Variant::Null()); }
+
 protected:
   TDbCell Cell() const;
   [[noreturn]] void AccessError(const char* TypeName) const;
+  void Store(TDbValue Value);
 
 private:
   friend class TDataSet;
@@ -258,6 +269,8 @@ public:
   int64_t BlobSize() const;
   // Writes the bytes at the stream's position.
   void SaveToStream(TStream& Stream) const;
+  // The whole stream, from its start, becomes the value (text for a memo).
+  void LoadFromStream(TStream& Stream);
 };
 
 class TMemoField : public TBlobField {
@@ -372,6 +385,23 @@ public:
   // The bytes of a blob field of the current record as a new stream at position 0.
   std::unique_ptr<TStream> CreateBlobStream(TField* Field) const;
 
+  // ---- changing records (a source that can write them: CanModify)
+  TDataSetState State() const { return FActive ? FEditState : dsInactive; }
+  virtual bool CanModify() const { return false; }
+  // Edit starts changing the current record (on an empty data set it inserts); Insert starts a
+  // new record with every field null. Fields read the record being changed until Post or Cancel.
+  // Moving to another record posts a changed record first and cancels an unchanged one; Close
+  // drops it.
+  void Edit();
+  void Insert();
+  // Writes the record. A failure raises, writes nothing and leaves the record being changed (Post
+  // again or Cancel). After a write the records are read again (bookmarks of the earlier reading
+  // are no longer valid) and the data set stands on the record written.
+  void Post();
+  void Cancel();
+  // A field was set since Edit or Insert.
+  bool Modified() const;
+
   void Loaded() override;
 
   // For fields: the current record's value of a column.
@@ -403,6 +433,25 @@ protected:
   // Called when records were added to an open data set from outside a fetch.
   void RecordsAppended();
 
+  // Changing records. Why Edit and Insert refuse on a source that cannot write.
+  virtual std::string ReadOnlyReason() const;
+  // Edit on the current record: may refuse it by raising.
+  virtual void InternalEdit() {}
+  // Writes EditValues (the fields whose EditChanged is true) as one change of the source; raises,
+  // changing nothing, when it cannot.
+  virtual void InternalPost(bool /*Inserting*/) { throw EDatabaseError(ReadOnlyReason()); }
+  // After a write, in browse state: the source puts the cursor on the record written. Hint is the
+  // edited record's index (-1 for an insert).
+  virtual void AfterPost(int64_t /*Hint*/) {}
+  // One value per record column (the hidden ones too), in order.
+  const std::vector<TDbValue>& EditValues() const { return FEditValues; }
+  bool EditChanged(int FieldIndex) const { return FEditChanged.at(static_cast<size_t>(FieldIndex)); }
+  // Reads the records again from the first, as a new reading: fields stay, bookmarks go.
+  void ReadAgain();
+  // Columns a subclass hands over after the fields' ones in each record, which make no field
+  // (a table's rowid).
+  void SetHiddenColumns(int Count) { FHiddenColumns = Count; }
+
 private:
   bool Fetched(int64_t Rec);
   void FetchAll();
@@ -413,6 +462,11 @@ private:
   void DoClose();
   void CreateFields();
   void DestroyFields();
+  friend class TField;
+  void SetFieldValue(const TField& Field, TDbValue Value);
+  // Before a move: a changed record is posted, an unchanged one dropped.
+  void CheckBrowseMode();
+  void EndEdit();
 
   TRecordStore FRecords;
   TFields FFields;
@@ -429,6 +483,10 @@ private:
   uint64_t FGeneration = 0;
   int FDisableCount = 0;
   bool FFetchDone = false;
+  int FHiddenColumns = 0;
+  TDataSetState FEditState = dsBrowse;
+  std::vector<TDbValue> FEditValues;
+  std::vector<bool> FEditChanged;
 };
 
 // A query parameter: a name, a data type and a value. The typed setters set

@@ -14,6 +14,9 @@ inline constexpr char SRecordsMismatch[] = "Os registros não correspondem às d
 inline constexpr char SRecordNotFound[] = "Registro não encontrado";
 inline constexpr char SRecordValueCount[] = "O registro tem %d valores para %d campos";
 inline constexpr char SDataSetNoFields[] = "O conjunto de dados não tem campos";
+inline constexpr char SDataSetReadOnly[] = "Não é possível modificar um conjunto de dados somente leitura";
+inline constexpr char SNotEditing[] = "O conjunto de dados não está em modo de edição ou inserção";
+inline constexpr char SFieldReadOnly[] = "O campo '%s' não pode ser modificado";
 // A boolean field's or parameter's value as text.
 inline constexpr char STextTrue[] = "True";
 inline constexpr char STextFalse[] = "False";
@@ -31,3 +34,8 @@ inline constexpr char SSQLErrorInSQL[] = "Erro no SQL";
 inline constexpr char SSQLErrorReading[] = "Erro ao ler registros";
 inline constexpr char SSQLErrorInParam[] = "Erro no parâmetro '%s'";
 inline constexpr char SSQLErrorExecuting[] = "Erro ao executar o SQL";
+inline constexpr char SNotOneTable[] =
+    "Os registros não podem ser modificados: a consulta não lê as linhas de uma única tabela";
+inline constexpr char SNoRowId[] = "Os registros não podem ser modificados: a consulta não traz o rowid da tabela";
+inline constexpr char SRecordGone[] = "O registro não existe mais no banco de dados";
+inline constexpr char SSQLErrorPosting[] = "Erro ao gravar o registro";

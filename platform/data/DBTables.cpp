@@ -262,9 +262,13 @@ int64_t TDBDataSet::CountRecords() {
 
 void TDBDataSet::InternalOpen() {
   FCount = -1;
-  FDb = OpenDatabase(FDatabaseName, false);
+  FDb = OpenForEditing(FDatabaseName);
+  BeforeSelect(FDb);
   PrepareSelect();
-  int Cols = sqlite3_column_count(FStmt);
+  const int Hidden = HiddenColumns();
+  const int Cols = sqlite3_column_count(FStmt) - Hidden;
+  SetHiddenColumns(Hidden);
+  DescribeEditing();
 
   // Names and declared types before the first step: a statement that has no
   // records is released by that step.
@@ -278,7 +282,7 @@ void TDBDataSet::InternalOpen() {
     Untyped[static_cast<size_t>(I)] = T == ftUnknown;
     FieldDefs().Add(Name ? Name : "", T, Size);
   }
-  Records().Reset(Cols);
+  Records().Reset(Cols + Hidden);
   bool HasRow = StepRow();
   TFieldDefs Defs;
   for (int I = 0; I < Cols; ++I) {
@@ -387,7 +391,7 @@ std::string TTable::SelectSQL() const {
     if (C == '"') Quoted += '"';
     Quoted += C;
   }
-  return "SELECT * FROM " + Quoted + "\"";
+  return "SELECT *" + (FRowId.empty() ? std::string() : ", " + FRowId) + " FROM " + Quoted + "\"";
 }
 
 // ---- TQuery

@@ -29,6 +29,15 @@
 // An open data set keeps only a window of the latest records it read (DB.h): a step back
 // beyond it runs the statement again from the start, and RecordCount asks SQLite to count.
 // Both see the database as it is then.
+//
+// Changing records: a record is written to the row of its rowid, as one statement of its own
+// (committed at once, or nothing written when it fails), with every value bound as a parameter
+// and the names quoted. A table reads its rowid beside its fields; a query can be changed when
+// all its columns that come from a table come from one, and one of them is that table's rowid
+// (or the column that is the rowid: INTEGER PRIMARY KEY). Its columns are written to the table
+// columns they read; an expression column cannot be written. A join, an aggregate, a view, a
+// table without rowid cannot be changed: Edit and Insert say why. The connection takes no writes
+// but the data set's own.
 #include <string>
 #include <vector>
 
@@ -45,6 +54,7 @@ public:
   const std::string& DatabaseName() const { return FDatabaseName; }
   // The data set must be closed.
   void SetDatabaseName(const std::string& V);
+  bool CanModify() const override { return Active() && FTarget.RowIdColumn >= 0; }
 
 protected:
   virtual std::string SelectSQL() const = 0;
@@ -59,6 +69,14 @@ protected:
   // Raises EDatabaseError with SQLite's message.
   [[noreturn]] static void RaiseSQLite(sqlite3* Db, const std::string& Context);
   static sqlite3* OpenDatabase(const std::string& Path, bool Write);
+  // Between opening the database and preparing the select.
+  virtual void BeforeSelect(sqlite3* /*Db*/) {}
+  // Columns at the end of the select that are not fields.
+  virtual int HiddenColumns() const { return 0; }
+  std::string ReadOnlyReason() const override;
+  void InternalEdit() override;
+  void InternalPost(bool Inserting) override;
+  void AfterPost(int64_t Hint) override;
 
 private:
   // Prepares the select statement with its parameters bound.
@@ -67,6 +85,20 @@ private:
   // them; false, changing nothing, when SQLite will not take the select as a subquery.
   bool StartAfter(int64_t Count);
   bool StepRow();
+  // The database file for reading, and for writing only while a record is posted.
+  static sqlite3* OpenForEditing(const std::string& Path);
+  // From the prepared select's column origins: where its records are written, or why not.
+  void DescribeEditing();
+  struct TEditTarget {
+    std::string Table;                 // quoted schema and name
+    std::string RowId;                 // the name that reads the rowid there
+    int RowIdColumn = -1;              // the record column holding it; -1: cannot be changed
+    std::vector<std::string> Columns;  // per field: the table column it reads, empty for none
+    const char* Refusal = nullptr;
+  };
+  TEditTarget FTarget;
+  int64_t FEditRowId = 0;    // the row an edit writes to
+  int64_t FPostedRowId = 0;  // the row a post wrote
   std::string FDatabaseName;
   sqlite3* FDb = nullptr;
   sqlite3_stmt* FStmt = nullptr;
@@ -84,9 +116,13 @@ public:
 
 protected:
   std::string SelectSQL() const override;
+  // The rowid is read as a hidden last column (when the table has one).
+  void BeforeSelect(sqlite3* Db) override;
+  int HiddenColumns() const override { return FRowId.empty() ? 0 : 1; }
 
 private:
   std::string FTableName;
+  std::string FRowId;
 };
 
 // Parameters are written ":Name" in the SQL text; Params is rebuilt whenever

@@ -30,6 +30,7 @@ inline constexpr char SppCacheBufferSize[] = "The buffer does not hold exactly o
 inline constexpr char SppInvalidBookmark[] = "Not a bookmark of this pipeline's open data.";
 inline constexpr char SppDataTypeNotSupported[] = "DataType not supported by ";
 inline constexpr char SppNoField[] = "No field named %s.";
+inline constexpr char SppNoDataSet[] = "No data set.";
 
 // Report parameters
 inline constexpr char SppParameterTypeNotSupported[] = "%s data type is not supported";

@@ -199,10 +199,13 @@ public:
   virtual bool GotoBookmark(TppBookmark Bookmark);
   // -1, 0 or 1; the base compares the handles.
   virtual int CompareBookmarks(TppBookmark A, TppBookmark B);
+  // Changing a record (report templates stored in a database): Edit the current one or Insert
+  // one, set its fields, Post it; Cancel drops a change not posted.
   virtual void Edit() {}
   virtual void GetFieldAsStream(const std::string& /*FieldName*/, TStream& /*Stream*/) {}
   virtual void Insert() {}
   virtual void Post() {}
+  virtual void Cancel() {}
   virtual void SetFieldFromStream(const std::string& /*FieldName*/, TStream& /*Stream*/) {}
   virtual void SetFieldValue(const std::string& /*FieldName*/, const Variant& /*Value*/) {}
   virtual bool Locate(const std::string& /*FieldName*/, const Variant& /*Value*/, TLocateOptions /*Options*/) {

@@ -225,7 +225,7 @@ void TppDataSetPipeline::RemoveChild(TppRelative* Child) {
 }
 
 bool TppDataSetPipeline::GetRecordKey(TRecordKey& Key) const {
-  if (!OnRecord()) return false;
+  if (!OnRecord() || FDataSet->State() != dsBrowse) return false;
   const TBookmark B = FDataSet->GetBookmark();
   if (!B.Assigned()) return false;
   Key = {B.Generation, B.Record, FFieldsVersion};
@@ -372,6 +372,45 @@ bool TppDataSetPipeline::Locate(const std::string& FieldName, const Variant& Val
   }
   GotoRecordIndex(Here);
   return false;
+}
+
+// ---- changing records
+
+TDataSet& TppDataSetPipeline::EditedDataSet(const char* Operation) const {
+  if (!FDataSet) throw EDataError(ppErrorText(ClassName(), Operation, SppNoDataSet));
+  return *FDataSet;
+}
+
+void TppDataSetPipeline::Edit() { EditedDataSet("Edit").Edit(); }
+
+void TppDataSetPipeline::Insert() { EditedDataSet("Insert").Insert(); }
+
+void TppDataSetPipeline::Post() {
+  EditedDataSet("Post").Post();
+  DoOnDataChange();
+  DoOnRecordPositionChange();
+}
+
+void TppDataSetPipeline::Cancel() {
+  if (FDataSet) FDataSet->Cancel();
+}
+
+void TppDataSetPipeline::SetFieldValue(const std::string& FieldName, const Variant& Value) {
+  EditedDataSet("SetFieldValue");
+  DataField(FieldName, "SetFieldValue")->SetAsVariant(Value);
+}
+
+void TppDataSetPipeline::SetFieldFromStream(const std::string& FieldName, TStream& Stream) {
+  EditedDataSet("SetFieldFromStream");
+  TField* F = DataField(FieldName, "SetFieldFromStream");
+  if (F->IsBlob()) {
+    static_cast<TBlobField*>(F)->LoadFromStream(Stream);
+    return;
+  }
+  std::string Text(static_cast<size_t>(std::max<int64_t>(Stream.Size(), 0)), '\0');
+  Stream.SetPosition(0);
+  if (!Text.empty()) Stream.ReadBuffer(Text.data(), static_cast<int64_t>(Text.size()));
+  F->SetAsString(Text);
 }
 
 // ---- links

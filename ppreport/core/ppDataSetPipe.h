@@ -57,6 +57,15 @@ public:
   TppDataType GetFieldDataType(const std::string& FieldName) override;
   Variant GetFieldValue(const std::string& FieldName) override;
   void GetFieldAsStream(const std::string& FieldName, TStream& Stream) override;
+  // Changing records goes to the data set (TDataSet::Edit, Insert, Post, Cancel): EDatabaseError
+  // where it cannot write. A post stands on the record written; the data's change is announced.
+  void Edit() override;
+  void Insert() override;
+  void Post() override;
+  void Cancel() override;
+  void SetFieldValue(const std::string& FieldName, const Variant& Value) override;
+  // The whole stream becomes the field's value (its text for a field that is no blob).
+  void SetFieldFromStream(const std::string& FieldName, TStream& Stream) override;
   // The first record whose field reads as Value (its text), from the first record on; the
   // position stays where it was when none does.
   bool Locate(const std::string& FieldName, const Variant& Value, TLocateOptions Options) override;
@@ -77,7 +86,7 @@ public:
   bool IsDataAvailable() const override;
   void DoOnMasterRecordPositionChange() override;
   // The data set's opening and record, with the fields' state: values read on one record of one
-  // opening stay what they are (the platform's data sets are read-only).
+  // reading stay what they are (a post reads the records again); none while a record is changed.
   bool GetRecordKey(TRecordKey& Key) const override;
   void FieldChanged() override;
   void InsertChild(int Index, TppRelative* Child) override;
@@ -96,6 +105,8 @@ private:
   const TChildIndex& Children() const;
   void ChildrenChanged();
   TField* DataField(const std::string& FieldName, const char* Operation) const;
+  // The data set to change a record of; EDataError without one.
+  TDataSet& EditedDataSet(const char* Operation) const;
   // Whether the cursor stands on a record of this pipeline's range.
   bool OnRecord() const;
   // The field on the current record; null when there is none to read.

@@ -419,6 +419,9 @@ void TppTemplate::SaveToFile() {
 }
 
 void TppTemplate::SaveToDatabase() {
+  // The template field's type is known with the data open, as a load finds it.
+  if (TppCustomTemplate::DatabaseSettingsValid() && !FDatabaseSettings->DataPipeline()->GetActive())
+    FDatabaseSettings->DataPipeline()->Open();
   if (!DatabaseSettingsValid()) return;
   if (!BeginSave()) return;
   TBusyCursor Busy(FShowBusyCursor, crDefault);
@@ -430,7 +433,10 @@ void TppTemplate::SaveToDatabase() {
   WriteTemplate(M);
   if (M.Size() > 0) {
     if (!P->GetActive()) P->Open();
-    if (LocateRecord()) {
+    const bool Found = LocateRecord();
+    // A record half written (a name without its template) is dropped, never posted by a later move.
+    TOnException Drop([P] { P->Cancel(); });
+    if (Found) {
       P->Edit();
     } else {
       P->Insert();

@@ -383,13 +383,100 @@ TEST_F(TemplateTest, LoadsFromBlobAndMemoFieldsOfADatabase) {
   } catch (const ETemplateLoadError& E) {
     EXPECT_EQ("Registro não encontrado: Missing", E.Message());
   }
-  // The platform's data sets cannot be written: a save says so instead of claiming success.
-  S.SetName("Sales");
-  Report->SetModified(true);
-  EXPECT_THROW(T->Save(), ETemplateSaveError);
-  EXPECT_TRUE(Report->Modified());
   S.SetTemplateField("Name");
   EXPECT_THROW(T->Load(), ETemplateSaveError);  // neither a BLOB nor a memo field
+}
+
+// Saved by name into a SQLite table through the pipeline over it: a new record, then the same one
+// replaced, each holding what a file save writes, and loaded back. A post the database refuses
+// raises and leaves the table, and the report's modified flag, as they were.
+TEST_F(TemplateTest, SavesToADatabaseRecordByNameAndLoadsItBack) {
+  const std::string Dir = TempDir();
+  TFinally Clean([&] { std::system(("rm -rf " + Dir).c_str()); });
+  const std::string Db = Dir + "/t.db";
+  sqlite3* H = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(Db.c_str(), &H));
+  TFinally CloseDb([&] { sqlite3_close(H); });
+  ASSERT_EQ(SQLITE_OK, sqlite3_exec(H,
+                                    "CREATE TABLE Templates (Name VARCHAR(40) NOT NULL UNIQUE CHECK (Name <> 'Refused'),"
+                                    "  Data BLOB, Source MEMO);"
+                                    "INSERT INTO Templates VALUES ('Other', x'00', ''), ('Frozen', 'old', 'old');"
+                                    "CREATE TRIGGER Freeze BEFORE UPDATE ON Templates WHEN OLD.Name = 'Frozen'"
+                                    "  BEGIN SELECT RAISE(ABORT, 'frozen'); END;",
+                                    nullptr, nullptr, nullptr));
+  // What another connection finds in the table.
+  auto Stored = [&](const std::string& Field, const std::string& Name) {
+    sqlite3_stmt* Q = nullptr;
+    const std::string SQL = "SELECT " + Field + " FROM Templates WHERE Name = ?";
+    EXPECT_EQ(SQLITE_OK, sqlite3_prepare_v2(H, SQL.c_str(), -1, &Q, nullptr));
+    sqlite3_bind_text(Q, 1, Name.c_str(), -1, SQLITE_TRANSIENT);
+    std::string Bytes = "(none)";
+    if (sqlite3_step(Q) == SQLITE_ROW)
+      Bytes.assign(static_cast<const char*>(sqlite3_column_blob(Q, 0)), static_cast<size_t>(sqlite3_column_bytes(Q, 0)));
+    if (sqlite3_step(Q) == SQLITE_ROW) Bytes = "(twice)";
+    sqlite3_finalize(Q);
+    return Bytes;
+  };
+  auto* Table = new TTable(&Form);
+  Table->SetDatabaseName(Db);
+  Table->SetTableName("Templates");
+  auto* Pipe = new TppDataSetPipeline(&Form);
+  Pipe->SetDataSet(Table);
+  TppTemplateDBSettings& S = *T->DatabaseSettings();
+  S.SetDataPipeline(Pipe);
+  S.SetNameField("Name");
+  S.SetName("Sales");
+  T->SetFileName(Dir + "/sales.rtm");
+  auto SavedToFile = [&] {
+    T->SaveToFile();
+    return ReadFile(T->FileName());
+  };
+
+  const struct {
+    const char* Field;
+    TppFormatType Format;
+  } Cases[] = {{"Data", ftBinary}, {"Source", ftASCII}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Field);
+    T->SetFormat(C.Format);
+    S.SetTemplateField(C.Field);
+    T->SetSaveTo(stDatabase);
+    LabelNamed("Label1")->SetmmLeft(2000);
+    const std::string First = SavedToFile();
+    Report->SetModified(true);
+    T->Save();  // a new record for the Data case, the Data case's record for the Source case
+    EXPECT_FALSE(Report->Modified());
+    EXPECT_EQ(Stored(C.Field, "Sales"), First);
+    LabelNamed("Label1")->SetmmLeft(3000);
+    const std::string Second = SavedToFile();
+    ASSERT_NE(First, Second);
+    T->Save();
+    EXPECT_EQ(Stored(C.Field, "Sales"), Second);
+    LabelNamed("Label1")->SetmmLeft(1);
+    T->Load();
+    EXPECT_EQ(3000, LabelNamed("Label1")->mmLeft());
+    EXPECT_EQ(SaveTemplate(Report, C.Format), Second);
+  }
+  EXPECT_EQ(Stored("Data", "Other"), std::string(1, '\0'));
+
+  // Refused on update (a trigger) and on insert (a check): nothing changes, the report stays
+  // modified, and the table goes on serving saves.
+  for (const char* Name : {"Frozen", "Refused"}) {
+    SCOPED_TRACE(Name);
+    S.SetName(Name);
+    Report->SetModified(true);
+    EXPECT_THROW(T->Save(), EDatabaseError);
+    EXPECT_TRUE(Report->Modified());
+    EXPECT_EQ(Table->State(), dsBrowse);
+  }
+  EXPECT_EQ(Stored("Source", "Frozen"), "old");
+  EXPECT_EQ(Stored("Source", "Refused"), "(none)");
+  S.SetName("sales");  // found ignoring case: the same record
+  LabelNamed("Label1")->SetmmLeft(4000);
+  const std::string Third = SavedToFile();
+  T->SetSaveTo(stDatabase);
+  T->Save();
+  EXPECT_EQ(Stored("Source", "Sales"), Third);
 }
 
 TEST_F(TemplateTest, NewLeavesNoBandsAndNoName) {

@@ -1,0 +1,220 @@
+// Writing the records of tables and queries: which row a record is, and the one statement that
+// writes it.
+#include <sqlite3.h>
+
+#include "platform/classes/ScopeGuard.h"
+#include "platform/data/DBConsts.h"
+#include "platform/data/DBTables.h"
+#include "platform/rtl/LocaleCase.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace {
+
+std::string Quote(std::string_view Name) {
+  std::string Q = "\"";
+  for (char C : Name) {
+    if (C == '"') Q += '"';
+    Q += C;
+  }
+  return Q + "\"";
+}
+
+// The name that reads the rowid of the table From (quoted), and the origin SQLite gives that
+// column: "rowid", or the INTEGER PRIMARY KEY column that is the rowid. A name the table uses for
+// a column of its own reads that column, so the first of the three names it leaves free is taken.
+// False for a view, a table without rowid, or a rowid that cannot be told from a column.
+bool RowIdOf(sqlite3* Db, const std::string& From, std::string& Name, std::string& Origin) {
+  sqlite3_stmt* S = nullptr;
+  TFinally Free([&] { sqlite3_finalize(S); });
+  const std::string All = "SELECT * FROM " + From;
+  if (sqlite3_prepare_v2(Db, All.c_str(), -1, &S, nullptr) != SQLITE_OK || !S) return false;
+  std::vector<std::string> Columns;
+  for (int I = 0; I < sqlite3_column_count(S); ++I)
+    if (const char* C = sqlite3_column_name(S, I)) Columns.emplace_back(C);
+  auto Taken = [&](std::string_view N) {
+    for (const std::string& C : Columns)
+      if (SameTextAscii(C, N)) return true;
+    return false;
+  };
+  for (const char* Candidate : {"rowid", "oid", "_rowid_"}) {
+    if (Taken(Candidate)) continue;
+    sqlite3_finalize(S);
+    S = nullptr;
+    const std::string One = std::string("SELECT ") + Candidate + " FROM " + From;
+    if (sqlite3_prepare_v2(Db, One.c_str(), -1, &S, nullptr) != SQLITE_OK || !S) return false;
+    const char* O = sqlite3_column_origin_name(S, 0);
+    if (!O) return false;  // a view's rowid is no row of a table
+    // Without an INTEGER PRIMARY KEY the origin is "rowid": a column of that name would read as it.
+    if (Taken(O) && SameTextAscii(O, "rowid") && !SameTextAscii(Candidate, "rowid")) return false;
+    Name = Candidate;
+    Origin = O;
+    return true;
+  }
+  return false;
+}
+
+int Bind(sqlite3_stmt* S, int I, const TDbValue& V) {
+  switch (V.Kind) {
+    case TDbValueKind::Null: return sqlite3_bind_null(S, I);
+    case TDbValueKind::Integer: return sqlite3_bind_int64(S, I, V.I);
+    case TDbValueKind::Float: return sqlite3_bind_double(S, I, V.F);
+    case TDbValueKind::Text: return sqlite3_bind_text64(S, I, V.S.data(), V.S.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    case TDbValueKind::Blob: return sqlite3_bind_blob64(S, I, V.S.data(), V.S.size(), SQLITE_TRANSIENT);
+  }
+  return SQLITE_MISUSE;
+}
+
+}  // namespace
+
+sqlite3* TDBDataSet::OpenForEditing(const std::string& Path) {
+  if (Path.empty()) throw EDatabaseError(SDatabaseNameMissing);
+  sqlite3* Db = nullptr;
+  // Read-write only where the file allows it; never made here.
+  if (sqlite3_open_v2(Path.c_str(), &Db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    std::string Msg = Db ? sqlite3_errmsg(Db) : SOutOfMemory;
+    sqlite3_close(Db);
+    throw EDatabaseError(Format(SDatabaseOpenError, {Path, Msg}));
+  }
+  sqlite3_busy_timeout(Db, 5000);
+  // A select that writes (INSERT ... RETURNING, a pragma that sets) fails instead of writing.
+  sqlite3_exec(Db, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
+  return Db;
+}
+
+void TDBDataSet::DescribeEditing() {
+  FTarget = TEditTarget();
+  const int Cols = sqlite3_column_count(FStmt);
+  const int Fields = Cols - HiddenColumns();
+  const char* Schema = nullptr;
+  const char* Table = nullptr;
+  for (int I = 0; I < Cols; ++I) {
+    const char* T = sqlite3_column_table_name(FStmt, I);
+    if (!T) continue;
+    const char* D = sqlite3_column_database_name(FStmt, I);
+    if (!Table) {
+      Schema = D;
+      Table = T;
+    } else if (std::string_view(T) != Table || std::string_view(D ? D : "") != (Schema ? Schema : "")) {
+      FTarget.Refusal = SNotOneTable;
+      return;
+    }
+  }
+  if (!Table) {
+    FTarget.Refusal = SNotOneTable;
+    return;
+  }
+  const std::string From = Quote(Schema ? Schema : "main") + "." + Quote(Table);
+  std::string RowId, Origin;
+  FTarget.Refusal = SNoRowId;
+  if (!RowIdOf(FDb, From, RowId, Origin)) return;
+  auto FromTable = [&](int I) {
+    const char* T = sqlite3_column_table_name(FStmt, I);
+    return T && std::string_view(T) == Table;
+  };
+  int RowIdColumn = -1;
+  for (int I = 0; I < Cols && RowIdColumn < 0; ++I) {
+    const char* O = sqlite3_column_origin_name(FStmt, I);
+    if (FromTable(I) && O && SameTextAscii(O, Origin)) RowIdColumn = I;
+  }
+  if (RowIdColumn < 0) return;
+  FTarget.Columns.resize(static_cast<size_t>(Fields));
+  for (int I = 0; I < Fields; ++I)
+    if (const char* O = sqlite3_column_origin_name(FStmt, I); O && FromTable(I))
+      FTarget.Columns[static_cast<size_t>(I)] = O;
+  FTarget.Table = From;
+  FTarget.RowId = RowId;
+  FTarget.RowIdColumn = RowIdColumn;
+  FTarget.Refusal = nullptr;
+}
+
+std::string TDBDataSet::ReadOnlyReason() const {
+  return FTarget.Refusal ? FTarget.Refusal : TDataSet::ReadOnlyReason();
+}
+
+void TDBDataSet::InternalEdit() {
+  const TDbCell RowId = CurrentCell(FTarget.RowIdColumn + 1);
+  // A row a view or an outer join made up has no rowid to write to.
+  if (RowId.Kind != TDbValueKind::Integer) throw EDatabaseError(SNoRowId);
+  // Kept apart: the rowid may be a field, which the edit may change.
+  FEditRowId = RowId.I;
+}
+
+void TDBDataSet::InternalPost(bool Inserting) {
+  if (!CanModify()) throw EDatabaseError(ReadOnlyReason());
+  const std::vector<TDbValue>& Values = EditValues();
+  std::vector<int> Set;
+  for (int I = 0; I < FieldCount(); ++I) {
+    if (!EditChanged(I)) continue;
+    if (FTarget.Columns[static_cast<size_t>(I)].empty())
+      throw EDatabaseError(Format(SFieldReadOnly, {Fields()[I]->FieldName()}));
+    Set.push_back(I);
+  }
+  if (!Inserting && Set.empty()) {  // nothing to write
+    FPostedRowId = FEditRowId;
+    return;
+  }
+  std::string SQL;
+  if (Inserting && Set.empty()) {
+    SQL = "INSERT INTO " + FTarget.Table + " DEFAULT VALUES";
+  } else if (Inserting) {
+    std::string Names, Marks;
+    for (int I : Set) {
+      Names += (Names.empty() ? "" : ", ") + Quote(FTarget.Columns[static_cast<size_t>(I)]);
+      Marks += Marks.empty() ? "?" : ", ?";
+    }
+    SQL = "INSERT INTO " + FTarget.Table + " (" + Names + ") VALUES (" + Marks + ")";
+  } else {
+    std::string Assign;
+    for (int I : Set) Assign += (Assign.empty() ? "" : ", ") + Quote(FTarget.Columns[static_cast<size_t>(I)]) + " = ?";
+    SQL = "UPDATE " + FTarget.Table + " SET " + Assign + " WHERE " + FTarget.RowId + " = ?";
+  }
+  SQL += " RETURNING " + FTarget.RowId;
+
+  // One statement: SQLite commits it whole or leaves the table as it was.
+  sqlite3_exec(FDb, "PRAGMA query_only = 0", nullptr, nullptr, nullptr);
+  sqlite3_stmt* S = nullptr;
+  TFinally Done([&] {
+    sqlite3_finalize(S);
+    sqlite3_exec(FDb, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
+  });
+  if (sqlite3_prepare_v2(FDb, SQL.c_str(), static_cast<int>(SQL.size()), &S, nullptr) != SQLITE_OK || !S)
+    RaiseSQLite(FDb, SSQLErrorPosting);
+  int N = 0;
+  for (int I : Set)
+    if (Bind(S, ++N, Values[static_cast<size_t>(I)]) != SQLITE_OK)
+      RaiseSQLite(FDb, Format(SSQLErrorInParam, {Fields()[I]->FieldName()}));
+  if (!Inserting && sqlite3_bind_int64(S, ++N, FEditRowId) != SQLITE_OK) RaiseSQLite(FDb, SSQLErrorPosting);
+  bool Written = false;
+  int Rc;
+  while ((Rc = sqlite3_step(S)) == SQLITE_ROW) {
+    FPostedRowId = sqlite3_column_int64(S, 0);
+    Written = true;
+  }
+  if (Rc != SQLITE_DONE) RaiseSQLite(FDb, SSQLErrorPosting);
+  if (!Written) throw EDatabaseError(SRecordGone);  // another connection deleted the row
+}
+
+void TDBDataSet::AfterPost(int64_t Hint) {
+  FCount = -1;
+  ReadAgain();
+  auto OnPosted = [&] {
+    const TDbCell C = CurrentCell(FTarget.RowIdColumn + 1);
+    return C.Kind == TDbValueKind::Integer && C.I == FPostedRowId;
+  };
+  // Mostly an edited record keeps its place and a new one comes last: look there first.
+  const int64_t Guess = Hint >= 0 ? Hint : RecordCount() - 1;
+  if (Guess >= 0 && MoveTo(Guess) && OnPosted()) return;
+  for (First(); !Eof(); Next())
+    if (OnPosted()) return;
+  // The select leaves the record out now (its condition no longer holds): stand where it was.
+  if (Guess < 0 || !MoveTo(Guess)) First();
+}
+
+// ---- TTable
+
+void TTable::BeforeSelect(sqlite3* Db) {
+  FRowId.clear();
+  if (FTableName.empty()) return;
+  std::string Name, Origin;
+  if (RowIdOf(Db, Quote(FTableName), Name, Origin)) FRowId = Name;
+}

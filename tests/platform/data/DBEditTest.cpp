@@ -1,0 +1,297 @@
+// Changing records of SQLite tables and queries: Edit, Insert, Post, Cancel and the field setters.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "platform/classes/Streams.h"
+#include "platform/classes/TempFiles.h"
+#include "platform/data/DBConsts.h"
+#include "platform/data/DBTables.h"
+#include "platform/data/MemDataSet.h"
+
+namespace {
+
+class SQLiteEdit : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Path = GetTempFileName(GetTempPath(), "db");
+    DeleteFile(Path);
+  }
+  void TearDown() override { DeleteFile(Path); }
+  void Exec(const std::string& SQL) {
+    TQuery Q(nullptr);
+    Q.SetDatabaseName(Path);
+    Q.SetSQLText(SQL);
+    Q.ExecSQL();
+  }
+  // The rows as another connection reads them: one line per row, values separated by "|".
+  std::string Dump(const std::string& SQL) {
+    sqlite3* Db = nullptr;
+    EXPECT_EQ(SQLITE_OK, sqlite3_open_v2(Path.c_str(), &Db, SQLITE_OPEN_READONLY, nullptr));
+    sqlite3_stmt* S = nullptr;
+    EXPECT_EQ(SQLITE_OK, sqlite3_prepare_v2(Db, SQL.c_str(), -1, &S, nullptr)) << sqlite3_errmsg(Db);
+    std::string Out;
+    while (sqlite3_step(S) == SQLITE_ROW) {
+      for (int I = 0; I < sqlite3_column_count(S); ++I) {
+        if (I) Out += '|';
+        if (sqlite3_column_type(S, I) == SQLITE_NULL)
+          Out += "null";
+        else
+          Out.append(reinterpret_cast<const char*>(sqlite3_column_blob(S, I)),
+                     static_cast<size_t>(sqlite3_column_bytes(S, I)));
+      }
+      Out += '\n';
+    }
+    sqlite3_finalize(S);
+    sqlite3_close(Db);
+    return Out;
+  }
+  std::string Path;
+};
+
+}  // namespace
+
+// Names that need quoting and values that look like SQL are written as they are; the record read
+// back is the one written, and another connection sees it at once.
+TEST_F(SQLiteEdit, ATableEditsAndInsertsRecordsWithBoundValues) {
+  Exec(
+      "CREATE TABLE \"Or\"\"ders\" (Id INTEGER PRIMARY KEY, \"Cus\"\"tomer\" VARCHAR(30) NOT NULL UNIQUE,\n"
+      "  Total MONEY, Placed DATE, Pic BLOB);\n"
+      "INSERT INTO \"Or\"\"ders\" VALUES (1, 'Ana', 10.5, '2024-01-10', NULL), (2, 'Bia', 3, NULL, NULL),\n"
+      "  (3, 'Caio', 1, NULL, NULL);");
+  const std::string Rows = "SELECT * FROM \"Or\"\"ders\" ORDER BY Id";
+  TTable T(nullptr);
+  T.SetDatabaseName(Path);
+  T.SetTableName("Or\"ders");
+  T.Open();
+  ASSERT_EQ(T.FieldCount(), 5);  // the rowid read beside them is no field
+  EXPECT_TRUE(T.CanModify());
+  EXPECT_EQ(T.State(), dsBrowse);
+  TField* Customer = T.FieldByName("Cus\"tomer");
+  EXPECT_THROW(Customer->SetAsString("x"), EDatabaseError);  // not editing
+
+  T.Next();
+  T.Edit();
+  EXPECT_EQ(T.State(), dsEdit);
+  const std::string Sly = "O'Brien\"); DROP TABLE x; --";
+  Customer->SetAsString(Sly);
+  EXPECT_EQ(Customer->AsString(), Sly);  // the record being changed
+  T.Cancel();
+  EXPECT_EQ(Customer->AsString(), "Bia");
+  T.Edit();
+  Customer->SetAsString(Sly);
+  T.FieldByName("Total")->SetAsVariant(Variant(12.25));
+  T.FieldByName("Placed")->SetAsVariant(Variant::OfDate(EncodeDate(2024, 5, 6)));
+  T.Post();
+  EXPECT_EQ(T.State(), dsBrowse);
+  EXPECT_EQ(T.RecNo(), 2);
+  EXPECT_EQ(Customer->AsString(), Sly);
+  EXPECT_EQ(T.FieldByName("Placed")->AsDateTime(), EncodeDate(2024, 5, 6));
+  EXPECT_EQ(Dump(Rows), "1|Ana|10.5|2024-01-10|null\n2|" + Sly + "|12.25|2024-05-06|null\n3|Caio|1|null|null\n");
+
+  // A new record with a blob from a stream (zero bytes included); the data set stands on it.
+  const std::string Bytes("\0\x01\xff pic", 7);
+  T.Insert();
+  EXPECT_EQ(T.State(), dsInsert);
+  EXPECT_TRUE(Customer->IsNull());
+  Customer->SetAsString("Dora");
+  TMemoryStream M;
+  M.WriteBuffer(Bytes.data(), static_cast<int64_t>(Bytes.size()));  // read from its start
+  static_cast<TBlobField*>(T.FieldByName("Pic"))->LoadFromStream(M);
+  T.Post();
+  EXPECT_EQ(T.FieldByName("Id")->AsInteger(), 4);
+  EXPECT_EQ(T.FieldByName("Pic")->AsString(), Bytes);
+  EXPECT_EQ(T.RecordCount(), 4);
+  EXPECT_EQ(Dump("SELECT Customer FROM (SELECT \"Cus\"\"tomer\" AS Customer, Id FROM \"Or\"\"ders\") WHERE Id = 4"),
+            "Dora\n");
+  EXPECT_EQ(Dump("SELECT length(Pic) FROM \"Or\"\"ders\" WHERE Id = 4"), "7\n");
+
+  // The rowid itself may change: the data set follows the record to it.
+  T.First();
+  T.Edit();
+  T.FieldByName("Id")->SetAsVariant(Variant(int64_t(10)));
+  T.Post();
+  EXPECT_EQ(T.FieldByName("Id")->AsInteger(), 10);
+  EXPECT_EQ(Customer->AsString(), "Ana");
+  EXPECT_EQ(T.RecNo(), 4);
+
+  // Moving on posts a changed record; an unchanged one is dropped.
+  T.First();
+  T.Edit();
+  Customer->SetAsString("Bea");
+  T.Next();
+  EXPECT_EQ(T.State(), dsBrowse);
+  EXPECT_EQ(Customer->AsString(), "Caio");
+  T.Edit();
+  T.Next();
+  EXPECT_EQ(T.State(), dsBrowse);
+  EXPECT_EQ(Dump("SELECT Id FROM \"Or\"\"ders\" WHERE \"Cus\"\"tomer\" = 'Bea'"), "2\n");
+}
+
+// A write the database refuses raises, leaves the table as it was and the record being changed;
+// Cancel goes back to the record as stored and the data set walks on.
+TEST_F(SQLiteEdit, AFailedPostChangesNothingAndTheDataSetGoesOn) {
+  Exec(
+      "CREATE TABLE P (Name TEXT NOT NULL UNIQUE, Qty INTEGER CHECK (Qty >= 0));\n"
+      "INSERT INTO P VALUES ('a', 1), ('b', 2);");
+  const std::string Before = Dump("SELECT rowid, * FROM P");
+  TTable T(nullptr);
+  T.SetDatabaseName(Path);
+  T.SetTableName("P");
+  T.Open();
+  const struct {
+    const char* Case;
+    bool Insert;
+    const char* Name;  // null: left unset
+    int Qty;
+  } Cases[] = {
+      {"NOT NULL", true, nullptr, 3},
+      {"UNIQUE on insert", true, "a", 3},
+      {"UNIQUE on edit", false, "b", 1},
+      {"CHECK", false, "a", -1},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Case);
+    T.First();
+    C.Insert ? T.Insert() : T.Edit();
+    if (C.Name) T.FieldByName("Name")->SetAsString(C.Name);
+    T.FieldByName("Qty")->SetAsVariant(Variant(C.Qty));
+    EXPECT_THROW(T.Post(), EDatabaseError);
+    EXPECT_EQ(T.State(), C.Insert ? dsInsert : dsEdit);
+    EXPECT_EQ(T.FieldByName("Qty")->AsInteger(), C.Qty);
+    EXPECT_EQ(Dump("SELECT rowid, * FROM P"), Before);
+    T.Cancel();
+    EXPECT_EQ(T.FieldByName("Name")->AsString(), "a");
+    T.Next();
+    EXPECT_EQ(T.FieldByName("Qty")->AsInteger(), 2);
+  }
+  // The row went meanwhile: nothing is written anywhere.
+  T.Last();  // the select is done: another connection may write
+  T.First();
+  T.Edit();
+  T.FieldByName("Qty")->SetAsVariant(Variant(5));
+  Exec("DELETE FROM P WHERE Name = 'a'");
+  try {
+    T.Post();
+    FAIL();
+  } catch (const EDatabaseError& E) {
+    EXPECT_EQ(E.Message(), SRecordGone);
+  }
+  EXPECT_EQ(Dump("SELECT * FROM P"), "b|2\n");
+}
+
+// Which selects can be changed: the rows of one table with its rowid. The others say why.
+TEST_F(SQLiteEdit, AQueryIsChangedWhereItReadsOneTableWithItsRowid) {
+  Exec(
+      "CREATE TABLE A (Name TEXT, Qty INTEGER);\n"
+      "CREATE TABLE K (Id INTEGER PRIMARY KEY, Name TEXT);\n"
+      "CREATE TABLE W (Name TEXT PRIMARY KEY, Qty INTEGER) WITHOUT ROWID;\n"
+      "CREATE VIEW V AS SELECT Name, Qty FROM A;\n"
+      "INSERT INTO A VALUES ('a', 1), ('b', 2);\n"
+      "INSERT INTO K VALUES (7, 'a'), (8, 'b');\n"
+      "INSERT INTO W VALUES ('a', 1);");
+  const struct {
+    const char* SQL;
+    const char* Refusal;  // null: editable
+  } Cases[] = {
+      {"SELECT rowid, Name, Qty FROM A WHERE Qty > 0", nullptr},
+      {"SELECT Name, Id FROM K ORDER BY Name", nullptr},
+      {"SELECT Name, Qty FROM A", SNoRowId},
+      {"SELECT A.rowid, A.Name, K.Id FROM A JOIN K ON K.Name = A.Name", SNotOneTable},
+      {"SELECT count(*) FROM A", SNotOneTable},
+      {"SELECT Name, Qty FROM V", SNoRowId},
+      {"SELECT Name, Qty FROM W", SNoRowId},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.SQL);
+    TQuery Q(nullptr);
+    Q.SetDatabaseName(Path);
+    Q.SetSQLText(C.SQL);
+    Q.Open();
+    EXPECT_EQ(Q.CanModify(), C.Refusal == nullptr);
+    if (C.Refusal) {
+      try {
+        Q.Edit();
+        FAIL();
+      } catch (const EDatabaseError& E) {
+        EXPECT_EQ(E.Message(), C.Refusal);
+      }
+      EXPECT_THROW(Q.Insert(), EDatabaseError);
+      EXPECT_EQ(Q.State(), dsBrowse);
+      continue;
+    }
+    Q.Edit();
+    Q.FieldByName("Name")->SetAsString("z");
+    Q.Post();
+    EXPECT_EQ(Q.FieldByName("Name")->AsString(), "z");
+  }
+  EXPECT_EQ(Dump("SELECT Name FROM A ORDER BY rowid"), "z\nb\n");
+  EXPECT_EQ(Dump("SELECT Id, Name FROM K ORDER BY Id"), "7|z\n8|b\n");
+
+  // An expression column is not written; a table over a view or a table without rowid is not either.
+  TQuery Q(nullptr);
+  Q.SetDatabaseName(Path);
+  Q.SetSQLText("SELECT rowid, Qty * 2 AS Twice FROM A");
+  Q.Open();
+  Q.Edit();
+  Q.FieldByName("Twice")->SetAsVariant(Variant(8));
+  EXPECT_THROW(Q.Post(), EDatabaseError);
+  Q.Cancel();
+  for (const char* Name : {"V", "W"}) {
+    TTable T(nullptr);
+    T.SetDatabaseName(Path);
+    T.SetTableName(Name);
+    T.Open();
+    EXPECT_EQ(T.FieldCount(), 2);
+    EXPECT_THROW(T.Edit(), EDatabaseError);
+  }
+  // A select that would write is refused at its first step, and writes nothing.
+  Q.Close();
+  Q.SetSQLText("INSERT INTO A VALUES ('c', 3) RETURNING *");
+  EXPECT_THROW(Q.Open(), EDatabaseError);
+  EXPECT_EQ(Dump("SELECT count(*) FROM A"), "2\n");
+  // Records fed from code are not written anywhere.
+  TMemoryDataSet Mem(nullptr);
+  Mem.FieldDefs().Add("X", ftInteger);
+  Mem.AppendRecord({1});
+  Mem.Open();
+  EXPECT_FALSE(Mem.CanModify());
+  EXPECT_THROW(Mem.Edit(), EDatabaseError);
+}
+
+// A record far beyond the first window: after the post the data set stands on it again, the
+// records around it read as before, and bookmarks of the earlier reading are refused.
+TEST_F(SQLiteEdit, APostFarIntoALargeTableReadsAgainAndStaysOnTheRecord) {
+  Exec(
+      "CREATE TABLE N (I INTEGER, S TEXT);\n"
+      "WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C WHERE X < 3000)\n"
+      "INSERT INTO N SELECT X, 's' || X FROM C;");
+  TTable T(nullptr);
+  T.SetDatabaseName(Path);
+  T.SetTableName("N");
+  T.Open();
+  ASSERT_TRUE(T.MoveTo(2499));
+  const TBookmark Old = T.GetBookmark();
+  T.Edit();
+  T.FieldByName("S")->SetAsString("changed");
+  T.Post();
+  EXPECT_EQ(T.RecNo(), 2500);
+  EXPECT_EQ(T.FieldByName("S")->AsString(), "changed");
+  EXPECT_FALSE(T.BookmarkValid(Old));
+  T.Prior();
+  EXPECT_EQ(T.FieldByName("I")->AsInteger(), 2499);
+  T.Insert();
+  T.FieldByName("I")->SetAsVariant(Variant(3001));
+  T.Post();
+  EXPECT_EQ(T.RecNo(), 3001);
+  EXPECT_EQ(T.FieldByName("I")->AsInteger(), 3001);
+  T.First();
+  EXPECT_EQ(T.FieldByName("S")->AsString(), "s1");
+  // Closing drops a change not posted.
+  T.Edit();
+  T.FieldByName("S")->SetAsString("dropped");
+  T.Close();
+  EXPECT_EQ(T.State(), dsInactive);
+  EXPECT_FALSE(T.CanModify());
+  T.Open();
+  EXPECT_EQ(T.FieldByName("S")->AsString(), "s1");
+}
