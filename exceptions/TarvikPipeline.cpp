@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "exceptions/base/TarvikClassInfo.h"
 #include "exceptions/base/TarvikErrors.h"
@@ -308,75 +309,50 @@ void ClearExceptionGlobals() {
 std::mutex WorkerEndLock;
 }  // namespace
 
-// Processes a main-thread exception off the main thread, so that the main thread keeps repainting
-// and runs the calls handed to it.
-class TExceptionThread {
-public:
-  TExceptionThread(const TThrownObject& E, uintptr_t A, bool R, const TExceptNotifyParams& P)
-      : FException(E), FAddress(A), FRaisedByRuntime(R), FParams(P) {
-    if (FParams.TopOfStack == 0) FParams.TopOfStack = GetStackBase();
-    if (FParams.ThreadID == 0) FParams.ThreadID = CurrentThreadId();
-  }
-  TExceptionThread(const TExceptionThread&) = delete;
-  TExceptionThread& operator=(const TExceptionThread&) = delete;
+TExceptionThread::TExceptionThread(const TThrownObject& E, uintptr_t A, bool R, const TExceptNotifyParams& P)
+    : FException(E), FAddress(A), FRaisedByRuntime(R), FParams(P) {
+  if (FParams.TopOfStack == 0) FParams.TopOfStack = GetStackBase();
+  if (FParams.ThreadID == 0) FParams.ThreadID = CurrentThreadId();
+}
 
-  // False when no thread could be made.
-  bool Start() {
-    try {
-      FThread = std::thread([this] { Execute(); });
-      return true;
-    } catch (...) {
-      FRunning.store(false);
-      return false;
-    }
-  }
-  bool Running() const { return FRunning.load(); }
-  bool Result() const { return FResult; }
-  int ThreadId() const { return FThreadId.load(); }
-  void Join() {
-    if (FThread.joinable()) FThread.join();
-  }
-  void Detach() {
-    if (FThread.joinable()) FThread.detach();
-  }
+TExceptionThread::~TExceptionThread() {
+  if (!Suspended() && !FreeOnTerminate()) WaitFor();
+}
 
-private:
-  void Execute() {
-    FThreadId.store(CurrentThreadId());
-    WorkerThread.store(FThreadId.load());
-    TFinally End([this] {
-      std::lock_guard<std::mutex> L(WorkerEndLock);
-      WorkerThread.store(0);
-      // Released here only when the main thread stopped waiting and handed the gate over.
-      ReleaseProcessingGate();
-      FRunning.store(false);
-    });
-    try {
-      FResult = InternalExceptNotify(FException, FAddress, FRaisedByRuntime, FParams);
-    } catch (...) {
-      ReportInternalError("TExceptionThread.Execute");
-    }
+void TExceptionThread::Execute() {
+  WorkerThread.store(CurrentThreadId());
+  TFinally End([this] {
+    std::lock_guard<std::mutex> L(WorkerEndLock);
+    WorkerThread.store(0);
+    // Released here only when the main thread stopped waiting and handed the gate over.
+    ReleaseProcessingGate();
+    FRunning.store(false);
+  });
+  try {
+    FResult = InternalExceptNotify(FException, FAddress, FRaisedByRuntime, FParams);
+  } catch (...) {
+    ReportInternalError("TExceptionThread.Execute");
   }
-
-  TThrownObject FException;
-  uintptr_t FAddress;
-  bool FRaisedByRuntime;
-  TExceptNotifyParams FParams;
-  std::thread FThread;
-  std::atomic<bool> FRunning{true};
-  std::atomic<int> FThreadId{0};
-  bool FResult = false;
-};
+}
 
 namespace {
+// Workers the main thread stopped waiting for (main thread only): each is freed by a later
+// exception once it has ended, never waited for.
+std::vector<std::unique_ptr<TExceptionThread>> AbandonedWorkers;
+
+void FreeEndedWorkers() {
+  std::erase_if(AbandonedWorkers, [](const std::unique_ptr<TExceptionThread>& W) { return W->Finished(); });
+}
+
 bool RunInWorker(const TThrownObject& E, uintptr_t A, bool R, TExceptNotifyParams& P) {
-  // An abandoned worker outlives this call: it is kept until it ends.
-  auto* W = new TExceptionThread(E, A, R, P);
+  FreeEndedWorkers();
+  auto W = std::make_unique<TExceptionThread>(E, A, R, P);
   bool Abandoned = false;
   {
     TMainThreadWaitScope Waiting;
-    if (!W->Start()) {
-      delete W;
+    try {
+      W->Start();
+    } catch (...) {
       return InternalExceptNotify(E, A, R, P);
     }
     while (W->Running()) {
@@ -387,7 +363,7 @@ bool RunInWorker(const TThrownObject& E, uintptr_t A, bool R, TExceptNotifyParam
         if (!W->Running()) break;
         RecordWarning(eeNone, TarvikText::WorkerWaitRanOut);
         State().Abandoned.store(true);
-        BusyThread.store(W->ThreadId());  // the worker frees the gate when it ends
+        BusyThread.store(W->ThreadID());  // the worker frees the gate when it ends
         Abandoned = true;
         break;
       }
@@ -395,16 +371,30 @@ bool RunInWorker(const TThrownObject& E, uintptr_t A, bool R, TExceptNotifyParam
     }
   }
   if (Abandoned) {
-    W->Detach();
+    AbandonedWorkers.push_back(std::move(W));
     return false;
   }
-  W->Join();
-  bool Result = W->Result();
-  delete W;
-  return Result;
+  W->WaitFor();
+  return W->Result();
 }
 
 void PipelineSink(const TCapturedException& C) { GoNotify(C); }
+}  // namespace
+
+bool CreatorFramesToReport(int ThreadId, TTarvikRawStack& Frames) {
+  TTarvikThreadsList* Threads = ReporterThreads();
+  if (!Threads) return false;
+  TLock Guard(Threads->Lock());
+  int I = Threads->IndexOfThreadId(ThreadId);
+  if (I < 0) return false;
+  const TTarvikThreadInfo* T = Threads->Items(I);
+  // The record's thread is the one being reported, so its object is alive.
+  if (T->CreatorStack.Count == 0 || dynamic_cast<const TExceptionThread*>(T->ThreadObject)) return false;
+  Frames = T->CreatorStack;
+  return true;
+}
+
+namespace {
 
 // The freeze detector's report: the main thread's registers and frames as it hangs.
 void ReportFrozen(EFrozenApplication& E, const TTarvikContext& Context, const TTarvikRawStack& Stack) {
@@ -645,12 +635,9 @@ bool InternalExceptNotify(const TThrownObject& E, uintptr_t A, bool R, TExceptNo
       S.Notify.CallStack = BuildCallStack(A, *Frames);
 
       Counter = 5;
-      if (TTarvikThreadsList* Threads = ReporterThreads()) {
-        TTarvikRawStack Creator;
-        if (P.ThreadID != WorkerThread.load() && Threads->CreatorStackOf(P.ThreadID, Creator)) {
-          TTarvikStackList More = BuildCallStack(0, Creator);
-          S.Notify.CallStack.insert(S.Notify.CallStack.end(), More.begin(), More.end());
-        }
+      if (TTarvikRawStack Creator; CreatorFramesToReport(P.ThreadID, Creator)) {
+        TTarvikStackList More = BuildCallStack(0, Creator);
+        S.Notify.CallStack.insert(S.Notify.CallStack.end(), More.begin(), More.end());
       }
 
       Counter = 6;

@@ -17,6 +17,7 @@
 //
 // After a fault signal the program cannot go on: the pipeline reports and then terminates, or
 // restarts when the user asked for it, whatever the options say about continuing.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -24,6 +25,7 @@
 #include "exceptions/base/TarvikStackFrame.h"
 #include "exceptions/capture/TarvikCapture.h"
 #include "exceptions/capture/TarvikStack.h"
+#include "platform/classes/Thread.h"
 
 class TTarvikModuleOptions;
 
@@ -83,6 +85,37 @@ bool ExceptNotify(const TThrownObject& Exception, uintptr_t ExceptionAddress, bo
                   TExceptNotifyParams& Params);
 bool InternalExceptNotify(const TThrownObject& Exception, uintptr_t ExceptionAddress, bool RaisedByRuntime,
                           TExceptNotifyParams& Params);
+
+// The worker that processes an exception of the main thread while the main thread keeps
+// repainting: made suspended, with the exception's facts (the calling thread's stack base and id
+// fill what the params leave open); Execute runs InternalExceptNotify and keeps its result.
+// Running() turns false when Execute ends, also by an exception. Its thread record in the
+// reporter's thread list carries it as ThreadObject, which tells the reporter's own thread apart.
+class TExceptionThread : public TThread {
+public:
+  TExceptionThread(const TThrownObject& Exception, uintptr_t ExceptionAddress, bool RaisedByRuntime,
+                   const TExceptNotifyParams& Params);
+  ~TExceptionThread() override;
+  bool Running() const { return FRunning.load(); }
+  // Read after WaitFor.
+  bool Result() const { return FResult; }
+
+protected:
+  void Execute() override;
+
+private:
+  TThrownObject FException;
+  uintptr_t FAddress;
+  bool FRaisedByRuntime;
+  TExceptNotifyParams FParams;
+  std::atomic<bool> FRunning{true};
+  bool FResult = false;
+};
+
+// Step 5 of the pipeline: the frames of the code that started ThreadId's thread, taken when it
+// was started. False for a thread without a record or frames, and for the reporter's own worker
+// (its creator is the pipeline itself).
+bool CreatorFramesToReport(int ThreadId, TTarvikRawStack& Frames);
 
 // The one-at-a-time gate. TakeProcessingGate waits (bounded) and returns false for the thread
 // holding it, for the worker, and when the wait ran out; ReleaseProcessingGate frees it.

@@ -103,14 +103,6 @@ void TTarvikThreadsList::RemoveCurrentThread() {
   if (I >= 0) Delete(I);
 }
 
-bool TTarvikThreadsList::CreatorStackOf(int ThreadId, TTarvikRawStack& Stack) {
-  TLock L(FLock);
-  int I = IndexOfThreadId(ThreadId);
-  if (I < 0) return false;
-  Stack = FItems[static_cast<size_t>(I)]->CreatorStack;
-  return true;
-}
-
 TTarvikThreadsList* ReporterThreads() { return Threads.load(); }
 
 int RealCreateThread(pthread_t* Thread, const pthread_attr_t* Attributes, void* (*Start)(void*), void* Parameter) {
@@ -126,6 +118,8 @@ int HookedCreateThread(pthread_t* Thread, const pthread_attr_t* Attributes, void
   auto Info = std::make_unique<TTarvikThreadInfo>();
   Info->StartAddress = Start;
   Info->Parameter = Parameter;
+  // The class library's thread procedure: its parameter is the thread object.
+  if (Start == &ThreadProc) Info->ThreadObject = static_cast<TThread*>(Parameter);
   CaptureStack(Info->CreatorStack);
   TTarvikThreadInfo* Record = L->Add(std::move(Info));
   auto* Boot = new TThreadStart{Start, Parameter, Record};

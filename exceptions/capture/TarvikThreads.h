@@ -6,7 +6,8 @@
 // the thread was started. The thread runs inside the reporter's thread wrapper: it gets an
 // alternate signal stack, and an exception that leaves its start routine, reported when it was
 // raised, then ends the program through std::terminate (exit code 1), as it would without the
-// reporter.
+// reporter. A thread object's thread (TThread, started through the class library's one thread
+// procedure, ThreadProc) is known by that procedure: its record carries the object.
 #include <pthread.h>
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 
 #include "exceptions/capture/TarvikStack.h"
 #include "platform/classes/SyncObjs.h"
+#include "platform/classes/Thread.h"
 
 struct TTarvikThreadInfo {
   int ThreadId = 0;              // the system's thread id; 0 until the thread runs
@@ -22,7 +24,7 @@ struct TTarvikThreadInfo {
   void* (*StartAddress)(void*) = nullptr;
   void* Parameter = nullptr;
   TTarvikRawStack CreatorStack;  // the creator's frames at the pthread_create call
-  void* ThreadObject = nullptr;  // a thread class's object, when one registers it
+  TThread* ThreadObject = nullptr;  // the thread object of a TThread's thread, else null
 };
 
 // Every member takes the list's lock; hold Lock() across reads of a record.
@@ -38,8 +40,6 @@ public:
   TTarvikThreadInfo* Items(int Index);
   // Deletes the record of the calling thread.
   void RemoveCurrentThread();
-  // Copies of the creator's frames for ThreadId; false when the thread has no record.
-  bool CreatorStackOf(int ThreadId, TTarvikRawStack& Stack);
   TCriticalSection& Lock() { return FLock; }
 
 private:

@@ -60,3 +60,10 @@ inline constexpr char SParseClassNameTooLong[] = "nome de classe longo demais";
 inline constexpr char SParseInvalidNumber[] = "número inválido";
 inline constexpr char SParseUnterminatedText[] = "texto não terminado";
 inline constexpr char SParseInvalidCharacter[] = "caractere inválido";
+
+// Threads
+inline constexpr char SThreadCreateError[] = "Erro ao criar a thread: %s";
+inline constexpr char SThreadStartedError[] = "Não é possível iniciar uma thread já iniciada";
+inline constexpr char SThreadNotStartedError[] = "Não é possível esperar por uma thread que não foi iniciada";
+inline constexpr char SThreadFreeOnTerminateError[] = "Não é possível esperar por uma thread que se libera ao terminar";
+inline constexpr char SThreadWaitSelfError[] = "Uma thread não pode esperar por si mesma";

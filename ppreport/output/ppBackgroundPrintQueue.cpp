@@ -45,8 +45,7 @@ void TppBackgroundPrintQueue::Flush() {
 void TppBackgroundPrintQueue::WaitForThread() {
   if (!FThread) return;
   FThread->CancelGeneration();
-  FThread->WaitFor();
-  FThread.reset();
+  FThread.reset();  // its destructor waits for it
 }
 
 void TppBackgroundPrintQueue::StartNextRequest() {
@@ -58,13 +57,19 @@ void TppBackgroundPrintQueue::StartNextRequest() {
       if (FRequests.empty()) return;
       Next = FRequests.front();
     }
-    FThread = std::make_unique<TppBackgroundPrintThread>(Next, Handle(), WM_PPTHREADTERMINATED);
+    FThread = std::make_unique<TppBackgroundPrintThread>(Next);
     FThread->SetPriority(FThreadPriority);
+    // On the worker, as its last work: nothing of the thread is used after the post but its end.
+    FThread->OnTerminate = [Target = Handle()](TObject* Sender) {
+      PostMessage(Target, WM_PPTHREADTERMINATED, reinterpret_cast<WPARAM>(Sender), 0);
+    };
     FTerminationPending = false;
     {
       TRestore Starting(FStarting, true);
       FThread->PrintInBackground();
     }
+    // No worker could be made: the request ended with its error.
+    if (FThread->Suspended()) FTerminationPending = true;
     if (!FTerminationPending) return;
     // The worker ended while we waited: its end is handled now, and the next one may start.
     FTerminationPending = false;
@@ -74,10 +79,10 @@ void TppBackgroundPrintQueue::StartNextRequest() {
 
 void TppBackgroundPrintQueue::WndProc(TMessage& Message) {
   if (Message.Msg != WM_PPTHREADTERMINATED) return TMessageTarget::WndProc(Message);
-  ThreadTerminated(reinterpret_cast<TppBackgroundPrintThread*>(Message.WParam));
+  ThreadTerminated(reinterpret_cast<TObject*>(Message.WParam));
 }
 
-void TppBackgroundPrintQueue::ThreadTerminated(TppBackgroundPrintThread* Sender) {
+void TppBackgroundPrintQueue::ThreadTerminated(TObject* Sender) {
   if (!Sender || Sender != FThread.get()) {
     RecordError(
         "TppBackgroundPrintManager.PrintingThreadTerminateEvent: Sender of thread OnTerminate is not a "
@@ -89,7 +94,7 @@ void TppBackgroundPrintQueue::ThreadTerminated(TppBackgroundPrintThread* Sender)
     FTerminationPending = true;
     return;
   }
-  FThread->WaitFor();
+  if (!FThread->Suspended()) FThread->WaitFor();
   if (FThread->ErrorFound()) RecordError(FThread->ErrorMessage());
   {
     TLock Guard(FLock);

@@ -44,7 +44,7 @@ protected:
 
 private:
   void StartNextRequest();
-  void ThreadTerminated(TppBackgroundPrintThread* Sender);
+  void ThreadTerminated(TObject* Sender);
   void RecordError(const std::string& Message);
 
   mutable TCriticalSection FLock;

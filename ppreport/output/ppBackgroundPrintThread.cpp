@@ -11,19 +11,13 @@
 #include "ppreport/output/ppBackGroundPrintRequest.h"
 #include "ppreport/output/ppBackgroundReportGenerator.h"
 
-TppBackgroundPrintThread::TppBackgroundPrintThread(std::shared_ptr<TppBackgroundPrintRequest> Request,
-                                                   HWND NotifyTarget, uint32_t Msg)
-    : FRequest(std::move(Request)), FNotifyTarget(NotifyTarget), FMsg(Msg) {}
+TppBackgroundPrintThread::TppBackgroundPrintThread(std::shared_ptr<TppBackgroundPrintRequest> Request)
+    : FRequest(std::move(Request)) {}
 
 TppBackgroundPrintThread::~TppBackgroundPrintThread() {
+  if (Suspended()) return;
   CancelGeneration();
   WaitFor();
-}
-
-void TppBackgroundPrintThread::WaitFor() {
-  if (!FThread.joinable()) return;
-  FThread.join();
-  FJoined = true;
 }
 
 bool TppBackgroundPrintThread::ErrorFound() const {
@@ -42,10 +36,16 @@ void TppBackgroundPrintThread::RecordError(const std::string& Message) {
 }
 
 void TppBackgroundPrintThread::PrintInBackground() {
-  if (FThread.joinable() || FJoined) return;
+  if (!Suspended()) return;
   FInitialized = false;
   FSync.ResetEvent();
-  FThread = std::thread([this] { Execute(); });
+  try {
+    Start();
+  } catch (const EThread& E) {
+    // No worker: the request has failed, and the caller sees a thread that never started.
+    RecordError(E.Message());
+    return;
+  }
   bool Signalled = false;
   for (int I = 0; I < WaitSeconds * (1000 / WaitStepMs) && !Signalled && !FInitialized; ++I) {
     Signalled = FSync.WaitFor(std::chrono::milliseconds(WaitStepMs));
@@ -69,12 +69,9 @@ void TppBackgroundPrintThread::Execute() {
     // A failure before the copy existed ends the caller's wait too.
     FInitialized = true;
     FSync.SetEvent();
-    FTerminated = true;
-    // Nothing of this object is touched after the post: the queue may join and free it at once.
-    PostMessage(FNotifyTarget, FMsg, reinterpret_cast<WPARAM>(this), 0);
   });
   try {
-    if (FCancelRequested) return;
+    if (FCancelRequested || Terminated()) return;
     std::unique_ptr<TppBackgroundReportGenerator, TComponentDeleter> Generator(new TppBackgroundReportGenerator());
     Generator->OnContainerCreated = [this] {
       FInitialized = true;

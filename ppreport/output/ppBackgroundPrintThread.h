@@ -1,7 +1,8 @@
 #pragma once
-// TppBackgroundPrintThread: one background print request on a worker thread of its own. The
-// queue owns it and joins it; the worker ends by posting its termination to the queue's message
-// target, which the main thread's event loop delivers.
+// TppBackgroundPrintThread: one background print request on a worker thread of its own, a
+// TThread made suspended. The queue owns it and waits for it; its OnTerminate (on the worker)
+// posts the termination to the queue's message target, which the main thread's event loop
+// delivers.
 //
 // The worker never touches a widget or the user's report: it builds a copy of the report
 // (TppBackgroundReportGenerator) and prints that.
@@ -9,9 +10,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
-#include "platform/app/Messages.h"
+#include "platform/classes/Thread.h"
 #include "ppreport/output/ppBackgroundThreadSync.h"
 
 class TppBackgroundPrintRequest;
@@ -19,31 +19,25 @@ class TppBackgroundPrintRequest;
 // The worker's scheduling: 0 normal, up to 19 (the lowest, the default) like a nice value.
 inline constexpr int ppLowestThreadPriority = 19;
 
-class TppBackgroundPrintThread {
+class TppBackgroundPrintThread : public TThread {
 public:
-  // Main thread. Nothing runs until PrintInBackground; the termination message goes to
-  // NotifyTarget with Msg and this thread in WParam.
-  TppBackgroundPrintThread(std::shared_ptr<TppBackgroundPrintRequest> Request, HWND NotifyTarget, uint32_t Msg);
-  // Cancels and joins.
-  ~TppBackgroundPrintThread();
-  TppBackgroundPrintThread(const TppBackgroundPrintThread&) = delete;
-  TppBackgroundPrintThread& operator=(const TppBackgroundPrintThread&) = delete;
+  // Main thread. Nothing runs until PrintInBackground.
+  explicit TppBackgroundPrintThread(std::shared_ptr<TppBackgroundPrintRequest> Request);
+  // Cancels and waits.
+  ~TppBackgroundPrintThread() override;
 
   int Priority() const { return FPriority; }
   void SetPriority(int Value) { FPriority = Value; }
 
   // Main thread: starts the worker and waits until its report copy exists, at most 10 seconds in
   // steps of 250 milliseconds, processing messages between the steps. After the time has run out
-  // the print is cancelled and the error recorded (the worker ends on its own).
+  // the print is cancelled and the error recorded (the worker ends on its own). When no thread
+  // could be made the error is recorded and the thread stays Suspended.
   void PrintInBackground();
   // Any thread: the worker stops printing at its next page.
   void CancelGeneration() { FCancelRequested = true; }
-  // Main thread: waits for the worker to end.
-  void WaitFor();
 
-  bool Started() const { return FThread.joinable() || FJoined; }
-  bool Terminated() const { return FTerminated; }
-  // Read after WaitFor (or once the termination message came).
+  // Read after WaitFor.
   bool ErrorFound() const;
   std::string ErrorMessage() const;
   const std::shared_ptr<TppBackgroundPrintRequest>& Request() const { return FRequest; }
@@ -51,18 +45,17 @@ public:
   static constexpr int WaitSeconds = 10;
   static constexpr int WaitStepMs = 250;
 
+protected:
+  // The worker.
+  void Execute() override;
+
 private:
-  void Execute();
   void RecordError(const std::string& Message);
 
   std::shared_ptr<TppBackgroundPrintRequest> FRequest;  // kept until the thread object goes
-  HWND FNotifyTarget;
-  uint32_t FMsg;
   int FPriority = ppLowestThreadPriority;
   TppThreadSync FSync;
-  std::atomic<bool> FInitialized{false}, FTerminated{false}, FCancelRequested{false};
-  bool FJoined = false;
+  std::atomic<bool> FInitialized{false}, FCancelRequested{false};
   mutable std::mutex FErrorLock;
   std::string FErrorMessage;
-  std::thread FThread;
 };

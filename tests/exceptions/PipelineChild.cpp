@@ -19,6 +19,10 @@
 //   fault-once LOG         a segmentation fault with duplicates skipped; prints where Segv is
 //   open-missing LOG FILE  opening a file that does not exist
 //   notify-clears LOG      an exception-notify handler clears ContinueProcessing
+//   thread-objects LOG     a thread object reports a handled exception, then the main thread
+//                          does; each report's handler prints the thread records that carry an
+//                          object ("record <class> creator <1 when its creator's frames count>");
+//                          last an exception leaves a thread object's Execute ("fatal kept")
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -28,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -35,8 +40,11 @@
 #include "exceptions/TarvikPipeline.h"
 #include "exceptions/base/TarvikOptions.h"
 #include "exceptions/base/TarvikState.h"
+#include "exceptions/base/TarvikUtils.h"
+#include "exceptions/capture/TarvikThreads.h"
 #include "exceptions/deliver/TarvikPipelineHooks.h"
 #include "platform/classes/Streams.h"
+#include "platform/classes/Thread.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/sys/Process.h"
 
@@ -91,6 +99,58 @@ void AnswerDialogsFromInput() {
     return TExceptionDialogResult();
   });
   SetShowRequestDialog([](const TTarvikModuleOptions&) { return std::string("passo 1\npasso 2"); });
+}
+
+// Reports a handled exception, then waits to be terminated.
+class TParkedThread : public TThread {
+public:
+  ~TParkedThread() override {
+    Terminate();
+    WaitFor();
+  }
+  std::atomic<bool> Reported{false};
+
+protected:
+  void Execute() override {
+    try {
+      CallsThrowDeep("Thread object");
+    } catch (const EConvertError&) {
+    }
+    Reported = true;
+    while (!Terminated()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+};
+
+// Lets its exception leave Execute.
+class TThrowingThread : public TThread {
+public:
+  ~TThrowingThread() override { WaitFor(); }
+
+protected:
+  void Execute() override { CallsThrowDeep("Leaves Execute"); }
+};
+
+[[gnu::noinline]] TParkedThread* StartsParkedThread() {
+  auto* T = new TParkedThread;
+  Line("StartsParkedThread", __LINE__ + 1);
+  T->Start();
+  return T;
+}
+
+void PrintThreadRecords() {
+  TTarvikThreadsList* Threads = ReporterThreads();
+  if (!Threads) return;
+  TLock Guard(Threads->Lock());
+  for (int I = 0; I < Threads->Count(); ++I) {
+    TTarvikThreadInfo* T = Threads->Items(I);
+    if (!T->ThreadObject) continue;
+    const char* Class = dynamic_cast<TExceptionThread*>(T->ThreadObject) ? "TExceptionThread"
+                        : dynamic_cast<TParkedThread*>(T->ThreadObject) ? "TParkedThread"
+                                                                          : "other";
+    TTarvikRawStack Frames;
+    std::printf("record %s creator %d\n", Class, CreatorFramesToReport(T->ThreadId, Frames));
+  }
+  std::fflush(stdout);
 }
 
 // The descriptor the first copy leaves open on purpose (without close-on-exec).
@@ -212,6 +272,25 @@ int main(int argc, char** argv) {
       CallsThrowDeep();
     } catch (const EConvertError&) {
     }
+    std::printf("reports=%d\n", ReportCount());
+  } else if (Mode == "thread-objects") {
+    SetReportHandledExceptions(true);
+    SetExceptionNotify([](TTarvikExceptionRecord& R, bool&) {
+      std::printf("report in %s\n", R.ThreadID == CurrentThreadId() ? "its thread" : "another thread");
+      PrintThreadRecords();
+    });
+    std::unique_ptr<TParkedThread> Parked(StartsParkedThread());
+    while (!Parked->Reported.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    try {
+      CallsThrowDeep("Main thread");
+    } catch (const EConvertError&) {
+    }
+    // Caught by the thread procedure and kept for the owner: handled, so not reported.
+    SetReportHandledExceptions(false);
+    TThrowingThread Throwing;
+    Throwing.Start();
+    Throwing.WaitFor();
+    std::printf("fatal %s\n", Throwing.FatalException() ? "kept" : "lost");
     std::printf("reports=%d\n", ReportCount());
   } else {
     return 3;

@@ -326,6 +326,42 @@ TEST(TarvikPipeline, ExceptionLeavingAThreadEndsTheProgramAfterItsReport) {
   ExpectFrames(R, R.Reports[0], {"ThrowDeep", "CallsThrowDeep"});
 }
 
+// A thread object's report goes on with the frames that started it; the reporter's own worker,
+// which processes the main thread's report, is in the thread list with its object and is told
+// apart: its creator (the pipeline) is not a place the program's report should name. What leaves
+// a thread object's Execute is the owner's to see, not a report.
+TEST(TarvikPipeline, ThreadRecordsCarryTheirThreadObjects) {
+  TRun R = RunPipeline({"thread-objects"});
+  EXPECT_EQ(R.Exit, 0) << R.Output;
+  EXPECT_NE(R.Output.find("reports=2\n"), std::string::npos) << R.Output;
+  ASSERT_EQ(R.Reports.size(), 2u) << R.Output;
+  EXPECT_NE(R.Reports[0].find("Thread object"), std::string::npos);
+  ExpectFrames(R, R.Reports[0], {"ThrowDeep", "CallsThrowDeep", "Execute", "ThreadProc", "Start",
+                                 "StartsParkedThread", "main"});
+  EXPECT_NE(R.Reports[1].find("Main thread"), std::string::npos);
+  EXPECT_EQ(Count(R.Output, "report in its thread\n"), 2u) << R.Output;
+  // First report: the parked thread alone; second: the worker too, without its creator.
+  EXPECT_EQ(Count(R.Output, "record TParkedThread creator 1\n"), 2u) << R.Output;
+  EXPECT_EQ(Count(R.Output, "record TExceptionThread creator 0\n"), 1u) << R.Output;
+  EXPECT_EQ(Count(R.Output, "record other"), 0u) << R.Output;
+  EXPECT_NE(R.Output.find("fatal kept\n"), std::string::npos) << R.Output;
+}
+
+// A fault in a background print job: the report names the fault and, below the print thread's own
+// frames, the place that started the job; the thread's record holds the print thread's object.
+TEST(TarvikPipeline, FaultInABackgroundPrintJobIsReportedWithWhereTheJobStarted) {
+  TTempName Archive("bgprint.raf");
+  TRun R = RunPipeline({"fault", Archive.Path()}, {}, MOR_BGPRINT_CHILD);
+  EXPECT_EQ(R.Exit, 1) << R.Output;
+  ASSERT_EQ(R.Reports.size(), 1u) << R.Output;
+  EXPECT_NE(R.Reports[0].find("SIGSEGV"), std::string::npos) << R.Reports[0];
+  ExpectFrames(R, R.Reports[0], {"FaultInPrint", "ProcessRequest", "Execute", "ThreadProc", "Start",
+                                 "PrintInBackground", "PrintsInBackground", "main"});
+  EXPECT_NE(R.Output.find("thread object TppBackgroundPrintThread creator 1\n"), std::string::npos) << R.Output;
+  EXPECT_NE(R.Output.find("dialog 1\n"), std::string::npos) << R.Output;
+  EXPECT_EQ(R.Output.find("went on"), std::string::npos);
+}
+
 // After a fault the program does not go on, whatever the user answered.
 // A fault in a library's constructor happens while the loader holds its lock: the report needs
 // nothing of that lock.
