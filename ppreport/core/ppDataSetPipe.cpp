@@ -136,7 +136,7 @@ void TppDataSetPipeline::OpenData() {
 void TppDataSetPipeline::CloseData() {
   if (FDataSet && FOpenedDataSet) {
     FOpenedDataSet = false;
-    FBookmarks.clear();  // the records they named are gone
+    // The bookmarks stay: the data set knows them again when it opens the same source.
     FDataSet->Close();
   }
 }
@@ -186,7 +186,11 @@ bool TppDataSetPipeline::IsBookmarkValid(TppBookmark Bookmark) const {
 
 bool TppDataSetPipeline::GotoBookmark(TppBookmark Bookmark) {
   if (!IsBookmarkValid(Bookmark)) return false;
-  FDataSet->GotoBookmark(FBookmarks.at(Bookmark));
+  try {
+    FDataSet->GotoBookmark(FBookmarks.at(Bookmark));
+  } catch (const EDatabaseError&) {
+    return false;  // its record is no longer there as it was; the data set stays where it stood
+  }
   return TppDataPipeline::GotoBookmark(Bookmark);
 }
 
@@ -225,10 +229,8 @@ void TppDataSetPipeline::RemoveChild(TppRelative* Child) {
 }
 
 bool TppDataSetPipeline::GetRecordKey(TRecordKey& Key) const {
-  if (!OnRecord()) return false;
-  const TBookmark B = FDataSet->GetBookmark();
-  if (!B.Assigned()) return false;
-  Key = {B.Generation, B.Record, FFieldsVersion};
+  if (!OnRecord() || FDataSet->RecNo() == 0) return false;
+  Key = {FDataSet->Opening(), FDataSet->RecNo() - 1, FFieldsVersion};
   return true;
 }
 
