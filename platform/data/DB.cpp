@@ -116,8 +116,10 @@ std::atomic<uint64_t> GOpenings{0};
 // and no more than twice as many, or the bytes below (blobs), before the oldest go.
 constexpr int64_t WindowRecords = 512;
 constexpr size_t WindowBytes = 8u << 20;
-// Integer columns of the first record watched for a key.
+// Integer columns of the first record watched for a key, and the records between two of its marks
+// (a record far from the window is reached by reading at most this many from a mark).
 constexpr size_t KeyCandidates = 4;
+constexpr int64_t MarkRecords = 128;
 
 // FNV-1a over a record's values.
 struct TDigest {
@@ -246,7 +248,9 @@ void TDataSet::DestroyFields() {
 }
 
 bool TDataSet::Fetched(int64_t Rec) {
-  if (CanRefetch() && (Rec < FFirst || (Rec - Known() > 2 * WindowRecords && !FFetchDone))) Reposition(Rec);
+  // Far ahead: nearer a mark of the key than reading up to it takes.
+  const int64_t Far = FKeyWhole ? 2 * MarkRecords : 2 * WindowRecords;
+  if (CanRefetch() && (Rec < FFirst || (Rec - Known() > Far && !FFetchDone))) Reposition(Rec);
   while (Known() <= Rec && FetchNext()) {
   }
   return Rec >= FFirst && Rec < Known();
@@ -294,9 +298,9 @@ bool TDataSet::SeekMark(int64_t Rec) {
   if (!FKeyWhole || FKeys.empty()) return false;
   const TKeyColumn& K = FKeys.front();
   // The mark at or before the record before Rec, so a step back from Rec stays in the window.
-  const int64_t M = std::min<int64_t>(std::max<int64_t>(Rec - 1, 0) / WindowRecords,
+  const int64_t M = std::min<int64_t>(std::max<int64_t>(Rec - 1, 0) / MarkRecords,
                                       static_cast<int64_t>(K.Marks.size()) - 1);
-  const int64_t Pos = M * WindowRecords;
+  const int64_t Pos = M * MarkRecords;
   // The first mark is the first record, where starting again is as good; one in reach is read up to.
   if (M <= 0 || (Pos >= FFirst && Pos <= Known())) return false;
   const int Column = K.Column;
@@ -334,7 +338,7 @@ void TDataSet::WatchKey(int64_t Pos) {
       return false;
     });
   }
-  if (Pos % WindowRecords == 0)
+  if (Pos % MarkRecords == 0)
     for (TKeyColumn& K : FKeys) K.Marks.push_back(K.Last);
   FKeyedTo = Pos;
 }
@@ -409,7 +413,7 @@ void TDataSet::Last() {
   CheckActive();
   // The last mark is nearer the end than the window may be.
   if (CanRefetch() && FKeyWhole && !FFetchDone && !FKeys.empty()) {
-    const int64_t LastMark = (static_cast<int64_t>(FKeys.front().Marks.size()) - 1) * WindowRecords;
+    const int64_t LastMark = (static_cast<int64_t>(FKeys.front().Marks.size()) - 1) * MarkRecords;
     if (LastMark > Known() + 2 * WindowRecords) Reposition(LastMark + 1);
   }
   {

@@ -458,8 +458,8 @@ private:
   uint64_t FSource = 0;
   std::string FSourceIdentity;
   // Integer columns whose values grew from each record to the next, over the records read one
-  // after the other from the first (up to FKeyedTo), with their values at every window's worth of
-  // records (the marks a source starts again at); FKeyWhole once that was the whole source.
+  // after the other from the first (up to FKeyedTo), with their values at every 128th record (the
+  // marks a source starts again at); FKeyWhole once that was the whole source.
   struct TKeyColumn {
     int Column;
     int64_t Last;

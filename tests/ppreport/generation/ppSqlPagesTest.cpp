@@ -27,7 +27,8 @@ constexpr const char* CustomerSql = "SELECT Id, Name, Region, Amount, Note FROM 
 class SqlReport : public ReportTest {
 protected:
   // Customers 1..Rows in regions of three (a group of them fits a page, or goes to the next one
-  // whole when kept together), each with Id % 3 orders; a note the report does not print.
+  // whole when kept together), each with Id % 3 orders (indexed by customer); a note the report
+  // does not print.
   void MakeTables() {
     Path = Temp.Path("customers.db");
     const std::string N = std::to_string(Rows);
@@ -36,6 +37,7 @@ protected:
           "WITH RECURSIVE S(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM S WHERE I < " + N +
               ") INSERT INTO Customer SELECT I, 'c' || I, (I - 1) / 3, I, '' FROM S",
           std::string("CREATE TABLE Orders (CustId INTEGER, Item TEXT)"),
+          std::string("CREATE INDEX OrdersByCustomer ON Orders (CustId, Item)"),
           "WITH RECURSIVE S(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM S WHERE I < " + N +
               ") INSERT INTO Orders SELECT I, 'o' || I || '.' || K FROM S, (SELECT 1 AS K UNION ALL SELECT 2) "
               "WHERE K <= I % 3"})
