@@ -1,7 +1,8 @@
 // A report over a SQLite query of a few thousand rows in the real preview window and on the CUPS PDF
-// queue: the query holds only a window of its rows, so every page reached out of order (the page
-// edit, an outline entry, a search hit, a printed range) is made alone from bookmarks far from
-// what the query holds, and must show that page's rows as the full run does.
+// queue (a virtual PDF printer where CUPS is not reachable, said in the output, and then only its
+// page count is checked): the query holds only a window of its rows, so every page reached out of
+// order (the page edit, an outline entry, a search hit, a printed range) is made alone from
+// bookmarks far from what the query holds, and must show that page's rows as the full run does.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <array>
 #include <cmath>
 #include <map>
 #include <sstream>
@@ -49,25 +51,28 @@ std::vector<std::string> TextsOf(const TppPage& P) {
 
 class SqlPreview : public ::testing::Test {
 protected:
-  // Rows rows: "Linha i" and a name "n<i>x" found nowhere else, in regions of a hundred ("r1",
-  // "r2"...), in a SQLite file.
+  // Rows rows: "Linha i", a name "n<i>x" found nowhere else, in regions of a hundred ("r1",
+  // "r2"...), and a mark of n W's for the rows 4n-3 to 4n (n up to 40, then again from 1), in a
+  // SQLite file.
   void Table(int Rows) {
     Path = Temp.Path("linhas.db");
     TQuery Q(nullptr);
     Q.SetDatabaseName(Path);
     for (const std::string& Sql :
-         {std::string("CREATE TABLE Linha (Id INTEGER PRIMARY KEY, Texto TEXT, Nome TEXT, Regiao TEXT)"),
+         {std::string("CREATE TABLE Linha (Id INTEGER PRIMARY KEY, Texto TEXT, Nome TEXT, Regiao TEXT, Marca TEXT)"),
           "WITH RECURSIVE S(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM S WHERE I < " + std::to_string(Rows) +
-              ") INSERT INTO Linha SELECT I, 'Linha ' || I, 'n' || I || 'x', 'r' || ((I - 1) / 100 + 1) FROM S"}) {
+              ") INSERT INTO Linha SELECT I, 'Linha ' || I, 'n' || I || 'x', 'r' || ((I - 1) / 100 + 1), "
+              "substr('" + std::string(40, 'W') + "', 1, (I - 1) / 4 % 40 + 1) FROM S"}) {
       Q.SetSQLText(Sql);
       Q.ExecSQL();
     }
   }
-  // The report on pages of 100 x 100 mm with 10 mm margins: a detail band of BandHeight with the
-  // row's text and name; grouped by region (the header shows it, the outline lists it) when asked.
-  TppReport* MakeReport(TComponent* Owner, int32_t BandHeight, bool Grouped) {
+  // The report on pages of 100 x 100 mm with 10 mm margins, no header or footer: a detail band of
+  // BandHeight with the row's text and name (or mark); grouped by region (the header shows it, the
+  // outline lists it) when asked.
+  TppReport* MakeReport(TComponent* Owner, int32_t BandHeight, bool Grouped, const char* Second = "Nome") {
     TppDataSetPipeline* Pipe =
-        ppSqlPipeline(Owner, Path, "Linhas", "SELECT Id, Texto, Nome, Regiao FROM Linha ORDER BY Id");
+        ppSqlPipeline(Owner, Path, "Linhas", "SELECT Id, Texto, Nome, Regiao, Marca FROM Linha ORDER BY Id");
     Pipe->SetUserName("Linhas");
     auto* R = new TppReport(Owner);
     R->SetUnits(utMMThousandths);
@@ -79,9 +84,10 @@ protected:
       (S->*Set)(10 * mm);
     R->SetDataPipeline(Pipe);
     R->CreateMissingBands();
+    for (TppBand* B : {R->GetHeaderBand(), R->GetFooterBand()}) B->SetVisible(false);
     R->GetDetailBand()->ChangeHeight(BandHeight);
     Text(R->GetDetailBand(), Pipe, "Texto", 0);
-    Text(R->GetDetailBand(), Pipe, "Nome", 40 * mm);
+    Text(R->GetDetailBand(), Pipe, Second, 30 * mm);
     if (Grouped) {
       auto* G = new TppGroup(Owner);
       G->SetReport(R);
@@ -96,7 +102,7 @@ protected:
   void Text(TppBand* B, TppDataPipeline* P, const char* Field, int32_t Left) {
     auto* T = new TppDBText(B->Owner());
     T->SetAutoSize(false);
-    T->SetBounds(Left, 0, 40 * mm, 5 * mm);
+    T->SetBounds(Left, 0, 50 * mm, 5 * mm);
     T->SetBand(B);
     T->SetDataPipeline(P);
     T->SetDataField(Field);
@@ -227,6 +233,112 @@ TEST_F(SqlPreviewWindow, PagesReachedOutOfOrderShowTheirOwnRows) {
   EXPECT_EQ(Full[Hit], Page) << "page " << Hit << " from the search";
   EXPECT_EQ(0u, Window()->StatusBar()->Panels()[1]->Text().find("Found 1 de 1"))
       << Window()->StatusBar()->Panels()[1]->Text();
+}
+
+// The words of each page of a PDF, as pdftotext places them (the queue's PDF keeps where the glyphs
+// are, not which letters they are): left, top, right, bottom in points.
+std::vector<std::vector<std::array<double, 4>>> PdfWords(const std::string& Pdf) {
+  std::vector<std::vector<std::array<double, 4>>> Pages;
+  std::stringstream Html(RunCommand("pdftotext -bbox '" + Pdf + "' - 2>/dev/null"));
+  for (std::string Line; std::getline(Html, Line);) {
+    if (Line.find("<page ") != std::string::npos) Pages.emplace_back();
+    std::array<double, 4> W{};
+    const size_t At = Line.find("<word ");
+    if (At == std::string::npos || Pages.empty() ||
+        std::sscanf(Line.c_str() + At, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"", &W[0], &W[1], &W[2],
+                    &W[3]) != 4)
+      continue;
+    Pages.back().push_back(W);
+  }
+  return Pages;
+}
+
+// Four rows a page: page n shows rows 4n-3 to 4n, each with a mark of n W's. The whole report is
+// counted in the preview, then pages 3, 5 and 6 printed twice, collated, through the print dialog.
+class SqlPrint : public SqlPreview {
+protected:
+  void SetUp() override {
+    Queue = ppPdfQueueOrVirtual(Virtual, {}, "Virtual Sql");
+    Table(3000);
+    Report = MakeReport(&Form, 20 * mm, false, "Marca");
+    Report->PrinterSetup()->SetDocumentName(Token);
+    Report->SetDeviceType("Screen");
+    Report->SetModalPreview(false);
+    Service = new TScriptedDialogService;
+    Scope = std::make_unique<TDialogServiceScope>(std::unique_ptr<TDialogService>(Service));
+  }
+  void TearDown() override {
+    if (auto* W = Report ? dynamic_cast<TppPrintPreview*>(Report->PreviewForm()) : nullptr) W->Widget()->close();
+    Pump();
+    Scope.reset();
+    if (Virtual) {
+      UninstallPrinter(Virtual);
+      GetPrinterList()->RefreshPrinters();
+    }
+  }
+
+  std::string Queue, Token = UniqueJobTitle("MivoSql");
+  std::shared_ptr<TVirtualPrinter> Virtual;
+  TppReport* Report = nullptr;
+  TScriptedDialogService* Service = nullptr;
+  std::unique_ptr<TDialogServiceScope> Scope;
+};
+
+TEST_F(SqlPrint, ARangePrintedTwiceCollatedGivesTwoEqualCopiesOfItsPages) {
+  Report->Print();
+  Pump();
+  auto* Window = dynamic_cast<TppPrintPreview*>(Report->PreviewForm());
+  ASSERT_TRUE(Window);
+  auto* Preview = dynamic_cast<TppPreview*>(Window->Preview());
+  SendKey(Preview->KeyCatcher, Qt::Key_End, Qt::ControlModifier);
+  Pump();
+  ASSERT_EQ(750, Window->Viewer()->GetAbsolutePageNo());
+  Service->Answers.push_back([this](TDialogRequest& R) {
+    auto* D = dynamic_cast<TppPrintDialog*>(R.As<TppFormRequest>()->Form);
+    EXPECT_TRUE(D) << "the registered print dialog";
+    if (!D) return mrCancel;
+    QTimer::singleShot(0, [D, this] {
+      D->cbxPrinters->SetItemIndex(D->cbxPrinters->Items().IndexOf(Queue));
+      D->cbxPrinters->OnChange(D->cbxPrinters);
+      ClickAt(D->rdbPages, 3, 3);
+      D->edtPageRange->SetText("3,5-6");
+      D->edtCopies->SetText("2");
+      if (!D->cbxCollate->Checked()) ClickAt(D->cbxCollate, 3, 3);
+      ClickAt(D->btnOK, 5, 5);
+    });
+    return D->RunModal();
+  });
+  ClickAt(Preview->PrintButton, 5, 5);
+  Pump();
+  ASSERT_EQ(1u, Service->Calls.size());
+  if (Virtual) {
+    ASSERT_FALSE(Virtual->Jobs().empty());
+    EXPECT_TRUE(Virtual->Jobs().back().Ended);
+    EXPECT_EQ(6, Virtual->Jobs().back().PageCount);
+    return;
+  }
+  const std::string Pdf = WaitForCupsPdf(Token);
+  ASSERT_FALSE(Pdf.empty()) << "no PDF from the CUPS queue";
+  Temp.Adopt(Pdf);
+  const auto Pages = PdfWords(Pdf);
+  ASSERT_EQ(6u, Pages.size());
+  // The copies alike, page for page.
+  for (size_t I = 0; I < 3; ++I) EXPECT_EQ(Pages[I], Pages[I + 3]) << "page " << I + 1 << " of the copies";
+  // Each page its own rows: four rows, each ending in a mark as wide as the page's number.
+  std::vector<double> Marks;
+  for (const auto& Words : Pages) {
+    std::map<double, double> Rows;  // by top: the right of the row's last word and its width
+    for (const auto& W : Words) {
+      auto Near = Rows.lower_bound(W[1] - 20);
+      double& Widest = Near != Rows.end() && Near->first < W[1] + 20 ? Near->second : Rows[W[1]];
+      Widest = std::max(Widest, W[2] - W[0]);
+    }
+    ASSERT_EQ(4u, Rows.size());
+    for (auto& [Top, Width] : Rows) EXPECT_NEAR(Rows.begin()->second, Width, 0.5);
+    Marks.push_back(Rows.begin()->second);
+  }
+  EXPECT_NEAR(5.0 / 3, Marks[1] / Marks[0], 0.05);
+  EXPECT_NEAR(2.0, Marks[2] / Marks[0], 0.05);
 }
 
 }  // namespace
