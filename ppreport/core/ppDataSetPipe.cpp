@@ -229,8 +229,10 @@ void TppDataSetPipeline::RemoveChild(TppRelative* Child) {
 }
 
 bool TppDataSetPipeline::GetRecordKey(TRecordKey& Key) const {
-  if (!OnRecord() || FDataSet->RecNo() == 0) return false;
-  Key = {FDataSet->Opening(), FDataSet->RecNo() - 1, FFieldsVersion};
+  if (!OnRecord()) return false;
+  const int64_t No = FDataSet->RecNo();
+  if (No == 0) return false;
+  Key = {FDataSet->Opening(), No - 1, FFieldsVersion};
   return true;
 }
 
