@@ -17,8 +17,8 @@ void TppEngine::GeneratePage() {
   DoOnPageStart();
   // Never onward from a state the pipelines refused: the page would carry another page's records.
   if (!RestorePipelines()) {
-    // Refused again on arriving: the data changes under the run.
-    if (FRestartedFor == AbsolutePageNo()) {
+    // A state written on the way here refused, or this page's again: the data changes under the run.
+    if (CatchingUp() || FRestartedFor == AbsolutePageNo()) {
       CustomReport()->PrintError(ppErrorText(ClassName(), "GeneratePage", SppInvalidBookmark));
       return;
     }

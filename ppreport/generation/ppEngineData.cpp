@@ -475,9 +475,9 @@ void TppEngine::RefreshCachedPipelineStates(int Page) {
 void TppEngine::SaveStatesAtPageEnd() {
   TppCustomReport* R = CustomReport();
   TppCustomReport* M = R->GetMainReport() ? R->GetMainReport() : R;
-  // A page made again on the way to one whose state could not be taken: its record gets the
-  // pipelines' positions anew, so the pages after it start from it.
-  if (CatchingUp() && !IsPageToGenerate()) RefreshCachedPipelineStates(AbsolutePageNo());
+  // Once a state could not be taken, the records of the pages made again get the pipelines'
+  // positions anew, so the pages after them start from them.
+  if (FRestartedFor != 0 && !IsPageToGenerate()) RefreshCachedPipelineStates(AbsolutePageNo());
   if (!IsChildEngine()) {
     if (FirstPassCompleted()) return;
     if (M != R && M->Engine() && M->Engine()->FirstPassCompleted()) return;

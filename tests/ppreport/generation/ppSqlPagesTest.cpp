@@ -20,6 +20,19 @@ struct TSqlCase {
 void PrintTo(const TSqlCase& C, std::ostream* Out) { *Out << C.Name; }
 
 constexpr int Rows = 3000;
+
+// A pipeline over a query that refuses its bookmarks while Refuse says so: that many more, or all
+// of them (-1).
+class TRefusingPipeline : public TppDataSetPipeline {
+public:
+  using TppDataSetPipeline::TppDataSetPipeline;
+  int Refuse = 0;
+  bool GotoBookmark(TppBookmark Bookmark) override {
+    if (Refuse == 0) return TppDataSetPipeline::GotoBookmark(Bookmark);
+    if (Refuse > 0) --Refuse;
+    return false;
+  }
+};
 constexpr const char* CustomerSql = "SELECT Id, Name, Region, Amount, Note FROM Customer ORDER BY Id";
 
 // Header "H", footer "F", a detail band with the customer's name (or, master/detail, the customer
@@ -53,8 +66,13 @@ protected:
   // The report, its full run kept in Full.
   void Build(unsigned Flags) {
     MakeTables();
-    Pipe = ppSqlPipeline(&Form, Path, "Customers", CustomerSql);
+    auto* Data = new TQuery(&Form);
+    Data->SetDatabaseName(Path);
+    Data->SetSQLText(CustomerSql);
+    Pipe = Refusing = new TRefusingPipeline(&Form);
+    Pipe->SetName("Customers");
     Pipe->SetUserName("Customers");
+    Pipe->SetDataSet(Data);
     Report->SetDataPipeline(Pipe);
     Report->CreateMissingBands();
     for (TppBand* B : {Report->GetHeaderBand(), Report->GetFooterBand()}) B->ChangeHeight(10 * mm);
@@ -126,6 +144,7 @@ protected:
 
   std::map<int, std::unique_ptr<TppPage>> Full;
   int Count = 0;
+  TRefusingPipeline* Refusing = nullptr;
 };
 
 class SqlPages : public SqlReport, public ::testing::WithParamInterface<TSqlCase> {
@@ -200,9 +219,46 @@ TEST_P(SqlRefused, StatesAreMadeAgainFromTheNearestPageThatHolds) {
     for (int No : {C.Page + 40, C.Page + 1, Count, C.Page + 7})
       ASSERT_TRUE(Alone(No));
   }
+  // Every page after the select changed once more: the first page's state is refused, the run goes
+  // back to the start once and each page is made once more, right.
+  Query->SetSQLText(std::string(CustomerSql) + " -- once more");
+  Query->Open();
+  Started = 0;
+  Device->Pages.clear();
+  Device->Reset();
+  TppPageRequest R;
+  R.SetPageSetting(psAll);
+  Device->SetPageRequest(&R);
+  Report->PrintToDevices();
+  ASSERT_EQ(static_cast<size_t>(Count), Device->Pages.size());
+  for (int No = 1; No <= Count; ++No) ASSERT_EQ(FullTexts(No), Texts(No)) << "page " << No;
+  EXPECT_EQ(Count + 1, Started);
 }
 
 INSTANTIATE_TEST_SUITE_P(Passes, SqlRefused, ::testing::Values(psOnePass, psTwoPass));
+
+// A pipeline that refuses the state it was just given back is never gone on from: the request
+// ends in a print error and no page; the report serves pages again once the pipeline takes them.
+TEST_F(SqlReport, ARunWhosePipelineRefusesEveryStateStopsWithAnError) {
+  Build(0);
+  Refusing->Refuse = -1;
+  Device->Pages.clear();
+  Device->Reset();
+  TppPageRequest R;
+  R.SetPageSetting(psSinglePage);
+  R.SetPageRequested(120);
+  Device->SetPageRequest(&R);
+  try {
+    Report->PrintToDevices();
+    ADD_FAILURE() << "no error";
+  } catch (const EPrintError& E) {
+    EXPECT_NE(std::string::npos, std::string(E.what()).find("TppEngine.GeneratePage")) << E.what();
+  }
+  EXPECT_TRUE(Device->Pages.empty());
+  Refusing->Refuse = 0;
+  EXPECT_TRUE(Alone(120));
+  EXPECT_TRUE(Alone(7));
+}
 
 }  // namespace
 }  // namespace reporttest
