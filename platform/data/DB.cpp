@@ -468,13 +468,19 @@ bool TDataSet::MoveTo(int64_t Index) {
 void TDataSet::GotoBookmark(const TBookmark& B) {
   CheckActive();
   if (!B.Assigned()) return;
+  if (!TryGotoBookmark(B)) throw EDatabaseError(SRecordNotFound);
+}
+
+bool TDataSet::TryGotoBookmark(const TBookmark& B) {
+  CheckActive();
   if (!BookmarkValid(B) || !Fetched(B.Record) || Digest(B.Record) != B.Content) {
     // The search may have moved the window away from the current record: it is read again.
     if (FCurrent >= 0) Fetched(FCurrent);
-    throw EDatabaseError(SRecordNotFound);
+    return false;
   }
   FCurrent = B.Record;
   FBOF = FEOF = false;
+  return true;
 }
 
 int TDataSet::CompareBookmarks(const TBookmark& A, const TBookmark& B) const {

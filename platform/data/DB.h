@@ -362,6 +362,9 @@ public:
   // Raises EDatabaseError, and stays where it was, for a bookmark of another data set or source,
   // or one whose record is no longer there as it was.
   void GotoBookmark(const TBookmark& Bookmark);
+  // The same, answering false instead of raising when the record is not there (the source's own
+  // failures still raise).
+  bool TryGotoBookmark(const TBookmark& Bookmark);
   void FreeBookmark(TBookmark& Bookmark) { Bookmark = TBookmark(); }
   // Whether the bookmark may name a record of this data set as it is open now (GotoBookmark
   // still checks the record).

@@ -185,12 +185,8 @@ bool TppDataSetPipeline::IsBookmarkValid(TppBookmark Bookmark) const {
 }
 
 bool TppDataSetPipeline::GotoBookmark(TppBookmark Bookmark) {
-  if (!IsBookmarkValid(Bookmark)) return false;
-  try {
-    FDataSet->GotoBookmark(FBookmarks.at(Bookmark));
-  } catch (const EDatabaseError&) {
-    return false;  // its record is no longer there as it was; the data set stays where it stood
-  }
+  // A record no longer there as it was is refused; the data set stays where it stood.
+  if (!IsBookmarkValid(Bookmark) || !FDataSet->TryGotoBookmark(FBookmarks.at(Bookmark))) return false;
   return TppDataPipeline::GotoBookmark(Bookmark);
 }
 
