@@ -316,6 +316,7 @@ bool TDataSet::SeekMark(int64_t Rec) {
   }
   // It does not: no more marks this opening, and the source starts again at its first record.
   FKeyWhole = false;
+  FKeys.clear();
   FRecords.Reset(FRecords.Columns());
   FFirst = 0;
   Refetch();
