@@ -4,8 +4,10 @@
 // with the page number (a system variable); 50 records a page, read from a SQLite table the
 // benchmark makes. Prints the time to generate every page (and a record's share of it), the peak
 // resident memory, and the time to generate one random page again alone from the page-state cache
-// (the device keeps no page), median and worst of 200. Targets: <= 5 us a record, under 64 MiB,
-// one random page of the 100,000 records under 2 ms median and 5 ms at worst.
+// (the device keeps no page), median and worst of 200, each checked against the same page of the
+// full run (a digest of the texts it draws: its records, not only its number); a page that differs
+// fails the benchmark. Targets: <= 5 us a record, under 64 MiB, one random page under 2 ms median
+// and 5 ms at worst at 100,000 and 1,000,000 records.
 // Each record count runs in a process of its own, so each peak is its own.
 // The report's outline (on by default) puts a copy of the tree so far on every page: with -n it is
 // switched off, to show what that copy costs. With -p it prints the time a page takes along one
@@ -20,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -72,6 +75,10 @@ public:
   ~TBenchDevice() override { BeforeDestruction(); }
   int Pages = 0, Commands = 0;
   std::string LastPageNumber;
+  // A digest of the texts each page draws, by page number (kept while Keep is set), and the last page's.
+  std::vector<uint64_t> Digests;
+  bool Keep = false;
+  uint64_t LastDigest = 0;
   // Pages a block when timing blocks of pages (0: none), and each block's time a page.
   int Block = 0;
   std::vector<double> BlockMs;
@@ -88,8 +95,19 @@ public:
       BlockStart = TClock::now();
     }
     Commands = Page->GetDrawCommandCount();
-    for (int I = 0; I < Commands; ++I)
-      if (auto* V = dynamic_cast<TppDrawVar*>(Page->GetDrawCommand(I))) LastPageNumber = V->Text();
+    uint64_t Digest = 0;
+    for (int I = 0; I < Commands; ++I) {
+      auto* T = dynamic_cast<TppDrawText*>(Page->GetDrawCommand(I));
+      if (!T) continue;
+      Digest = Digest * 1099511628211ull + std::hash<std::string_view>()(T->Text());
+      if (auto* V = dynamic_cast<TppDrawVar*>(T)) LastPageNumber = V->Text();
+    }
+    LastDigest = Digest;
+    if (Keep) {
+      const auto No = static_cast<size_t>(Page->AbsolutePageNo());
+      if (Digests.size() <= No) Digests.resize(No + 1);
+      Digests[No] = Digest;
+    }
   }
 };
 
@@ -163,6 +181,7 @@ int Run(const std::string& Path, int Records, bool Outline, bool PerPage) {
   auto* Device = new TBenchDevice(&Form);
   Device->SetPublisher(Report->Publisher());
   if (PerPage) Device->Block = 2000;
+  Device->Keep = !PerPage;
   auto Start = TClock::now();
   Device->BlockStart = Start;
   Report->PrintToDevices();
@@ -184,7 +203,8 @@ int Run(const std::string& Path, int Records, bool Outline, bool PerPage) {
   std::uniform_int_distribution<int> Page(1, Pages);
   const int Runs = 200;
   std::vector<double> Ms;
-  bool Right = true;
+  bool Right = true, SameRecords = true;
+  Device->Keep = false;
   for (int I = 0; I < Runs; ++I) {
     const int No = Page(Random);
     TppPageRequest R;
@@ -196,12 +216,17 @@ int Run(const std::string& Path, int Records, bool Outline, bool PerPage) {
     Report->PrintToDevices();
     Ms.push_back(Seconds(Start) * 1000);
     Right = Right && Device->LastPageNumber == std::to_string(No);
+    if (Device->LastDigest != Device->Digests.at(static_cast<size_t>(No))) {
+      if (SameRecords) std::printf("  page %d alone differs from page %d of the full run\n", No, No);
+      SameRecords = false;
+    }
   }
   std::sort(Ms.begin(), Ms.end());
   std::printf("%s", Outline ? "" : "(no outline) ");
-  std::printf("%d records: one random page alone %.3f ms median, %.3f ms at worst (%s), peak RSS %.1f MiB\n",
-              Records, Ms[Ms.size() / 2], Ms.back(), Right ? "numbers right" : "WRONG page numbers", PeakMiB());
-  return Right ? 0 : 1;
+  std::printf("%d records: one random page alone %.3f ms median, %.3f ms at worst (%s, %s), peak RSS %.1f MiB\n",
+              Records, Ms[Ms.size() / 2], Ms.back(), Right ? "numbers right" : "WRONG page numbers",
+              SameRecords ? "records right" : "WRONG records", PeakMiB());
+  return Right && SameRecords ? 0 : 1;
 }
 }  // namespace
 

@@ -116,6 +116,23 @@ std::atomic<uint64_t> GOpenings{0};
 // and no more than twice as many, or the bytes below (blobs), before the oldest go.
 constexpr int64_t WindowRecords = 512;
 constexpr size_t WindowBytes = 8u << 20;
+// Integer columns of the first record watched for a key, and the records between two of its marks
+// (a record far from the window is reached by reading at most this many from a mark).
+constexpr size_t KeyCandidates = 4;
+constexpr int64_t MarkRecords = 128;
+
+// FNV-1a over a record's values.
+struct TDigest {
+  uint64_t H = 14695981039346656037ull;
+  void Add(const void* Data, size_t Size) {
+    const auto* P = static_cast<const unsigned char*>(Data);
+    for (size_t I = 0; I < Size; ++I) H = (H ^ P[I]) * 1099511628211ull;
+  }
+  template <class T>
+  void AddValue(T V) {
+    Add(&V, sizeof V);
+  }
+};
 }  // namespace
 
 const TClassInfo& TDataSet::StaticClassInfo() {
@@ -171,6 +188,10 @@ void TDataSet::DoOpen() {
   FGeneration = ++GOpenings;
   FFetchDone = false;
   FFirst = 0;
+  // The key is learnt again: the source's records may differ from the last opening's.
+  FKeys.clear();
+  FKeyedTo = -1;
+  FKeyWhole = false;
   {
     TOnException Undo([this] {
       InternalClose();
@@ -185,7 +206,13 @@ void TDataSet::DoOpen() {
     }
     CreateFields();
   }
+  const std::string Identity = SourceIdentity();
+  if (Identity.empty() || Identity != FSourceIdentity || FSource == 0) FSource = FGeneration;
+  FSourceIdentity = Identity;
   FActive = true;
+  // Records the opening read already.
+  if (CanRefetch())
+    for (int64_t P = FFirst; P < Known(); ++P) WatchKey(P);
   FCurrent = Fetched(0) ? 0 : -1;
   FBOF = true;
   FEOF = FCurrent < 0;
@@ -222,32 +249,119 @@ void TDataSet::DestroyFields() {
 }
 
 bool TDataSet::Fetched(int64_t Rec) {
-  if (Rec < FFirst) {
-    // Before the window: read again from the first record.
-    FRecords.Reset(FRecords.Columns());
-    FFirst = 0;
-    FFetchDone = false;
-    Refetch();
-    // What the window would drop again is passed over unread (a random page far into the data).
-    if (const int64_t Skip = Rec - WindowRecords; Skip > 0)
-      if (const int64_t Passed = SkipRecords(Skip); Passed > 0) FFirst = Passed;
-  }
-  while (Known() <= Rec && !FFetchDone) {
-    if (FetchRecord())
-      Trim();
-    else
-      FFetchDone = true;
+  // Far ahead: nearer a mark of the key than reading up to it takes.
+  const int64_t Far = FKeyWhole ? 2 * MarkRecords : 2 * WindowRecords;
+  if (CanRefetch() && (Rec < FFirst || (Rec - Known() > Far && !FFetchDone))) Reposition(Rec);
+  while (Known() <= Rec && FetchNext()) {
   }
   return Rec >= FFirst && Rec < Known();
 }
 
-void TDataSet::FetchAll() {
-  while (!FFetchDone) {
-    if (FetchRecord())
-      Trim();
-    else
-      FFetchDone = true;
+bool TDataSet::FetchNext() {
+  if (FFetchDone) return false;
+  if (FetchRecord()) {
+    WatchKey(Known() - 1);
+    Trim();
+    return true;
   }
+  FFetchDone = true;
+  if (FKeyedTo == Known() - 1 && !FKeys.empty()) FKeyWhole = true;
+  return false;
+}
+
+void TDataSet::FetchAll() {
+  while (FetchNext()) {
+  }
+}
+
+void TDataSet::Reposition(int64_t Rec) {
+  if (SeekMark(Rec)) return;
+  if (Rec >= Known()) {
+    // Far ahead: passed over unread up to the window behind Rec (or read up to, when the source cannot).
+    if (FFetchDone) return;
+    const int64_t From = Known();
+    if (const int64_t Passed = SkipRecords(Rec - WindowRecords - From); Passed > 0) {
+      FRecords.Reset(FRecords.Columns());
+      FFirst = From + Passed;
+    }
+    return;
+  }
+  // Before the window: read again from the first record, passing over what the window would drop.
+  FRecords.Reset(FRecords.Columns());
+  FFirst = 0;
+  FFetchDone = false;
+  Refetch();
+  if (const int64_t Skip = Rec - WindowRecords; Skip > 0)
+    if (const int64_t Passed = SkipRecords(Skip); Passed > 0) FFirst = Passed;
+}
+
+bool TDataSet::SeekMark(int64_t Rec) {
+  if (!FKeyWhole || FKeys.empty()) return false;
+  const TKeyColumn& K = FKeys.front();
+  // The mark at or before the record before Rec, so a step back from Rec stays in the window.
+  const int64_t M = std::min<int64_t>(std::max<int64_t>(Rec - 1, 0) / MarkRecords,
+                                      static_cast<int64_t>(K.Marks.size()) - 1);
+  const int64_t Pos = M * MarkRecords;
+  // The first mark is the first record, where starting again is as good; one in reach is read up to.
+  if (M <= 0 || (Pos >= FFirst && Pos <= Known())) return false;
+  const int Column = K.Column;
+  const int64_t Key = K.Marks[static_cast<size_t>(M)];
+  if (!SeekRecord(Column, Key)) return false;
+  FRecords.Reset(FRecords.Columns());
+  FFirst = Pos;
+  FFetchDone = false;
+  // The source must read as it did: the mark's record comes first.
+  if (FetchRecord()) {
+    const TDbCell C = FRecords.Cell(0, Column);
+    if (C.Kind == TDbValueKind::Integer && C.I == Key) return true;
+  }
+  // It does not: no more marks this opening, and the source starts again at its first record.
+  FKeyWhole = false;
+  FKeys.clear();
+  FRecords.Reset(FRecords.Columns());
+  FFirst = 0;
+  Refetch();
+  return false;
+}
+
+void TDataSet::WatchKey(int64_t Pos) {
+  // Only the records read one after the other from the first tell that a column grows throughout.
+  if (Pos != FKeyedTo + 1 || Pos < FFirst || Pos >= Known()) return;
+  const int64_t Rec = Pos - FFirst;
+  if (Pos == 0) {
+    FKeys.clear();
+    for (int C = 0; C < FRecords.Columns() && FKeys.size() < KeyCandidates; ++C)
+      if (const TDbCell Cell = FRecords.Cell(Rec, C); Cell.Kind == TDbValueKind::Integer) FKeys.push_back({C, Cell.I, {}});
+  } else {
+    std::erase_if(FKeys, [&](TKeyColumn& K) {
+      const TDbCell Cell = FRecords.Cell(Rec, K.Column);
+      if (Cell.Kind != TDbValueKind::Integer || Cell.I <= K.Last) return true;
+      K.Last = Cell.I;
+      return false;
+    });
+  }
+  if (Pos % MarkRecords == 0)
+    for (TKeyColumn& K : FKeys) K.Marks.push_back(K.Last);
+  FKeyedTo = Pos;
+}
+
+uint64_t TDataSet::Digest(int64_t Rec) const {
+  TDigest D;
+  for (int C = 0; C < FRecords.Columns(); ++C) {
+    const TDbCell Cell = FRecords.Cell(Rec - FFirst, C);
+    D.AddValue(static_cast<uint8_t>(Cell.Kind));
+    switch (Cell.Kind) {
+      case TDbValueKind::Integer: D.AddValue(Cell.I); break;
+      case TDbValueKind::Float: D.AddValue(Cell.F); break;
+      case TDbValueKind::Text:
+      case TDbValueKind::Blob:
+        D.AddValue(Cell.Bytes.size());
+        D.Add(Cell.Bytes.data(), Cell.Bytes.size());
+        break;
+      case TDbValueKind::Null: break;
+    }
+  }
+  return D.H;
 }
 
 void TDataSet::Trim() {
@@ -266,7 +380,12 @@ void TDataSet::ReadAgain() {
   FRecords.Reset(FRecords.Columns());
   FFirst = 0;
   FFetchDone = false;
-  FGeneration = ++GOpenings;  // the records may have moved: old bookmarks would name others
+  // The records may have moved: old bookmarks would name others, and the key is learnt again.
+  FGeneration = ++GOpenings;
+  FSource = FGeneration;
+  FKeys.clear();
+  FKeyedTo = -1;
+  FKeyWhole = false;
   Refetch();
   FCurrent = Fetched(0) ? 0 : -1;
   FBOF = true;
@@ -314,6 +433,11 @@ void TDataSet::Prior() {
 void TDataSet::Last() {
   CheckActive();
   CheckBrowseMode();
+  // The last mark is nearer the end than the window may be.
+  if (CanRefetch() && FKeyWhole && !FFetchDone && !FKeys.empty()) {
+    const int64_t LastMark = (static_cast<int64_t>(FKeys.front().Marks.size()) - 1) * MarkRecords;
+    if (LastMark > Known() + 2 * WindowRecords) Reposition(LastMark + 1);
+  }
   {
     TRestore<bool> Loose(FLoose, true);
     FetchAll();
@@ -344,19 +468,23 @@ TDbCell TDataSet::CurrentCell(int FieldNo) const {
 }
 
 TBookmark TDataSet::GetBookmark() const {
-  if (!FActive || FCurrent < 0) return TBookmark();
-  return TBookmark{this, FGeneration, FCurrent};
+  if (!FActive || FCurrent < FFirst || FCurrent >= Known()) return TBookmark();
+  return TBookmark{this, FGeneration, FSource, FCurrent, Digest(FCurrent)};
 }
 
 bool TDataSet::BookmarkValid(const TBookmark& B) const {
-  // A record before the window was seen and can be read again.
-  return FActive && B.DataSet == this && B.Generation == FGeneration && B.Record >= 0 && B.Record < Known();
+  // A record outside the window is read again; one beyond the end is not there.
+  return FActive && B.DataSet == this && B.Source == FSource && B.Record >= 0 && (B.Record < Known() || !FFetchDone);
 }
 
 bool TDataSet::MoveTo(int64_t Index) {
   CheckActive();
   CheckBrowseMode();
-  if (Index < 0 || !Fetched(Index)) return false;
+  if (Index < 0) return false;
+  if (!Fetched(Index)) {
+    if (FCurrent >= 0) Fetched(FCurrent);  // the search may have moved the window away from it
+    return false;
+  }
   FCurrent = Index;
   FBOF = FEOF = false;
   return true;
@@ -364,11 +492,21 @@ bool TDataSet::MoveTo(int64_t Index) {
 
 void TDataSet::GotoBookmark(const TBookmark& B) {
   CheckActive();
-  CheckBrowseMode();
   if (!B.Assigned()) return;
-  if (!BookmarkValid(B) || !Fetched(B.Record)) throw EDatabaseError(SRecordNotFound);
+  if (!TryGotoBookmark(B)) throw EDatabaseError(SRecordNotFound);
+}
+
+bool TDataSet::TryGotoBookmark(const TBookmark& B) {
+  CheckActive();
+  CheckBrowseMode();
+  if (!BookmarkValid(B) || !Fetched(B.Record) || Digest(B.Record) != B.Content) {
+    // The search may have moved the window away from the current record: it is read again.
+    if (FCurrent >= 0) Fetched(FCurrent);
+    return false;
+  }
   FCurrent = B.Record;
   FBOF = FEOF = false;
+  return true;
 }
 
 int TDataSet::CompareBookmarks(const TBookmark& A, const TBookmark& B) const {

@@ -4,7 +4,9 @@
 // bookmarks work on sources that can only be read forward. A source that can
 // read its records again from the start (a query) keeps only a window of the
 // latest records: walking forward takes the same memory for a million records
-// as for a thousand, and a step back beyond the window reads again up to there.
+// as for a thousand, and a record far from the window is reached by starting the
+// source again (at a record of its key, when it is read in the order of an integer
+// column that grows, a rowid typically) and passing over records up to it.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -318,11 +320,15 @@ private:
   std::vector<TFieldDef> FItems;
 };
 
-// A position in a data set. It stays valid until the data set closes.
+// A position in a data set: its record's number in the source's order and what the record held.
+// It names that record for the data set's life, whatever part of the records is held, and across
+// a reopening of the same source; GotoBookmark lands on it or fails.
 struct TBookmark {
   const TDataSet* DataSet = nullptr;
-  uint64_t Generation = 0;
+  uint64_t Generation = 0;  // the opening it was taken in
+  uint64_t Source = 0;      // what the records are: one source across its reopenings
   int64_t Record = -1;
+  uint64_t Content = 0;     // a digest of the record's values
   bool Assigned() const { return DataSet != nullptr; }
 };
 
@@ -366,10 +372,18 @@ public:
   TFieldDefs& FieldDefs() { return FFieldDefs; }
 
   TBookmark GetBookmark() const;
-  // Raises EDatabaseError for a bookmark of another data set or of an earlier opening.
+  // Raises EDatabaseError, and stays where it was, for a bookmark of another data set or source,
+  // or one whose record is no longer there as it was.
   void GotoBookmark(const TBookmark& Bookmark);
+  // The same, answering false instead of raising when the record is not there (the source's own
+  // failures still raise).
+  bool TryGotoBookmark(const TBookmark& Bookmark);
   void FreeBookmark(TBookmark& Bookmark) { Bookmark = TBookmark(); }
+  // Whether the bookmark may name a record of this data set as it is open now (GotoBookmark
+  // still checks the record).
   bool BookmarkValid(const TBookmark& Bookmark) const;
+  // The opening the data set is in (a new number at every Open).
+  uint64_t Opening() const { return FGeneration; }
   // Goes to the 0-based record Index, reading up to it; false, and no move, when there is none.
   bool MoveTo(int64_t Index);
   // -1, 0 or 1 by record order; an unassigned bookmark comes first.
@@ -425,6 +439,13 @@ protected:
   // Passes over up to Count records without appending them; the number passed (fewer at the
   // end), or -1 when the source cannot pass over records.
   virtual int64_t SkipRecords(int64_t) { return -1; }
+  // Makes the next FetchRecord give the first record whose integer column Column holds Key or
+  // more, the records read in the order of that column (which grew from every record to the next
+  // over the whole source); false, changing nothing, when the source cannot.
+  virtual bool SeekRecord(int /*Column*/, int64_t /*Key*/) { return false; }
+  // What the records of an opening are: an opening whose text equals the last one's reads the same
+  // records, so bookmarks of the last stay good. Empty: every opening is a new source.
+  virtual std::string SourceIdentity() const { return {}; }
   // The number of records without fetching them here; -1 when the source cannot tell.
   virtual int64_t CountRecords() { return -1; }
   TRecordStore& Records() { return FRecords; }
@@ -455,6 +476,14 @@ protected:
 private:
   bool Fetched(int64_t Rec);
   void FetchAll();
+  // Appends the source's next record (false at its end).
+  bool FetchNext();
+  // Brings a record far from the window within reach of reading forward.
+  void Reposition(int64_t Rec);
+  // Starts the source again at the key's last mark at or before Rec; false when it cannot.
+  bool SeekMark(int64_t Rec);
+  void WatchKey(int64_t Pos);
+  uint64_t Digest(int64_t Rec) const;
   // Drops records from the front of the window, keeping the current record and the one before.
   void Trim();
   int64_t Known() const { return FFirst + FRecords.Count(); }
@@ -487,6 +516,19 @@ private:
   TDataSetState FEditState = dsBrowse;
   std::vector<TDbValue> FEditValues;
   std::vector<bool> FEditChanged;
+  uint64_t FSource = 0;
+  std::string FSourceIdentity;
+  // Integer columns whose values grew from each record to the next, over the records read one
+  // after the other from the first (up to FKeyedTo), with their values at every 128th record (the
+  // marks a source starts again at); FKeyWhole once that was the whole source.
+  struct TKeyColumn {
+    int Column;
+    int64_t Last;
+    std::vector<int64_t> Marks;
+  };
+  std::vector<TKeyColumn> FKeys;
+  int64_t FKeyedTo = -1;
+  bool FKeyWhole = false;
 };
 
 // A query parameter: a name, a data type and a value. The typed setters set

@@ -208,6 +208,60 @@ void TDBDataSet::Refetch() {
   if (sqlite3_column_count(FStmt) != Records().Columns()) throw EDatabaseError(SRecordsMismatch);
 }
 
+std::string TDBDataSet::SourceIdentity() const { return FDatabaseName + '\n' + SelectSQL(); }
+
+bool TDBDataSet::SeekRecord(int Column, int64_t Key) {
+  if (!FDb || FSeekable == 0 || Column < 0 || Column >= FieldDefs().Count()) return false;
+  // The outer select names the column: the select must name it once.
+  const std::string& Name = FieldDefs().Items(Column).Name;
+  for (int I = 0; I < FieldDefs().Count(); ++I)
+    if (I != Column && SameTextAscii(FieldDefs().Items(I).Name, Name)) {
+      FSeekable = 0;
+      return false;
+    }
+  std::string SQL = SelectSQL();
+  while (!SQL.empty() && (SQL.back() == ';' || static_cast<unsigned char>(SQL.back()) <= ' ')) SQL.pop_back();
+  std::string Quoted = "\"";
+  for (char C : Name) {
+    if (C == '"') Quoted += '"';
+    Quoted += C;
+  }
+  Quoted += '"';
+  const std::string Wrapped = "SELECT * FROM (" + SQL + "\n) WHERE " + Quoted + " >= " + std::to_string(Key) +
+                              " ORDER BY " + Quoted;
+  if (FSeekable < 0) {
+    // A seek that sorts the rest of the rows would cost more than passing over them.
+    FSeekable = 0;
+    const std::string Plan = "EXPLAIN QUERY PLAN " + Wrapped;
+    sqlite3_stmt* Explain = nullptr;
+    TFinally Free([&] { sqlite3_finalize(Explain); });
+    if (sqlite3_prepare_v2(FDb, Plan.c_str(), static_cast<int>(Plan.size()), &Explain, nullptr) != SQLITE_OK || !Explain)
+      return false;
+    BindParams(Explain);
+    bool Sorts = false;
+    int Rc;
+    while ((Rc = sqlite3_step(Explain)) == SQLITE_ROW) {
+      const auto* Detail = reinterpret_cast<const char*>(sqlite3_column_text(Explain, sqlite3_column_count(Explain) - 1));
+      if (Detail && std::string_view(Detail).find("TEMP B-TREE") != std::string_view::npos) Sorts = true;
+    }
+    if (Rc != SQLITE_DONE || Sorts) return false;
+    FSeekable = 1;
+  }
+  sqlite3_stmt* Stmt = nullptr;
+  if (sqlite3_prepare_v2(FDb, Wrapped.c_str(), static_cast<int>(Wrapped.size()), &Stmt, nullptr) != SQLITE_OK ||
+      !Stmt || sqlite3_column_count(Stmt) != Records().Columns()) {
+    sqlite3_finalize(Stmt);
+    FSeekable = 0;
+    return false;
+  }
+  BindParams(Stmt);
+  sqlite3_finalize(FStmt);
+  FStmt = Stmt;
+  FAtStart = true;
+  FOffset = true;
+  return true;
+}
+
 bool TDBDataSet::StartAfter(int64_t Count) {
   std::string SQL = SelectSQL();
   while (!SQL.empty() && (SQL.back() == ';' || static_cast<unsigned char>(SQL.back()) <= ' ')) SQL.pop_back();
@@ -262,6 +316,7 @@ int64_t TDBDataSet::CountRecords() {
 
 void TDBDataSet::InternalOpen() {
   FCount = -1;
+  FSeekable = -1;
   FDb = OpenForEditing(FDatabaseName);
   BeforeSelect(FDb);
   PrepareSelect();
@@ -434,6 +489,19 @@ void TQuery::SetSQLText(const std::string& Text) {
     P = E + 1;
   }
   SetSQL(Lines);
+}
+
+std::string TQuery::SourceIdentity() const {
+  std::string S = TDBDataSet::SourceIdentity();
+  for (int I = 0; I < FParams.Count(); ++I) {
+    const TParam& P = *FParams[I];
+    const TDbValue& V = P.Value();
+    S += '\n' + P.Name() + '\x1f' + std::to_string(P.DataType()) + '\x1f' + std::to_string(static_cast<int>(V.Kind)) +
+         '\x1f' + std::to_string(V.I) + '\x1f';
+    S.append(reinterpret_cast<const char*>(&V.F), sizeof V.F);
+    S += '\x1f' + std::to_string(V.S.size()) + '\x1f' + V.S;
+  }
+  return S;
 }
 
 void TQuery::BindParams(sqlite3_stmt* Stmt) const {

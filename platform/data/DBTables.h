@@ -27,8 +27,10 @@
 // parameters are bound as ISO text, booleans as 0 and 1.
 //
 // An open data set keeps only a window of the latest records it read (DB.h): a step back
-// beyond it runs the statement again from the start, and RecordCount asks SQLite to count.
-// Both see the database as it is then.
+// beyond it runs the statement again from the start (from a row of its key, when its rows come
+// in the order of an integer column that grows from row to row and SQLite finds that row without
+// sorting), and RecordCount asks SQLite to count. Both see the database as it is then; a bookmark
+// lands on its row as it was or fails.
 //
 // Changing records: a record is written to the row of its rowid, as one statement of its own
 // (committed at once, or nothing written when it fails), with every value bound as a parameter
@@ -65,7 +67,10 @@ protected:
   int64_t SkipRecords(int64_t Count) override;
   bool CanRefetch() const override { return true; }
   void Refetch() override;
+  bool SeekRecord(int Column, int64_t Key) override;
   int64_t CountRecords() override;
+  // The file and the select.
+  std::string SourceIdentity() const override;
   // Raises EDatabaseError with SQLite's message.
   [[noreturn]] static void RaiseSQLite(sqlite3* Db, const std::string& Context);
   static sqlite3* OpenDatabase(const std::string& Path, bool Write);
@@ -103,8 +108,9 @@ private:
   sqlite3* FDb = nullptr;
   sqlite3_stmt* FStmt = nullptr;
   bool FAtStart = false;  // FStmt has not been stepped since it was prepared or reset
-  bool FOffset = false;   // FStmt is the select less its first rows (StartAfter)
+  bool FOffset = false;   // FStmt is the select less its first rows (StartAfter, SeekRecord)
   int64_t FCount = -1;    // counted once an opening
+  int FSeekable = -1;     // whether SQLite seeks the key rather than sorts for it: -1 not asked yet
 };
 
 class TTable : public TDBDataSet {
@@ -151,6 +157,8 @@ public:
 protected:
   std::string SelectSQL() const override { return SQLText(); }
   void BindParams(sqlite3_stmt* Stmt) const override;
+  // The file, the select and the parameters' values.
+  std::string SourceIdentity() const override;
 
 private:
   std::vector<std::string> FSQL;

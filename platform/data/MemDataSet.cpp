@@ -26,6 +26,7 @@ void TMemoryDataSet::AppendRecord(const std::vector<TDbValue>& Values) {
 void TMemoryDataSet::EmptyDataSet() {
   CheckInactive();
   Records().Reset(FieldDefs().Count());
+  ++FEmptied;
 }
 
 void TMemoryDataSet::InternalOpen() {

@@ -2,6 +2,7 @@
 // A data set whose records are fed from code: define the fields, append
 // records, open. Records survive Close, so the data set can be walked again.
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "platform/data/DB.h"
@@ -22,4 +23,9 @@ public:
 protected:
   void InternalOpen() override;
   bool KeepRecordsOnClose() const override { return true; }
+  // The records are kept across a reopening: bookmarks stay good until they are emptied.
+  std::string SourceIdentity() const override { return "records " + std::to_string(FEmptied); }
+
+private:
+  int FEmptied = 0;
 };

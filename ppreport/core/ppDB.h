@@ -8,8 +8,9 @@
 // sets).
 //
 // Bookmarks are opaque handles (TppBookmark, 0 for none) that a pipeline hands out and checks:
-// a handle it did not make, one it freed, or one of an earlier opening of its data is refused
-// (GotoBookmark answers false, a bookmark list holding one is refused), never dereferenced.
+// a handle it did not make, one it freed, or one whose record its data no longer holds as it was
+// (another source opened, the record gone or changed) is refused (GotoBookmark answers false and
+// the position stays, a bookmark list holding one is refused), never dereferenced.
 //
 // The companions: TppField (one field, a tree child of its pipeline), TppMasterFieldLink (one
 // master/detail field pair), TppLinkRangeIndex (where a detail's range lies for each master

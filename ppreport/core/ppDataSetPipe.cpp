@@ -136,7 +136,7 @@ void TppDataSetPipeline::OpenData() {
 void TppDataSetPipeline::CloseData() {
   if (FDataSet && FOpenedDataSet) {
     FOpenedDataSet = false;
-    FBookmarks.clear();  // the records they named are gone
+    // The bookmarks stay: the data set knows them again when it opens the same source.
     FDataSet->Close();
   }
 }
@@ -185,8 +185,8 @@ bool TppDataSetPipeline::IsBookmarkValid(TppBookmark Bookmark) const {
 }
 
 bool TppDataSetPipeline::GotoBookmark(TppBookmark Bookmark) {
-  if (!IsBookmarkValid(Bookmark)) return false;
-  FDataSet->GotoBookmark(FBookmarks.at(Bookmark));
+  // A record no longer there as it was is refused; the data set stays where it stood.
+  if (!IsBookmarkValid(Bookmark) || !FDataSet->TryGotoBookmark(FBookmarks.at(Bookmark))) return false;
   return TppDataPipeline::GotoBookmark(Bookmark);
 }
 
@@ -226,9 +226,9 @@ void TppDataSetPipeline::RemoveChild(TppRelative* Child) {
 
 bool TppDataSetPipeline::GetRecordKey(TRecordKey& Key) const {
   if (!OnRecord() || FDataSet->State() != dsBrowse) return false;
-  const TBookmark B = FDataSet->GetBookmark();
-  if (!B.Assigned()) return false;
-  Key = {B.Generation, B.Record, FFieldsVersion};
+  const int64_t No = FDataSet->RecNo();
+  if (No == 0) return false;
+  Key = {FDataSet->Opening(), No - 1, FFieldsVersion};
   return true;
 }
 

@@ -251,6 +251,7 @@ void TppEngine::Generate(TppPageRequest* Request) {
 }
 
 void TppEngine::GeneratePages() {
+  FCatchUpTo = FRestartedFor = 0;
   SetDonePrinting(false);
   SetStopPrinting(false);
   SetLastBandGenerated(false);
@@ -396,6 +397,7 @@ void TppEngine::DecideDrawPage() {
       default: break;
     }
   }
+  if (CatchingUp()) Draw = false;
   SetDrawPage(Draw);
 }
 

@@ -161,7 +161,16 @@ private:
   void FreeCachedBookmarks(int Page);
   void FreeBookmark(TppDataPipeline* Pipeline, TppPipelineStateRec& Rec);
   void SaveDataPipelineState(TppPipelineStateRec& Rec, TppDataPipeline* Pipeline);
-  void RestoreDataPipelineState(TppPipelineStateRec& Rec, TppDataPipeline* Pipeline, bool Free);
+  // Whether the pipeline now stands where the record says (a bookmark it no longer knows: no).
+  bool RestoreDataPipelineState(TppPipelineStateRec& Rec, TppDataPipeline* Pipeline, bool Free);
+  bool CanRestoreDataPipelineState(const TppPipelineStateRec& Rec, TppDataPipeline* Pipeline) const;
+  // The saved states read from the cache put back; false when a pipeline could not take its state.
+  bool RestorePipelines();
+  // The state of the page before this one cannot be taken: the run goes back to the nearest page
+  // whose state the pipelines take (the run's start at worst) and makes its way here from there.
+  void RestartFromRestorablePage();
+  bool CatchingUp() const { return FCatchUpTo > AbsolutePageNo(); }
+  void RefreshCachedPipelineStates(int Page);
   TppDataPipeline* DetailBandPipeline() const;
   bool PipelineUsable(TppDataPipeline* P) const;
 
@@ -192,6 +201,10 @@ private:
   TppDataPipeline* FCallerMasterPipeline = nullptr;
   TppDataPipeline* FCallerDetailPipeline = nullptr;
   bool FPipelineStatesRead = false, FPipelineStatesSaved = false;
+  // The page a run makes its way to, page by page undrawn, from an earlier page whose state the
+  // pipelines could take (0: none).
+  int FCatchUpTo = 0;
+  int FRestartedFor = 0;  // the page a request last went back for (0: none yet)
   std::array<std::vector<TppBand*>, blCount> FBandLists;
   std::vector<bool> FColumnStarted, FColumnFinished;
   bool FPageStartedFlag = false;

@@ -4,6 +4,7 @@
 
 #include "ppreport/core/ppBand.h"
 #include "ppreport/core/ppClass.h"
+#include "ppreport/core/ppConsts.h"
 #include "ppreport/core/ppDrwCmd.h"
 #include "ppreport/core/ppEvents.h"
 #include "ppreport/core/ppGroup.h"
@@ -14,7 +15,16 @@
 
 void TppEngine::GeneratePage() {
   DoOnPageStart();
-  RestoreDataPipelineStates();
+  // Never onward from a state the pipelines refused: the page would carry another page's records.
+  if (!RestorePipelines()) {
+    // A state written on the way here refused, or this page's again: the data changes under the run.
+    if (CatchingUp() || FRestartedFor == AbsolutePageNo()) {
+      CustomReport()->PrintError(ppErrorText(ClassName(), "GeneratePage", SppInvalidBookmark));
+      return;
+    }
+    FRestartedFor = AbsolutePageNo();
+    RestartFromRestorablePage();
+  }
   if (EngineState() & (esSectionOpened | esSectionRunning)) {
     InitPage();
     SetPageStarted(false);

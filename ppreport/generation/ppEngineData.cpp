@@ -403,24 +403,31 @@ void TppEngine::SaveDataPipelineState(TppPipelineStateRec& Rec, TppDataPipeline*
   }
 }
 
-void TppEngine::RestoreDataPipelineState(TppPipelineStateRec& Rec, TppDataPipeline* Pipeline, bool Free) {
-  if (!Pipeline) return;
+bool TppEngine::RestoreDataPipelineState(TppPipelineStateRec& Rec, TppDataPipeline* Pipeline, bool Free) {
+  if (!Pipeline) return true;
   Pipeline->ExcludeState(ppdsNoRecords | ppdsLastRecord | ppdsFirstRecord);
   if (Rec.NoRecords) Pipeline->IncludeState(ppdsNoRecords);
   if (Rec.LastRecord) Pipeline->IncludeState(ppdsLastRecord);
   if (Rec.FirstRecord) Pipeline->IncludeState(ppdsFirstRecord);
   Pipeline->SetTraversalCount(Rec.TraversalCount);
+  bool Placed = true;
   if (Pipeline->FirstRecord()) {
     Pipeline->First();
   } else if (Pipeline->LastRecord()) {
     Pipeline->SetRecordNo(Rec.RecordNo);
     Pipeline->Last();
-  } else if (Rec.Bookmarked && Pipeline->GetActive()) {
+  } else if (Pipeline->GetActive() && !Rec.NoRecords) {
     Pipeline->SetRecordNo(Rec.RecordNo);
-    // A bookmark the pipeline no longer knows is refused, not followed.
-    Pipeline->GotoBookmark(Rec.Bookmark);
+    // A bookmark the pipeline no longer knows is refused, not followed: the caller learns it.
+    Placed = Rec.Bookmarked && Pipeline->GotoBookmark(Rec.Bookmark);
   }
   if (Rec.Bookmarked && Free) FreeBookmark(Pipeline, Rec);
+  return Placed;
+}
+
+bool TppEngine::CanRestoreDataPipelineState(const TppPipelineStateRec& Rec, TppDataPipeline* Pipeline) const {
+  if (!Pipeline || Rec.NoRecords || Rec.FirstRecord || Rec.LastRecord || !Pipeline->GetActive()) return true;
+  return Rec.Bookmarked && Pipeline->IsBookmarkValid(Rec.Bookmark);
 }
 
 void TppEngine::FreeBookmark(TppDataPipeline* Pipeline, TppPipelineStateRec& Rec) {
@@ -429,16 +436,48 @@ void TppEngine::FreeBookmark(TppDataPipeline* Pipeline, TppPipelineStateRec& Rec
   Rec.Bookmark = 0;
 }
 
-void TppEngine::RestoreDataPipelineStates() {
-  if (!FPipelineStatesRead) return;
-  RestoreDataPipelineState(FSavedMaster, FMasterPipeline, false);
-  RestoreDataPipelineState(FSavedDetail, FDetailPipeline, false);
+void TppEngine::RestoreDataPipelineStates() { RestorePipelines(); }
+
+bool TppEngine::RestorePipelines() {
+  if (!FPipelineStatesRead) return true;
   FPipelineStatesRead = false;
+  const bool Master = RestoreDataPipelineState(FSavedMaster, FMasterPipeline, false);
+  // The detail follows its master: placed only when the master is.
+  return Master && RestoreDataPipelineState(FSavedDetail, FDetailPipeline, false);
+}
+
+void TppEngine::RestartFromRestorablePage() {
+  // Pages are numbered from 1; the record of page P-1 holds the state page P starts from. The
+  // record of page 0 is the run's start, which every pipeline takes (its first record).
+  const int Wanted = AbsolutePageNo();
+  for (int Record = Wanted - 2; Record >= 0; --Record) {
+    TEngineCacheRecord Rec{};
+    if (Record > 0 && (!ReadRecord(Record, Rec) || !CanRestoreDataPipelineState(Rec.Master, FMasterPipeline) ||
+                       !CanRestoreDataPipelineState(Rec.Detail, FDetailPipeline)))
+      continue;
+    SetAbsolutePageNo(Record + 1);
+    DoOnPageStart();
+    if (RestorePipelines()) break;
+  }
+  FCatchUpTo = Wanted;
+}
+
+void TppEngine::RefreshCachedPipelineStates(int Page) {
+  TEngineCacheRecord Rec{};
+  if (!ReadRecord(Page, Rec)) return;
+  FreeBookmark(FMasterPipeline, Rec.Master);
+  FreeBookmark(FDetailPipeline, Rec.Detail);
+  SaveDataPipelineState(Rec.Master, FMasterPipeline);
+  SaveDataPipelineState(Rec.Detail, FDetailPipeline);
+  WriteRecord(Page, Rec);
 }
 
 void TppEngine::SaveStatesAtPageEnd() {
   TppCustomReport* R = CustomReport();
   TppCustomReport* M = R->GetMainReport() ? R->GetMainReport() : R;
+  // Once a state could not be taken, the records of the pages made again get the pipelines'
+  // positions anew, so the pages after them start from them.
+  if (FRestartedFor != 0 && !IsPageToGenerate()) RefreshCachedPipelineStates(AbsolutePageNo());
   if (!IsChildEngine()) {
     if (FirstPassCompleted()) return;
     if (M != R && M->Engine() && M->Engine()->FirstPassCompleted()) return;

@@ -69,6 +69,11 @@ void TppEngine::SetFirstPage() {
 
 void TppEngine::NextPage() {
   if (DonePrinting()) return;
+  if (CatchingUp() && !LastBandGenerated()) {
+    SetAbsolutePageNo(AbsolutePageNo() + 1);
+    return;
+  }
+  FCatchUpTo = 0;
   int Page = AbsolutePageNo() + 1;
   switch (FPageRequest->PageSetting()) {
     case psPageList:
@@ -128,6 +133,7 @@ bool TppEngine::NextPageInList() {
 }
 
 void TppEngine::CheckGenerationComplete() {
+  if (CatchingUp()) return;  // the pages on the way are not what was asked for
   switch (FPageRequest->PageSetting()) {
     case psPageList: {
       TStringList* List = FPageRequest->PageList();

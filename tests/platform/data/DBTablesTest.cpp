@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <random>
+
 #include "platform/classes/TempFiles.h"
 
 namespace {
@@ -211,6 +215,21 @@ class TWindowQuery : public TQuery {
 public:
   using TQuery::TQuery;
   int64_t Held() { return Records().Count(); }
+  // Rows passed over unread, and the seeks SQLite made to a row of the key.
+  int64_t Passed = 0;
+  int Seeks = 0;
+
+protected:
+  int64_t SkipRecords(int64_t Count) override {
+    const int64_t N = TQuery::SkipRecords(Count);
+    Passed += std::max<int64_t>(N, 0);
+    return N;
+  }
+  bool SeekRecord(int Column, int64_t Key) override {
+    const bool Done = TQuery::SeekRecord(Column, Key);
+    Seeks += Done;
+    return Done;
+  }
 };
 }  // namespace
 
@@ -327,4 +346,93 @@ TEST_F(SQLiteFile, AFarJumpBackIntoRowsDeletedMeanwhileFindsWhatIsLeft) {
   ASSERT_TRUE(Q.MoveTo(99));
   EXPECT_EQ(I->AsInteger(), 100);
   EXPECT_FALSE(Q.MoveTo(100));
+}
+
+// A bookmark names its row whatever the window holds, and across a reopening of the same select:
+// far ahead, far back, in any order. A select read in the order of a growing integer column (a
+// rowid) starts again at a row of it instead of passing over the rows before; others pass over
+// them. A row changed or moved since, or another select, is refused, and the position stays.
+TEST_F(SQLiteFile, BookmarksLandOnTheirRowOrFail) {
+  Exec("CREATE TABLE N (Id INTEGER PRIMARY KEY, V TEXT)");
+  const struct {
+    const char* SQL;
+    bool Keyed;
+  } Cases[] = {
+      {"SELECT Id, V FROM N ORDER BY Id", true},
+      {"SELECT V, Id FROM N ORDER BY V DESC", false},
+      // Grows over the first 3,000 rows only: no key.
+      {"SELECT Id, V FROM N ORDER BY CASE WHEN Id <= 3000 THEN Id ELSE 8001 - Id END", false},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.SQL);
+    Exec(
+        "DELETE FROM N;\n"
+        "WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C WHERE X < 5000)\n"
+        "INSERT INTO N SELECT X, 'v' || X FROM C;");
+    TWindowQuery Q(nullptr);
+    Q.SetDatabaseName(Path);
+    Q.SetSQLText(C.SQL);
+    Q.Open();
+    // Fields are made anew at every opening.
+    auto V = [&Q] { return Q.FieldByName("V"); };
+    std::map<std::string, TBookmark> Marks;
+    for (int64_t N = 0; !Q.Eof(); Q.Next(), ++N)
+      if (N % 499 == 0) Marks[V()->AsString()] = Q.GetBookmark();
+    std::vector<std::string> Order;
+    for (auto& [Text, B] : Marks) Order.push_back(Text);
+    std::shuffle(Order.begin(), Order.end(), std::mt19937(3));
+    auto Visit = [&] {
+      for (const std::string& Text : Order) {
+        ASSERT_TRUE(Q.BookmarkValid(Marks[Text]));
+        Q.GotoBookmark(Marks[Text]);
+        ASSERT_EQ(V()->AsString(), Text);
+        EXPECT_LE(Q.Held(), 1024);
+      }
+    };
+    Q.First();
+    Visit();
+    EXPECT_EQ(C.Keyed, Q.Seeks > 0);
+    if (C.Keyed) EXPECT_EQ(0, Q.Passed);
+    Q.Close();
+    Q.Open();
+    Visit();
+    // A row changed since, or rows before it gone (the rows after moved up), is not its row.
+    const std::string Changed = Order.front();
+    Q.Close();  // an open select keeps writers out
+    Exec("UPDATE N SET V = 'x' WHERE V = '" + Changed + "'");
+    Q.Open();
+    Q.GotoBookmark(Marks[Order.back()]);
+    EXPECT_THROW(Q.GotoBookmark(Marks[Changed]), EDatabaseError);
+    EXPECT_EQ(V()->AsString(), Order.back()) << "the position stays";
+    Q.Close();
+    Exec("DELETE FROM N WHERE Id = 1 OR Id = 2500");
+    Q.Open();
+    int Refused = 0;
+    for (const std::string& Text : Order) {
+      try {
+        Q.GotoBookmark(Marks[Text]);
+        EXPECT_EQ(V()->AsString(), Text);
+      } catch (const EDatabaseError&) {
+        ++Refused;
+      }
+    }
+    EXPECT_GT(Refused, 1);
+    // Another select, or other parameter values, are other rows.
+    Q.SetSQLText(std::string(C.SQL) + " -- again");
+    Q.Open();
+    EXPECT_FALSE(Q.BookmarkValid(Marks[Order.back()]));
+  }
+  TQuery Q(nullptr);
+  Q.SetDatabaseName(Path);
+  Q.SetSQLText("SELECT Id, V FROM N WHERE Id > :From ORDER BY Id");
+  Q.ParamByName("From")->SetAsInteger(10);
+  Q.Open();
+  const TBookmark B = Q.GetBookmark();
+  Q.Close();
+  Q.Open();
+  EXPECT_TRUE(Q.BookmarkValid(B));
+  Q.Close();
+  Q.ParamByName("From")->SetAsInteger(20);
+  Q.Open();
+  EXPECT_FALSE(Q.BookmarkValid(B));
 }

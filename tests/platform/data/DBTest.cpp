@@ -159,7 +159,7 @@ TEST(DataSetTest, FieldLookupIgnoresCase) {
   EXPECT_THROW(D.Fields()[3], EListError);
 }
 
-TEST(DataSetTest, BookmarksReturnToTheirRecordUntilClose) {
+TEST(DataSetTest, BookmarksReturnToTheirRecordForTheDataSetsLife) {
   TMemoryDataSet D(nullptr);
   FillNumbers(D);
   D.Open();
@@ -178,15 +178,27 @@ TEST(DataSetTest, BookmarksReturnToTheirRecordUntilClose) {
   EXPECT_FALSE(L.Assigned());
   D.GotoBookmark(L);  // an unassigned bookmark goes nowhere
   EXPECT_EQ(D.RecNo(), 2);
-  // A bookmark of an earlier opening or of another data set is refused.
+  // Closed and opened again on the records it kept, the bookmark still names its record.
   D.Close();
   D.Open();
-  EXPECT_FALSE(D.BookmarkValid(B));
-  EXPECT_THROW(D.GotoBookmark(B), EDatabaseError);
+  ASSERT_TRUE(D.BookmarkValid(B));
+  D.GotoBookmark(B);
+  EXPECT_EQ(D.FieldByName("Id")->AsInteger(), 2);
+  // Another data set's is refused; so is one of records emptied since, and the position stays.
   TMemoryDataSet Other(nullptr);
   FillNumbers(Other);
   Other.Open();
+  Other.Next();
   EXPECT_THROW(Other.GotoBookmark(D.GetBookmark()), EDatabaseError);
+  D.Close();
+  D.EmptyDataSet();
+  D.AppendRecord({7, "seven"});
+  D.AppendRecord({8, "eight"});
+  D.Open();
+  D.Next();
+  EXPECT_FALSE(D.BookmarkValid(B));
+  EXPECT_THROW(D.GotoBookmark(B), EDatabaseError);
+  EXPECT_EQ(D.FieldByName("Id")->AsInteger(), 8);
 }
 
 TEST(DataSetTest, DisableControlsCounts) {

@@ -182,9 +182,15 @@ TEST(TppDataSetPipelineTest, BookmarksComeFromThePipelineOrAreRefused) {
   EXPECT_EQ(Gotos, Events.Count(ciPipelineGotoBookmark));
   EXPECT_EQ(3u, P->BookmarkList().size());  // the refused lists changed nothing
 
-  // Closed and opened again, the data's old positions are gone: the traversal of the old list
-  // stops with an error instead of repeating a record.
+  // Closed and opened again on the records it kept, the list still names them.
   P->Close();
+  P->Open();
+  EXPECT_EQ((TIds{4, 2, 5}), Traverse(*P));
+  // Records emptied and made anew are other records: the traversal of the old list stops with an
+  // error instead of repeating a record.
+  P->Close();
+  Data->EmptyDataSet();
+  for (int I = 1; I <= 5; ++I) Data->AppendRecord({I, "M" + std::to_string(I), TDbValue::Null()});
   P->Open();
   EXPECT_FALSE(P->IsBookmarkValid(Marks[3]));
   P->InitializeTraversal({});

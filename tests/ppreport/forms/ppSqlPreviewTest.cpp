@@ -1,0 +1,344 @@
+// A report over a SQLite query of a few thousand rows in the real preview window and on the CUPS PDF
+// queue (a virtual PDF printer where CUPS is not reachable, said in the output, and then only its
+// page count is checked): the query holds only a window of its rows, so every page reached out of
+// order (the page edit, an outline entry, a search hit, a printed range) is made alone from
+// bookmarks far from what the query holds, and must show that page's rows as the full run does.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <array>
+#include <cmath>
+#include <map>
+#include <sstream>
+
+#include "platform/data/DBTables.h"
+#include "platform/printing/PrinterList.h"
+#include "platform/printing/VirtualPrinter.h"
+#include "ppreport/core/ppGroup.h"
+#include "ppreport/core/ppPrinterSetup.h"
+#include "ppreport/generation/ppDBText.h"
+#include "ppreport/generation/ppReport.h"
+#include "ppreport/output/forms/ppOutlineViewer.h"
+#include "ppreport/output/forms/ppPDlg.h"
+#include "ppreport/output/forms/ppPrvDlg.h"
+#include "ppreport/output/forms/ppTextSearchPreview.h"
+#include "tests/TestTemp.h"
+#include "tests/platform/forms/FormsTestUtil.h"
+#include "tests/platform/printing/CupsPdfQueue.h"
+#include "tests/platform/printing/PdfProbe.h"
+#include "tests/ppreport/generation/ppReportTestSupport.h"
+#include "tests/ppreport/ppPdfQueue.h"
+#include "tests/ppreport/ppSqlPipeline.h"
+
+namespace {
+
+constexpr int32_t mm = 1000;
+
+void Pump() {
+  for (int I = 0; I < 10; ++I) Application->ProcessMessages();
+}
+
+std::vector<std::string> TextsOf(const TppPage& P) {
+  std::vector<std::string> L;
+  for (int I = 0; I < P.GetDrawCommandCount(); ++I)
+    if (auto* T = dynamic_cast<TppDrawText*>(P.GetDrawCommand(I))) L.push_back(T->Text());
+  return L;
+}
+
+class SqlPreview : public ::testing::Test {
+protected:
+  // Rows rows: "Linha i", a name "n<i>x" found nowhere else, in regions of a hundred ("r1",
+  // "r2"...), and a mark of n W's for the rows 4n-3 to 4n (n up to 40, then again from 1), in a
+  // SQLite file.
+  void Table(int Rows) {
+    Path = Temp.Path("linhas.db");
+    TQuery Q(nullptr);
+    Q.SetDatabaseName(Path);
+    for (const std::string& Sql :
+         {std::string("CREATE TABLE Linha (Id INTEGER PRIMARY KEY, Texto TEXT, Nome TEXT, Regiao TEXT, Marca TEXT)"),
+          "WITH RECURSIVE S(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM S WHERE I < " + std::to_string(Rows) +
+              ") INSERT INTO Linha SELECT I, 'Linha ' || I, 'n' || I || 'x', 'r' || ((I - 1) / 100 + 1), "
+              "substr('" + std::string(40, 'W') + "', 1, (I - 1) / 4 % 40 + 1) FROM S"}) {
+      Q.SetSQLText(Sql);
+      Q.ExecSQL();
+    }
+  }
+  // The report on pages of 100 x 100 mm with 10 mm margins, no header or footer: a detail band of
+  // BandHeight with the row's text and name (or mark); grouped by region (the header shows it, the
+  // outline lists it) when asked.
+  TppReport* MakeReport(TComponent* Owner, int32_t BandHeight, bool Grouped, const char* Second = "Nome") {
+    TppDataSetPipeline* Pipe =
+        ppSqlPipeline(Owner, Path, "Linhas", "SELECT Id, Texto, Nome, Regiao, Marca FROM Linha ORDER BY Id");
+    Pipe->SetUserName("Linhas");
+    auto* R = new TppReport(Owner);
+    R->SetUnits(utMMThousandths);
+    TppPrinterSetup* S = R->PrinterSetup();
+    S->SetPaperWidth(100 * mm);
+    S->SetPaperHeight(100 * mm);
+    for (auto Set : {&TppPrinterSetup::SetMarginLeft, &TppPrinterSetup::SetMarginRight, &TppPrinterSetup::SetMarginTop,
+                     &TppPrinterSetup::SetMarginBottom})
+      (S->*Set)(10 * mm);
+    R->SetDataPipeline(Pipe);
+    R->CreateMissingBands();
+    for (TppBand* B : {R->GetHeaderBand(), R->GetFooterBand()}) B->SetVisible(false);
+    R->GetDetailBand()->ChangeHeight(BandHeight);
+    Text(R->GetDetailBand(), Pipe, "Texto", 0);
+    Text(R->GetDetailBand(), Pipe, Second, 30 * mm);
+    if (Grouped) {
+      auto* G = new TppGroup(Owner);
+      G->SetReport(R);
+      G->SetBreakName("Regiao");
+      G->SetDataPipeline(Pipe);
+      R->CreateMissingBands();
+      R->GetGroupHeaderBand(G->GetGroupNo())->ChangeHeight(10 * mm);
+      Text(R->GetGroupHeaderBand(G->GetGroupNo()), Pipe, "Regiao", 0);
+    }
+    return R;
+  }
+  void Text(TppBand* B, TppDataPipeline* P, const char* Field, int32_t Left) {
+    auto* T = new TppDBText(B->Owner());
+    T->SetAutoSize(false);
+    T->SetBounds(Left, 0, 50 * mm, 5 * mm);
+    T->SetBand(B);
+    T->SetDataPipeline(P);
+    T->SetDataField(Field);
+  }
+  // The texts of every page of a full run of a report of its own.
+  std::vector<std::vector<std::string>> FullRun(int32_t BandHeight, bool Grouped) {
+    TComponent Owner(nullptr);
+    TppReport* R = MakeReport(&Owner, BandHeight, Grouped);
+    auto* Keeper = new reporttest::TPageKeeper(&Owner);
+    Keeper->SetPublisher(R->Publisher());
+    R->PrintToDevices();
+    std::vector<std::vector<std::string>> Pages(Keeper->Pages.size() + 1);
+    for (auto& [No, P] : Keeper->Pages) Pages.at(static_cast<size_t>(No)) = TextsOf(*P);
+    return Pages;
+  }
+
+  TComponent Form{nullptr};
+  TTestTempFiles Temp;
+  std::string Path;
+};
+
+class SqlPreviewWindow : public SqlPreview {
+protected:
+  void SetUp() override {
+    Table(3000);
+    Full = FullRun(5 * mm, true);
+    Report = MakeReport(&Form, 5 * mm, true);
+    Report->TextSearchSettings()->SetEnabled(true);
+    Report->TextSearchSettings()->SetVisible(true);
+    Report->SetDeviceType("Screen");
+    Report->SetModalPreview(false);
+    Report->Print();
+    Pump();
+    ASSERT_TRUE(Window());
+  }
+  void TearDown() override {
+    if (Report && Window()) Window()->Widget()->close();
+    Pump();
+  }
+  TppPrintPreview* Window() const { return dynamic_cast<TppPrintPreview*>(Report->PreviewForm()); }
+  TppPreview* Preview() const { return dynamic_cast<TppPreview*>(Window()->Preview()); }
+  TppViewer* Viewer() const { return Window()->Viewer(); }
+  int PageNo() const { return Viewer()->GetAbsolutePageNo(); }
+  std::vector<std::string> Shown() const {
+    TppPage* P = Viewer()->GetCurrentPage();
+    return P ? TextsOf(*P) : std::vector<std::string>{};
+  }
+  // The page of the full run a text stands on (0 when none).
+  int PageWith(const std::string& Text) const {
+    for (size_t No = 1; No < Full.size(); ++No)
+      if (std::find(Full[No].begin(), Full[No].end(), Text) != Full[No].end()) return static_cast<int>(No);
+    return 0;
+  }
+  void Key(Qt::Key K, Qt::KeyboardModifiers M = Qt::NoModifier) {
+    SendKey(Preview()->KeyCatcher, K, M);
+    Pump();
+  }
+  void EnterPage(int No) {
+    Preview()->PageNoEdit->SetText(std::to_string(No));
+    SendKey(Preview()->PageNoEdit, Qt::Key_Return, Qt::NoModifier, "\r");
+    Pump();
+  }
+  TppOutlineViewer* Tree() const {
+    IppPreviewOutline* O = Preview()->OutlineViewer();
+    return O ? dynamic_cast<TppOutlineViewer*>(O->Control()) : nullptr;
+  }
+  QTreeWidgetItem* Item(const std::string& Text) const {
+    for (QTreeWidgetItemIterator It(Tree()->Tree()); *It; ++It)
+      if ((*It)->text(0).toStdString() == Text) return *It;
+    return nullptr;
+  }
+  // A left press on the entry, where a user would press it.
+  void Press(QTreeWidgetItem* Entry) {
+    QWidget* Port = Tree()->Tree()->viewport();
+    Tree()->Tree()->scrollToItem(Entry);
+    const QPoint At = Tree()->Tree()->visualItemRect(Entry).center();
+    QMouseEvent E(QEvent::MouseButtonPress, At, Port->mapToGlobal(At), Qt::LeftButton, Qt::LeftButton,
+                  Qt::NoModifier);
+    QApplication::sendEvent(Port, &E);
+    Pump();
+  }
+  TppTextSearchPreview* Search() const { return dynamic_cast<TppTextSearchPreview*>(Preview()->SearchPreview()); }
+  void Find(const std::string& Text) {
+    Search()->SearchEdit->SetText(Text);
+    SendKey(Search()->SearchEdit, Qt::Key_Return, Qt::NoModifier, "\r");
+    Pump();
+  }
+
+  std::vector<std::vector<std::string>> Full;
+  TppReport* Report = nullptr;
+};
+
+// The whole report counted (Ctrl+End), then pages reached by the page edit, back and forth, an
+// outline entry of a late region and a search hit on a late page: each shows its page's rows.
+TEST_F(SqlPreviewWindow, PagesReachedOutOfOrderShowTheirOwnRows) {
+  const int Count = static_cast<int>(Full.size()) - 1;
+  ASSERT_GT(Count, 150);
+  Key(Qt::Key_End, Qt::ControlModifier);
+  ASSERT_EQ(Count, PageNo());
+  EXPECT_EQ(Full[Count], Shown());
+  for (int No : {10, 150, 60, Count - 3, 2}) {
+    EnterPage(No);
+    ASSERT_EQ(No, PageNo());
+    EXPECT_EQ(Full[No], Shown()) << "page " << No << " from the page edit";
+  }
+
+  ASSERT_TRUE(Tree()) << "no outline in the preview";
+  Key(Qt::Key_End, Qt::ControlModifier);  // the last page holds the whole tree
+  QTreeWidgetItem* Late = Item("r27");
+  ASSERT_TRUE(Late);
+  Press(Late);
+  const int Region = PageWith("r27");
+  ASSERT_GT(Region, 1);
+  EXPECT_EQ(Region, PageNo());
+  EXPECT_EQ(Full[Region], Shown()) << "page " << Region << " from the outline";
+
+  ASSERT_TRUE(Search());
+  EnterPage(1);
+  Find("n2950x");
+  const int Hit = PageWith("n2950x");
+  ASSERT_GT(Hit, Region);
+  EXPECT_EQ(Hit, PageNo()) << Window()->StatusBar()->Panels()[1]->Text();
+  // The page, and the hit's highlight drawn over it.
+  std::vector<std::string> Page = Shown();
+  ASSERT_EQ(Full[Hit].size() + 1, Page.size());
+  EXPECT_EQ("n2950x", Page.back());
+  Page.pop_back();
+  EXPECT_EQ(Full[Hit], Page) << "page " << Hit << " from the search";
+  EXPECT_EQ(0u, Window()->StatusBar()->Panels()[1]->Text().find("Found 1 de 1"))
+      << Window()->StatusBar()->Panels()[1]->Text();
+}
+
+// The words of each page of a PDF, as pdftotext places them (the queue's PDF keeps where the glyphs
+// are, not which letters they are): left, top, right, bottom in points.
+std::vector<std::vector<std::array<double, 4>>> PdfWords(const std::string& Pdf) {
+  std::vector<std::vector<std::array<double, 4>>> Pages;
+  std::stringstream Html(RunCommand("pdftotext -bbox '" + Pdf + "' - 2>/dev/null"));
+  for (std::string Line; std::getline(Html, Line);) {
+    if (Line.find("<page ") != std::string::npos) Pages.emplace_back();
+    std::array<double, 4> W{};
+    const size_t At = Line.find("<word ");
+    if (At == std::string::npos || Pages.empty() ||
+        std::sscanf(Line.c_str() + At, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"", &W[0], &W[1], &W[2],
+                    &W[3]) != 4)
+      continue;
+    Pages.back().push_back(W);
+  }
+  return Pages;
+}
+
+// Four rows a page: page n shows rows 4n-3 to 4n, each with a mark of n W's. The whole report is
+// counted in the preview, then pages 3, 5 and 6 printed twice, collated, through the print dialog.
+class SqlPrint : public SqlPreview {
+protected:
+  void SetUp() override {
+    Queue = ppPdfQueueOrVirtual(Virtual, {}, "Virtual Sql");
+    Table(3000);
+    Report = MakeReport(&Form, 20 * mm, false, "Marca");
+    Report->PrinterSetup()->SetDocumentName(Token);
+    Report->SetDeviceType("Screen");
+    Report->SetModalPreview(false);
+    Service = new TScriptedDialogService;
+    Scope = std::make_unique<TDialogServiceScope>(std::unique_ptr<TDialogService>(Service));
+  }
+  void TearDown() override {
+    if (auto* W = Report ? dynamic_cast<TppPrintPreview*>(Report->PreviewForm()) : nullptr) W->Widget()->close();
+    Pump();
+    Scope.reset();
+    if (Virtual) {
+      UninstallPrinter(Virtual);
+      GetPrinterList()->RefreshPrinters();
+    }
+  }
+
+  std::string Queue, Token = UniqueJobTitle("MivoSql");
+  std::shared_ptr<TVirtualPrinter> Virtual;
+  TppReport* Report = nullptr;
+  TScriptedDialogService* Service = nullptr;
+  std::unique_ptr<TDialogServiceScope> Scope;
+};
+
+TEST_F(SqlPrint, ARangePrintedTwiceCollatedGivesTwoEqualCopiesOfItsPages) {
+  Report->Print();
+  Pump();
+  auto* Window = dynamic_cast<TppPrintPreview*>(Report->PreviewForm());
+  ASSERT_TRUE(Window);
+  auto* Preview = dynamic_cast<TppPreview*>(Window->Preview());
+  SendKey(Preview->KeyCatcher, Qt::Key_End, Qt::ControlModifier);
+  Pump();
+  ASSERT_EQ(750, Window->Viewer()->GetAbsolutePageNo());
+  Service->Answers.push_back([this](TDialogRequest& R) {
+    auto* D = dynamic_cast<TppPrintDialog*>(R.As<TppFormRequest>()->Form);
+    EXPECT_TRUE(D) << "the registered print dialog";
+    if (!D) return mrCancel;
+    QTimer::singleShot(0, [D, this] {
+      D->cbxPrinters->SetItemIndex(D->cbxPrinters->Items().IndexOf(Queue));
+      D->cbxPrinters->OnChange(D->cbxPrinters);
+      ClickAt(D->rdbPages, 3, 3);
+      D->edtPageRange->SetText("3,5-6");
+      D->edtCopies->SetText("2");
+      if (!D->cbxCollate->Checked()) ClickAt(D->cbxCollate, 3, 3);
+      ClickAt(D->btnOK, 5, 5);
+    });
+    return D->RunModal();
+  });
+  ClickAt(Preview->PrintButton, 5, 5);
+  Pump();
+  ASSERT_EQ(1u, Service->Calls.size());
+  if (Virtual) {
+    ASSERT_FALSE(Virtual->Jobs().empty());
+    EXPECT_TRUE(Virtual->Jobs().back().Ended);
+    EXPECT_EQ(6, Virtual->Jobs().back().PageCount);
+    return;
+  }
+  const std::string Pdf = WaitForCupsPdf(Token);
+  ASSERT_FALSE(Pdf.empty()) << "no PDF from the CUPS queue";
+  Temp.Adopt(Pdf);
+  const auto Pages = PdfWords(Pdf);
+  ASSERT_EQ(6u, Pages.size());
+  // The copies alike, page for page.
+  for (size_t I = 0; I < 3; ++I) EXPECT_EQ(Pages[I], Pages[I + 3]) << "page " << I + 1 << " of the copies";
+  // Each page its own rows: four rows, each ending in a mark as wide as the page's number.
+  std::vector<double> Marks;
+  for (const auto& Words : Pages) {
+    std::map<double, double> Rows;  // by top: the right of the row's last word and its width
+    for (const auto& W : Words) {
+      auto Near = Rows.lower_bound(W[1] - 20);
+      double& Widest = Near != Rows.end() && Near->first < W[1] + 20 ? Near->second : Rows[W[1]];
+      Widest = std::max(Widest, W[2] - W[0]);
+    }
+    ASSERT_EQ(4u, Rows.size());
+    for (auto& [Top, Width] : Rows) EXPECT_NEAR(Rows.begin()->second, Width, 0.5);
+    Marks.push_back(Rows.begin()->second);
+  }
+  EXPECT_NEAR(5.0 / 3, Marks[1] / Marks[0], 0.05);
+  EXPECT_NEAR(2.0, Marks[2] / Marks[0], 0.05);
+}
+
+}  // namespace
