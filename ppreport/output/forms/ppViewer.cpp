@@ -155,15 +155,16 @@ void TppViewer::DisplayAutoSearchDialog() {
 
 void TppViewer::Print() {
   if (FScreenDevice->Busy() || !FReport) return;
+  // The printer first: when no started library registered one, the error leaves the screen as it was.
+  FSavedDeviceType = FReport->DeviceType();
+  FReport->SetDeviceType(ppPrinterDeviceName);
   FScreenDevice->SetPublisher(nullptr);
   FReport->SetCurrentPage(std::max(1, GetAbsolutePageNo()));
-  FSavedDeviceType = FReport->DeviceType();
   FSavedPrinterSetup = std::make_unique<TppPrinterSetup>();
   FSavedPrinterSetup->Assign(FReport->PrinterSetup());
   FSavedShowAutoSearchDialog = FReport->ShowAutoSearchDialog();
   FReport->AddEventNotify(FWalkieTalkie);
   FReport->SetShowAutoSearchDialog(false);
-  FReport->SetDeviceType(ppPrinterDeviceName);
   FReport->Print();
 }
 
