@@ -599,7 +599,12 @@ void TppPreview::EventNotify(TppCommunicator* Sender, int EventID, TraParamList*
 }
 
 void TppPreview::PageChangeEvent() {
-  if (Cancelling()) return;
+  // The toolbar of a cancelled report stays off; the window can still be sized, and the zoom edit
+  // keeps saying the zoom of the page on display.
+  if (Cancelling()) {
+    ZoomPercentEdit->SetText(std::to_string(FViewer->GetCalculatedZoom()));
+    return;
+  }
   PageNoEdit->SetText(std::to_string(FViewer->GetAbsolutePageNo()));
   ZoomPercentEdit->SetText(std::to_string(FViewer->GetCalculatedZoom()));
   UpdateZoomButtons();
