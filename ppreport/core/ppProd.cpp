@@ -125,9 +125,11 @@ void TppProducer::SetPreviewFormSettings(const TppPreviewFormSettings* V) {
 }
 
 // A name read from a stream stays as it was stored. Set at run time, a name that no started library
-// registered is an error: dropped, it would leave the report printing somewhere else.
+// registered is an error: dropped, it would leave the report printing somewhere else. The name the
+// report already has changes nothing (a print run names what is missing then).
 void TppProducer::SetDeviceType(const std::string& Value) {
-  if (!Reading() && !DeviceClassForName(Value)) throw ETalvorError(FormatLanguageString(1074, {Value}));
+  if (!Reading() && Value != FDeviceType && !DeviceClassForName(Value))
+    throw ETalvorError(FormatLanguageString(1074, {Value}));
   FDeviceType = Value;
 }
 
