@@ -1,6 +1,7 @@
 #include "app/sample/SampleData.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,12 +13,30 @@
 
 namespace {
 const char* const Categories[] = {"Bebidas", "Cereais", "Laticínios", "Limpeza", "Padaria", "Papelaria"};
+
+// The first of SQLite's files beside Path that exists (a dangling link counts), or empty. SQLite
+// takes a journal beside a database it opens for that database's own and deletes it.
+std::string CompanionOf(const std::string& Path) {
+  for (const char* Suffix : {"-journal", "-wal", "-shm"}) {
+    struct stat St;
+    if (::lstat((Path + Suffix).c_str(), &St) == 0) return Path + Suffix;
+  }
+  return {};
 }
+}  // namespace
 
 TSampleDatabase::TSampleDatabase(const std::string& Path) {
   if (Path.empty()) {
-    FPath = GetTempFileName(GetTempPath(), "mivoreport-sample-");
-    return;
+    // A temporary name with another database's files beside it is given back for another.
+    for (int Tries = 0; Tries < 100; ++Tries) {
+      std::string Made = GetTempFileName(GetTempPath(), "mivoreport-sample-");
+      if (CompanionOf(Made).empty()) {
+        FPath = std::move(Made);
+        return;
+      }
+      std::remove(Made.c_str());
+    }
+    throw EFCreateError(Format(SFCreateError, {GetTempPath(), SysErrorMessage(EEXIST)}));
   }
   // Made here or refused: an existing file is never opened, so it cannot be lost.
   const int Fd = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -26,6 +45,11 @@ TSampleDatabase::TSampleDatabase(const std::string& Path) {
     throw EFCreateError(Format(SFCreateError, {Path, SysErrorMessage(errno)}));
   }
   ::close(Fd);
+  // The file is ours from here; the files beside it are not, and stay as they are.
+  if (const std::string Companion = CompanionOf(Path); !Companion.empty()) {
+    std::remove(Path.c_str());
+    throw ESampleFileExists(Format(SSampleCompanionExists, {Path, Companion}));
+  }
   FPath = Path;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The products table both sample programs report on: 240 products in six categories, in a SQLite
 // file the program makes for the run and removes again. A path that exists is never used or
-// removed: whatever it holds, it is not the sample's.
+// removed: whatever it holds, it is not the sample's. Nor is a path beside which SQLite's files of
+// another database lie (its journal, write-ahead log or log index): opening a new database there
+// would delete a stale journal.
 #include <string>
 
 #include "platform/rtl/SysUtils.h"
@@ -10,10 +12,13 @@
 inline constexpr char SSampleFileExists[] =
     "O arquivo \"%s\" já existe. O exemplo cria um banco de dados novo e não usa nem apaga um arquivo "
     "existente: indique um caminho que não exista, ou nenhum.";
+inline constexpr char SSampleCompanionExists[] =
+    "Ao lado de \"%s\" está o arquivo \"%s\", de outro banco de dados SQLite. O exemplo cria um banco de "
+    "dados novo e não usa nem apaga arquivos que não criou: indique outro caminho, ou nenhum.";
 inline constexpr char SSampleNeedsDesktop[] =
     "O exemplo precisa de uma sessão gráfica; sem uma, rode-o assim: xvfb-run -a %s";
 
-// The exit status of a sample given a database path that exists.
+// The exit status of a sample given a database path that exists, or one with SQLite's files beside it.
 inline constexpr int SampleFileExistsStatus = 2;
 
 DECLARE_EXCEPTION(ESampleFileExists, Exception)
@@ -21,8 +26,8 @@ DECLARE_EXCEPTION(ESampleFileExists, Exception)
 // The database file of one run.
 class TSampleDatabase {
 public:
-  // Creates the file at Path, which must not exist (ESampleFileExists otherwise); an empty Path
-  // makes a private file in the temporary folder.
+  // Creates the file at Path, which must not exist, nor any of SQLite's files beside it
+  // (ESampleFileExists otherwise); an empty Path makes a private file in the temporary folder.
   explicit TSampleDatabase(const std::string& Path);
   ~TSampleDatabase();
   TSampleDatabase(const TSampleDatabase&) = delete;

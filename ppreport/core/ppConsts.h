@@ -41,12 +41,8 @@ inline constexpr char SppParameterMissing[] = "No parameter named, %s, exists";
 inline constexpr char SppSecondOutlineCommand[] = "Cannot add more than one draw outline command per page.";
 inline constexpr char SppPageChildNotDrawCommand[] = "A page holds draw commands only, not a ";
 
-// Producers
-inline constexpr char SppNoPreviewer[] = "No preview form is registered.";
-// A report printed to a device that no started library registered must not end as an empty success.
-inline constexpr char SppNoDeviceClass[] =
-    "No device class is registered for the device type \"%s\"; start the pp output library "
-    "(InitializePPReportOutput or InitializePPForms) before printing.";
+// Producers (a device type or preview form that no started library registered is told in the
+// program's language: language strings 1074 and 1075)
 inline constexpr char SppNoFormClass[] = "No form class is registered for the dialog kind %s.";
 inline constexpr char SppFormNotOfKind[] = "The form class %s registered for the dialog kind %s does not serve it.";
 inline constexpr char SppFileDeviceExists[] = "The file device has already been created.";

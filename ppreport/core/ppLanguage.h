@@ -2,7 +2,8 @@
 // Language strings: every text the pp library shows a user is a number n whose text is the
 // string-table entry 43000 + n. Language modules (ppLanguageModule.h) registered by base name may
 // override entries for the current language; without them the program's own table answers.
-// Programmer errors are English literals (ppConsts.h), not language strings.
+// Programmer errors are English literals (ppConsts.h), not language strings; a library that was not
+// started (1074, 1075) is told in the program's language, as the user of such a program meets it.
 #include <cstdint>
 #include <initializer_list>
 #include <memory>

@@ -193,6 +193,12 @@ constexpr TEntry Table[] = {
     {1071, "Find"},
     {1072, "Find Text"},
     {1073, "Print in Background"},
+    // What a program that did not start the library it prints with is told.
+    {1074, "Nenhum dispositivo está registrado para o tipo \"<name>\". Os dispositivos da biblioteca pp (Screen, "
+           "Printer, TextFile, ReportTextFile e ArchiveFile) são registrados por InitializePPReportOutput, que "
+           "InitializePPForms também chama: chame uma delas no início do programa."},
+    {1075, "Nenhuma janela de visualização está registrada. A da biblioteca pp é registrada por InitializePPForms: "
+           "chame-a no início do programa."},
 };
 static_assert(std::is_sorted(std::begin(Table), std::end(Table), [](const TEntry& A, const TEntry& B) { return A.N < B.N; }));
 }  // namespace

@@ -124,8 +124,12 @@ void TppProducer::SetPreviewFormSettings(const TppPreviewFormSettings* V) {
   if (V) FPreviewFormSettings->CopySettings(*V);
 }
 
+// A name read from a stream stays as it was stored. Set at run time, a name that no started library
+// registered is an error: dropped, it would leave the report printing somewhere else. The name the
+// report already has changes nothing (a print run names what is missing then).
 void TppProducer::SetDeviceType(const std::string& Value) {
-  if (!Reading() && !DeviceClassForName(Value)) return;
+  if (!Reading() && Value != FDeviceType && !DeviceClassForName(Value))
+    throw ETalvorError(FormatLanguageString(1074, {Value}));
   FDeviceType = Value;
 }
 
@@ -377,14 +381,14 @@ void TppProducer::Preview() {
   if (!GetFormClass(ppPreviewerRole)) {
     // Nothing would ever end the run: it ends here, and the caller hears why.
     FProducing = false;
-    throw ETalvorError(ppErrorText("TppProducer", "Print", SppNoPreviewer));
+    throw ETalvorError(LanguageString(1075));
   }
   TComponent* Form = CreateFormOfRole(ppPreviewerRole, this);
   auto* Previewer = dynamic_cast<IppPreviewer*>(Form);
   if (!Previewer) {
     Form->Free();
     FProducing = false;
-    throw ETalvorError(ppErrorText("TppProducer", "Print", SppNoPreviewer));
+    throw ETalvorError(LanguageString(1075));
   }
   FPreviewForm = Form;
   TOnException Failed([this] {

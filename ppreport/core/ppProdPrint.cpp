@@ -86,7 +86,7 @@ void TppProducer::PrintToPrinter() {
   }
   if (!DeviceClassForName(FDeviceType)) {
     FProducing = false;
-    throw ETalvorError(ppErrorText("TppProducer", "Print", Format(SppNoDeviceClass, {FDeviceType})));
+    throw ETalvorError(FormatLanguageString(1074, {FDeviceType}));
   }
   // Whatever ends the run before its devices have ended it cleans it up.
   TOnException Failed([this] {

@@ -176,6 +176,7 @@ void TppScreenDevice::CalcPageLayout() {
   const int Ppi = ScreenPixelsPerInch();
   const TppZoomSettingType Zoom = FViewer ? FViewer->ZoomSetting() : zs100Percent;
   const TSize View = FViewer ? FViewer->ViewSize() : TSize{0, 0};
+  FLaidOutView = View;
   int Bw = 0, Bh = 0;
   if (!FViewer || Zoom == zs100Percent || Zoom == zsPercentage) {
     const int Z = (!FViewer || Zoom == zs100Percent) ? 100 : FViewer->ZoomPercentage();

@@ -56,6 +56,8 @@ public:
   TppPage* Page() const { return FPage; }
   TBitmap& Bitmap() { return *FBitmap; }
   int CalculatedZoom() const { return FCalculatedZoom; }
+  // The view size the page on display was laid out for.
+  TSize LaidOutView() const { return FLaidOutView; }
   int PageLeft() const { return FPageLeft; }
   int PageTop() const { return FPageTop; }
   int PageWidth() const { return FPageWidth; }
@@ -117,6 +119,7 @@ private:
   std::unique_ptr<TBitmap> FBitmap;
   TCanvas* FCanvas = nullptr;
   int FCalculatedZoom = 100;
+  TSize FLaidOutView;
   int FPageLeft = 0, FPageTop = 0, FPageWidth = 0, FPageHeight = 0;
   double FScaleX = 1, FScaleY = 1;
 };

@@ -1,5 +1,6 @@
-// The two sample programs as a user runs them: a database path that exists is refused and kept,
-// what a run made is removed again, and the pp sample says when it has no display.
+// The two sample programs as a user runs them: a database path that exists, or that has another
+// database's files beside it, is refused and kept, what a run made is removed again, and the pp
+// sample says when it has no display.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -45,6 +46,26 @@ TEST(SampleProgramsTest, ADatabasePathThatExistsIsRefusedAndKept) {
     EXPECT_EQ(SampleFileExistsStatus, R.Status) << Program << "\n" << R.Output;
     EXPECT_NE(std::string::npos, R.Output.find(Format(SSampleFileExists, {Kept}))) << R.Output;
     EXPECT_EQ("not the sample's", ReadText(Kept)) << Program;
+  }
+  EXPECT_FALSE(fs::exists(Report)) << "no report without its data";
+}
+
+// A new path beside which SQLite's files of another database lie is refused as well: opening a
+// database there would delete a stale journal. Neither the path nor those files are touched.
+TEST(SampleProgramsTest, APathWithAnotherDatabasesFilesBesideItIsRefusedAndTheyAreKept) {
+  TTestTempFiles Temp;
+  const std::string Report = Temp.Path("out.lxp");
+  for (const char* Suffix : {"-journal", "-wal", "-shm"}) {
+    const std::string Path = Temp.Path("user.db"), Companion = Temp.Adopt(Path + Suffix);
+    std::ofstream(Companion) << "the user's";
+    for (const std::string& Program :
+         {"'" MOR_SAMPLE_MAKER "' '" + Report + "'", std::string("'" MOR_PPSAMPLE "'")}) {
+      const TRun R = RunProgram("env QT_QPA_PLATFORM=offscreen " + Program + " '" + Path + "'");
+      EXPECT_EQ(SampleFileExistsStatus, R.Status) << Program << " " << Suffix << "\n" << R.Output;
+      EXPECT_NE(std::string::npos, R.Output.find(Format(SSampleCompanionExists, {Path, Companion}))) << R.Output;
+      EXPECT_EQ("the user's", ReadText(Companion)) << Program << " " << Suffix;
+      EXPECT_FALSE(fs::exists(Path)) << Program << " " << Suffix;
+    }
   }
   EXPECT_FALSE(fs::exists(Report)) << "no report without its data";
 }

@@ -45,6 +45,8 @@ const TClassInfo& TppOutlineViewer::StaticClassInfo() {
 TppOutlineViewer::TppOutlineViewer(TComponent* AOwner)
     : TWinControl(AOwner, new TOutlineTree), FTree(static_cast<QTreeWidget*>(Widget())) {
   SetTabStop(false);
+  // The tree moves its selection with its own keys (arrows, Home, End, the page keys).
+  SetNativeInput(true);
   FTree->setHeaderHidden(true);
   FTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
   FTree->setSelectionMode(QAbstractItemView::SingleSelection);

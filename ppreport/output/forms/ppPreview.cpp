@@ -3,6 +3,8 @@
 #include <charconv>
 #include <optional>
 
+#include <QWidget>
+
 #include "platform/classes/ScopeGuard.h"
 
 #include "platform/app/Application.h"
@@ -40,6 +42,14 @@ TppPreviewOutlineFactory& OutlineFactory() {
   return F;
 }
 bool PreviewCancelling = false;
+
+// The control the window's keys go to (its focus) is C or inside C.
+bool HoldsKeyFocus(const TControl* C) {
+  if (!C) return false;
+  const QWidget* W = C->Widget();
+  const QWidget* Focus = W->window()->focusWidget();
+  return Focus && (Focus == W || W->isAncestorOf(Focus));
+}
 
 // A new object of Class owned by Owner, when it is a T; null otherwise.
 template <class T>
@@ -110,7 +120,11 @@ void TppCustomPreview::SetStatusBar(TStatusBar* Bar) {
 TppCustomSearchPreview* TppCustomPreview::GetSearchPreview() {
   if (!FSearchPreview) {
     FSearchPreview = TppPreviewPlugIn::CreatePlugIn(this);
-    if (FSearchPreview) FSearchPreview->AddEventNotify(this);
+    if (FSearchPreview) {
+      FSearchPreview->AddEventNotify(this);
+      // The search box and buttons page and close as the rest of the preview does.
+      FSearchPreview->SetKeyDownHandler([this](TObject*, uint16_t& Key, TShiftState Shift) { KeyDown(Key, Shift); });
+    }
   }
   return FSearchPreview;
 }
@@ -258,6 +272,14 @@ void TppCustomPreview::KeyDown(uint16_t& Key, TShiftState Shift) {
     case VK_RIGHT: if (!Ctrl) FViewer->ScrollPage(3); break;
     default: break;
   }
+}
+
+void TppCustomPreview::WindowKeyDown(uint16_t& Key, TShiftState Shift) {
+  if (!FocusForwardsKeys()) KeyDown(Key, Shift);
+}
+
+bool TppCustomPreview::FocusForwardsKeys() const {
+  return FSearchPreview && FSearchPreview->HasKeyDownHandler() && HoldsKeyFocus(FSearchPreview->Toolbar());
 }
 
 // ---- TppPreview
@@ -496,6 +518,25 @@ void TppPreview::ToolButtonClick(TObject* Sender) {
 
 void TppPreview::ToolbarKeyDown(TObject*, uint16_t& Key, TShiftState Shift) { KeyDown(Key, Shift); }
 
+bool TppPreview::FocusForwardsKeys() const {
+  for (const TControl* C : std::initializer_list<const TControl*>{KeyCatcher, PageNoEdit, ZoomPercentEdit})
+    if (HoldsKeyFocus(C)) return true;
+  return TppCustomPreview::FocusForwardsKeys();
+}
+
+void TppPreview::WindowKeyDown(uint16_t& Key, TShiftState Shift) {
+  if (!FOutlineViewer || !HoldsKeyFocus(FOutlineViewer->Control())) {
+    TppCustomPreview::WindowKeyDown(Key, Shift);
+    return;
+  }
+  const bool Ctrl = (Shift & ssCtrl) != 0;
+  const bool Paging = Ctrl && (Key == VK_PRIOR || Key == VK_NEXT || Key == VK_HOME || Key == VK_END);
+  if (!Paging && !(Key == VK_ESCAPE && !Ctrl)) return;
+  KeyDown(Key, Shift);
+  // Taken: the tree would otherwise move its selection too and go to that entry's page.
+  Key = 0;
+}
+
 void TppPreview::EditKeyPress(TObject* Sender, char& Key) {
   if (Sender == KeyCatcher && Key == '\r') Key = 0;
 }
@@ -558,7 +599,12 @@ void TppPreview::EventNotify(TppCommunicator* Sender, int EventID, TraParamList*
 }
 
 void TppPreview::PageChangeEvent() {
-  if (Cancelling()) return;
+  // The toolbar of a cancelled report stays off; the window can still be sized, and the zoom edit
+  // keeps saying the zoom of the page on display.
+  if (Cancelling()) {
+    ZoomPercentEdit->SetText(std::to_string(FViewer->GetCalculatedZoom()));
+    return;
+  }
   PageNoEdit->SetText(std::to_string(FViewer->GetAbsolutePageNo()));
   ZoomPercentEdit->SetText(std::to_string(FViewer->GetCalculatedZoom()));
   UpdateZoomButtons();

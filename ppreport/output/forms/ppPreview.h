@@ -116,6 +116,9 @@ public:
   virtual void SetZoomSetting(TppZoomSettingType Value);
   // Escape closes; Ctrl+PgUp/PgDn/Home/End page; PgUp/PgDn and the arrows scroll a screen.
   virtual void KeyDown(uint16_t& Key, TShiftState Shift);
+  // A key the window saw before the control with the focus (the window's key preview): KeyDown
+  // hears it, unless that control hands its keys to KeyDown itself or keeps this one.
+  virtual void WindowKeyDown(uint16_t& Key, TShiftState Shift);
   void SetZoomPercentage(int Value);
   void GotoPage(int PageNo);
 
@@ -127,6 +130,9 @@ public:
 protected:
   // The plug-in goes first: it is owned by the preview, whose owned components go after its links.
   void Destroying() override;
+  // The window's control with the focus hands its keys to KeyDown itself (the search panel's,
+  // which send them to the plug-in's key-down handler).
+  virtual bool FocusForwardsKeys() const;
   TWinControl* FParentControl = nullptr;
   TStatusBar* FStatusBar = nullptr;
   TppViewer* FViewer = nullptr;
@@ -153,6 +159,8 @@ public:
   void Cancel() override;
   void LanguageChanged() override;
   void SetZoomSetting(TppZoomSettingType Value) override;
+  // The outline tree keeps its own keys: only Escape and the Ctrl page keys leave it for the preview.
+  void WindowKeyDown(uint16_t& Key, TShiftState Shift) override;
   void EventNotify(TppCommunicator* Sender, int EventID, TraParamList* Params) override;
 
   bool OutlineAvailable() const { return FOutlineAvailable; }
@@ -181,6 +189,8 @@ public:
   TSplitter* Splitter = nullptr;
 
 protected:
+  // Besides the search panel's: the keyboard sink and the two edits.
+  bool FocusForwardsKeys() const override;
   virtual void DisableToolbar();
   virtual void ToolbarKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift);
   virtual void EditKeyPress(TObject* Sender, char& Key);

@@ -1,7 +1,5 @@
 #include "ppreport/output/forms/ppPrvDlg.h"
 
-#include <QWidget>
-
 #include "ppreport/core/ppLanguage.h"
 #include "ppreport/core/ppPrinterSetup.h"
 #include "ppreport/core/ppProd.h"
@@ -23,6 +21,7 @@ TppPrintPreview::TppPrintPreview(TComponent* AOwner) : TppCustomPreviewer(AOwner
   F.SetColor(clWindowText);
   SetFont(F);
   SetPosition(poScreenCenter);
+  SetKeyPreview(true);
   FStatusBar = new TStatusBar(this);
   FStatusBar->SetParent(this);
   FStatusBar->SetSimplePanel(false);
@@ -93,11 +92,9 @@ void TppPrintPreview::DoClose(TCloseAction& Action) {
   Action = caFree;
 }
 
-// Only keys no control of the window took: the window has the focus itself, or none of its
-// controls has it (a focused control that was disabled or hidden leaves none). A key that a
-// focused control left unhandled comes up here too, and the preview has heard it already.
+// Every key of the window comes here first (key preview), whichever control has the focus: the
+// outline tree, the search panel, a button or none. The preview decides what it hears.
 void TppPrintPreview::KeyDown(uint16_t& Key, TShiftState Shift) {
   TppCustomPreviewer::KeyDown(Key, Shift);
-  const QWidget* Focus = Widget()->focusWidget();
-  if (FPreview && (!Focus || Focus == Widget())) FPreview->KeyDown(Key, Shift);
+  if (FPreview && Key) FPreview->WindowKeyDown(Key, Shift);
 }

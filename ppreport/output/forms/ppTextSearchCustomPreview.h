@@ -58,6 +58,7 @@ public:
   void ToggleSearchPanel();
   void CancelQuietly();
   virtual void SetKeyDownHandler(TppSearchKeyDownHandler Handler) { FKeyDownHandler = std::move(Handler); }
+  bool HasKeyDownHandler() const { return static_cast<bool>(FKeyDownHandler); }
 
   // The panel the search controls go on; it is shown while the search panel is.
   virtual void CreateControls(TWinControl* Toolbar);

@@ -102,8 +102,14 @@ bool TppViewer::CanDraw() {
   return FPageReady && !(ComponentState() & csDesigning) && !FRedrawing;
 }
 
+// A hidden scroll box is left out of the viewer's alignment, so its size is stale (the viewer may
+// have changed since, as when the side panel came): the view is the area it will fill once shown.
 TSize TppViewer::ViewSize() const {
-  if (!FScrollBox) return TSize{ClientWidth(), ClientHeight()};
+  if (!FScrollBox || !FScrollBox->Visible()) {
+    int L = 0, T = 0, R = ClientWidth(), B = ClientHeight();
+    AdjustClientRect(L, T, R, B);
+    return TSize{std::max(0, R - L), std::max(0, B - T)};
+  }
   return TSize{FScrollBox->ClientWidth(), FScrollBox->ClientHeight()};
 }
 
@@ -155,15 +161,16 @@ void TppViewer::DisplayAutoSearchDialog() {
 
 void TppViewer::Print() {
   if (FScreenDevice->Busy() || !FReport) return;
+  // The printer first: when no started library registered one, the error leaves the screen as it was.
+  FSavedDeviceType = FReport->DeviceType();
+  FReport->SetDeviceType(ppPrinterDeviceName);
   FScreenDevice->SetPublisher(nullptr);
   FReport->SetCurrentPage(std::max(1, GetAbsolutePageNo()));
-  FSavedDeviceType = FReport->DeviceType();
   FSavedPrinterSetup = std::make_unique<TppPrinterSetup>();
   FSavedPrinterSetup->Assign(FReport->PrinterSetup());
   FSavedShowAutoSearchDialog = FReport->ShowAutoSearchDialog();
   FReport->AddEventNotify(FWalkieTalkie);
   FReport->SetShowAutoSearchDialog(false);
-  FReport->SetDeviceType(ppPrinterDeviceName);
   FReport->Print();
 }
 
@@ -296,6 +303,9 @@ void TppViewer::Resize() {
 void TppViewer::DevicePageShown() {
   CreateControls();
   UpdateScrollBars();
+  // The view changed since the device laid the page out (the scroll box came into view, a scroll
+  // bar came or went, the window was sized meanwhile): laid out again for the view it has.
+  if (CanDraw() && !(ViewSize() == FScreenDevice->LaidOutView())) RenderForView();
   if (FPaintBox) {
     FPaintBox->SetVisible(true);
     FPaintBox->Invalidate();

@@ -98,11 +98,17 @@ TEST(ppProdTest, DeviceTypeFromStreamsAndAtRunTime) {
   TTestDeviceClasses Classes;
   TOwned<TTestReport> R(new TTestReport(nullptr));
   EXPECT_EQ("Screen", R->DeviceType());
-  R->SetDeviceType("NoSuchDevice");
+  // At run time a name nobody registered is refused, in the program's language, naming it.
+  try {
+    R->SetDeviceType("NoSuchDevice");
+    ADD_FAILURE() << "an unregistered device type was taken";
+  } catch (const ETalvorError& E) {
+    EXPECT_EQ(FormatLanguageString(1074, {"NoSuchDevice"}), E.what());
+  }
   EXPECT_EQ("Screen", R->DeviceType());
   R->SetDeviceKind(0);
   EXPECT_EQ("Printer", R->DeviceType());
-  R->SetDeviceKind(3);  // no archive device here
+  EXPECT_THROW(R->SetDeviceKind(3), ETalvorError);  // no archive device here
   EXPECT_EQ("Printer", R->DeviceType());
 
   TOwned<TTestReport> Read(ReadReport("  DeviceType = 'NoSuchDevice'\n"));
@@ -168,7 +174,7 @@ TEST(ppProdTest, PreviewWithoutAPreviewerSaysSoAndEndsTheRun) {
     R->Print();
     ADD_FAILURE() << "a preview without a previewer";
   } catch (const ETalvorError& E) {
-    EXPECT_STREQ("TppProducer.Print: No preview form is registered.", E.what());
+    EXPECT_EQ(LanguageString(1075), E.what());
   }
   EXPECT_FALSE(R->Producing());
 }

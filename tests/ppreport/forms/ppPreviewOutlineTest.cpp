@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTreeWidget>
+#include <QtTest/QTest>
 
 #include "platform/app/Application.h"
 #include "platform/data/MemDataSet.h"
@@ -91,6 +92,12 @@ protected:
     Pump();
   }
 
+  // A key typed into the window: the platform hands it to the control with the focus.
+  void Key(Qt::Key K, Qt::KeyboardModifiers M = Qt::NoModifier) {
+    QTest::keyClick(Window()->Widget()->windowHandle(), K, M);
+    Pump();
+  }
+
   std::unique_ptr<TComponent> Form = std::make_unique<TComponent>(nullptr);
   TppReport* Report = nullptr;
 };
@@ -131,6 +138,54 @@ TEST_F(PreviewOutline, TheTreeStandsBesideThePagesAndAnEntryShowsItsPage) {
   EXPECT_EQ(std::to_string(Leste), Preview()->PageNoEdit->Text());
   Press(Item("Página 2"));
   EXPECT_EQ(2, Viewer()->GetAbsolutePageNo());
+}
+
+// Clicked into, the tree has the focus. The preview's page keys and Escape still reach the preview
+// (and only it: the tree does not move its selection as well); the tree keeps its own arrows, which
+// move its selection and so the page.
+TEST_F(PreviewOutline, FromTheTreeThePageKeysReachThePreviewAndTheArrowsStayWithTheTree) {
+  Report->Print();
+  Pump();
+  ASSERT_TRUE(Window() && Tree());
+  Viewer()->LastPage();
+  Pump();
+  const int Last = Viewer()->GetAbsolutePageNo();
+  ASSERT_GT(Last, 3);
+  QTreeWidget* T = Tree()->Tree();
+  const QPoint At = T->visualItemRect(Item("Norte")).center();
+  QTest::mouseClick(T->viewport(), Qt::LeftButton, Qt::NoModifier, At);
+  Pump();
+  ASSERT_TRUE(Tree()->Focused()) << "a click leaves the tree without the focus";
+  ASSERT_EQ(1, Viewer()->GetAbsolutePageNo());
+
+  // A key the tree took as well would leave its entry selected (the page change clears the one
+  // clicked).
+  const struct {
+    Qt::Key Key;
+    const char* Name;
+    int Page;
+  } Steps[] = {{Qt::Key_End, "End", Last}, {Qt::Key_PageUp, "PgUp", Last - 1}, {Qt::Key_Home, "Home", 1},
+               {Qt::Key_PageDown, "PgDn", 2}};
+  for (const auto& S : Steps) {
+    Key(S.Key, Qt::ControlModifier);
+    EXPECT_EQ(S.Page, Viewer()->GetAbsolutePageNo()) << "Ctrl+" << S.Name;
+    EXPECT_TRUE(T->selectedItems().isEmpty()) << "the tree took Ctrl+" << S.Name << " too";
+  }
+  EXPECT_TRUE(Tree()->Focused());
+
+  // Down and End move through the tree, whose entry shows its page.
+  Key(Qt::Key_Down);
+  EXPECT_NE(Item("Norte"), T->currentItem());
+  Key(Qt::Key_End);
+  QTreeWidgetItem* End = T->currentItem();
+  ASSERT_TRUE(End);
+  EXPECT_EQ(nullptr, T->itemBelow(End)) << "End did not reach the tree's last entry";
+  EXPECT_GT(TppOutlineViewer::ItemPage(End), 1);
+  EXPECT_EQ(TppOutlineViewer::ItemPage(End), Viewer()->GetAbsolutePageNo());
+
+  Key(Qt::Key_Escape);
+  for (int I = 0; I < 100 && Report->PreviewForm(); ++I) Pump();
+  EXPECT_FALSE(Report->PreviewForm()) << "Escape in the tree left the window open";
 }
 
 }  // namespace

@@ -81,6 +81,36 @@ TEST_F(PreviewRun, CancelarStopsThePageCount) {
   EXPECT_EQ("Fechar", Preview()->CancelButton->Caption());
 }
 
+// "Page width" chosen, a two-pass report's count cancelled on page 3: the first page, shown while
+// the count runs, fills the viewer's width as page width asks, the zoom edit says its zoom, and a
+// wider window afterwards widens the page and the edit with it.
+TEST_F(PreviewRun, AfterCancelarThePageShowsTheZoomChosen) {
+  Open(20000, 5000, [this](TppReport& R) {
+    R.PreviewFormSettings()->SetZoomSetting(zsPageWidth);
+    R.SetPassSetting(psTwoPass);
+    AtPage(3, [this] { ClickAt(Preview()->CancelButton, 5, 5); });
+  });
+  Pump();
+  ASSERT_TRUE(TppCustomPreview::Cancelling());
+  ASSERT_FALSE(Report->Printing());
+  TppViewer* V = Window()->Viewer();
+  ASSERT_EQ(1, V->GetAbsolutePageNo());
+  EXPECT_TRUE(Preview()->PageWidthButton->Down());
+  auto Check = [&](const char* When) {
+    const int Shown = V->GetCalculatedZoom();
+    EXPECT_EQ(std::to_string(Shown), Preview()->ZoomPercentEdit->Text()) << When;
+    EXPECT_LE(V->ScreenDevice()->Bitmap().Width(), V->ViewSize().cx) << When << ": the page is wider than the view";
+    V->SetZoomSetting(zsPageWidth);  // laid out afresh for the view as it is
+    EXPECT_EQ(V->GetCalculatedZoom(), Shown) << When << ": not the page width of this view";
+  };
+  Check("cancelled");
+  const int Before = V->GetCalculatedZoom();
+  Window()->SetWidth(Window()->Width() + 300);
+  Pump();
+  EXPECT_GT(V->GetCalculatedZoom(), Before);
+  Check("wider");
+}
+
 // Generation handles messages only every so often; Cancelar still reaches the run within 50 ms.
 // Each row takes at least a millisecond here, so 50 rows are at least 50 ms; rows of 1 mm put
 // more than 200 on a page, so the messages handled as each page arrives are not enough.

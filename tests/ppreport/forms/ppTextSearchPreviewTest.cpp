@@ -9,6 +9,7 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QTimer>
+#include <QtTest/QTest>
 
 #include "platform/app/Application.h"
 #include "platform/forms/Buttons.h"
@@ -278,6 +279,36 @@ TEST(ppTextSearchPreviewTest, DoneCancelsARunningFindWhateverItsCaption) {
   EXPECT_FALSE(S->Busy());
   EXPECT_EQ(0, S->SearchState() & ppSearchStateActive);
   EXPECT_EQ("Done", S->DoneButton->Caption());
+}
+
+// Keys typed into the window page the report from the search panel as from anywhere else: in the
+// search box, and after a choice in the panel's options menu. Each key pages once.
+TEST(ppTextSearchPreviewTest, PageKeysReachThePreviewFromTheSearchPanel) {
+  TSearched T(5, TwoPagesOfHits);
+  TppTextSearchPreview* S = T.Search();
+  ASSERT_TRUE(S);
+  auto Key = [&T](Qt::Key K, Qt::KeyboardModifiers M = Qt::ControlModifier) {
+    QTest::keyClick(T.Window()->Widget()->windowHandle(), K, M);
+    Pump();
+  };
+  QTest::mouseClick(S->SearchEdit->Widget(), Qt::LeftButton);
+  Pump();
+  ASSERT_TRUE(S->SearchEdit->Focused());
+  Key(Qt::Key_End);
+  EXPECT_EQ(5, T.PageNo());
+  Key(Qt::Key_PageUp);
+  EXPECT_EQ(4, T.PageNo());
+  T.ChooseOption(soCaseSensitive);
+  Key(Qt::Key_Home);
+  EXPECT_EQ(1, T.PageNo());
+  Key(Qt::Key_PageDown);
+  EXPECT_EQ(2, T.PageNo());
+  T.ChooseOption(soWholeWord);
+  Key(Qt::Key_End);
+  EXPECT_EQ(5, T.PageNo());
+  Key(Qt::Key_Escape, Qt::NoModifier);
+  for (int I = 0; I < 100 && T.Report->PreviewForm(); ++I) Pump();
+  EXPECT_FALSE(T.Report->PreviewForm()) << "Escape left the window open";
 }
 
 TEST(ppTextSearchPreviewTest, TheToolbarButtonShowsAndHidesThePanel) {

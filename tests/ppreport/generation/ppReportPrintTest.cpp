@@ -190,5 +190,37 @@ TEST_F(PrintRoad, AReportWithoutEngineRaisesInsteadOfPrintingNothing) {
   EXPECT_FALSE(Lost->Producing());
 }
 
+// A program that started the generation library but not the output library (nor the windows): a
+// device type is refused when set, in the program's language, naming the type and the start-up
+// that registers it; the report keeps its device and nothing runs. A screen run without a preview
+// window names the start-up that brings one, instead of ending as an empty success.
+TEST_F(PrintRoad, WithoutTheStartUpThatRegistersItADeviceTypeIsRefusedNamingBoth) {
+  for (const char* Type : {"TextFile", "ReportTextFile", "ArchiveFile", "Screen"}) {
+    try {
+      Report->SetDeviceType(Type);
+      ADD_FAILURE() << Type << " taken";
+    } catch (const ETalvorError& E) {
+      const std::string Said = E.what();
+      EXPECT_EQ(FormatLanguageString(1074, {Type}), Said);
+      for (const std::string& Named : {"\"" + std::string(Type) + "\"", std::string("InitializePPReportOutput")})
+        EXPECT_NE(std::string::npos, Said.find(Named)) << Said;
+      EXPECT_NE(std::string::npos, Said.find("Nenhum dispositivo")) << "not in the program's language: " << Said;
+    }
+    EXPECT_EQ(ppPrinterDeviceName, Report->DeviceType());
+  }
+  auto* OnScreen = new TppReport(&Form);  // "Screen" from the start
+  OnScreen->SetDataPipeline(Pipe);
+  OnScreen->CreateMissingBands();
+  try {
+    OnScreen->Print();
+    ADD_FAILURE() << "a screen run without a preview window";
+  } catch (const ETalvorError& E) {
+    EXPECT_EQ(LanguageString(1075), E.what());
+    EXPECT_NE(std::string::npos, std::string(E.what()).find("InitializePPForms")) << E.what();
+  }
+  EXPECT_FALSE(OnScreen->Producing());
+  EXPECT_TRUE(Log.empty()) << "nothing printed";
+}
+
 }  // namespace
 }  // namespace reporttest
