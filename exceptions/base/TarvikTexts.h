@@ -108,6 +108,7 @@ inline constexpr const char* PipelineSection = "InternalExceptNotify.%d";
 inline constexpr const char* RestartFailed = "The program could not be started again: %s.";
 inline constexpr const char* FreezeNoAnswer =
     "The frozen main thread did not answer the request for its stack in time: this freeze is not reported.";
+inline constexpr const char* FreezeStartFailed = "The freeze detector could not start (%s): freezes are not reported.";
 inline constexpr const char* FreezeStopRanOut = "The freeze detector did not end in time: it is left behind.";
 
 // Mail: the desktop's mail program, the socket, the DNS lookup and SMTP.

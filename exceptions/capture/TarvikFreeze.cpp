@@ -6,10 +6,10 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -115,102 +115,75 @@ void ReportFreeze() {
 }
 }  // namespace
 
+TFreezeThread::~TFreezeThread() {
+  // Before the object goes; an owner that stopped waiting never frees it.
+  if (!Suspended()) {
+    Terminate();
+    WaitFor();
+  }
+}
+
+bool TFreezeThread::Pause(int Ms) {
+  for (int Left = Ms; Left > 0; Left -= 5) {
+    if (Terminated()) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(Left, 5)));
+  }
+  return !Terminated();
+}
+
+void TFreezeThread::Execute() {
+  try {
+    Watch();
+  } catch (...) {
+    ReportInternalError("TFreezeThread.Execute");
+  }
+}
+
 // Watches the main thread's event loop.
-class TFreezeThread {
-public:
-  void Start() {
-    FThread = std::thread([this] {
-      try {
-        Execute();
-      } catch (...) {
-        ReportInternalError("TFreezeThread.Execute");
-      }
-      std::lock_guard<std::mutex> L(FLock);
-      FFinished = true;
-      FChanged.notify_all();
-    });
-  }
-  void Terminate() {
-    std::lock_guard<std::mutex> L(FLock);
-    FTerminated = true;
-    FChanged.notify_all();
-  }
-  // True when the thread ended within Ms (it is then joined); else it is left to end on its own.
-  bool Finish(int Ms) {
-    bool Done;
-    {
-      std::unique_lock<std::mutex> L(FLock);
-      Done = FChanged.wait_for(L, std::chrono::milliseconds(Ms), [this] { return FFinished; });
-    }
-    if (Done)
-      FThread.join();
-    else
-      FThread.detach();
-    return Done;
-  }
-
-private:
-  bool Terminated() {
-    std::lock_guard<std::mutex> L(FLock);
-    return FTerminated;
-  }
-  // Sleeps Ms, ending early when terminated; false then.
-  bool Pause(int Ms) {
-    std::unique_lock<std::mutex> L(FLock);
-    return !FChanged.wait_for(L, std::chrono::milliseconds(Ms), [this] { return FTerminated; });
-  }
-
-  void Execute() {
-    TraceEntry("TFreezeThread.Execute");
-    struct THeart {
-      std::atomic<uint64_t> Beats{0};
-      std::atomic<bool> InFlight{false};
-    };
-    auto Heart = std::make_shared<THeart>();
-    // No event loop yet: looked for again every 50 ms.
-    while (!DesktopHooks().PostToWindowThread)
-      if (!Pause(50)) return;
-    int64_t LastAnswer = NowMs();
-    uint64_t Seen = 0;
-    bool Reported = false;
-    while (!Terminated()) {
-      auto Post = DesktopHooks().PostToWindowThread;
-      if (!Heart->InFlight.exchange(true)) {
-        if (!Post || !Post([Heart] {
-              Heart->Beats.fetch_add(1);
-              Heart->InFlight.store(false);
-            })) {
-          // The event loop is gone: that is no freeze.
-          Heart->InFlight.store(false);
-          LastAnswer = NowMs();
-          if (!Pause(50)) return;
-          continue;
-        }
-      }
-      for (int I = 0; I < 10 && Heart->Beats.load() == Seen; ++I)
-        if (!Pause(5)) return;
-      if (Heart->Beats.load() != Seen) {
-        Seen = Heart->Beats.load();
+void TFreezeThread::Watch() {
+  TraceEntry("TFreezeThread.Execute");
+  struct THeart {
+    std::atomic<uint64_t> Beats{0};
+    std::atomic<bool> InFlight{false};
+  };
+  auto Heart = std::make_shared<THeart>();
+  // No event loop yet: looked for again every 50 ms.
+  while (!DesktopHooks().PostToWindowThread)
+    if (!Pause(50)) return;
+  int64_t LastAnswer = NowMs();
+  uint64_t Seen = 0;
+  bool Reported = false;
+  while (!Terminated()) {
+    auto Post = DesktopHooks().PostToWindowThread;
+    if (!Heart->InFlight.exchange(true)) {
+      if (!Post || !Post([Heart] {
+            Heart->Beats.fetch_add(1);
+            Heart->InFlight.store(false);
+          })) {
+        // The event loop is gone: that is no freeze.
+        Heart->InFlight.store(false);
         LastAnswer = NowMs();
-        Reported = false;
-        if (!Pause(250)) return;
+        if (!Pause(50)) return;
         continue;
       }
-      TTarvikModuleOptionsEx* O = ReporterModuleOptions();
-      int64_t Timeout = O ? static_cast<int64_t>(O->FreezeTimeout()) * 1000 : 0;
-      if (!Reported && Timeout > 0 && NowMs() - LastAnswer >= Timeout) {
-        ReportFreeze();
-        Reported = true;
-      }
+    }
+    for (int I = 0; I < 10 && Heart->Beats.load() == Seen; ++I)
+      if (!Pause(5)) return;
+    if (Heart->Beats.load() != Seen) {
+      Seen = Heart->Beats.load();
+      LastAnswer = NowMs();
+      Reported = false;
+      if (!Pause(250)) return;
+      continue;
+    }
+    TTarvikModuleOptionsEx* O = ReporterModuleOptions();
+    int64_t Timeout = O ? static_cast<int64_t>(O->FreezeTimeout()) * 1000 : 0;
+    if (!Reported && Timeout > 0 && NowMs() - LastAnswer >= Timeout) {
+      ReportFreeze();
+      Reported = true;
     }
   }
-
-  std::thread FThread;
-  std::mutex FLock;
-  std::condition_variable FChanged;
-  bool FTerminated = false;
-  bool FFinished = false;
-};
+}
 
 namespace {
 std::mutex DetectorLock;
@@ -246,8 +219,15 @@ void StartFreezeDetection() {
   TTarvikModuleOptionsEx* O = ReporterModuleOptions();
   if (IsDesignHostMode() || Detector || !O || !O->FreezeActive()) return;
   TraceEntry("StartFreezeDetection");
-  Detector = std::make_unique<TFreezeThread>();
-  Detector->Start();
+  auto D = std::make_unique<TFreezeThread>();
+  try {
+    D->Start();
+  } catch (const EThread& E) {
+    // No detector rather than a failed options change or start-up.
+    RecordWarning(eeNone, Format(TarvikText::FreezeStartFailed, {E.Message()}));
+    return;
+  }
+  Detector = std::move(D);
 }
 
 void StopFreezeDetection() {
@@ -260,11 +240,18 @@ void StopFreezeDetection() {
   TraceEntry("StopFreezeDetection");
   D->Terminate();
   // A report in progress ends within the pipeline's bounds; a detector that does not is left
-  // behind rather than hanging the program's end.
-  if (!D->Finish(PipelineStallTimeoutMs())) {
-    RecordWarning(eeNone, TarvikText::FreezeStopRanOut);
-    D.release();
+  // behind rather than hanging the program's end. Stopped from its own report (a handler), it
+  // cannot end before this returns: it ends after the report, keeping its object.
+  const bool Own = D->ThreadID() == CurrentThreadId();
+  for (int64_t Deadline = NowMs() + PipelineStallTimeoutMs(); !Own && !D->Finished() && NowMs() < Deadline;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (D->Finished()) {
+    D->WaitFor();
+    return;
   }
+  // Freeing it would wait for it.
+  if (!Own) RecordWarning(eeNone, TarvikText::FreezeStopRanOut);
+  D.release();
 }
 
 bool FreezeDetectionRunning() {

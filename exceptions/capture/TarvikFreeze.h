@@ -9,9 +9,28 @@
 #include <cstdint>
 
 #include "exceptions/capture/TarvikStack.h"
+#include "platform/classes/Thread.h"
 #include "platform/rtl/SysUtils.h"
 
 DECLARE_EXCEPTION(EFrozenApplication, Exception)
+
+// The detector's thread: a thread object, so that its record in the reporter's thread list carries
+// it. Made suspended and not freeing itself; at most one exists, owned by StartFreezeDetection and
+// StopFreezeDetection. Execute watches until terminated; a fault in it is recorded as the
+// reporter's own and ends the watching.
+class TFreezeThread : public TThread {
+public:
+  TFreezeThread() = default;
+  ~TFreezeThread() override;
+
+protected:
+  void Execute() override;
+
+private:
+  // Sleeps Ms, ending early when terminated; false then.
+  bool Pause(int Ms);
+  void Watch();
+};
 
 // What the detector asks of the pipeline: its one-at-a-time gate (TakeGate false: not taken, no
 // report) and the report of E at the main thread's registers and frames. The pipeline gives it at
@@ -23,8 +42,9 @@ struct TFreezePipeline {
   void (*Report)(EFrozenApplication& E, const TTarvikContext& Context, const TTarvikRawStack& Stack) = nullptr;
 };
 
-// Starts the detector when FreezeActive of the reporter's options is on and none runs; stops it.
-// Stopping waits a bounded time for the thread.
+// Starts the detector when FreezeActive of the reporter's options is on and none runs (a thread
+// that cannot be made is recorded as a warning); stops it. Stopping waits a bounded time for the
+// thread; one that does not end in time is left behind, object and all.
 void StartFreezeDetection();
 void StopFreezeDetection();
 bool FreezeDetectionRunning();

@@ -3,7 +3,9 @@
 // is the log file. Dialogs print "dialog <report count>" and let the program go on.
 //   event LOG [clears]   an event handler throws; with "clears" a notify handler keeps the report
 //                        back, so the application shows its own message
-//   freeze LOG           the main thread sleeps past the freeze time-out
+//   freeze LOG [stops]   the main thread sleeps past the freeze time-out; the report's notify
+//                        handler prints what the thread list knows of the thread it runs in, and
+//                        with "stops" switches freeze detection off from there
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -11,9 +13,12 @@
 
 #include "exceptions/ExceptionLog.h"
 #include "exceptions/TarvikPipeline.h"
+#include "exceptions/base/TarvikErrors.h"
 #include "exceptions/base/TarvikOptions.h"
 #include "exceptions/base/TarvikState.h"
+#include "exceptions/base/TarvikUtils.h"
 #include "exceptions/capture/TarvikFreeze.h"
+#include "exceptions/capture/TarvikThreads.h"
 #include "exceptions/deliver/TarvikPipelineHooks.h"
 #include "platform/app/Application.h"
 #include "platform/classes/ScopeGuard.h"
@@ -35,6 +40,19 @@ void Line(const char* Procedure, int N) {
 [[gnu::noinline]] void SleepsInMain() {
   Line("SleepsInMain", __LINE__ + 1);
   std::this_thread::sleep_for(std::chrono::milliseconds(2600));
+}
+
+// The class of the thread object in the calling thread's record.
+void PrintOwnThreadRecord() {
+  const char* Class = "none";
+  if (TTarvikThreadsList* Threads = ReporterThreads()) {
+    TLock Guard(Threads->Lock());
+    int I = Threads->IndexOfThreadId(CurrentThreadId());
+    if (I >= 0 && Threads->Items(I)->ThreadObject)
+      Class = dynamic_cast<TFreezeThread*>(Threads->Items(I)->ThreadObject) ? "TFreezeThread" : "other";
+  }
+  std::printf("notified in %s\n", Class);
+  std::fflush(stdout);
 }
 
 // Runs Call from the event loop, then ends the loop.
@@ -70,6 +88,14 @@ int main(int argc, char** argv) {
   } else if (Mode == "freeze") {
     TTarvikModuleOptionsEx& O = CurrentTarvikLogOptions();
     O.SetFreezeTimeout(1);
+    static bool Stops = argc > 3;
+    SetExceptionNotify([](TTarvikExceptionRecord&, bool&) {
+      PrintOwnThreadRecord();
+      if (!Stops) return;
+      CurrentTarvikLogOptions().SetFreezeActive(false);
+      std::printf("stopped: running=%d warning=%s\n", FreezeDetectionRunning(), LastErrorMessage().c_str());
+      std::fflush(stdout);
+    });
     O.SetFreezeActive(true);
     RunInLoop(SleepsInMain);
     // The loop answers again: the freeze is over, and no second report comes.

@@ -418,7 +418,8 @@ TEST(TarvikPipeline, ExceptionInAnEventHandlerGoesToTheReporterFirst) {
   EXPECT_NE(R.Output.find("own message: Falha no evento\n"), std::string::npos) << R.Output;
 }
 
-// A main thread that sleeps past the time-out gives one report, with its stack at the sleep.
+// A main thread that sleeps past the time-out gives one report, with its stack at the sleep. The
+// report is made in the detector's thread, whose record carries the detector.
 TEST(TarvikPipeline, FrozenMainThreadIsReportedOnce) {
   TRun R = RunPipeline({"freeze"}, {}, MOR_GUI_CHILD);
   EXPECT_EQ(R.Exit, 0) << R.Output;
@@ -426,5 +427,16 @@ TEST(TarvikPipeline, FrozenMainThreadIsReportedOnce) {
   EXPECT_NE(R.Reports[0].find("The application seems to be frozen."), std::string::npos) << R.Reports[0];
   EXPECT_NE(R.Reports[0].find("EFrozenApplication"), std::string::npos);
   ExpectFrames(R, R.Reports[0], {"SleepsInMain"});
+  EXPECT_NE(R.Output.find("freezes=1\n"), std::string::npos) << R.Output;
+  EXPECT_EQ(Count(R.Output, "notified in TFreezeThread\n"), 1u) << R.Output;
+}
+
+// Freeze detection switched off by a handler of the freeze's own report: the detector cannot end
+// while it reports, so the switch does not wait for it; it ends after the report.
+TEST(TarvikPipeline, FreezeDetectionSwitchedOffFromItsOwnReport) {
+  TRun R = RunPipeline({"freeze", "stops"}, {}, MOR_GUI_CHILD);
+  EXPECT_EQ(R.Exit, 0) << R.Output;
+  EXPECT_EQ(R.Reports.size(), 1u) << R.Output;
+  EXPECT_NE(R.Output.find("stopped: running=0 warning=\n"), std::string::npos) << R.Output;
   EXPECT_NE(R.Output.find("freezes=1\n"), std::string::npos) << R.Output;
 }
