@@ -118,17 +118,20 @@ void ReportFreeze() {
 TFreezeThread::~TFreezeThread() {
   // Before the object goes; an owner that stopped waiting never frees it.
   if (!Suspended()) {
-    Terminate();
+    Stop();
     WaitFor();
   }
 }
 
+void TFreezeThread::Stop() {
+  Terminate();
+  std::lock_guard<std::mutex> L(FWakeLock);
+  FWake.notify_all();
+}
+
 bool TFreezeThread::Pause(int Ms) {
-  for (int Left = Ms; Left > 0; Left -= 5) {
-    if (Terminated()) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(Left, 5)));
-  }
-  return !Terminated();
+  std::unique_lock<std::mutex> L(FWakeLock);
+  return !FWake.wait_for(L, std::chrono::milliseconds(Ms), [this] { return Terminated(); });
 }
 
 void TFreezeThread::Execute() {
@@ -238,7 +241,7 @@ void StopFreezeDetection() {
   }
   if (!D) return;
   TraceEntry("StopFreezeDetection");
-  D->Terminate();
+  D->Stop();
   // A report in progress ends within the pipeline's bounds; a detector that does not is left
   // behind rather than hanging the program's end. Stopped from its own report (a handler), it
   // cannot end before this returns: it ends after the report, keeping its object.

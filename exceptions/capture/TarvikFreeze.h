@@ -6,7 +6,9 @@
 // the main thread is never held, so a lock it holds cannot block the report) and an
 // EFrozenApplication with FreezeMessage goes through the pipeline. One report per freeze: the next
 // one needs the main thread to have answered in between.
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 
 #include "exceptions/capture/TarvikStack.h"
 #include "platform/classes/Thread.h"
@@ -22,6 +24,8 @@ class TFreezeThread : public TThread {
 public:
   TFreezeThread() = default;
   ~TFreezeThread() override;
+  // Terminates it and wakes it from its pause.
+  void Stop();
 
 protected:
   void Execute() override;
@@ -30,6 +34,8 @@ private:
   // Sleeps Ms, ending early when terminated; false then.
   bool Pause(int Ms);
   void Watch();
+  std::mutex FWakeLock;
+  std::condition_variable FWake;
 };
 
 // What the detector asks of the pipeline: its one-at-a-time gate (TakeGate false: not taken, no
