@@ -116,8 +116,8 @@ void ReportFreeze() {
 }  // namespace
 
 TFreezeThread::~TFreezeThread() {
-  // Before the object goes; an owner that stopped waiting never frees it.
-  if (!Suspended()) {
+  // Before the object goes, unless its own thread frees it (given over by a stop that did not wait).
+  if (!Suspended() && ThreadID() != CurrentThreadId()) {
     Stop();
     WaitFor();
   }
@@ -244,7 +244,7 @@ void StopFreezeDetection() {
   D->Stop();
   // A report in progress ends within the pipeline's bounds; a detector that does not is left
   // behind rather than hanging the program's end. Stopped from its own report (a handler), it
-  // cannot end before this returns: it ends after the report, keeping its object.
+  // cannot end before this returns: it ends after the report, and frees its object then.
   const bool Own = D->ThreadID() == CurrentThreadId();
   for (int64_t Deadline = NowMs() + PipelineStallTimeoutMs(); !Own && !D->Finished() && NowMs() < Deadline;)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -252,9 +252,9 @@ void StopFreezeDetection() {
     D->WaitFor();
     return;
   }
-  // Freeing it would wait for it.
+  // Freeing it would wait for it: it frees itself when it ends.
   if (!Own) RecordWarning(eeNone, TarvikText::FreezeStopRanOut);
-  D.release();
+  D.release()->FreeWhenEnded();
 }
 
 bool FreezeDetectionRunning() {

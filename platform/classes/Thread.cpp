@@ -71,13 +71,18 @@ void* ThreadProc(void* Thread) {
   } catch (const abi::__forced_unwind&) {
     // pthread_exit or cancellation inside Execute: the thread ends without its termination.
     T->FFinished.store(true);
-    if (Free) delete T;
+    if (Free || T->FHandover.exchange(2) == 1) delete T;
     throw;
   } catch (...) {
     T->FFatalException = std::current_exception();
   }
   T->FFinished.store(true);
   T->DoTerminate();
-  if (Free) delete T;
+  // The last touch of an object its owner may have given over meanwhile.
+  if (Free || T->FHandover.exchange(2) == 1) delete T;
   return nullptr;
+}
+
+void TThread::FreeWhenEnded() {
+  if (FHandover.exchange(1) == 2) delete this;
 }

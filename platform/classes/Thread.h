@@ -51,6 +51,9 @@ public:
   // Set before Start: the thread frees its object after OnTerminate.
   bool FreeOnTerminate() const { return FFreeOnTerminate; }
   void SetFreeOnTerminate(bool Value) { FFreeOnTerminate = Value; }
+  // Gives a started object to its thread, for an owner that stops waiting for it: freed by the
+  // thread when it ends, or here when it has ended. The caller no longer touches it.
+  void FreeWhenEnded();
   bool Suspended() const { return !FStarted; }
   bool Finished() const { return FFinished.load(); }
   // The system's id of the thread (gettid) once it runs; 0 before.
@@ -81,6 +84,8 @@ private:
   std::mutex FJoinLock;
   std::atomic<bool> FTerminated{false}, FFinished{false};
   std::atomic<int> FThreadID{0};
+  // FreeWhenEnded against the thread's end: 1 given to the thread, 2 the thread is done with it.
+  std::atomic<int> FHandover{0};
   int FReturnValue = 0;
   std::exception_ptr FFatalException;
   // Start's wait for the thread's id; shared, because a thread that frees itself may be gone

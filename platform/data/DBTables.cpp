@@ -37,6 +37,12 @@ bool IsWordChar(char C) {
          U >= 0x80;
 }
 
+// The statement without the semicolons and blanks it may end with, to be wrapped in another.
+std::string WithoutStatementEnd(std::string SQL) {
+  while (!SQL.empty() && (SQL.back() == ';' || static_cast<unsigned char>(SQL.back()) <= ' ')) SQL.pop_back();
+  return SQL;
+}
+
 // The statement without its final ORDER BY, which a count need not sort for; the statement as it
 // is when it has none at the top level, when a LIMIT follows (the rows kept depend on the order)
 // or when it cannot be read to its end.
@@ -110,6 +116,15 @@ TFieldType FieldTypeOfDeclared(std::string_view Declared, int& Size) {
   if (Has(S, "GRAPHIC") || Has(S, "IMAGE") || Has(S, "PICTURE")) return ftGraphic;
   if (Has(S, "BLOB") || Has(S, "BINARY")) return ftBlob;
   return ftUnknown;
+}
+
+std::string QuoteSQLName(std::string_view Name) {
+  std::string Q = "\"";
+  for (char C : Name) {
+    if (C == '"') Q += '"';
+    Q += C;
+  }
+  return Q + "\"";
 }
 
 std::vector<std::string> ParseSQLParamNames(std::string_view SQL) {
@@ -219,15 +234,8 @@ bool TDBDataSet::SeekRecord(int Column, int64_t Key) {
       FSeekable = 0;
       return false;
     }
-  std::string SQL = SelectSQL();
-  while (!SQL.empty() && (SQL.back() == ';' || static_cast<unsigned char>(SQL.back()) <= ' ')) SQL.pop_back();
-  std::string Quoted = "\"";
-  for (char C : Name) {
-    if (C == '"') Quoted += '"';
-    Quoted += C;
-  }
-  Quoted += '"';
-  const std::string Wrapped = "SELECT * FROM (" + SQL + "\n) WHERE " + Quoted + " >= " + std::to_string(Key) +
+  const std::string Quoted = QuoteSQLName(Name);
+  const std::string Wrapped = WrappedSelect() + " WHERE " + Quoted + " >= " + std::to_string(Key) +
                               " ORDER BY " + Quoted;
   if (FSeekable < 0) {
     // A seek that sorts the rest of the rows would cost more than passing over them.
@@ -247,26 +255,21 @@ bool TDBDataSet::SeekRecord(int Column, int64_t Key) {
     if (Rc != SQLITE_DONE || Sorts) return false;
     FSeekable = 1;
   }
-  sqlite3_stmt* Stmt = nullptr;
-  if (sqlite3_prepare_v2(FDb, Wrapped.c_str(), static_cast<int>(Wrapped.size()), &Stmt, nullptr) != SQLITE_OK ||
-      !Stmt || sqlite3_column_count(Stmt) != Records().Columns()) {
-    sqlite3_finalize(Stmt);
-    FSeekable = 0;
-    return false;
-  }
-  BindParams(Stmt);
-  sqlite3_finalize(FStmt);
-  FStmt = Stmt;
-  FAtStart = true;
-  FOffset = true;
-  return true;
+  if (StartWith(Wrapped)) return true;
+  FSeekable = 0;
+  return false;
+}
+
+std::string TDBDataSet::WrappedSelect() const {
+  // A line break ends a comment the select may end with.
+  return "SELECT * FROM (" + WithoutStatementEnd(SelectSQL()) + "\n)";
 }
 
 bool TDBDataSet::StartAfter(int64_t Count) {
-  std::string SQL = SelectSQL();
-  while (!SQL.empty() && (SQL.back() == ';' || static_cast<unsigned char>(SQL.back()) <= ' ')) SQL.pop_back();
-  // A line break ends a comment the select may end with.
-  const std::string Wrapped = "SELECT * FROM (" + SQL + "\n) LIMIT -1 OFFSET " + std::to_string(Count);
+  return StartWith(WrappedSelect() + " LIMIT -1 OFFSET " + std::to_string(Count));
+}
+
+bool TDBDataSet::StartWith(const std::string& Wrapped) {
   sqlite3_stmt* Stmt = nullptr;
   if (sqlite3_prepare_v2(FDb, Wrapped.c_str(), static_cast<int>(Wrapped.size()), &Stmt, nullptr) != SQLITE_OK ||
       !Stmt || sqlite3_column_count(Stmt) != Records().Columns()) {
@@ -286,8 +289,7 @@ int64_t TDBDataSet::CountRecords() {
   // SQLite counts the rows of the statement itself, without handing them over; a statement it
   // will not take as a subquery is stepped through as a second statement instead.
   const char* Text = FStmt && !FOffset ? sqlite3_sql(FStmt) : nullptr;
-  std::string SQL = Text ? Text : SelectSQL();
-  while (!SQL.empty() && (SQL.back() == ';' || static_cast<unsigned char>(SQL.back()) <= ' ')) SQL.pop_back();
+  const std::string SQL = WithoutStatementEnd(Text ? Text : SelectSQL());
   sqlite3_stmt* Count = nullptr;
   TFinally Free([&] { sqlite3_finalize(Count); });
   // SQLite sorts a subquery's rows even to count them: the count goes without the ordering.
@@ -441,12 +443,7 @@ void TTable::SetTableName(const std::string& V) {
 
 std::string TTable::SelectSQL() const {
   if (FTableName.empty()) throw EDatabaseError(STableNameMissing);
-  std::string Quoted = "\"";
-  for (char C : FTableName) {
-    if (C == '"') Quoted += '"';
-    Quoted += C;
-  }
-  return "SELECT *" + (FRowId.empty() ? std::string() : ", " + FRowId) + " FROM " + Quoted + "\"";
+  return "SELECT *" + (FRowId.empty() ? std::string() : ", " + FRowId) + " FROM " + QuoteSQLName(FTableName);
 }
 
 // ---- TQuery

@@ -89,6 +89,11 @@ private:
   // Makes FStmt the select less its first Count rows, which SQLite passes over without making
   // them; false, changing nothing, when SQLite will not take the select as a subquery.
   bool StartAfter(int64_t Count);
+  // The select as a subquery: "SELECT * FROM (select)", for a clause to follow.
+  std::string WrappedSelect() const;
+  // Makes FStmt the given select over WrappedSelect(); false, changing nothing, when SQLite will
+  // not prepare it or it reads other columns.
+  bool StartWith(const std::string& Wrapped);
   bool StepRow();
   // The database file for reading, and for writing only while a record is posted.
   static sqlite3* OpenForEditing(const std::string& Path);
@@ -169,6 +174,8 @@ private:
 // The names of the ":Name" parameters in SQL text, first appearances in order,
 // skipping quoted text and comments.
 std::vector<std::string> ParseSQLParamNames(std::string_view SQL);
+// Name as an SQL identifier: in double quotes, its own double quotes doubled.
+std::string QuoteSQLName(std::string_view Name);
 // The field type for a declared column type; ftUnknown when the declaration is empty
 // or says nothing known. Size receives the declared length or scale.
 TFieldType FieldTypeOfDeclared(std::string_view Declared, int& Size);

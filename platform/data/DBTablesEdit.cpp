@@ -10,15 +10,6 @@
 
 namespace {
 
-std::string Quote(std::string_view Name) {
-  std::string Q = "\"";
-  for (char C : Name) {
-    if (C == '"') Q += '"';
-    Q += C;
-  }
-  return Q + "\"";
-}
-
 // The name that reads the rowid of the table From (quoted), and the origin SQLite gives that
 // column: "rowid", or the INTEGER PRIMARY KEY column that is the rowid. A name the table uses for
 // a column of its own reads that column, so the first of the three names it leaves free is taken.
@@ -103,7 +94,7 @@ void TDBDataSet::DescribeEditing() {
     FTarget.Refusal = SNotOneTable;
     return;
   }
-  const std::string From = Quote(Schema ? Schema : "main") + "." + Quote(Table);
+  const std::string From = QuoteSQLName(Schema ? Schema : "main") + "." + QuoteSQLName(Table);
   std::string RowId, Origin;
   FTarget.Refusal = SNoRowId;
   if (!RowIdOf(FDb, From, RowId, Origin)) return;
@@ -159,13 +150,13 @@ void TDBDataSet::InternalPost(bool Inserting) {
   } else if (Inserting) {
     std::string Names, Marks;
     for (int I : Set) {
-      Names += (Names.empty() ? "" : ", ") + Quote(FTarget.Columns[static_cast<size_t>(I)]);
+      Names += (Names.empty() ? "" : ", ") + QuoteSQLName(FTarget.Columns[static_cast<size_t>(I)]);
       Marks += Marks.empty() ? "?" : ", ?";
     }
     SQL = "INSERT INTO " + FTarget.Table + " (" + Names + ") VALUES (" + Marks + ")";
   } else {
     std::string Assign;
-    for (int I : Set) Assign += (Assign.empty() ? "" : ", ") + Quote(FTarget.Columns[static_cast<size_t>(I)]) + " = ?";
+    for (int I : Set) Assign += (Assign.empty() ? "" : ", ") + QuoteSQLName(FTarget.Columns[static_cast<size_t>(I)]) + " = ?";
     SQL = "UPDATE " + FTarget.Table + " SET " + Assign + " WHERE " + FTarget.RowId + " = ?";
   }
   SQL += " RETURNING " + FTarget.RowId;
@@ -216,5 +207,5 @@ void TTable::BeforeSelect(sqlite3* Db) {
   FRowId.clear();
   if (FTableName.empty()) return;
   std::string Name, Origin;
-  if (RowIdOf(Db, Quote(FTableName), Name, Origin)) FRowId = Name;
+  if (RowIdOf(Db, QuoteSQLName(FTableName), Name, Origin)) FRowId = Name;
 }

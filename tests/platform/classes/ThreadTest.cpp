@@ -21,7 +21,7 @@ class TCallThread : public TThread {
 public:
   explicit TCallThread(std::function<void(TCallThread&)> Body) : FBody(std::move(Body)) {}
   ~TCallThread() override {
-    if (!Suspended() && !FreeOnTerminate()) {
+    if (!Suspended() && !FreeOnTerminate() && ThreadID() != Tid()) {
       Terminate();
       WaitFor();
     }
@@ -149,6 +149,33 @@ TEST(ThreadTest, FreeOnTerminateFreesTheObjectAfterOnTerminate) {
   while (!Destroyed.load() && std::chrono::steady_clock::now() < Until)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_TRUE(Destroyed.load());
+}
+
+// An owner that stops waiting gives the object to its thread: freed by the thread at its end, or at
+// once when the thread has ended already; never twice, never left (the sanitizers see both).
+TEST(ThreadTest, FreeWhenEndedFreesOnceWhicheverEndsFirst) {
+  for (bool EndedFirst : {false, true}) {
+    SCOPED_TRACE(EndedFirst);
+    std::promise<void> Release;
+    std::shared_future<void> Released = Release.get_future().share();
+    std::atomic<int> FreedIn{0};
+    auto* T = new TCallThread([Released](TCallThread&) { Released.wait(); });
+    T->OnDestroyed = [&] { FreedIn = Tid(); };
+    T->Start();
+    const int ThreadId = T->ThreadID();
+    if (EndedFirst) {
+      Release.set_value();
+      // Until the system thread is gone, past its last touch of the object.
+      const std::string Task = "/proc/self/task/" + std::to_string(ThreadId);
+      while (::access(Task.c_str(), F_OK) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    T->FreeWhenEnded();
+    if (!EndedFirst) Release.set_value();
+    const auto Until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!FreedIn.load() && std::chrono::steady_clock::now() < Until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(FreedIn.load(), EndedFirst ? Tid() : ThreadId);
+  }
 }
 
 // The owner that frees a running thread asks it to terminate and waits for it.

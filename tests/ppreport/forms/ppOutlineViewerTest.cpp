@@ -14,6 +14,7 @@
 #include "ppreport/core/ppParamList.h"
 #include "ppreport/output/forms/ppOutlineViewer.h"
 #include "ppreport/output/forms/ppViewer.h"
+#include "tests/ppreport/forms/ppOutlineTreeDriver.h"
 #include "tests/ppreport/output/ppDeviceTestSupport.h"
 
 using namespace ppdevtest;
@@ -81,23 +82,12 @@ struct TOutlineForm {
   static void Pump() {
     for (int I = 0; I < 10; ++I) Application->ProcessMessages();
   }
-  std::vector<std::string> Texts() const {
-    std::vector<std::string> T;
-    for (QTreeWidgetItemIterator It(Outline->Tree()); *It; ++It) T.push_back((*It)->text(0).toStdString());
-    return T;
-  }
-  QTreeWidgetItem* Item(const std::string& Text) const {
-    for (QTreeWidgetItemIterator It(Outline->Tree()); *It; ++It)
-      if ((*It)->text(0).toStdString() == Text) return *It;
-    return nullptr;
-  }
+  std::vector<std::string> Texts() const { return OutlineTexts(Outline->Tree()); }
+  QTreeWidgetItem* Item(const std::string& Text) const { return OutlineEntry(Outline->Tree(), Text); }
   void Press(const std::string& Text, Qt::MouseButton Button, QEvent::Type Kind = QEvent::MouseButtonPress) {
     QTreeWidgetItem* I = Item(Text);
     ASSERT_NE(nullptr, I) << Text;
-    QWidget* Port = Outline->Tree()->viewport();
-    const QPoint At = Outline->Tree()->visualItemRect(I).center();
-    QMouseEvent E(Kind, At, Port->mapToGlobal(At), Button, Button, Qt::NoModifier);
-    QApplication::sendEvent(Port, &E);
+    PressOutlineEntry(Outline->Tree(), I, Button, Kind);
     Pump();
   }
 };

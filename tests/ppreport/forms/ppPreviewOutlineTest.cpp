@@ -20,6 +20,8 @@
 #include "ppreport/output/forms/ppOutlineViewer.h"
 #include "ppreport/output/forms/ppPrvDlg.h"
 #include "tests/platform/forms/FormsTestUtil.h"
+#include "tests/ppreport/forms/ppOutlineTreeDriver.h"
+#include "tests/ppreport/ppTestPage.h"
 
 namespace {
 
@@ -39,13 +41,7 @@ protected:
     Pipe->SetUserName("Clientes");
     Pipe->SetDataSet(Set);
     Report = new TppReport(Form.get());
-    Report->SetUnits(utMMThousandths);
-    TppPrinterSetup* S = Report->PrinterSetup();
-    S->SetPaperWidth(100 * mm);
-    S->SetPaperHeight(100 * mm);
-    for (auto Set : {&TppPrinterSetup::SetMarginLeft, &TppPrinterSetup::SetMarginRight, &TppPrinterSetup::SetMarginTop,
-                     &TppPrinterSetup::SetMarginBottom})
-      (S->*Set)(10 * mm);
+    UseTestPage(Report);
     Report->SetDataPipeline(Pipe);
     auto* Group = new TppGroup(Form.get());
     Group->SetReport(Report);
@@ -76,19 +72,9 @@ protected:
     IppPreviewOutline* O = Preview()->OutlineViewer();
     return O ? dynamic_cast<TppOutlineViewer*>(O->Control()) : nullptr;
   }
-  QTreeWidgetItem* Item(const std::string& Text) const {
-    for (QTreeWidgetItemIterator It(Tree()->Tree()); *It; ++It)
-      if ((*It)->text(0).toStdString() == Text) return *It;
-    return nullptr;
-  }
-  // A left press on the entry, where a user would press it.
+  QTreeWidgetItem* Item(const std::string& Text) const { return OutlineEntry(Tree()->Tree(), Text); }
   void Press(QTreeWidgetItem* Entry) {
-    QWidget* Port = Tree()->Tree()->viewport();
-    Tree()->Tree()->scrollToItem(Entry);
-    const QPoint At = Tree()->Tree()->visualItemRect(Entry).center();
-    QMouseEvent E(QEvent::MouseButtonPress, At, Port->mapToGlobal(At), Qt::LeftButton, Qt::LeftButton,
-                  Qt::NoModifier);
-    QApplication::sendEvent(Port, &E);
+    PressOutlineEntry(Tree()->Tree(), Entry);
     Pump();
   }
 

@@ -30,9 +30,11 @@
 #include "tests/platform/forms/FormsTestUtil.h"
 #include "tests/platform/printing/CupsPdfQueue.h"
 #include "tests/platform/printing/PdfProbe.h"
+#include "tests/ppreport/forms/ppOutlineTreeDriver.h"
 #include "tests/ppreport/generation/ppReportTestSupport.h"
 #include "tests/ppreport/ppPdfQueue.h"
 #include "tests/ppreport/ppSqlPipeline.h"
+#include "tests/ppreport/ppTestPage.h"
 
 namespace {
 
@@ -75,13 +77,7 @@ protected:
         ppSqlPipeline(Owner, Path, "Linhas", "SELECT Id, Texto, Nome, Regiao, Marca FROM Linha ORDER BY Id");
     Pipe->SetUserName("Linhas");
     auto* R = new TppReport(Owner);
-    R->SetUnits(utMMThousandths);
-    TppPrinterSetup* S = R->PrinterSetup();
-    S->SetPaperWidth(100 * mm);
-    S->SetPaperHeight(100 * mm);
-    for (auto Set : {&TppPrinterSetup::SetMarginLeft, &TppPrinterSetup::SetMarginRight, &TppPrinterSetup::SetMarginTop,
-                     &TppPrinterSetup::SetMarginBottom})
-      (S->*Set)(10 * mm);
+    UseTestPage(R);
     R->SetDataPipeline(Pipe);
     R->CreateMissingBands();
     for (TppBand* B : {R->GetHeaderBand(), R->GetFooterBand()}) B->SetVisible(false);
@@ -169,19 +165,9 @@ protected:
     IppPreviewOutline* O = Preview()->OutlineViewer();
     return O ? dynamic_cast<TppOutlineViewer*>(O->Control()) : nullptr;
   }
-  QTreeWidgetItem* Item(const std::string& Text) const {
-    for (QTreeWidgetItemIterator It(Tree()->Tree()); *It; ++It)
-      if ((*It)->text(0).toStdString() == Text) return *It;
-    return nullptr;
-  }
-  // A left press on the entry, where a user would press it.
+  QTreeWidgetItem* Item(const std::string& Text) const { return OutlineEntry(Tree()->Tree(), Text); }
   void Press(QTreeWidgetItem* Entry) {
-    QWidget* Port = Tree()->Tree()->viewport();
-    Tree()->Tree()->scrollToItem(Entry);
-    const QPoint At = Tree()->Tree()->visualItemRect(Entry).center();
-    QMouseEvent E(QEvent::MouseButtonPress, At, Port->mapToGlobal(At), Qt::LeftButton, Qt::LeftButton,
-                  Qt::NoModifier);
-    QApplication::sendEvent(Port, &E);
+    PressOutlineEntry(Tree()->Tree(), Entry);
     Pump();
   }
   TppTextSearchPreview* Search() const { return dynamic_cast<TppTextSearchPreview*>(Preview()->SearchPreview()); }

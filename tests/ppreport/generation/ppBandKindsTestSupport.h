@@ -13,6 +13,7 @@
 #include "ppreport/generation/ppGroupBands.h"
 #include "ppreport/generation/ppPageBands.h"
 #include "tests/ppreport/generation/ppEngineTestSupport.h"
+#include "tests/ppreport/ppTestPage.h"
 
 namespace bandkindstest {
 
@@ -64,13 +65,7 @@ protected:
   TTestReport* Report = new TTestReport(&Form);
 
   void SetUp() override {
-    Report->SetUnits(utMMThousandths);  // the printer setup follows the report's units
-    TppPrinterSetup* S = Report->PrinterSetup();
-    S->SetPaperWidth(100 * mm);
-    S->SetPaperHeight(100 * mm);
-    for (auto Set : {&TppPrinterSetup::SetMarginLeft, &TppPrinterSetup::SetMarginRight, &TppPrinterSetup::SetMarginTop,
-                     &TppPrinterSetup::SetMarginBottom})
-      (S->*Set)(10 * mm);
+    UseTestPage(Report);
   }
   // A band of kind T on the report with one label of its height.
   template <class T>

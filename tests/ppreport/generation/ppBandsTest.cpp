@@ -359,6 +359,7 @@ TEST_F(BandGeneration, DynamicDetailThatPrintsNothing) {
 }
 
 #include "tests/ppreport/generation/ppEngineTestSupport.h"
+#include "tests/ppreport/ppTestPage.h"
 
 // The same with the report's own engine: a band of each kind that cannot fit on a page raises the
 // print error once; the report's page limit is the guard against a run that would not end.
@@ -367,13 +368,7 @@ TEST(BandsOnTheEngine, OversizedBandOfEachKindRaisesOnce) {
     SCOPED_TRACE(Kind);
     TComponent Form(nullptr);
     auto* Report = new enginetest::TTestReport(&Form);
-    TppPrinterSetup* S = Report->PrinterSetup();
-    Report->SetUnits(utMMThousandths);  // the printer setup follows the report's units
-    S->SetPaperWidth(100 * mm);
-    S->SetPaperHeight(100 * mm);
-    for (auto Set : {&TppPrinterSetup::SetMarginLeft, &TppPrinterSetup::SetMarginRight,
-                     &TppPrinterSetup::SetMarginTop, &TppPrinterSetup::SetMarginBottom})
-      (S->*Set)(10 * mm);
+    UseTestPage(Report);
     Report->SetPageLimit(20);
     if (Kind == btColumnHeader) {
       Report->SetColumns(2);

@@ -10,6 +10,7 @@
 #include "ppreport/core/ppLanguage.h"
 #include "ppreport/generation/ppPageBreak.h"
 #include "tests/ppreport/generation/ppEngineTestSupport.h"
+#include "tests/ppreport/ppTestPage.h"
 
 namespace enginetest {
 namespace {
@@ -21,13 +22,7 @@ protected:
   TTestReport* Report = new TTestReport(&Form);
 
   void SetUp() override {
-    TppPrinterSetup* S = Report->PrinterSetup();
-    Report->SetUnits(utMMThousandths);  // the printer setup follows the report's units
-    S->SetPaperWidth(100000);
-    S->SetPaperHeight(100000);
-    for (auto Set : {&TppPrinterSetup::SetMarginLeft, &TppPrinterSetup::SetMarginRight, &TppPrinterSetup::SetMarginTop,
-                     &TppPrinterSetup::SetMarginBottom})
-      (S->*Set)(10000);
+    UseTestPage(Report);
   }
   TTestBand* Band(TppBandType Kind, int32_t Height, const std::string& Label) {
     auto* B = new TTestBand(&Form, Kind, Height, Label);

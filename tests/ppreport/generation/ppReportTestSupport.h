@@ -25,6 +25,7 @@
 #include "ppreport/generation/ppReport.h"
 #include "tests/TestTemp.h"
 #include "tests/ppreport/generation/ppEngineTestSupport.h"
+#include "tests/ppreport/ppTestPage.h"
 
 namespace reporttest {
 
@@ -67,13 +68,7 @@ protected:
 
   void SetUp() override {
     Report->SetName("Report");
-    Report->SetUnits(utMMThousandths);  // the printer setup follows the report's units
-    TppPrinterSetup* S = Report->PrinterSetup();
-    S->SetPaperWidth(100 * mm);
-    S->SetPaperHeight(100 * mm);
-    for (auto Set : {&TppPrinterSetup::SetMarginLeft, &TppPrinterSetup::SetMarginRight, &TppPrinterSetup::SetMarginTop,
-                     &TppPrinterSetup::SetMarginBottom})
-      (S->*Set)(10 * mm);
+    UseTestPage(Report);
   }
 
   // The table with the rows given ("Region" letters one a record, amounts 1, 2, 3...) and the

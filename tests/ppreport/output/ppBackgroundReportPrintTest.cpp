@@ -22,6 +22,7 @@
 #include "tests/ppreport/ppPdfQueue.h"
 #include "tests/platform/printing/PdfProbe.h"
 #include "tests/ppreport/output/ppBackgroundPrintTestSupport.h"
+#include "tests/ppreport/ppTestPage.h"
 
 namespace {
 
@@ -59,13 +60,7 @@ public:
     };
     Report = new TppReport(this);
     Report->SetName("Report");
-    Report->SetUnits(utMMThousandths);
-    TppPrinterSetup* S = Report->PrinterSetup();
-    S->SetPaperWidth(100 * mm);
-    S->SetPaperHeight(100 * mm);
-    for (auto Set : {&TppPrinterSetup::SetMarginLeft, &TppPrinterSetup::SetMarginRight,
-                     &TppPrinterSetup::SetMarginTop, &TppPrinterSetup::SetMarginBottom})
-      (S->*Set)(10 * mm);
+    UseTestPage(Report);
     Report->SetDataPipeline(Pipe);
     Report->CreateMissingBands();
     Report->GetHeaderBand()->ChangeHeight(10 * mm);
