@@ -99,8 +99,8 @@ struct TThreadFacesOwner {
 };
 thread_local TThreadFacesOwner MyFacesOwner;
 
-TThreadFaces& ThreadFaces() {
-  if (TThreadFaces* Mine = MyFaces) return *Mine;
+// A thread's first measure, out of line: the check in ThreadFaces runs on every measure.
+[[gnu::noinline]] TThreadFaces& NewThreadFaces() {
   auto Mine = std::make_unique<TThreadFaces>();
   {
     QMutexLocker L(&Shared().Lock);
@@ -109,6 +109,11 @@ TThreadFaces& ThreadFaces() {
   if (!MyFacesOwnerGone) MyFacesOwner.Arm();  // its destructor now runs when the thread ends
   MyFaces = Mine.release();
   return *MyFaces;
+}
+
+TThreadFaces& ThreadFaces() {
+  if (TThreadFaces* Mine = MyFaces) return *Mine;
+  return NewThreadFaces();
 }
 
 int QtWeight(int W) { return W >= 600 ? QFont::Bold : QFont::Normal; }
