@@ -1,6 +1,6 @@
 // Loads arbitrary bytes the way a data-aware image does: the first byte picks the way in (0: by the
-// picture's first bytes, as a "Bitmap" image field is read; k: the k-th name of the graphic class
-// registry, as any other GraphicType is read) and the rest are the field's bytes. What loads is
+// picture's first bytes, as a "Bitmap" image field is read; k: the k-th GraphicType name of
+// GraphicRegistryWays.h, as any other GraphicType is read) and the rest are the field's bytes. What loads is
 // drawn into a small box. Bytes a class refuses raise EInvalidGraphic, which the image turns into
 // the print error; any other exception or a fault is a finding.
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/GraphicRegistryWays.h"
 #include "platform/app/Application.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Picture.h"
@@ -19,7 +20,7 @@ std::vector<std::string> Names;
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   InitializeApplication(*argc, *argv, TDisplayMode::Offscreen);
-  Names = GetGraphicClassNames();
+  Names = graphicregistryfuzz::WayNames();
   std::atexit([] {
     FreeGraphicClassList();
     FinalizeApplication();

@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "fuzz/GraphicRegistryWays.h"
 #include "platform/app/Application.h"
 #include "ppreport/generation/ppCtrlsImage.h"
 #include "tests/platform/graphics/PictureFixtures.h"
@@ -26,11 +27,8 @@ int main(int argc, char** argv) {
   InitializeApplication(argc, argv, TDisplayMode::Offscreen);
   Folder = std::filesystem::path(argv[1]) / "fuzz/corpus/fuzz_graphic_registry";
   std::filesystem::create_directories(Folder);
-  const std::vector<std::string> Names = GetGraphicClassNames();
-  auto Way = [&](const std::string& Name) {
-    auto It = std::find(Names.begin(), Names.end(), Name);
-    return static_cast<char>(It == Names.end() ? 0 : It - Names.begin() + 1);
-  };
+  const std::vector<std::string> Names = graphicregistryfuzz::WayNames();
+  auto Way = [&](const std::string& Name) { return graphicregistryfuzz::WayOf(Names, Name); };
   using namespace picturefixtures;
   const std::string Jpg = Jpeg();
   for (auto [Name, Type, Bytes] : {std::tuple{"bitmap", "Bitmap", Bmp()}, {"jpeg", "JPEG", Jpg},

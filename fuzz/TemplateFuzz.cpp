@@ -27,9 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const std::string Signature = "TPF0";
 #endif
   // Most inputs get the signature, so the fuzzer spends its time inside the reader; the offset
-  // probe still sees the rest as they come.
+  // probe still sees the rest as they come. An input that has it already (every committed seed)
+  // is read as it is.
   std::string Bytes(reinterpret_cast<const char*>(Data), Size);
-  if (Size > 0 && (Data[0] & 1)) Bytes = Signature + Bytes.substr(1);
+  if (Size > 0 && (Data[0] & 1) && Bytes.compare(0, Signature.size(), Signature) != 0)
+    Bytes = Signature + Bytes.substr(1);
 
   // Every reader question is answered "skip", then "skip all", then "abort".
   auto* Dialogs = new TScriptedDialogService;

@@ -4,10 +4,12 @@
 #include <vector>
 
 namespace {
-// Main thread only, like the forms that own data modules.
+// Main thread only, like the forms that own data modules. Never freed: the application may free
+// its data modules from an exit handler, and C++ destroys the statics made after a handler was
+// registered before it runs the handler.
 std::vector<TDataModule*>& Modules() {
-  static std::vector<TDataModule*> List;
-  return List;
+  static auto* const List = new std::vector<TDataModule*>;
+  return *List;
 }
 }  // namespace
 

@@ -38,9 +38,11 @@ const TClassInfo& TForm::StaticClassInfo() {
 }
 
 namespace {
+// Never freed: the application may free its forms from an exit handler, and C++ destroys the
+// statics made after a handler was registered before it runs the handler.
 std::vector<TForm*>& AllForms() {
-  static std::vector<TForm*> L;
-  return L;
+  static auto* const L = new std::vector<TForm*>;
+  return *L;
 }
 }  // namespace
 

@@ -31,59 +31,6 @@ struct TFaceKey {
   bool operator<(const TFaceKey& B) const { return Tie() < B.Tie(); }
 };
 
-QMutex CacheLock;
-// A raw font holds Qt's font engine, whose FreeType face may not be used by two threads at once
-// (a job printed in the background beside one in the foreground): each thread keeps its own.
-thread_local std::map<TFaceKey, QRawFont> RawCache;
-std::map<std::tuple<std::string, int, bool>, double> CellRatioCache;
-
-int QtWeight(int W) { return W >= 600 ? QFont::Bold : QFont::Normal; }
-
-// The family Qt draws for a family name (a raw font's own name can be missing).
-QString UsedFamily(const std::string& Family) { return QFontInfo(QFont(QString::fromStdString(Family))).family(); }
-
-QRawFont MakeRaw(const std::string& Family, int Weight, bool Italic, double Px) {
-  QFont F(QString::fromStdString(Family));
-  F.setPixelSize(static_cast<int>(std::lround(std::clamp(Px, 1.0, 100000.0))));
-  F.setWeight(static_cast<QFont::Weight>(QtWeight(Weight)));
-  F.setItalic(Italic);
-  F.setKerning(false);
-  F.setHintingPreference(QFont::PreferNoHinting);
-  F.setStyleStrategy(QFont::StyleStrategy(QFont::ForceOutline | QFont::NoFontMerging));
-  QRawFont R = QRawFont::fromFont(F);
-  R.setPixelSize(Px);
-  // Metrics and looks follow the face drawn: say once which one stood in.
-  // A damaged file can name any number of faces: a few dozen are told.
-  static std::set<std::string> Reported;
-  QMutexLocker L(&CacheLock);
-  if (Reported.size() < 64 && !Reported.count(Family)) {
-    QString Used = UsedFamily(Family);
-    if (Used.compare(QString::fromStdString(Family), Qt::CaseInsensitive) != 0) {
-      Reported.insert(Family);
-      std::fprintf(stderr, "mor: font \"%s\" is not installed; \"%s\" is drawn in its place%s\n", Family.c_str(),
-                   Used.toStdString().c_str(), Family.rfind("Liberation", 0) == 0 ? " (install fonts-liberation)" : "");
-    }
-  }
-  return R;
-}
-
-// (ascent + descent) / em of a face: converts GDI cell heights to em heights.
-double CellRatio(const TLogFont& Font) {
-  std::string Family = FontEngine::MapFaceName(Font.FaceName);
-  auto Key = std::make_tuple(Family, QtWeight(Font.Weight), Font.Italic);
-  {
-    QMutexLocker L(&CacheLock);
-    auto It = CellRatioCache.find(Key);
-    if (It != CellRatioCache.end()) return It->second;
-  }
-  const QRawFont& R = QtSupport::RawFont(Font, 1000);
-  double Ratio = R.isValid() ? (R.ascent() + R.descent()) / 1000.0 : 1.15;
-  if (Ratio <= 0) Ratio = 1.15;
-  QMutexLocker L(&CacheLock);
-  CellRatioCache[Key] = Ratio;
-  return Ratio;
-}
-
 // What measuring one logical font needs, found once per font: its em, metrics and width scale,
 // and the advance of every character below 256 (the Latin text of reports), so that measuring
 // such a line is a walk over a table instead of a round through Qt. Plain values only: a
@@ -108,9 +55,114 @@ struct TMeasureKey {
   bool operator<(const TMeasureKey& B) const { return Tie() < B.Tie(); }
 };
 
-std::map<TMeasureKey, std::shared_ptr<const TMeasureFace>> MeasureCache;  // under CacheLock
-// FinalizeGraphics starts a new generation: no thread goes on with a face of the old one.
-std::atomic<uint64_t> MeasureGeneration{0};
+// One thread's faces, read without a lock. A raw font holds Qt's font engine, whose FreeType face
+// may not be used by two threads at once (a job printed in the background beside one in the
+// foreground): each thread keeps its own.
+struct TThreadFaces {
+  std::map<TFaceKey, QRawFont> Raw;
+  // Most calls measure in the font of the call before.
+  TMeasureKey LastKey;
+  std::shared_ptr<const TMeasureFace> LastFace;
+};
+
+// What the threads share. Made once and never freed, so that finalising finds it at any time: also
+// from an exit handler, which the C library runs after the main thread's thread-locals and some
+// statics are gone.
+struct TShared {
+  QMutex Lock;
+  std::set<TThreadFaces*> Threads;  // every thread's faces; each is emptied by FinalizeGraphics
+  std::map<std::tuple<std::string, int, bool>, double> CellRatios;
+  std::map<TMeasureKey, std::shared_ptr<const TMeasureFace>> MeasureFaces;
+  std::set<std::string> Reported;  // faces said to be stood in for
+};
+
+TShared& Shared() {
+  static TShared* const S = new TShared;
+  return *S;
+}
+
+// The calling thread's faces: a plain pointer, which stays readable after the thread's destructors
+// ran. The owner frees them when the thread ends; a thread that measures after that (from a later
+// destructor or an exit handler) gets faces that only FinalizeGraphics empties.
+thread_local TThreadFaces* MyFaces = nullptr;
+thread_local bool MyFacesOwnerGone = false;
+
+struct TThreadFacesOwner {
+  void Arm() {}
+  ~TThreadFacesOwner() {
+    std::unique_ptr<TThreadFaces> Mine(MyFaces);
+    MyFaces = nullptr;
+    MyFacesOwnerGone = true;
+    QMutexLocker L(&Shared().Lock);
+    Shared().Threads.erase(Mine.get());
+  }
+};
+thread_local TThreadFacesOwner MyFacesOwner;
+
+// A thread's first measure, out of line: the check in ThreadFaces runs on every measure.
+[[gnu::noinline]] TThreadFaces& NewThreadFaces() {
+  auto Mine = std::make_unique<TThreadFaces>();
+  {
+    QMutexLocker L(&Shared().Lock);
+    Shared().Threads.insert(Mine.get());
+  }
+  if (!MyFacesOwnerGone) MyFacesOwner.Arm();  // its destructor now runs when the thread ends
+  MyFaces = Mine.release();
+  return *MyFaces;
+}
+
+TThreadFaces& ThreadFaces() {
+  if (TThreadFaces* Mine = MyFaces) return *Mine;
+  return NewThreadFaces();
+}
+
+int QtWeight(int W) { return W >= 600 ? QFont::Bold : QFont::Normal; }
+
+// The family Qt draws for a family name (a raw font's own name can be missing).
+QString UsedFamily(const std::string& Family) { return QFontInfo(QFont(QString::fromStdString(Family))).family(); }
+
+QRawFont MakeRaw(const std::string& Family, int Weight, bool Italic, double Px) {
+  QFont F(QString::fromStdString(Family));
+  F.setPixelSize(static_cast<int>(std::lround(std::clamp(Px, 1.0, 100000.0))));
+  F.setWeight(static_cast<QFont::Weight>(QtWeight(Weight)));
+  F.setItalic(Italic);
+  F.setKerning(false);
+  F.setHintingPreference(QFont::PreferNoHinting);
+  F.setStyleStrategy(QFont::StyleStrategy(QFont::ForceOutline | QFont::NoFontMerging));
+  QRawFont R = QRawFont::fromFont(F);
+  R.setPixelSize(Px);
+  // Metrics and looks follow the face drawn: say once which one stood in.
+  // A damaged file can name any number of faces: a few dozen are told.
+  std::set<std::string>& Reported = Shared().Reported;
+  QMutexLocker L(&Shared().Lock);
+  if (Reported.size() < 64 && !Reported.count(Family)) {
+    QString Used = UsedFamily(Family);
+    if (Used.compare(QString::fromStdString(Family), Qt::CaseInsensitive) != 0) {
+      Reported.insert(Family);
+      std::fprintf(stderr, "mor: font \"%s\" is not installed; \"%s\" is drawn in its place%s\n", Family.c_str(),
+                   Used.toStdString().c_str(), Family.rfind("Liberation", 0) == 0 ? " (install fonts-liberation)" : "");
+    }
+  }
+  return R;
+}
+
+// (ascent + descent) / em of a face: converts GDI cell heights to em heights.
+double CellRatio(const TLogFont& Font) {
+  std::string Family = FontEngine::MapFaceName(Font.FaceName);
+  auto Key = std::make_tuple(Family, QtWeight(Font.Weight), Font.Italic);
+  TShared& S = Shared();
+  {
+    QMutexLocker L(&S.Lock);
+    auto It = S.CellRatios.find(Key);
+    if (It != S.CellRatios.end()) return It->second;
+  }
+  const QRawFont& R = QtSupport::RawFont(Font, 1000);
+  double Ratio = R.isValid() ? (R.ascent() + R.descent()) / 1000.0 : 1.15;
+  if (Ratio <= 0) Ratio = 1.15;
+  QMutexLocker L(&S.Lock);
+  S.CellRatios[Key] = Ratio;
+  return Ratio;
+}
 
 // std::lround (halves away from zero) without the call, for the running sums of advances.
 long RoundHalfAway(double X) {
@@ -158,31 +210,25 @@ std::shared_ptr<const TMeasureFace> MakeMeasureFace(const TLogFont& Font) {
 
 // The measuring face of a font; the reference holds until the thread's next call.
 const TMeasureFace& MeasureFace(const TLogFont& Font) {
-  // Most calls measure in the font of the call before.
-  thread_local struct {
-    uint64_t Generation = 0;
-    TMeasureKey Key;
-    std::shared_ptr<const TMeasureFace> Face;
-  } Last;
-  const uint64_t Generation = MeasureGeneration.load(std::memory_order_acquire);
-  if (Last.Face && Last.Generation == Generation && Last.Key.Matches(Font)) return *Last.Face;
+  TThreadFaces& Mine = ThreadFaces();
+  if (Mine.LastFace && Mine.LastKey.Matches(Font)) return *Mine.LastFace;
   TMeasureKey Key{Font.FaceName, Font.Height, Font.Width, Font.Weight, Font.Italic};
+  TShared& S = Shared();
   std::shared_ptr<const TMeasureFace> Face;
   {
-    QMutexLocker L(&CacheLock);
-    auto It = MeasureCache.find(Key);
-    if (It != MeasureCache.end()) Face = It->second;
+    QMutexLocker L(&S.Lock);
+    auto It = S.MeasureFaces.find(Key);
+    if (It != S.MeasureFaces.end()) Face = It->second;
   }
   if (!Face) {
     Face = MakeMeasureFace(Font);  // takes the lock itself, through RawFont
-    QMutexLocker L(&CacheLock);
-    if (MeasureCache.size() > 512) MeasureCache.clear();
-    MeasureCache.emplace(Key, Face);
+    QMutexLocker L(&S.Lock);
+    if (S.MeasureFaces.size() > 512) S.MeasureFaces.clear();
+    S.MeasureFaces.emplace(Key, Face);
   }
-  Last.Generation = Generation;
-  Last.Key = std::move(Key);
-  Last.Face = std::move(Face);
-  return *Last.Face;
+  Mine.LastKey = std::move(Key);
+  Mine.LastFace = std::move(Face);
+  return *Mine.LastFace;
 }
 }  // namespace
 
@@ -196,13 +242,21 @@ void InitializeGraphics() {
   Initialized = true;
 }
 
+// Every thread's faces go, not only the caller's: no raw font may outlive the Qt application. The
+// other threads are not measuring now (after this they could not: RequireGraphics raises).
 void FinalizeGraphics() {
   Initialized = false;
-  RawCache.clear();
-  QMutexLocker L(&CacheLock);
-  CellRatioCache.clear();
-  MeasureCache.clear();
-  ++MeasureGeneration;
+  std::vector<std::map<TFaceKey, QRawFont>> Raw;  // released after the lock
+  TShared& S = Shared();
+  QMutexLocker L(&S.Lock);
+  for (TThreadFaces* Faces : S.Threads) {
+    Raw.push_back(std::move(Faces->Raw));
+    Faces->Raw.clear();
+    Faces->LastFace.reset();
+  }
+  S.CellRatios.clear();
+  S.MeasureFaces.clear();
+  L.unlock();
 }
 
 bool GraphicsInitialized() { return Initialized; }
@@ -218,10 +272,18 @@ QRawFont QtSupport::RawFont(const TLogFont& Font, double PixelEm) {
   if (!(PixelEm > 0.01)) PixelEm = 0.01;
   if (PixelEm > 1e6) PixelEm = 1e6;
   TFaceKey Key{FontEngine::MapFaceName(Font.FaceName), QtWeight(Font.Weight), Font.Italic, PixelEm};
-  auto It = RawCache.find(Key);
-  if (It != RawCache.end()) return It->second;
-  if (RawCache.size() > 512) RawCache.clear();
-  return RawCache.emplace(Key, MakeRaw(Key.Family, Key.Weight, Key.Italic, PixelEm)).first->second;
+  std::map<TFaceKey, QRawFont>& Raw = ThreadFaces().Raw;
+  auto It = Raw.find(Key);
+  if (It != Raw.end()) return It->second;
+  if (Raw.size() > 512) Raw.clear();
+  return Raw.emplace(Key, MakeRaw(Key.Family, Key.Weight, Key.Italic, PixelEm)).first->second;
+}
+
+size_t QtSupport::CachedRawFonts() {
+  QMutexLocker L(&Shared().Lock);
+  size_t N = 0;
+  for (const TThreadFaces* Faces : Shared().Threads) N += Faces->Raw.size();
+  return N;
 }
 
 std::string FontEngine::MapFaceName(const std::string& FaceName) {

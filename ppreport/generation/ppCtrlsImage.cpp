@@ -35,9 +35,11 @@ std::string ModuleText(int N, const char* Ours) {
 
 std::mutex RegistryLock;
 bool RegistryFilled = false;
+// Never freed: the unit's shutdown may empty it from an exit handler, and C++ destroys the statics
+// made after a handler was registered before it runs the handler.
 std::map<std::string, std::pair<std::string, TGraphicClass>>& Registry() {
-  static std::map<std::string, std::pair<std::string, TGraphicClass>> List;
-  return List;
+  static auto* const List = new std::map<std::string, std::pair<std::string, TGraphicClass>>;
+  return *List;
 }
 
 void Put(const std::string& Name, const TGraphicClass& Class) { Registry()[UpperCaseAscii(Name)] = {Name, Class}; }

@@ -9,11 +9,28 @@
 #include <thread>
 
 #include "platform/app/Cursors.h"
+#include "platform/app/DataModule.h"
 #include "platform/app/Messages.h"
 #include "platform/graphics/FontEngine.h"
 #include "platform/graphics/GraphicsInit.h"
 
 // The test main made the application; each test leaves it made.
+
+// A program may finalise from an exit handler. The C library runs it after the main thread's
+// thread-locals are gone, and C++ destroys every static first made after the handler was
+// registered before running it: finalising must find what it frees all the same (under the
+// sanitizers a freed cache or list read on the way makes the exit status non-zero).
+TEST(ApplicationTest, FinalizingFromAnExitHandlerAfterTheStaticsAreGone) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: its statics not yet made
+  EXPECT_EXIT(
+      {
+        std::atexit([] { FinalizeApplication(); });
+        new TDataModule(Application);                   // freed by the application
+        FontEngine::Metrics(TLogFont{});                // the main thread's font cache
+        std::exit(FontEngine::Metrics(TLogFont{}).Height > 0 ? 0 : 2);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
 TEST(ApplicationTest, StartUpIsCountedAndTheLastFinaliseUndoesItInReverse) {
   TApplication* Outer = Application;
   ASSERT_NE(Outer, nullptr);

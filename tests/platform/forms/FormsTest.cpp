@@ -4,12 +4,29 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <cstdlib>
 
 #include "FormsTestUtil.h"
+#include "platform/app/Application.h"
+#include "platform/forms/FormsApplication.h"
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/StdCtrls.h"
 
 using FormTest = FormsTest;
+
+// A program may finalise from an exit handler; C++ destroys every static first made after the
+// handler was registered before running it. The forms the application frees then must still find
+// the list of forms (under the sanitizers a freed list makes the exit status non-zero).
+TEST(FormExitTest, FinalizingFromAnExitHandlerFreesTheApplicationsForms) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: its statics not yet made
+  EXPECT_EXIT(
+      {
+        std::atexit([] { FinalizeForms(); });
+        new TForm(Application);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
 
 TEST_F(FormTest, CaptionClientSizeAndCentredPosition) {
   TForm Form(nullptr);

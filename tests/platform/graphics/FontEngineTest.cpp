@@ -3,9 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/graphics/GraphicsInit.h"
+#include "platform/graphics/QtSupport.h"
 #include "tests/platform/graphics/FontTestUtil.h"
 
 namespace {
@@ -61,4 +67,64 @@ TEST(FontEngineTest, LatinTextFromTheTableMeasuresAsTheGlyphsDo) {
       EXPECT_EQ(FontEngine::TextWidth(F, Beyond, Extra, Count), Sum(B));
     }
   }
+}
+
+// Each thread keeps its own faces. Finalising empties every thread's, an idle live thread's too, and
+// is safe whatever ran before it: twice, or from a destructor that runs after the thread's own
+// thread-locals are gone (as exit handlers run after the main thread's).
+TEST(FontEngineTest, FinalizingEmptiesEveryThreadsFacesAtAnyTime) {
+  REQUIRE_METRIC_FONTS();
+  const TLogFont F = Font("Arial", -15);
+  const std::u16string Text = u"Gr\u00e1fico \u20ac";  // beyond Latin-1: measured with the raw fonts
+  const int Width = FontEngine::TextWidth(F, Text, 0, 0);
+  ASSERT_GT(Width, 0);
+
+  std::mutex M;
+  std::condition_variable Cv;
+  int Step = 0, WorkerWidth = 0;
+  std::thread Worker([&] {
+    FontEngine::TextWidth(F, Text, 0, 0);
+    std::unique_lock<std::mutex> L(M);
+    Step = 1;
+    Cv.notify_all();
+    Cv.wait(L, [&] { return Step == 2; });
+    WorkerWidth = FontEngine::TextWidth(F, Text, 0, 0);
+  });
+  {
+    std::unique_lock<std::mutex> L(M);
+    Cv.wait(L, [&] { return Step == 1; });
+  }
+  EXPECT_GT(QtSupport::CachedRawFonts(), 0u);
+  FinalizeGraphics();
+  FinalizeGraphics();
+  EXPECT_EQ(QtSupport::CachedRawFonts(), 0u) << "a live thread's faces outlived finalising";
+  InitializeGraphics();
+  {
+    std::lock_guard<std::mutex> L(M);
+    Step = 2;
+  }
+  Cv.notify_all();
+  Worker.join();
+  EXPECT_EQ(WorkerWidth, Width);
+
+  int Late = 0;
+  std::thread Ending([&] {
+    struct TAtThreadEnd {
+      std::function<void()> Run;
+      ~TAtThreadEnd() { Run(); }
+    };
+    thread_local TAtThreadEnd AtEnd;  // made before the faces, so destroyed after them
+    AtEnd.Run = [&] {
+      Late = FontEngine::TextWidth(F, Text, 0, 0);
+      FinalizeGraphics();
+      FinalizeGraphics();
+    };
+    FontEngine::TextWidth(F, Text, 0, 0);
+  });
+  Ending.join();
+  EXPECT_EQ(Late, Width);
+  EXPECT_FALSE(GraphicsInitialized());
+  EXPECT_EQ(QtSupport::CachedRawFonts(), 0u);
+  InitializeGraphics();
+  EXPECT_EQ(FontEngine::TextWidth(F, Text, 0, 0), Width);
 }

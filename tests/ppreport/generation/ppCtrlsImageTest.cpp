@@ -5,15 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/data/DBTables.h"
 #include "platform/graphics/RasterImage.h"
+#include "platform/app/Application.h"
 #include "platform/rtl/SysUtils.h"
 #include "ppreport/core/ppDataSetPipe.h"
 #include "ppreport/generation/ppCtrlsImage.h"
 #include "ppreport/generation/ppGenConsts.h"
+#include "ppreport/generation/ppGeneration.h"
 #include "ppreport/generation/ppRegion.h"
 #include "tests/TestTemp.h"
 #include "tests/platform/graphics/PictureFixtures.h"
@@ -207,6 +210,22 @@ TEST_F(Images, GraphicTypesAndHandlers) {
   EXPECT_EQ(4, Image.GetPicture()->Picture().Height());
   EXPECT_EQ(1, Calls);
   P->Close();
+}
+
+// Finalising from an exit handler empties the registry even when it was first filled after the
+// handler was registered (C++ destroys such statics before running the handler; under the
+// sanitizers a freed registry makes the exit status non-zero).
+TEST(ImageRegistryExit, FinalizingFromAnExitHandler) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: the registry not yet made
+  EXPECT_EXIT(
+      {
+        std::atexit([] {
+          FinalizePPGeneration();
+          FinalizeApplication();
+        });
+        std::exit(GetGraphicClass("Bitmap") ? 0 : 2);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // Two stored pictures on one page have different image names; pictures over several pages, in a
