@@ -2,9 +2,10 @@
 // reference to its neighbour): the time to save it and to load it back, binary and text form,
 // through a memory stream (the file's bytes are read and written whole around the same work).
 //   bench_pptemplate [components] [rounds]   (default 500, 50)
-// With --large, a detail band of 5,000 and of 50,000 labels (or the counts given) loaded in both
-// forms, as time per component: the cost of a component must not grow with the template.
-//   bench_pptemplate --large [counts...]
+// With --large, templates of 5,000 and of 50,000 components (or the counts given: the report, one
+// detail band and the rest labels) loaded in both forms, as time per component: the cost of a
+// component must not grow with the template. 50,000 is the most one read may create.
+//   bench_pptemplate --large [components...]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -66,6 +67,7 @@ void BuildOneBand(TModelReport* Report, int Count) {
 
 void Large(const std::vector<int>& Counts) {
   for (int Count : Counts) {
+    Count = std::max(Count - 2, 1);  // labels: the report and the band are components too
     TTemplateClasses Classes;
     TComponent Form(nullptr);
     auto* Report = new TModelReport(&Form);
