@@ -64,7 +64,12 @@ const TClassInfo& TppCommunicator::StaticClassInfo() {
   return Info;
 }
 
-TppCommunicator::TppCommunicator(TComponent* AOwner) : TComponent(AOwner), FSerial(NextSerial++) {}
+TppCommunicator::TppCommunicator(TComponent* AOwner) : TComponent(AOwner), FSerial(NextSerial++) {
+  // Communicators hold one another through their own web and free notifications: none needs to
+  // hear of every component its owner gains or loses (a form of thousands of report objects, a
+  // page of thousands of commands).
+  SetHearsSiblings(false);
+}
 
 TppCommunicator::~TppCommunicator() { BeforeDestruction(); }
 
