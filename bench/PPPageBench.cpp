@@ -73,8 +73,7 @@ int main(int argc, char** argv) {
       Device.ReceivePage(Page.get());
       Device.EndJob();
     }
-    // Small pages are read a few times and the median kept; a large one once.
-    const int Rounds = Count <= 10000 ? 5 : 1;
+    const int Rounds = Count <= 10000 ? 5 : 3;  // the median of a few
     std::vector<double> Read, Free;
     for (int R = 0; R < Rounds; ++R) {
       TppArchiveReader Reader(File);

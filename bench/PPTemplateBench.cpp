@@ -74,8 +74,8 @@ void Large(const std::vector<int>& Counts) {
     Report->SetName("Report1");
     BuildOneBand(Report, Count);
     const int Components = Form.ComponentCount();
-    // Small templates are loaded a few times and the median kept; a large one once.
-    const int Rounds = Count <= 10000 ? 5 : 1;
+    // The median of a few loads: the first one also frees what was built, not read.
+    const int Rounds = Count <= 10000 ? 5 : 3;
     for (TppFormatType Format : {ftBinary, ftASCII}) {
       const std::string S = SaveTemplate(Report, Format);
       std::vector<double> Load;
