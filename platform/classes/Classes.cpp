@@ -171,6 +171,7 @@ void TComponent::InsertComponent(TComponent* C) {
   C->FOwner = this;
   if (C->FHearsSiblings) FHearing.push_back(C);
   IndexName(C, true);
+  if (FOwnedIndex) FOwnedIndex->Inserted(C);
   if (HasState(csDesigning)) C->SetDesigning(true);
   Notification(C, opInsert);
 }
@@ -183,6 +184,7 @@ void TComponent::RemoveComponent(TComponent* C) {
   auto It = Find();  // Notification may have changed the list
   if (It == FComponents.rend()) return;
   IndexName(C, false);
+  if (FOwnedIndex) FOwnedIndex->Removed(C);
   FComponents.erase(std::next(It).base());
   if (C->FHearsSiblings) UnlinkFreeNotify(FHearing, C);
   C->FOwner = nullptr;

@@ -60,6 +60,16 @@ using TComponentState = uint32_t;
 
 DECLARE_EXCEPTION(EComponentError, Exception)
 
+// What a library keeps on an owner about the components it owns (the pp library's index of user
+// names): the owner tells it of every component it gains or loses and frees it with itself. A
+// component made with this owner is told of from its TComponent constructor, before it is whole.
+class TOwnedIndex {
+public:
+  virtual ~TOwnedIndex() = default;
+  virtual void Inserted(TComponent* C) = 0;
+  virtual void Removed(TComponent* C) = 0;
+};
+
 // A component is freed by its owner. Free notification clears non-owning pointers.
 //
 // Freeing has two steps. BeforeDestruction runs while the object is still whole (its real class,
@@ -107,6 +117,9 @@ public:
   void RemoveFreeNotification(TComponent* C);
   // See SetHearsSiblings.
   bool HearsSiblings() const { return FHearsSiblings; }
+  // The index of what this component owns, if one was set (null removes it).
+  TOwnedIndex* OwnedIndex() const { return FOwnedIndex.get(); }
+  void SetOwnedIndex(std::unique_ptr<TOwnedIndex> Index) { FOwnedIndex = std::move(Index); }
 
   // Called after the component has been read from a stream.
   virtual void Loaded();
@@ -161,6 +174,7 @@ private:
   // Owned components by upper-case name, kept once there are many (names are checked on every insert).
   std::unique_ptr<std::unordered_map<std::string, TComponent*>> FNameIndex;
   std::vector<TComponent*> FHearing;  // the owned components that hear their siblings, as they began to
+  std::unique_ptr<TOwnedIndex> FOwnedIndex;
   bool FFreeing = false;  // BeforeDestruction has begun
   bool FHearsSiblings = true;
   void IndexName(TComponent* C, bool Add);

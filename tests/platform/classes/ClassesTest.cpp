@@ -256,6 +256,15 @@ TComponent* Named(const std::string& Name) {
   return C;
 }
 
+class TRecordingIndex : public TOwnedIndex {
+public:
+  explicit TRecordingIndex(std::vector<std::string>* Log) : FLog(Log) {}
+  void Inserted(TComponent* C) override { FLog->push_back("in " + C->Name()); }
+  void Removed(TComponent* C) override { FLog->push_back("out " + C->Name()); }
+
+private:
+  std::vector<std::string>* FLog;
+};
 }  // namespace
 
 // Components hear of their siblings coming and going, as in the class library, in the order they
@@ -290,4 +299,17 @@ TEST(ComponentTest, SiblingsHearEachOtherUnlessTheyTurnItOff) {
   EXPECT_EQ(Log, (std::vector<std::string>{"A +Late", "B +Late", "Inner +Late", "Deaf +Late", "A -Late", "B -Late",
                                            "Inner -Late", "Deaf -Late"}));
   EXPECT_EQ(Root.Components(1), Deaf);
+}
+
+TEST(ComponentTest, AnOwnedIndexIsToldOfEveryComponentGainedOrLost) {
+  std::vector<std::string> Log;
+  TComponent Root(nullptr), Other(nullptr);
+  Root.SetOwnedIndex(std::make_unique<TRecordingIndex>(&Log));
+  auto* Made = new TComponent(&Root);  // told of from its constructor, before it has a name
+  Made->SetName("Made");
+  TComponent* Moved = Join(&Other, Named("Moved"));
+  Root.InsertComponent(Moved);
+  Other.InsertComponent(Moved);
+  Made->Free();
+  EXPECT_EQ(Log, (std::vector<std::string>{"in ", "in Moved", "out Moved", "out Made"}));
 }
