@@ -166,6 +166,9 @@ protected:
 private:
   TComponent* FOwner = nullptr;
   std::vector<TComponent*> FComponents;
+  // The owned components that hear their siblings, as they began to (beside the list: every
+  // sibling reads both when told of another).
+  std::vector<TComponent*> FHearing;
   std::vector<TComponent*> FFreeNotifies;
   std::string FName;
   intptr_t FTag = 0;
@@ -173,7 +176,6 @@ private:
   int32_t FDesignInfo = 0;
   // Owned components by upper-case name, kept once there are many (names are checked on every insert).
   std::unique_ptr<std::unordered_map<std::string, TComponent*>> FNameIndex;
-  std::vector<TComponent*> FHearing;  // the owned components that hear their siblings, as they began to
   std::unique_ptr<TOwnedIndex> FOwnedIndex;
   bool FFreeing = false;  // BeforeDestruction has begun
   bool FHearsSiblings = true;
