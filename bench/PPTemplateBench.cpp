@@ -2,6 +2,10 @@
 // reference to its neighbour): the time to save it and to load it back, binary and text form,
 // through a memory stream (the file's bytes are read and written whole around the same work).
 //   bench_pptemplate [components] [rounds]   (default 500, 50)
+// With --large, templates of 5,000 and of 50,000 components (or the counts given: the report, one
+// detail band and the rest labels) loaded in both forms, as time per component: the cost of a
+// component must not grow with the template. 50,000 is the most one read may create.
+//   bench_pptemplate --large [components...]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -43,9 +47,71 @@ void Build(TModelReport* Report, int Count) {
     Prior = L;
   }
 }
+
+// One detail band of Count labels, each pointing at the one before.
+void BuildOneBand(TModelReport* Report, int Count) {
+  TComponent* Form = Report->Owner();
+  auto* Band = new TTemplateBand(Form, btDetail);
+  Band->SetName("Detail");
+  Band->SetReport(Report);
+  TTemplateLabel* Prior = nullptr;
+  for (int I = 0; I < Count; ++I) {
+    auto* L = new TTemplateLabel(Form);
+    L->SetName("Label" + std::to_string(I + 1));
+    L->SetBand(Band);
+    L->SetmmLeft(100 * (I % 2000));
+    L->SetPartner(Prior);
+    Prior = L;
+  }
+}
+
+void Large(const std::vector<int>& Counts) {
+  for (int Count : Counts) {
+    Count = std::max(Count - 2, 1);  // labels: the report and the band are components too
+    TTemplateClasses Classes;
+    TComponent Form(nullptr);
+    auto* Report = new TModelReport(&Form);
+    Report->SetName("Report1");
+    BuildOneBand(Report, Count);
+    const int Components = Form.ComponentCount();
+    // The median of a few loads: the first one also frees what was built, not read.
+    const int Rounds = Count <= 10000 ? 5 : 3;
+    for (TppFormatType Format : {ftBinary, ftASCII}) {
+      const std::string S = SaveTemplate(Report, Format);
+      std::vector<double> Load;
+      for (int R = 0; R < Rounds; ++R) {
+        TMemoryStream M;
+        M.WriteBuffer(S.data(), static_cast<int64_t>(S.size()));
+        M.SetPosition(0);
+        const auto T0 = TClock::now();
+        Report->Template()->LoadFromStream(M);
+        Load.push_back(std::chrono::duration<double, std::milli>(TClock::now() - T0).count());
+      }
+      if (Form.ComponentCount() != Components) {
+        std::printf("the template loaded %d components, not %d\n", Form.ComponentCount(), Components);
+        std::exit(1);
+      }
+      const double Ms = Median(Load);
+      std::printf("%s template, one band of %d labels (%d components, %zu bytes): load %.1f ms, %.2f us a component "
+                  "(median of %d)\n",
+                  Format == ftBinary ? "binary" : "text", Count, Components, S.size(), Ms, Ms * 1000 / Components,
+                  Rounds);
+      std::fflush(stdout);
+    }
+  }
+}
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "--large") {
+    std::vector<int> Counts;
+    for (int I = 2; I < argc; ++I) Counts.push_back(std::max(1, std::atoi(argv[I])));
+    if (Counts.empty()) Counts = {5000, 50000};
+    InitializePPReport();
+    Large(Counts);
+    FinalizePPReport();
+    return 0;
+  }
   const int Count = argc > 1 ? std::atoi(argv[1]) : 500;
   const int Rounds = argc > 2 ? std::atoi(argv[2]) : 50;
   InitializePPReport();

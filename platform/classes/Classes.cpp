@@ -169,7 +169,9 @@ void TComponent::InsertComponent(TComponent* C) {
   ValidateRename(C, "", C->FName);
   FComponents.push_back(C);
   C->FOwner = this;
+  if (C->FHearsSiblings) FHearing.push_back(C);
   IndexName(C, true);
+  if (FOwnedIndex) FOwnedIndex->Inserted(C);
   if (HasState(csDesigning)) C->SetDesigning(true);
   Notification(C, opInsert);
 }
@@ -182,8 +184,20 @@ void TComponent::RemoveComponent(TComponent* C) {
   auto It = Find();  // Notification may have changed the list
   if (It == FComponents.rend()) return;
   IndexName(C, false);
+  if (FOwnedIndex) FOwnedIndex->Removed(C);
   FComponents.erase(std::next(It).base());
+  if (C->FHearsSiblings) UnlinkFreeNotify(FHearing, C);
   C->FOwner = nullptr;
+}
+
+void TComponent::SetHearsSiblings(bool Value) {
+  if (Value == FHearsSiblings) return;
+  FHearsSiblings = Value;
+  if (!FOwner) return;
+  if (Value)
+    FOwner->FHearing.push_back(this);
+  else
+    UnlinkFreeNotify(FOwner->FHearing, this);
 }
 
 // A band or a report component is linked to every command made from it, so its list gets long and
@@ -194,11 +208,14 @@ void TComponent::UnlinkFreeNotify(std::vector<TComponent*>& List, TComponent* C)
   if (It != List.rend()) List.erase(std::next(It).base());
 }
 
+bool TComponent::Linked(const TComponent* A, const TComponent* B) {
+  const bool AShorter = A->FFreeNotifies.size() <= B->FFreeNotifies.size();
+  const auto& Shorter = AShorter ? A->FFreeNotifies : B->FFreeNotifies;
+  return std::find(Shorter.rbegin(), Shorter.rend(), AShorter ? B : A) != Shorter.rend();
+}
+
 void TComponent::FreeNotification(TComponent* C) {
-  if (!C || C == this) return;
-  const bool MineShorter = FFreeNotifies.size() <= C->FFreeNotifies.size();
-  const auto& Shorter = MineShorter ? FFreeNotifies : C->FFreeNotifies;
-  if (std::find(Shorter.rbegin(), Shorter.rend(), MineShorter ? C : this) != Shorter.rend()) return;
+  if (!C || C == this || Linked(this, C)) return;
   FFreeNotifies.push_back(C);
   C->FFreeNotifies.push_back(this);  // both sides learn of each other's end
 }
@@ -216,9 +233,27 @@ void TComponent::GetChildren(const std::function<void(TComponent*)>&, TComponent
 
 void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
   if (Operation == opRemove && AComponent) RemoveFreeNotification(AComponent);
-  // Owned components hear of every insertion and removal, as in the class library.
-  if (!NotifiesOwned(AComponent)) return;
-  for (size_t I = 0; I < FComponents.size(); ++I) FComponents[I]->Notification(AComponent, Operation);
+  // Owned components hear of every insertion and removal, as in the class library, unless they
+  // do not hear their siblings: those hear only of the components they are linked with.
+  for (size_t I = 0; I < FHearing.size(); ++I) FHearing[I]->Notification(AComponent, Operation);
+  if (AComponent && FHearing.size() < FComponents.size()) NotifyLinkedOwned(AComponent, Operation);
+}
+
+void TComponent::NotifyLinkedOwned(TComponent* AComponent, TOperation Operation) {
+  const std::vector<TComponent*>& Links = AComponent->FFreeNotifies;
+  if (Links.empty()) return;
+  // From the shorter side: a page hears of its producer, linked with every page it made.
+  std::vector<TComponent*> Deaf;
+  if (Links.size() <= FComponents.size()) {
+    for (TComponent* C : Links)
+      if (C->FOwner == this && !C->FHearsSiblings) Deaf.push_back(C);
+  } else {
+    for (TComponent* C : FComponents)
+      if (!C->FHearsSiblings && Linked(C, AComponent)) Deaf.push_back(C);
+  }
+  for (TComponent* C : Deaf)
+    // Only while still linked: an earlier receiver may have ended the link, or freed C.
+    if (std::find(Links.begin(), Links.end(), C) != Links.end()) C->Notification(AComponent, Operation);
 }
 
 void TComponent::ReadState(TReader& Reader) { Reader.ReadData(this); }

@@ -60,6 +60,16 @@ using TComponentState = uint32_t;
 
 DECLARE_EXCEPTION(EComponentError, Exception)
 
+// What a library keeps on an owner about the components it owns (the pp library's index of user
+// names): the owner tells it of every component it gains or loses and frees it with itself. A
+// component made with this owner is told of from its TComponent constructor, before it is whole.
+class TOwnedIndex {
+public:
+  virtual ~TOwnedIndex() = default;
+  virtual void Inserted(TComponent* C) = 0;
+  virtual void Removed(TComponent* C) = 0;
+};
+
 // A component is freed by its owner. Free notification clears non-owning pointers.
 //
 // Freeing has two steps. BeforeDestruction runs while the object is still whole (its real class,
@@ -105,6 +115,11 @@ public:
   // Asks to be told (Notification opRemove) when C is destroyed.
   void FreeNotification(TComponent* C);
   void RemoveFreeNotification(TComponent* C);
+  // See SetHearsSiblings.
+  bool HearsSiblings() const { return FHearsSiblings; }
+  // The index of what this component owns, if one was set (null removes it).
+  TOwnedIndex* OwnedIndex() const { return FOwnedIndex.get(); }
+  void SetOwnedIndex(std::unique_ptr<TOwnedIndex> Index) { FOwnedIndex = std::move(Index); }
 
   // Called after the component has been read from a stream.
   virtual void Loaded();
@@ -130,13 +145,18 @@ public:
 
 protected:
   // Told of a component inserted into or removed from this owner, and of a component this one asked
-  // (FreeNotification) to hear about being freed. On opRemove the component is whole but going
-  // (csDestroying set): read it, drop every pointer to it. Do not free it, keep it, re-insert it,
-  // ask for its free notification again, or throw.
+  // (FreeNotification) to hear about being freed; the base passes it on to the owned components
+  // that hear their siblings, and to the others that are linked with AComponent. On opRemove the
+  // component is whole but going (csDestroying set): read it, drop every pointer to it. Do not free
+  // it, keep it, re-insert it, ask for its free notification again, or throw.
   virtual void Notification(TComponent* AComponent, TOperation Operation);
-  // Whether the owned components hear of AComponent's insertion into or removal from this owner
-  // (they all do, as in the class library, unless an owner knows they hold no reference to it).
-  virtual bool NotifiesOwned(const TComponent* /*AComponent*/) const { return true; }
+  // Whether this component hears of every component its owner gains or loses, and of whatever else
+  // its owner hears of, as in the class library (the default). A class whose Notification reacts
+  // only to components it asked to hear of (FreeNotification) turns it off in its constructor: it
+  // then hears of a sibling only while linked with it, and passes nothing else on to what it owns.
+  // An owner of thousands of such components gains and loses each without telling all the others.
+  // Set in constructors, it follows the class whose Notification runs at that moment.
+  void SetHearsSiblings(bool Value);
   // First part of BeforeDestruction, once, while the object is whole (csDestroying already set):
   // a descendant frees here what others must see whole and calls the inherited one.
   virtual void Destroying() {}
@@ -146,6 +166,9 @@ protected:
 private:
   TComponent* FOwner = nullptr;
   std::vector<TComponent*> FComponents;
+  // The owned components that hear their siblings, as they began to (beside the list: every
+  // sibling reads both when told of another).
+  std::vector<TComponent*> FHearing;
   std::vector<TComponent*> FFreeNotifies;
   std::string FName;
   intptr_t FTag = 0;
@@ -153,10 +176,14 @@ private:
   int32_t FDesignInfo = 0;
   // Owned components by upper-case name, kept once there are many (names are checked on every insert).
   std::unique_ptr<std::unordered_map<std::string, TComponent*>> FNameIndex;
+  std::unique_ptr<TOwnedIndex> FOwnedIndex;
   bool FFreeing = false;  // BeforeDestruction has begun
+  bool FHearsSiblings = true;
   void IndexName(TComponent* C, bool Add);
   void MarkDestroying();
+  void NotifyLinkedOwned(TComponent* AComponent, TOperation Operation);
   static void UnlinkFreeNotify(std::vector<TComponent*>& List, TComponent* C);
+  static bool Linked(const TComponent* A, const TComponent* B);
 };
 
 // Frees the component P points at, if any, and clears P first (receivers see no dangling pointer).

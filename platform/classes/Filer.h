@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/classes/ByteReader.h"
@@ -149,7 +150,7 @@ public:
                             bool HasData) override;
 
   // Most components one read may create: far beyond any real template, it bounds the
-  // time a hostile stream can cost (each new component is announced to its siblings).
+  // time and memory a hostile stream can cost.
   int MaxComponents = 50000;
 
   // Work that must wait for the end of the reading in progress on this thread: Action runs once
@@ -209,6 +210,7 @@ private:
   int FDepth = 0;
   int FCreated = 0;
   std::vector<TComponent*> FLoaded;
+  std::unordered_set<const TComponent*> FLoadedSet;  // what FLoaded holds: asked once per component read
   std::vector<TFixup> FFixups;
   std::vector<TCollectionRead> FCollectionsRead;
   TComponent* FReading = nullptr;  // the component whose properties are being read

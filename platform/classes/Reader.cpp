@@ -451,7 +451,11 @@ void TReader::Forget(TComponent* C) {
     }
     return GoesWithC[X];
   };
-  std::erase_if(FLoaded, GoesWith);
+  std::erase_if(FLoaded, [&](TComponent* X) {
+    if (!GoesWith(X)) return false;
+    FLoadedSet.erase(X);
+    return true;
+  });
   // Only the holders are looked at: the instances of an inner component forgotten earlier are
   // gone already (its collection items, its nested objects).
   std::erase_if(FFixups, [&](const TFixup& F) { return GoesWith(F.Holder); });
@@ -515,7 +519,7 @@ TComponent* TReader::ReadComponent(TComponent* Component) {
   }
   if (FParent && !(Flags & ffInherited)) Result->SetParentComponent(FParent);  // inherited ones have theirs
   // Loaded runs in creation order, parents before their children.
-  if (std::find(FLoaded.begin(), FLoaded.end(), Result) == FLoaded.end()) FLoaded.push_back(Result);
+  if (FLoadedSet.insert(Result).second) FLoaded.push_back(Result);
   Result->SetState(csReading, true);
   {
     TRestore<TComponent*> Reading(FReading, Result);
@@ -592,6 +596,7 @@ void TReader::WhenLoaded(std::function<void()> Action) {
 void TReader::EndRead(bool Ok) {
   std::vector<TComponent*> Loaded;
   Loaded.swap(FLoaded);
+  FLoadedSet.clear();
   FCollectionsRead.clear();
   if (Ok) {
     DoFixups();
@@ -641,6 +646,7 @@ TComponent* TReader::ReadRootComponent(TComponent* ARoot) {
   FOwner = Result;
   FParent = nullptr;
   FLoaded.push_back(Result);
+  FLoadedSet.insert(Result);
   Result->SetState(csLoading, true);
   Result->SetState(csReading, true);
   if (OnSetName) OnSetName(*this, Result, Name);

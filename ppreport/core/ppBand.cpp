@@ -51,7 +51,10 @@ void TppBand::Destroying() {
   while (!FObjects.empty()) {
     TppComponent* Last = FObjects.back();
     delete Last;
-    if (!FObjects.empty() && FObjects.back() == Last) FObjects.pop_back();
+    if (!FObjects.empty() && FObjects.back() == Last) {
+      FObjects.pop_back();
+      FObjectSet.erase(Last);
+    }
   }
   FSaves.clear();
   FVariables.clear();
@@ -110,8 +113,10 @@ TppPrinter* TppBand::GetCacheablePrinter() const {
 // ---- objects
 
 void TppBand::AddObject(TppComponent* Component) {
-  if (!Component || IndexOfObject(Component) >= 0) return;
+  if (!Component || !FObjectSet.insert(Component).second) return;
   FObjects.push_back(Component);
+  // A band of a report is in the report's user names, and so are its objects.
+  if (NameScope()) Component->SetNameScope(NameScope());
   if (Component->Owner() != Owner()) Component->ChangeOwner(Owner());
   if (Component->IsSavedText()) FSaves.push_back(Component);
   if (Component->IsVariable()) FVariables.push_back(Component);
@@ -127,10 +132,13 @@ void TppBand::AddObject(TppComponent* Component) {
 }
 
 void TppBand::RemoveObject(TppComponent* Component) {
-  if (!Component || IndexOfObject(Component) < 0) return;
-  std::erase(FObjects, Component);
+  if (!Component || !FObjectSet.erase(Component)) return;
+  // From the end: a band's objects are freed last first.
+  if (auto It = std::find(FObjects.rbegin(), FObjects.rend(), Component); It != FObjects.rend())
+    FObjects.erase(std::next(It).base());
   std::erase(FSaves, Component);
   std::erase(FVariables, Component);
+  if (Component->NameScope() && Component->NameScope() == NameScope()) Component->SetNameScope(nullptr);
   if (HasState(csDestroying)) return;
   Reset();
   SendEventNotify(Component, ciBandObjectRemove, nullptr);
@@ -205,7 +213,10 @@ void TppBand::RemoveVariable(TppComponent* Variable) { std::erase(FVariables, Va
 void TppBand::ChangeOwner(TComponent* NewOwner) {
   if (NewOwner == Owner()) return;
   TppCacheable::ChangeOwner(NewOwner);
-  for (TppComponent* C : std::vector<TppComponent*>(FObjects)) C->ChangeOwner(NewOwner);
+  std::vector<TppComponent*> Objects(FObjects);
+  // Leaving, last first: the owner's list is searched from its end. Joining keeps the order.
+  if (!NewOwner) std::reverse(Objects.begin(), Objects.end());
+  for (TppComponent* C : Objects) C->ChangeOwner(NewOwner);
 }
 
 void TppBand::AddDesignState(uint16_t Flags) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "ppreport/core/ppCache.h"
@@ -190,6 +191,7 @@ private:
   int32_t FHeight = 13229;
   bool FLastBand = false;
   std::vector<TppComponent*> FObjects;
+  std::unordered_set<const TppComponent*> FObjectSet;  // what FObjects holds: a band may have thousands
   TRect FPriorBounds{};
   int FPrintCount = 0;
   TppPrintHeightType FPrintHeight = phStatic;

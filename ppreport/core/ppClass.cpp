@@ -31,9 +31,13 @@ TppCustomReport::TppCustomReport(TComponent* AOwner)
   FEditedColumnPositions.OnChange = [this](TObject*) { ColumnPositionsChanged(); };
   if (const TppEngineFactory& Make = ReportEngineFactory()) SetEngine(Make(*this));
   PrinterSetup()->SetDocumentName(GetUserName());
+  UserNameChanged();  // "Report" from now on
 }
 
-TppCustomReport::~TppCustomReport() { BeforeDestruction(); }
+TppCustomReport::~TppCustomReport() {
+  BeforeDestruction();
+  while (TppCommunicator* C = FMemberNames.Any()) C->SetNameScope(nullptr);
+}
 
 void TppCustomReport::Destroying() {
   ClearCaches();
@@ -72,6 +76,7 @@ void TppCustomReport::SetEngine(TppCustomEngine* Engine) {
 void TppCustomReport::AddBand(TppBand* Band) {
   if (!Band || std::find(FBands.begin(), FBands.end(), Band) != FBands.end()) return;
   FBands.push_back(Band);
+  BandJoined(Band);
   if (Owner() && Band->Owner() != Owner()) Band->ChangeOwner(Owner());
   SortBands();
   SendEventNotify(Band, ciReportBandAdd, nullptr);
@@ -80,6 +85,7 @@ void TppCustomReport::AddBand(TppBand* Band) {
 
 void TppCustomReport::RemoveBand(TppBand* Band) {
   if (std::erase(FBands, Band) == 0) return;
+  BandLeft(Band);
   SortBands();
   SendEventNotify(Band, ciReportBandRemove, nullptr);
   Reset();
@@ -119,17 +125,30 @@ TppBand* TppCustomReport::GetBand(int BandType, int GroupIndex) const {
 void TppCustomReport::AddGroup(TppGroup* Group) {
   if (!Group || std::find(FGroups.begin(), FGroups.end(), Group) != FGroups.end()) return;
   FGroups.push_back(Group);
+  Group->SetNameScope(&FMemberNames);
   if (Owner() && Group->Owner() != Owner()) Group->ChangeOwner(Owner());
   Reset();
 }
 
 void TppCustomReport::RemoveGroup(TppGroup* Group) {
   if (std::erase(FGroups, Group) == 0) return;
+  if (Group->NameScope() == &FMemberNames) Group->SetNameScope(nullptr);
   const std::vector<TppGroup*> Left(FGroups);
   for (TppGroup* G : Left) G->RefreshBands();
   SortBands();
   for (TppGroup* G : Left) G->NotifyBandsMoved();
   Reset();
+}
+
+void TppCustomReport::BandJoined(TppBand* Band) {
+  Band->SetNameScope(&FMemberNames);
+  for (int I = 0; I < Band->GetObjectCount(); ++I) Band->GetObjects(I)->SetNameScope(&FMemberNames);
+}
+
+void TppCustomReport::BandLeft(TppBand* Band) {
+  for (int I = 0; I < Band->GetObjectCount(); ++I)
+    if (TppComponent* C = Band->GetObjects(I); C->NameScope() == &FMemberNames) C->SetNameScope(nullptr);
+  if (Band->NameScope() == &FMemberNames) Band->SetNameScope(nullptr);
 }
 
 TppGroup* TppCustomReport::GetGroups(int Index) const {

@@ -12,6 +12,7 @@
 #include "ppreport/core/ppCache.h"
 #include "ppreport/core/ppComponent.h"
 #include "ppreport/core/ppProd.h"
+#include "ppreport/core/ppUserNames.h"
 
 class TppBand;
 class TppComponent;
@@ -306,9 +307,17 @@ private:
   TppDataPipeline* OwnDataPipelineOf(const TppBand* Band) const;
   template <class F>
   void ForEachChildReport(F&& Visit) const;
+  // A band and its objects join or leave the report's user names.
+  void BandJoined(TppBand* Band);
+  void BandLeft(TppBand* Band);
+  // The first of the bands (each followed by its objects) and then the groups with user name Value.
+  TppCommunicator* FindMemberUserName(const std::string& Value) const;
 
   std::vector<TppBand*> FBands;
   std::vector<TppGroup*> FGroups;
+  // The user names of the bands, their objects and the groups: a template of thousands of objects
+  // checks each name read against them.
+  TppUserNameIndex FMemberNames;
   std::vector<TppCacheManager*> FCacheManagers;
   TppUnitType FUnits = utInches;
   TppDataPipeline* FDataPipeline = nullptr;

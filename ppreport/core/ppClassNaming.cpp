@@ -64,15 +64,34 @@ std::string TppCustomReport::GetUniqueUserName(const TComponent* Component) cons
   return Base + std::to_string(N);
 }
 
+TppCommunicator* TppCustomReport::FindMemberUserName(const std::string& Value) const {
+  std::vector<TppCommunicator*> Named;
+  FMemberNames.FindUnder(Value, [&](TppCommunicator* C) {
+    if (SameTextAscii(C->GetUserName(), Value)) Named.push_back(C);
+    return false;
+  });
+  if (Named.size() <= 1) return Named.empty() ? nullptr : Named.front();
+  // Several carry it (bands may share a user name): the one a walk of the bands, each followed by
+  // its objects, and then of the groups would meet first.
+  auto Place = [this](TppCommunicator* C) -> std::pair<int, int> {
+    if (auto* B = dynamic_cast<TppBand*>(C)) return {IndexOfBand(B), -1};
+    if (auto* O = dynamic_cast<TppComponent*>(C))
+      return {IndexOfBand(O->Band()), O->Band() ? O->Band()->IndexOfObject(O) : -1};
+    return {BandCount(), IndexOfGroup(static_cast<TppGroup*>(C))};
+  };
+  TppCommunicator* First = Named.front();
+  std::pair<int, int> FirstPlace = Place(First);
+  for (size_t I = 1; I < Named.size(); ++I)
+    if (const std::pair<int, int> P = Place(Named[I]); P < FirstPlace) {
+      First = Named[I];
+      FirstPlace = P;
+    }
+  return First;
+}
+
 TppCommunicator* TppCustomReport::FindUserName(const std::string& Value) const {
   if (SameTextAscii(GetUserName(), Value)) return const_cast<TppCustomReport*>(this);
-  for (TppBand* B : FBands) {
-    if (SameTextAscii(B->GetUserName(), Value)) return B;
-    for (int I = 0; I < B->GetObjectCount(); ++I)
-      if (TppComponent* C = B->GetObjects(I); SameTextAscii(C->GetUserName(), Value)) return C;
-  }
-  for (TppGroup* G : FGroups)
-    if (SameTextAscii(G->GetUserName(), Value)) return G;
+  if (TppCommunicator* Member = FindMemberUserName(Value)) return Member;
   TppCommunicator* Found = TppProducer::FindUserName(Value);
   if (dynamic_cast<TppBand*>(Found) || dynamic_cast<TppComponent*>(Found) || dynamic_cast<TppGroup*>(Found))
     return nullptr;

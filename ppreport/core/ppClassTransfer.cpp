@@ -19,9 +19,10 @@ void TppCustomReport::FreeBands() {
   for (TppGroup* G : FGroups) GroupBands.insert(GroupBands.end(), {G->HeaderBand(), G->FooterBand()});
   while (!FBands.empty()) {
     TppBand* B = FBands.back();
-    if (std::find(GroupBands.begin(), GroupBands.end(), B) != GroupBands.end())
+    if (std::find(GroupBands.begin(), GroupBands.end(), B) != GroupBands.end()) {
       FBands.pop_back();
-    else
+      BandLeft(B);
+    } else
       B->Free();
   }
   while (!FGroups.empty()) FGroups.back()->Free();

@@ -10,6 +10,7 @@
 #include "ppreport/core/ppCommRTTI.h"
 #include "ppreport/core/ppParamList.h"
 #include "ppreport/core/ppUnits.h"
+#include "ppreport/core/ppUserNames.h"
 
 namespace {
 std::atomic<uint64_t> NextSerial{1};
@@ -18,17 +19,50 @@ bool Contains(const std::unique_ptr<std::vector<TppCommunicator*>>& L, const Tpp
   return L && std::find(L->begin(), L->end(), C) != L->end();
 }
 
-// The communicator of that user name among Owner's components, or null.
+// The user names of an owner's communicators, in the order of its component list: communicators
+// are appended to both, and leave both. One made with the owner is filed by its own constructor
+// (the owner tells of it while it is only a TComponent).
+class TOwnerUserNames : public TOwnedIndex {
+public:
+  explicit TOwnerUserNames(const TComponent& Owner) {
+    for (int I = 0; I < Owner.ComponentCount(); ++I)
+      if (auto* C = dynamic_cast<TppCommunicator*>(Owner.Components(I))) Names.Add(C);
+  }
+  void Inserted(TComponent* C) override {
+    if (auto* X = dynamic_cast<TppCommunicator*>(C)) Names.Add(X);
+  }
+  void Removed(TComponent* C) override { Names.Remove(C); }
+  TppUserNameIndex Names;
+};
+
+// Below this many components a scan is as quick as keeping an index.
+constexpr int IndexUserNamesFrom = 64;
+
+// The index of Owner's user names, made on the first lookup in a large owner (a cache: a const
+// owner gets one too); null while there is none.
+TppUserNameIndex* OwnerUserNames(const TComponent* Owner, bool Make) {
+  if (!Owner) return nullptr;
+  if (auto* Index = dynamic_cast<TOwnerUserNames*>(Owner->OwnedIndex())) return &Index->Names;
+  if (!Make || Owner->OwnedIndex() || Owner->ComponentCount() < IndexUserNamesFrom) return nullptr;
+  auto Index = std::make_unique<TOwnerUserNames>(*Owner);
+  TppUserNameIndex* Names = &Index->Names;
+  const_cast<TComponent*>(Owner)->SetOwnedIndex(std::move(Index));
+  return Names;
+}
+
+// The first communicator among Owner's components whose user name is Value (case ignored), or null.
 TppCommunicator* FindUserNameIn(const TComponent* Owner, const std::string& Value) {
   if (!Owner) return nullptr;
-  // Every template load checks each name read against the owner's components: the class table
-  // answers "is a communicator" far cheaper than a dynamic cast.
+  auto Named = [&Value](const TppCommunicator* C) { return SameTextAscii(C->GetUserName(), Value); };
+  // An empty user name is filed under nothing.
+  if (TppUserNameIndex* Names = Value.empty() ? nullptr : OwnerUserNames(Owner, true))
+    return Names->FindUnder(Value, Named);
   const TClassInfo& Communicator = TppCommunicator::StaticClassInfo();
   for (int I = 0; I < Owner->ComponentCount(); ++I) {
     TComponent* Each = Owner->Components(I);
     if (!Each->InheritsFrom(Communicator)) continue;
     auto* C = static_cast<TppCommunicator*>(Each);
-    if (SameTextAscii(C->GetUserName(), Value)) return C;
+    if (Named(C)) return C;
   }
   return nullptr;
 }
@@ -64,7 +98,13 @@ const TClassInfo& TppCommunicator::StaticClassInfo() {
   return Info;
 }
 
-TppCommunicator::TppCommunicator(TComponent* AOwner) : TComponent(AOwner), FSerial(NextSerial++) {}
+TppCommunicator::TppCommunicator(TComponent* AOwner) : TComponent(AOwner), FSerial(NextSerial++) {
+  // Communicators hold one another through their own web and free notifications: none needs to
+  // hear of every component its owner gains or loses (a form of thousands of report objects, a
+  // page of thousands of commands).
+  SetHearsSiblings(false);
+  if (TppUserNameIndex* Names = OwnerUserNames(Owner(), false)) Names->Add(this);
+}
 
 TppCommunicator::~TppCommunicator() { BeforeDestruction(); }
 
@@ -252,7 +292,25 @@ void TppCommunicator::SetUserName(const std::string& Value) {
       return Found && Found != this;
     });
   }
+  UserNameChanged();
   SendNotify(this, ppopUserNameChange);
+}
+
+void TppCommunicator::StoreUserName(std::string Value) {
+  FUserName = std::move(Value);
+  UserNameChanged();
+}
+
+void TppCommunicator::UserNameChanged() {
+  if (TppUserNameIndex* Names = OwnerUserNames(Owner(), false)) Names->Rekey(this);
+  if (FNameScope) FNameScope->Rekey(this);
+}
+
+void TppCommunicator::SetNameScope(TppUserNameIndex* Scope) {
+  if (Scope == FNameScope) return;
+  if (FNameScope) FNameScope->Remove(this);
+  FNameScope = Scope;
+  if (Scope) Scope->Add(this);
 }
 
 bool TppCommunicator::IsValidUserName(const std::string& Value) const {
@@ -322,10 +380,10 @@ void TppCommunicator::ChangeOwner(TComponent* NewOwner) {
   TppCommunicator* Holder = FUserName.empty() ? nullptr : FindUserNameIn(NewOwner, FUserName);
   NewOwner->InsertComponent(this);
   if (Holder && Holder != this)
-    FUserName = NumberedName(WithoutPrefix(ClassName(), 3), [this](const std::string& Candidate) {
+    StoreUserName(NumberedName(WithoutPrefix(ClassName(), 3), [this](const std::string& Candidate) {
       TppCommunicator* Found = FindUserNameIn(Owner(), Candidate);
       return Found && Found != this;
-    });
+    }));
 }
 
 void TppCommunicator::SetName(const std::string& Value) {
@@ -401,6 +459,7 @@ void TppCommunicator::Notification(TComponent* AComponent, TOperation Operation)
 
 void TppCommunicator::Destroying() {
   FGoing = true;
+  SetNameScope(nullptr);
   NotifyPartnersOfFree();
   // Broadcasts of this communicator still running further up the stack stop without touching it.
   for (TWalk* W = FWalks; W; W = W->Next) W->Gone = true;

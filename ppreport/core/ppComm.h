@@ -23,6 +23,7 @@
 #include "ppreport/core/ppEvents.h"
 
 class TraParamList;
+class TppUserNameIndex;
 
 // The event numbers a listener wants: 0..255, one bit each.
 class TppEventMask {
@@ -147,11 +148,20 @@ public:
   // The user name as stored, and storing one without checks or notice: for giving back a name a
   // move changed (ChangeOwner numbers a user name the new owner already holds).
   const std::string& StoredUserName() const { return FUserName; }
-  void StoreUserName(std::string Value) { FUserName = std::move(Value); }
+  void StoreUserName(std::string Value);
+
+  // The index of user names this communicator is found by besides its owner's: a report's, over its
+  // bands, their objects and its groups (kept by the report and the band). Null leaves it.
+  TppUserNameIndex* NameScope() const { return FNameScope; }
+  void SetNameScope(TppUserNameIndex* Scope);
 
 protected:
   void Destroying() override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
+  // Files this communicator again under GetUserName wherever user names are looked up. Every change
+  // of the stored user name calls it; a class whose GetUserName answers otherwise calls it whenever
+  // that answer changes, the end of its constructor included.
+  void UserNameChanged();
 
 private:
   using TList = std::vector<TppCommunicator*>;
@@ -176,6 +186,7 @@ private:
   std::unique_ptr<TList> FEventNotifyList;  // absent while empty
   TppEventMask FEventMask;
   std::string FUserName;
+  TppUserNameIndex* FNameScope = nullptr;
   TWalk* FWalks = nullptr;  // the walks in progress over this communicator's lists, innermost first
   uint64_t FSerial;         // tells communicators apart across the life of the process
   uint64_t FChanges = 0;    // counts changes of the lists

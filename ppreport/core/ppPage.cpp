@@ -84,10 +84,6 @@ void TppPage::Notification(TComponent* AComponent, TOperation Operation) {
   if (Operation == opRemove && AComponent && AComponent == FProducer) FProducer = nullptr;
 }
 
-bool TppPage::NotifiesOwned(const TComponent* AComponent) const {
-  return !(AComponent && AComponent->Owner() == this && AComponent->InheritsFrom(TppDrawCommand::StaticClassInfo()));
-}
-
 // ---- draw commands
 
 void TppPage::AddDrawCommand(TppDrawCommand* DrawCommand) {

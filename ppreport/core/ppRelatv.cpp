@@ -126,8 +126,15 @@ void TppRelative::ChangeOwner(TComponent* NewOwner) {
   TComponent* Old = Owner();
   if (NewOwner == Old) return;
   TppCommunicator::ChangeOwner(NewOwner);
-  for (TppRelative* Child : FChildren)
+  // Leaving, last first: the owner's list is searched from its end (a band of thousands of
+  // objects goes into a template's backup). Joining keeps the order.
+  auto Move = [&](TppRelative* Child) {
     if (Child->Owner() == Old) Child->ChangeOwner(NewOwner);
+  };
+  if (NewOwner)
+    std::for_each(FChildren.begin(), FChildren.end(), Move);
+  else
+    std::for_each(FChildren.rbegin(), FChildren.rend(), Move);
 }
 
 void TppRelative::PropertyChanged() {

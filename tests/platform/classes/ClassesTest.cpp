@@ -222,3 +222,94 @@ TEST(ComponentTest, DesigningGoesDownToOwnedAndInsertedComponents) {
   EXPECT_FALSE(Root.HasState(csDesigning));
   EXPECT_TRUE(Late->HasState(csDesigning));
 }
+
+namespace {
+// Logs "<who> +<what>" / "<who> -<what>" for each other component it hears come or go.
+class TEar : public TComponent {
+public:
+  TEar(std::string Who, std::vector<std::string>* Log, bool HearsSiblings) : TComponent(nullptr), FLog(Log) {
+    SetName(Who);
+    SetHearsSiblings(HearsSiblings);
+  }
+  using TComponent::SetHearsSiblings;
+
+protected:
+  void Notification(TComponent* C, TOperation Op) override {
+    TComponent::Notification(C, Op);
+    if (C != this) FLog->push_back(Name() + (Op == opRemove ? " -" : " +") + C->Name());
+  }
+
+private:
+  std::vector<std::string>* FLog;
+};
+
+// Named before it joins Owner, so that what hears of it can tell it.
+template <class T>
+T* Join(TComponent* Owner, T* C) {
+  Owner->InsertComponent(C);
+  return C;
+}
+
+TComponent* Named(const std::string& Name) {
+  auto* C = new TComponent(nullptr);
+  C->SetName(Name);
+  return C;
+}
+
+class TRecordingIndex : public TOwnedIndex {
+public:
+  explicit TRecordingIndex(std::vector<std::string>* Log) : FLog(Log) {}
+  void Inserted(TComponent* C) override { FLog->push_back("in " + C->Name()); }
+  void Removed(TComponent* C) override { FLog->push_back("out " + C->Name()); }
+
+private:
+  std::vector<std::string>* FLog;
+};
+}  // namespace
+
+// Components hear of their siblings coming and going, as in the class library, in the order they
+// began to hear; one that turns it off hears only of the siblings it is linked with (freed, or
+// moved to another owner), and what it owns hears nothing through it.
+TEST(ComponentTest, SiblingsHearEachOtherUnlessTheyTurnItOff) {
+  std::vector<std::string> Log;
+  TComponent Root(nullptr), Other(nullptr);
+  Join(&Root, new TEar("A", &Log, true));
+  auto* Deaf = Join(&Root, new TEar("Deaf", &Log, false));
+  auto* Linked = Join(&Root, new TEar("Linked", &Log, false));
+  Join(Deaf, new TEar("Inner", &Log, true));
+  Join(&Root, new TEar("B", &Log, true));
+  EXPECT_EQ(Log, (std::vector<std::string>{"A +Deaf", "A +Linked", "Deaf +Inner", "A +B"}));
+
+  TComponent* Target = Join(&Root, Named("T"));
+  Target->FreeNotification(Linked);
+  Log.clear();
+  Other.InsertComponent(Target);  // moved: its siblings hear it go, the linked one too
+  EXPECT_EQ(Log, (std::vector<std::string>{"A -T", "B -T", "Linked -T"}));
+
+  Root.InsertComponent(Target);
+  Target->FreeNotification(Linked);
+  Log.clear();
+  Target->Free();
+  EXPECT_EQ(Log, (std::vector<std::string>{"Linked -T", "A -T", "B -T"}));
+
+  // Hearing again, it hears the next ones after the others; the owner's list keeps its order.
+  Deaf->SetHearsSiblings(true);
+  Log.clear();
+  Join(&Root, Named("Late"))->Free();
+  EXPECT_EQ(Log, (std::vector<std::string>{"A +Late", "B +Late", "Inner +Late", "Deaf +Late", "A -Late", "B -Late",
+                                           "Inner -Late", "Deaf -Late"}));
+  EXPECT_EQ(Root.Components(1), Deaf);
+}
+
+TEST(ComponentTest, AnOwnedIndexIsToldOfEveryComponentGainedOrLost) {
+  std::vector<std::string> Log;
+  TComponent Root(nullptr), Other(nullptr);
+  Root.SetOwnedIndex(std::make_unique<TRecordingIndex>(&Log));
+  auto* Made = new TComponent(&Root);  // told of from its constructor, before it has a name
+  Made->SetName("Made");
+  TComponent* Moved = Join(&Other, Named("Moved"));
+  Root.InsertComponent(Moved);
+  Other.InsertComponent(Moved);
+  Made->Free();
+  EXPECT_EQ(Log, (std::vector<std::string>{"in ", "in Moved", "out Moved", "out Made"}));
+}

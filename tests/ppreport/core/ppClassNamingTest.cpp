@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,65 @@ TEST_F(ReportNaming, FindUserNameLooksInTheReportFirst) {
   // An object outside the report's bands is not the report's to answer.
   Outside->SetUserName("Solto");
   EXPECT_EQ(Report->FindUserName("Solto"), nullptr);
+}
+
+// The report's lookup answers as its walk does (the report, then band by band the band and its
+// objects, then the groups; else the owner's first communicator unless that is a band, object or
+// group), however objects, bands and groups come, go, move, reorder and share names: bands take any
+// user name, and StoreUserName shares one too.
+TEST_F(ReportNaming, FindUserNameAnswersAsTheWalkOfTheReportDoes) {
+  auto Walk = [this](const std::string& Name) -> TppCommunicator* {
+    auto Is = [&Name](TppCommunicator* C) { return SameTextAscii(C->GetUserName(), Name); };
+    if (Is(Report)) return Report;
+    for (int B = 0; B < Report->BandCount(); ++B) {
+      TppBand* Band = Report->GetBands(B);
+      if (Is(Band)) return Band;
+      for (int I = 0; I < Band->GetObjectCount(); ++I)
+        if (Is(Band->GetObjects(I))) return Band->GetObjects(I);
+    }
+    for (int G = 0; G < Report->GroupCount(); ++G)
+      if (Is(Report->GetGroups(G))) return Report->GetGroups(G);
+    for (int I = 0; I < Form.ComponentCount(); ++I)
+      if (auto* C = dynamic_cast<TppCommunicator*>(Form.Components(I)); C && Is(C))
+        return dynamic_cast<TppBand*>(C) || dynamic_cast<TppComponent*>(C) || dynamic_cast<TppGroup*>(C) ? nullptr : C;
+    return nullptr;
+  };
+  std::vector<TModelBand*> Bands = {Detail, GroupHeader};
+  for (TppBandType Kind : {btHeader, btTitle, btSummary, btFooter}) Bands.push_back(new TModelBand(&Form, Kind));
+  auto* Loose = new TppGroup(&Form);  // not the report's until it joins
+  std::vector<TNamingLabel*> Labels;
+  const std::vector<std::string> Names = {"Total", "TOTAL", "Label1", "Label2", "Detalhe", "Report", "Grupo", "x"};
+  std::mt19937 Random(11);
+  auto Pick = [&Random](size_t N) { return static_cast<size_t>(Random() % N); };
+  auto AnyName = [&] { return Names[Pick(Names.size())]; };
+  for (int Step = 0; Step < 800; ++Step) {
+    TModelBand* Band = Bands[Pick(Bands.size())];
+    const size_t Op = Labels.size() < 80 ? 0 : Pick(9);
+    if (Op == 0) {
+      Labels.push_back(Add<TNamingLabel>(Band, ""));
+      Labels.back()->StoreUserName(AnyName());
+    } else if (Op == 1) {
+      Labels[Pick(Labels.size())]->StoreUserName(AnyName());
+    } else if (Op == 2) {
+      Labels[Pick(Labels.size())]->SetBand(Band);
+    } else if (Op == 3) {
+      TNamingLabel* L = Labels[Pick(Labels.size())];
+      if (L->Band()) Pick(2) ? L->Band()->BringObjectToFront(L) : L->Band()->SendObjectToBack(L);
+    } else if (Op == 4) {
+      Band->SetUserName(AnyName());
+    } else if (Op == 5 && Band != GroupHeader) {
+      Band->SetReport(Band->Report() ? nullptr : Report);  // its objects leave and come back with it
+    } else if (Op == 6) {
+      const size_t I = Pick(Labels.size());
+      delete Labels[I];
+      Labels.erase(Labels.begin() + static_cast<ptrdiff_t>(I));
+    } else if (Op == 7) {
+      (Pick(2) ? static_cast<TppCommunicator*>(Group) : Loose)->StoreUserName(AnyName());
+    } else if (Op == 8) {
+      Loose->SetReport(Loose->Report() ? nullptr : Report);
+    }
+    for (const std::string& N : Names) ASSERT_EQ(Report->FindUserName(N), Walk(N)) << "step " << Step << ", " << N;
+  }
 }
 
 TEST_F(ReportNaming, RenamingWhileDesigningRenamesObjectsNamedAfterTheReport) {

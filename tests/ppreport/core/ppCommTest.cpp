@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -254,6 +255,50 @@ TEST(TppCommunicatorTest, ChangeOwnerKeepsUserNamesUnique) {
   Moving->ChangeOwner(nullptr);
   EXPECT_EQ(nullptr, Moving->Owner());
   Moving->Free();
+}
+
+// Whatever the owner keeps to answer quickly (past a few dozen components it files them by user
+// name), a lookup finds what a walk of its component list finds: the first communicator whose user
+// name matches, case ignored. Several may share one (StoreUserName, moves) and a move puts a
+// communicator last: renames, frees, moves and new components must all keep that answer.
+TEST(TppCommunicatorTest, UserNameLookupFindsTheFirstInTheOwnersList) {
+  TComponent Form(nullptr), Elsewhere(nullptr);
+  TppCommunicator Probe(&Form);  // asks its owner: it has no parent
+  std::vector<TppLabel*> Labels;
+  auto Walk = [&Form](const std::string& Name) -> TppCommunicator* {
+    for (int I = 0; I < Form.ComponentCount(); ++I)
+      if (auto* C = dynamic_cast<TppCommunicator*>(Form.Components(I)); C && SameTextAscii(C->GetUserName(), Name))
+        return C;
+    return nullptr;
+  };
+  const std::vector<std::string> Names = {"Total", "TOTAL", "total1", "Label1", "Label2", "Label3", "x", ""};
+  std::mt19937 Random(7);
+  auto Pick = [&Random](size_t N) { return static_cast<size_t>(Random() % N); };
+  for (int Step = 0; Step < 600; ++Step) {
+    const size_t Op = Labels.size() < 90 ? 0 : Pick(6);
+    if (Op == 0) {
+      Labels.push_back(new TppLabel(&Form));
+      Labels.back()->StoreUserName(Names[Pick(Names.size())]);
+    } else if (Op == 1) {
+      Labels[Pick(Labels.size())]->StoreUserName(Names[Pick(Names.size())]);  // shared names too
+    } else if (Op == 2) {
+      Labels[Pick(Labels.size())]->SetUserName(Names[Pick(Names.size())]);
+    } else if (Op == 3) {
+      TppLabel* L = Labels[Pick(Labels.size())];
+      L->ChangeOwner(&Elsewhere);
+      L->StoreUserName(Names[Pick(Names.size())]);
+      L->ChangeOwner(&Form);  // now last, renamed if the name was taken
+    } else if (Op == 4) {
+      const size_t I = Pick(Labels.size());
+      Labels[I]->Free();
+      Labels.erase(Labels.begin() + static_cast<ptrdiff_t>(I));
+    } else {
+      TppLabel* L = Labels[Pick(Labels.size())];
+      L->SetName("");
+      L->SetName("ppLabel" + std::to_string(Step));  // the user name follows, made free
+    }
+    for (const std::string& N : Names) ASSERT_EQ(Probe.FindUserName(N), Walk(N)) << "step " << Step << ", " << N;
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "platform/classes/Filer.h"
 #include "platform/classes/ObjectText.h"
+#include "platform/classes/ScopeGuard.h"
 #include "platform/classes/Streams.h"
 #include "ppreport/core/ppDrwCmdRTTI.h"
 #include "ppreport/core/ppOutlineDrawCommand.h"
@@ -189,6 +190,94 @@ TEST(ppPageTest, ProducerReferenceIsClearedWhenTheProducerGoes) {
   Producer->Free();
   EXPECT_EQ(nullptr, Page->Producer());
   EXPECT_EQ(nullptr, Copy->Producer());
+}
+
+// A shape that counts what it hears of other components coming and going.
+class TEaredShape : public TppDrawShape {
+  DECLARE_CLASSINFO(TEaredShape)
+public:
+  using TppDrawShape::TppDrawShape;
+  ~TEaredShape() override { BeforeDestruction(); }
+  int Heard = 0;
+
+protected:
+  void Notification(TComponent* C, TOperation Op) override {
+    TppDrawShape::Notification(C, Op);
+    if (C != this) ++Heard;
+  }
+};
+
+const TClassInfo& TEaredShape::StaticClassInfo() {
+  static const TClassInfo Info = TClassDef<TEaredShape>("TEaredShape", &TppDrawShape::StaticClassInfo());
+  return Info;
+}
+
+// Owned by a page without being one of its commands: hears every component the page gains, as
+// the components of any owner do.
+class TPageWatcher : public TComponent {
+public:
+  using TComponent::TComponent;
+  std::vector<TComponent*> Arrived;
+
+protected:
+  void Notification(TComponent* C, TOperation Op) override {
+    TComponent::Notification(C, Op);
+    if (Op == opInsert && C != this) Arrived.push_back(C);
+  }
+};
+
+// Commands read from a stream join the page in order, while each is still being made: the page's
+// other components hear them come, the commands hear nothing of one another, and a command still
+// hears of the component it was made from going (freed, or taken from the page by another owner).
+TEST(ppPageTest, APageReadFromAStreamKeepsItsCommandsAndTheirNotices) {
+  RegisterClass(TEaredShape::StaticClassInfo());
+  TFinally Unregister([] { UnRegisterClass(TEaredShape::StaticClassInfo()); });
+  TOwned<TppPage> Source(MakePage(2, 5));
+  for (int I = 0; I < 30; ++I) {
+    TppDrawCommand* C = nullptr;
+    if (I % 3 == 0) {
+      auto* T = new TppDrawText(nullptr);
+      T->SetText("t" + std::to_string(I));
+      C = T;
+    } else {
+      C = I % 3 == 1 ? static_cast<TppDrawCommand*>(new TEaredShape(nullptr)) : new TppDrawLine(nullptr);
+    }
+    C->SetLeft(100 * I);
+    C->SetPage(Source.get());
+  }
+  TMemoryStream S;
+  WriteComponentToStream(S, Source.get());
+  S.SetPosition(0);
+  TOwned<TppPage> Page(new TppPage(nullptr));
+  auto* Watcher = new TPageWatcher(Page.get());
+  ReadComponentFromStream(S, Page.get());
+
+  ASSERT_EQ(30, Page->GetDrawCommandCount());
+  std::vector<TComponent*> Commands;
+  for (int I = 0; I < 30; ++I) {
+    TppDrawCommand* C = Page->GetDrawCommand(I);
+    Commands.push_back(C);
+    EXPECT_EQ(Source->GetDrawCommand(I)->ClassInfo(), C->ClassInfo()) << I;
+    EXPECT_EQ(100 * I, C->Left());
+    if (auto* Shape = dynamic_cast<TEaredShape*>(C)) EXPECT_EQ(0, Shape->Heard) << I;
+  }
+  EXPECT_EQ(Commands, Watcher->Arrived);
+  EXPECT_EQ("t3", dynamic_cast<TppDrawText*>(Page->GetDrawCommand(3))->Text());
+
+  TOwned<TComponent> Maker(new TComponent(nullptr));
+  auto* Sibling = new TComponent(Page.get());
+  TComponent Elsewhere(nullptr);
+  auto* Shape = dynamic_cast<TEaredShape*>(Page->GetDrawCommand(1));
+  ASSERT_TRUE(Shape);
+  Page->GetDrawCommand(0)->SetComponent(Maker.get());
+  Shape->SetComponent(Sibling);
+  Page->SetProducer(Maker.get());
+  Maker.reset();
+  EXPECT_EQ(nullptr, Page->GetDrawCommand(0)->Component());
+  EXPECT_EQ(nullptr, Page->Producer());
+  Elsewhere.InsertComponent(Sibling);
+  EXPECT_EQ(nullptr, Shape->Component());
+  EXPECT_EQ(1, Shape->Heard);
 }
 
 // ---- page requests
