@@ -196,6 +196,15 @@ void TppPage::Assign(const TPersistent* Source) {
 }
 
 void TppPage::Loaded() {
+  // A command read from a stream joins the page before its class is whole and its properties are
+  // read: what it answers is known only now.
+  FClickables.clear();
+  FUpdateables.clear();
+  for (int I = 0; I < GetDrawCommandCount(); ++I)
+    if (TppDrawCommand* C = GetDrawCommand(I)) {
+      if (C->IsUpdateable()) FUpdateables.push_back(C);
+      if (C->Clickable()) FClickables.push_back(C);
+    }
   FPrinterSetup->Changed();
   TppRelative::Loaded();
 }

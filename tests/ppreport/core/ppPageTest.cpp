@@ -236,8 +236,9 @@ TEST(ppPageTest, APageReadFromAStreamKeepsItsCommandsAndTheirNotices) {
   for (int I = 0; I < 30; ++I) {
     TppDrawCommand* C = nullptr;
     if (I % 3 == 0) {
-      auto* T = new TppDrawText(nullptr);
+      auto* T = I == 6 ? new TppDrawCalc(nullptr) : new TppDrawText(nullptr);
       T->SetText("t" + std::to_string(I));
+      T->SetClickable(I == 3);
       C = T;
     } else {
       C = I % 3 == 1 ? static_cast<TppDrawCommand*>(new TEaredShape(nullptr)) : new TppDrawLine(nullptr);
@@ -263,6 +264,10 @@ TEST(ppPageTest, APageReadFromAStreamKeepsItsCommandsAndTheirNotices) {
   }
   EXPECT_EQ(Commands, Watcher->Arrived);
   EXPECT_EQ("t3", dynamic_cast<TppDrawText*>(Page->GetDrawCommand(3))->Text());
+  // What a command answers once read: clickable, and a value known later.
+  ASSERT_EQ(1, Page->GetClickableCount());
+  EXPECT_EQ(Page->GetDrawCommand(3), Page->GetClickable(0));
+  EXPECT_TRUE(Page->HasUpdateables());
 
   TOwned<TComponent> Maker(new TComponent(nullptr));
   auto* Sibling = new TComponent(Page.get());
