@@ -1,24 +1,14 @@
 #include "platform/app/FormList.h"
 
-#include <mutex>
-#include <utility>
+#include "platform/sys/HookSlot.h"
 
 namespace {
-std::mutex HookLock;
-TFormListHook Installed;
+THookSlot<TFormListHook> Installed;
 }  // namespace
 
-TFormListHook SetFormListHook(TFormListHook Hook) {
-  std::lock_guard<std::mutex> L(HookLock);
-  std::swap(Installed, Hook);
-  return Hook;
-}
+TFormListHook SetFormListHook(TFormListHook Hook) { return Installed.Set(std::move(Hook)); }
 
 std::vector<TComponent*> ApplicationForms() {
-  TFormListHook Hook;
-  {
-    std::lock_guard<std::mutex> L(HookLock);
-    Hook = Installed;
-  }
+  const TFormListHook Hook = Installed.Get();
   return Hook ? Hook() : std::vector<TComponent*>();
 }

@@ -1,19 +1,11 @@
 #include "platform/sys/DesktopHooks.h"
 
-#include <mutex>
+#include "platform/sys/HookSlot.h"
 
 namespace {
-std::mutex HooksLock;
-TDesktopHooks Installed;
+THookSlot<TDesktopHooks> Installed;
 }  // namespace
 
-TDesktopHooks SetDesktopHooks(TDesktopHooks Hooks) {
-  std::lock_guard<std::mutex> L(HooksLock);
-  std::swap(Installed, Hooks);
-  return Hooks;
-}
+TDesktopHooks SetDesktopHooks(TDesktopHooks Hooks) { return Installed.Set(std::move(Hooks)); }
 
-TDesktopHooks DesktopHooks() {
-  std::lock_guard<std::mutex> L(HooksLock);
-  return Installed;
-}
+TDesktopHooks DesktopHooks() { return Installed.Get(); }

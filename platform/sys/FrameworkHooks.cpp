@@ -1,23 +1,16 @@
 #include "platform/sys/FrameworkHooks.h"
 
-#include <mutex>
+#include "platform/sys/HookSlot.h"
 
 namespace {
-std::mutex HandlerLock;
-TFrameworkExceptionHandler Installed;
+THookSlot<TFrameworkExceptionHandler> Installed;
 }  // namespace
 
 TFrameworkExceptionHandler SetFrameworkExceptionHandler(TFrameworkExceptionHandler Handler) {
-  std::lock_guard<std::mutex> L(HandlerLock);
-  std::swap(Installed, Handler);
-  return Handler;
+  return Installed.Set(std::move(Handler));
 }
 
 bool FrameworkShowsException() {
-  TFrameworkExceptionHandler H;
-  {
-    std::lock_guard<std::mutex> L(HandlerLock);
-    H = Installed;
-  }
+  const TFrameworkExceptionHandler H = Installed.Get();
   return !H || H();
 }

@@ -9,6 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "ppreport/output/forms/ppOutlineViewer.h"
+#include "ppreport/output/forms/ppPreview.h"
+
+// The outline the preview shows, if any.
+inline TppOutlineViewer* OutlineViewerOf(TppPreview* Preview) {
+  IppPreviewOutline* O = Preview->OutlineViewer();
+  return O ? dynamic_cast<TppOutlineViewer*>(O->Control()) : nullptr;
+}
+
 inline std::vector<std::string> OutlineTexts(QTreeWidget* Tree) {
   std::vector<std::string> T;
   for (QTreeWidgetItemIterator It(Tree); *It; ++It) T.push_back((*It)->text(0).toStdString());

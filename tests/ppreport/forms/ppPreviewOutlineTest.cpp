@@ -68,10 +68,7 @@ protected:
   TppPrintPreview* Window() const { return dynamic_cast<TppPrintPreview*>(Report->PreviewForm()); }
   TppPreview* Preview() const { return dynamic_cast<TppPreview*>(Window()->Preview()); }
   TppViewer* Viewer() const { return Window()->Viewer(); }
-  TppOutlineViewer* Tree() const {
-    IppPreviewOutline* O = Preview()->OutlineViewer();
-    return O ? dynamic_cast<TppOutlineViewer*>(O->Control()) : nullptr;
-  }
+  TppOutlineViewer* Tree() const { return OutlineViewerOf(Preview()); }
   QTreeWidgetItem* Item(const std::string& Text) const { return OutlineEntry(Tree()->Tree(), Text); }
   void Press(QTreeWidgetItem* Entry) {
     PressOutlineEntry(Tree()->Tree(), Entry);

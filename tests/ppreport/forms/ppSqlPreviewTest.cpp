@@ -161,10 +161,7 @@ protected:
     SendKey(Preview()->PageNoEdit, Qt::Key_Return, Qt::NoModifier, "\r");
     Pump();
   }
-  TppOutlineViewer* Tree() const {
-    IppPreviewOutline* O = Preview()->OutlineViewer();
-    return O ? dynamic_cast<TppOutlineViewer*>(O->Control()) : nullptr;
-  }
+  TppOutlineViewer* Tree() const { return OutlineViewerOf(Preview()); }
   QTreeWidgetItem* Item(const std::string& Text) const { return OutlineEntry(Tree()->Tree(), Text); }
   void Press(QTreeWidgetItem* Entry) {
     PressOutlineEntry(Tree()->Tree(), Entry);
