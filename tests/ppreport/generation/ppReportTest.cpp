@@ -331,13 +331,7 @@ TEST_F(GroupedReport, APageGeneratedAgainAloneEqualsThePageOfTheFullRun) {
     std::map<int, std::unique_ptr<TppPage>> Full = std::move(Device->Pages);
     // Backwards and out of order: every page comes from the state cached before it.
     for (int No : {3, 1, 4, 2}) {
-      Device->Pages.clear();
-      Device->Reset();
-      TppPageRequest R;
-      R.SetPageSetting(psSinglePage);
-      R.SetPageRequested(No);
-      Device->SetPageRequest(&R);
-      Report->PrintToDevices();
+      PrintAlone(No);
       ASSERT_EQ(1u, Device->Pages.size()) << No;
       std::string Why;
       EXPECT_TRUE(enginetest::SamePage(*Full.at(No), *Device->Pages.at(No), Pass == psTwoPass, &Why))

@@ -152,6 +152,16 @@ protected:
     Report->PrintToDevices();
   }
   int PageCount() const { return static_cast<int>(Device->Pages.size()); }
+  // Page No alone, as a page jump asks for it, into the emptied device of an earlier Run.
+  void PrintAlone(int No) {
+    Device->Pages.clear();
+    Device->Reset();
+    TppPageRequest R;
+    R.SetPageSetting(psSinglePage);
+    R.SetPageRequested(No);
+    Device->SetPageRequest(&R);
+    Report->PrintToDevices();
+  }
   TTexts Page(int No) const {
     TTexts T;
     auto It = Device->Pages.find(No);

@@ -111,13 +111,7 @@ protected:
 
   // Page No alone, checked against the full run; false when it differs.
   bool Alone(int No) {
-    Device->Pages.clear();
-    Device->Reset();
-    TppPageRequest R;
-    R.SetPageSetting(psSinglePage);
-    R.SetPageRequested(No);
-    Device->SetPageRequest(&R);
-    Report->PrintToDevices();
+    PrintAlone(No);
     if (Device->Pages.size() != 1 || !Device->Pages.contains(No)) {
       ADD_FAILURE() << "page " << No << " alone did not come";
       return false;
@@ -242,14 +236,8 @@ INSTANTIATE_TEST_SUITE_P(Passes, SqlRefused, ::testing::Values(psOnePass, psTwoP
 TEST_F(SqlReport, ARunWhosePipelineRefusesEveryStateStopsWithAnError) {
   Build(0);
   Refusing->Refuse = -1;
-  Device->Pages.clear();
-  Device->Reset();
-  TppPageRequest R;
-  R.SetPageSetting(psSinglePage);
-  R.SetPageRequested(120);
-  Device->SetPageRequest(&R);
   try {
-    Report->PrintToDevices();
+    PrintAlone(120);
     ADD_FAILURE() << "no error";
   } catch (const EPrintError& E) {
     EXPECT_NE(std::string::npos, std::string(E.what()).find("TppEngine.GeneratePage")) << E.what();
