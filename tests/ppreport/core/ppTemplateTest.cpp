@@ -71,6 +71,15 @@ protected:
     Report->SetName("Report1");
     BuildTemplateReport(Report);
   }
+  // A pipeline over the table "Templates" of the SQLite file Db.
+  TppDataSetPipeline* TemplatesPipeline(const std::string& Db) {
+    auto* Table = new TTable(&Form);
+    Table->SetDatabaseName(Db);
+    Table->SetTableName("Templates");
+    auto* Pipe = new TppDataSetPipeline(&Form);
+    Pipe->SetDataSet(Table);
+    return Pipe;
+  }
   void Load(const std::string& S) {
     TMemoryStream M;
     Fill(M, S);
@@ -355,11 +364,7 @@ TEST_F(TemplateTest, LoadsFromBlobAndMemoFieldsOfADatabase) {
     sqlite3_finalize(S);
     sqlite3_close(H);
   }
-  auto* Table = new TTable(&Form);
-  Table->SetDatabaseName(Db);
-  Table->SetTableName("Templates");
-  auto* Pipe = new TppDataSetPipeline(&Form);
-  Pipe->SetDataSet(Table);
+  TppDataSetPipeline* Pipe = TemplatesPipeline(Db);
 
   TppTemplateDBSettings& S = *T->DatabaseSettings();
   T->SetSaveTo(stDatabase);
@@ -417,11 +422,7 @@ TEST_F(TemplateTest, SavesToADatabaseRecordByNameAndLoadsItBack) {
     sqlite3_finalize(Q);
     return Bytes;
   };
-  auto* Table = new TTable(&Form);
-  Table->SetDatabaseName(Db);
-  Table->SetTableName("Templates");
-  auto* Pipe = new TppDataSetPipeline(&Form);
-  Pipe->SetDataSet(Table);
+  TppDataSetPipeline* Pipe = TemplatesPipeline(Db);
   TppTemplateDBSettings& S = *T->DatabaseSettings();
   S.SetDataPipeline(Pipe);
   S.SetNameField("Name");
@@ -467,7 +468,7 @@ TEST_F(TemplateTest, SavesToADatabaseRecordByNameAndLoadsItBack) {
     Report->SetModified(true);
     EXPECT_THROW(T->Save(), EDatabaseError);
     EXPECT_TRUE(Report->Modified());
-    EXPECT_EQ(Table->State(), dsBrowse);
+    EXPECT_EQ(Pipe->DataSet()->State(), dsBrowse);
   }
   EXPECT_EQ(Stored("Source", "Frozen"), "old");
   EXPECT_EQ(Stored("Source", "Refused"), "(none)");
