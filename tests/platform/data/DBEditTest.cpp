@@ -7,22 +7,12 @@
 #include "platform/data/DBConsts.h"
 #include "platform/data/DBTables.h"
 #include "platform/data/MemDataSet.h"
+#include "tests/platform/data/SQLiteFileTest.h"
 
 namespace {
 
-class SQLiteEdit : public ::testing::Test {
+class SQLiteEdit : public SQLiteFile {
 protected:
-  void SetUp() override {
-    Path = GetTempFileName(GetTempPath(), "db");
-    DeleteFile(Path);
-  }
-  void TearDown() override { DeleteFile(Path); }
-  void Exec(const std::string& SQL) {
-    TQuery Q(nullptr);
-    Q.SetDatabaseName(Path);
-    Q.SetSQLText(SQL);
-    Q.ExecSQL();
-  }
   // The rows as another connection reads them: one line per row, values separated by "|".
   std::string Dump(const std::string& SQL) {
     sqlite3* Db = nullptr;
@@ -45,7 +35,6 @@ protected:
     sqlite3_close(Db);
     return Out;
   }
-  std::string Path;
 };
 
 }  // namespace

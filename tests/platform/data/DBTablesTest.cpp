@@ -7,27 +7,7 @@
 #include <random>
 
 #include "platform/classes/TempFiles.h"
-
-namespace {
-
-// A database file made for each test and removed after it.
-class SQLiteFile : public ::testing::Test {
-protected:
-  void SetUp() override {
-    Path = GetTempFileName(GetTempPath(), "db");
-    DeleteFile(Path);  // ExecSQL creates it
-  }
-  void TearDown() override { DeleteFile(Path); }
-  void Exec(const std::string& SQL) {
-    TQuery Q(nullptr);
-    Q.SetDatabaseName(Path);
-    Q.SetSQLText(SQL);
-    Q.ExecSQL();
-  }
-  std::string Path;
-};
-
-}  // namespace
+#include "tests/platform/data/SQLiteFileTest.h"
 
 TEST_F(SQLiteFile, QueryWithParamsWalksItsRowsWithTheEofRule) {
   Exec(
