@@ -213,9 +213,7 @@ void TDataSet::DoOpen() {
   // Records the opening read already.
   if (CanRefetch())
     for (int64_t P = FFirst; P < Known(); ++P) WatchKey(P);
-  FCurrent = Fetched(0) ? 0 : -1;
-  FBOF = true;
-  FEOF = FCurrent < 0;
+  ToFirst();
 }
 
 void TDataSet::DoClose() {
@@ -387,9 +385,7 @@ void TDataSet::ReadAgain() {
   FKeyedTo = -1;
   FKeyWhole = false;
   Refetch();
-  FCurrent = Fetched(0) ? 0 : -1;
-  FBOF = true;
-  FEOF = FCurrent < 0;
+  ToFirst();
 }
 
 void TDataSet::RecordsAppended() {
@@ -400,12 +396,16 @@ void TDataSet::RecordsAppended() {
   }
 }
 
-void TDataSet::First() {
-  CheckActive();
-  CheckBrowseMode();
+void TDataSet::ToFirst() {
   FCurrent = Fetched(0) ? 0 : -1;
   FBOF = true;
   FEOF = FCurrent < 0;
+}
+
+void TDataSet::First() {
+  CheckActive();
+  CheckBrowseMode();
+  ToFirst();
 }
 
 void TDataSet::Next() {

@@ -469,6 +469,8 @@ protected:
   bool EditChanged(int FieldIndex) const { return FEditChanged.at(static_cast<size_t>(FieldIndex)); }
   // Reads the records again from the first, as a new reading: fields stay, bookmarks go.
   void ReadAgain();
+  // On the first record, or at the end of an empty data set; no state checks.
+  void ToFirst();
   // Columns a subclass hands over after the fields' ones in each record, which make no field
   // (a table's rowid).
   void SetHiddenColumns(int Count) { FHiddenColumns = Count; }
