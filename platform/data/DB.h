@@ -146,7 +146,8 @@ public:
 
   // Setters, while the data set edits or inserts (EDatabaseError otherwise). The value is stored
   // as the field's type keeps it (numbers as numbers, dates as ISO text, blobs as bytes); a value
-  // that does not convert raises and changes nothing. Null and empty variants clear the field.
+  // that does not convert raises (naming the field and the value) and changes nothing. Null and
+  // empty variants clear the field.
   void SetAsVariant(const Variant& Value);
   void SetAsString(const std::string& Value) { SetAsVariant(Variant(Value)); }
   void Clear() { SetAsVariant(Variant::Null()); }
