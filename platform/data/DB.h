@@ -416,6 +416,13 @@ public:
   void Cancel();
   // A field was set since Edit or Insert.
   bool Modified() const;
+  // Posts kept or dropped together, on a source that writes them (elsewhere these do nothing):
+  // after StartTransaction the posts are seen here only, until Commit keeps them all or Rollback
+  // drops them all (a record being changed too) and reads the records again. Closing drops them.
+  // A Commit that fails raises and drops them as Rollback does.
+  virtual void StartTransaction() {}
+  virtual void Commit() {}
+  virtual void Rollback() {}
 
   void Loaded() override;
 

@@ -40,3 +40,6 @@ inline constexpr char SNotOneTable[] =
 inline constexpr char SNoRowId[] = "Os registros não podem ser modificados: a consulta não traz o rowid da tabela";
 inline constexpr char SRecordGone[] = "O registro não existe mais no banco de dados";
 inline constexpr char SSQLErrorPosting[] = "Erro ao gravar o registro";
+inline constexpr char SSQLErrorTransaction[] = "Erro ao iniciar a transação";
+inline constexpr char SSQLErrorCommitting[] = "Erro ao confirmar a transação";
+inline constexpr char SInTransaction[] = "O conjunto de dados já está em uma transação";

@@ -212,6 +212,35 @@ void TDBDataSet::AfterPost(int64_t Hint) {
   if (Guess < 0 || !MoveTo(Guess)) First();
 }
 
+void TDBDataSet::StartTransaction() {
+  CheckActive();
+  if (!sqlite3_get_autocommit(FDb)) throw EDatabaseError(SInTransaction);
+  // IMMEDIATE: the write lock now, so the posts to come never fail to upgrade a read lock.
+  sqlite3_exec(FDb, "PRAGMA query_only = 0", nullptr, nullptr, nullptr);
+  TFinally Done([&] { sqlite3_exec(FDb, "PRAGMA query_only = 1", nullptr, nullptr, nullptr); });
+  if (sqlite3_exec(FDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+    RaiseSQLite(FDb, SSQLErrorTransaction);
+}
+
+void TDBDataSet::Commit() {
+  if (!FDb || sqlite3_get_autocommit(FDb)) return;
+  // The file is written here (a full disk shows now): what could not be kept is all dropped.
+  if (sqlite3_exec(FDb, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return;
+  const std::string Message = Format(SSQLiteError, {SSQLErrorCommitting, sqlite3_errmsg(FDb)});
+  Rollback();
+  throw EDatabaseError(Message);
+}
+
+void TDBDataSet::Rollback() {
+  Cancel();
+  if (!Active()) return;
+  // SQLite may have dropped the transaction already (a full disk, an I/O error).
+  if (!sqlite3_get_autocommit(FDb)) sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
+  // The records read meanwhile may hold what was dropped.
+  FCount = -1;
+  ReadAgain();
+}
+
 // ---- TTable
 
 void TTable::BeforeSelect(sqlite3* Db) {

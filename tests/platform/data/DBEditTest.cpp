@@ -351,6 +351,55 @@ TEST_F(SQLiteEdit, AValueTheFieldCannotHoldIsRefusedNamingFieldAndValue) {
   EXPECT_EQ(Dump("SELECT typeof(Name), Name FROM P"), "integer|42\n");
 }
 
+// Posts in a transaction are the data set's own until Commit keeps them or Rollback drops them all
+// and reads the records again.
+TEST_F(SQLiteEdit, ATransactionKeepsOrDropsEveryPostTogether) {
+  Exec("CREATE TABLE P (Name TEXT, Qty INTEGER); INSERT INTO P VALUES ('a', 1);");
+  TTable T(nullptr);
+  T.SetDatabaseName(Path);
+  T.SetTableName("P");
+  T.Open();
+  auto Change = [&] {
+    T.Edit();
+    T.FieldByName("Qty")->SetAsVariant(Variant(2));
+    T.Post();
+    T.Insert();
+    T.FieldByName("Name")->SetAsString("b");
+    T.Post();
+    EXPECT_EQ(T.RecordCount(), 2);
+  };
+  T.StartTransaction();
+  EXPECT_THROW(T.StartTransaction(), EDatabaseError);
+  Change();
+  EXPECT_EQ(Dump("SELECT * FROM P"), "a|1\n");  // another connection sees none of it yet
+  T.Edit();
+  T.FieldByName("Qty")->SetAsVariant(Variant(3));
+  T.Rollback();  // the record being changed goes too
+  EXPECT_EQ(T.State(), dsBrowse);
+  EXPECT_EQ(T.RecordCount(), 1);
+  EXPECT_EQ(T.FieldByName("Qty")->AsInteger(), 1);
+  EXPECT_EQ(Dump("SELECT * FROM P"), "a|1\n");
+
+  T.StartTransaction();
+  Change();
+  T.Commit();
+  EXPECT_EQ(Dump("SELECT * FROM P"), "a|2\nb|null\n");
+  // Without one, each post is kept at once.
+  T.First();
+  T.Edit();
+  T.FieldByName("Qty")->SetAsVariant(Variant(4));
+  T.Post();
+  T.Rollback();
+  EXPECT_EQ(Dump("SELECT Qty FROM P WHERE Name = 'a'"), "4\n");
+  // Closing drops what was not committed.
+  T.StartTransaction();
+  T.Insert();
+  T.FieldByName("Name")->SetAsString("c");
+  T.Post();
+  T.Close();
+  EXPECT_EQ(Dump("SELECT count(*) FROM P"), "2\n");
+}
+
 // Another program holds the database locked while a data set opens, and lets go during the open:
 // the open says the database is locked (never that the select has no rowid), and once the lock is
 // gone the same data set opens and changes records.
