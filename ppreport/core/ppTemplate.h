@@ -92,6 +92,7 @@ protected:
 struct TppTemplateErrorRequest : TDialogRequestOf<TppTemplateErrorRequest> {
   std::string Message;  // the reader's message, a line break and the question
   int LanguageIndex = 0;
+  std::string Description() const override { return Message; }
 };
 
 class TppTemplate : public TppCustomTemplate {

@@ -16,6 +16,7 @@
 #include "platform/data/DBTables.h"
 #include "platform/rtl/FormatSettings.h"
 #include "ppreport/core/ppDataSetPipe.h"
+#include "ppreport/core/ppLanguage.h"
 #include "ppreport/core/ppModuleTemplate.h"
 #include "ppreport/core/ppRelatv.h"
 #include "ppreport/core/ppTemplate.h"
@@ -254,6 +255,15 @@ TEST_F(TemplateTest, ReaderErrorsAskToAbortIgnoreOrIgnoreAll) {
   Load(Text);
   EXPECT_EQ(4u, Dialogs->Calls.size());  // the second error is skipped without asking
   EXPECT_EQ(Bin, SaveTemplate(Report));
+
+  // A program without windows: nobody is asked, the load stops, and the error output says what
+  // the dialog would have.
+  TDialogServiceScope NoWindows(nullptr);
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(Load(Text), Exception);
+  const std::string Said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(std::string::npos, Said.find("Bogus")) << Said;
+  EXPECT_NE(std::string::npos, Said.find("\n" + LanguageString(50) + "\n")) << Said;
 }
 
 TEST_F(TemplateTest, ClashingNamesAreRenamedAndReferencesFollow) {
