@@ -355,6 +355,7 @@ TEST_F(SQLiteEdit, AValueTheFieldCannotHoldIsRefusedNamingFieldAndValue) {
 // and reads the records again.
 TEST_F(SQLiteEdit, ATransactionKeepsOrDropsEveryPostTogether) {
   Exec("CREATE TABLE P (Name TEXT, Qty INTEGER); INSERT INTO P VALUES ('a', 1);");
+  TInstantSleeps Sleeps;  // a lock is waited for without a wait
   TTable T(nullptr);
   T.SetDatabaseName(Path);
   T.SetTableName("P");
@@ -391,6 +392,24 @@ TEST_F(SQLiteEdit, ATransactionKeepsOrDropsEveryPostTogether) {
   T.Post();
   T.Rollback();
   EXPECT_EQ(Dump("SELECT Qty FROM P WHERE Name = 'a'"), "4\n");
+  // A commit that another program's read holds off raises and keeps nothing.
+  sqlite3* Reader = nullptr;
+  TFinally CloseReader([&] { sqlite3_close(Reader); });
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(Path.c_str(), &Reader));
+  ASSERT_EQ(SQLITE_OK, sqlite3_exec(Reader, "BEGIN; SELECT count(*) FROM P;", nullptr, nullptr, nullptr));
+  T.StartTransaction();
+  T.Insert();
+  T.FieldByName("Name")->SetAsString("c");
+  T.Post();
+  try {
+    T.Commit();
+    ADD_FAILURE() << "committed";
+  } catch (const EDatabaseError& E) {
+    EXPECT_EQ(E.Message(), "Erro ao confirmar a transação: database is locked");
+  }
+  EXPECT_EQ(T.RecordCount(), 2);
+  ASSERT_EQ(SQLITE_OK, sqlite3_exec(Reader, "COMMIT", nullptr, nullptr, nullptr));
+  EXPECT_EQ(Dump("SELECT count(*) FROM P"), "2\n");
   // Closing drops what was not committed.
   T.StartTransaction();
   T.Insert();
