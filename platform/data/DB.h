@@ -146,7 +146,8 @@ public:
 
   // Setters, while the data set edits or inserts (EDatabaseError otherwise). The value is stored
   // as the field's type keeps it (numbers as numbers, dates as ISO text, blobs as bytes); a value
-  // that does not convert raises and changes nothing. Null and empty variants clear the field.
+  // that does not convert raises (naming the field and the value) and changes nothing. Null and
+  // empty variants clear the field.
   void SetAsVariant(const Variant& Value);
   void SetAsString(const std::string& Value) { SetAsVariant(Variant(Value)); }
   void Clear() { SetAsVariant(Variant::Null()); }
@@ -415,6 +416,13 @@ public:
   void Cancel();
   // A field was set since Edit or Insert.
   bool Modified() const;
+  // Posts kept or dropped together, on a source that writes them (elsewhere these do nothing):
+  // after StartTransaction the posts are seen here only, until Commit keeps them all or Rollback
+  // drops them all (a record being changed too) and reads the records again. Closing drops them.
+  // A Commit that fails raises and drops them as Rollback does.
+  virtual void StartTransaction() {}
+  virtual void Commit() {}
+  virtual void Rollback() {}
 
   void Loaded() override;
 

@@ -57,6 +57,11 @@ public:
   // The data set must be closed.
   void SetDatabaseName(const std::string& V);
   bool CanModify() const override { return Active() && FTarget.RowIdColumn >= 0; }
+  // A transaction of the data set's own connection, taking the database's write lock at once
+  // (waiting for another program's as a post does).
+  void StartTransaction() override;
+  void Commit() override;
+  void Rollback() override;
 
 protected:
   virtual std::string SelectSQL() const = 0;

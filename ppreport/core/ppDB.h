@@ -207,6 +207,10 @@ public:
   virtual void Insert() {}
   virtual void Post() {}
   virtual void Cancel() {}
+  // Posts kept or dropped together where the data can (TDataSet::StartTransaction); nothing here.
+  virtual void StartTransaction() {}
+  virtual void Commit() {}
+  virtual void Rollback() {}
   virtual void SetFieldFromStream(const std::string& /*FieldName*/, TStream& /*Stream*/) {}
   virtual void SetFieldValue(const std::string& /*FieldName*/, const Variant& /*Value*/) {}
   virtual bool Locate(const std::string& /*FieldName*/, const Variant& /*Value*/, TLocateOptions /*Options*/) {

@@ -395,6 +395,19 @@ void TppDataSetPipeline::Cancel() {
   if (FDataSet) FDataSet->Cancel();
 }
 
+void TppDataSetPipeline::StartTransaction() { EditedDataSet("StartTransaction").StartTransaction(); }
+
+void TppDataSetPipeline::Commit() {
+  if (FDataSet) FDataSet->Commit();
+}
+
+void TppDataSetPipeline::Rollback() {
+  if (!FDataSet) return;
+  FDataSet->Rollback();
+  DoOnDataChange();
+  DoOnRecordPositionChange();
+}
+
 void TppDataSetPipeline::SetFieldValue(const std::string& FieldName, const Variant& Value) {
   EditedDataSet("SetFieldValue");
   DataField(FieldName, "SetFieldValue")->SetAsVariant(Value);

@@ -63,6 +63,10 @@ public:
   void Insert() override;
   void Post() override;
   void Cancel() override;
+  // The data set's transaction; a rollback announces the data read again.
+  void StartTransaction() override;
+  void Commit() override;
+  void Rollback() override;
   void SetFieldValue(const std::string& FieldName, const Variant& Value) override;
   // The whole stream becomes the field's value (its text for a field that is no blob).
   void SetFieldFromStream(const std::string& FieldName, TStream& Stream) override;
