@@ -76,20 +76,16 @@ protected:
         "CREATE INDEX ByAB ON P (A, B DESC); CREATE INDEX ByN2 ON P (N2);\n"
         "CREATE TABLE Other (V INTEGER);");
   }
-  // Each record's values, in order.
-  static std::vector<std::string> Rows(TDataSet& D) {
-    std::vector<std::string> L;
-    for (D.First(); !D.Eof(); D.Next()) {
-      std::string R;
-      for (int I = 0; I < D.FieldCount(); ++I) R += (D.Fields()[I]->IsNull() ? "<null>" : D.Fields()[I]->AsString()) + "|";
-      L.push_back(R);
-    }
-    return L;
-  }
+  // The current record's values, and each record's from the first.
   static std::string Row(TDataSet& D) {
     std::string R;
     for (int I = 0; I < D.FieldCount(); ++I) R += (D.Fields()[I]->IsNull() ? "<null>" : D.Fields()[I]->AsString()) + "|";
     return R;
+  }
+  static std::vector<std::string> Rows(TDataSet& D) {
+    std::vector<std::string> L;
+    for (D.First(); !D.Eof(); D.Next()) L.push_back(Row(D));
+    return L;
   }
   // A write from another connection that waits for locks no more than a moment.
   int WriteElsewhere(const std::string& SQL) {
