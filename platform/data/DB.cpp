@@ -62,15 +62,6 @@ void TRecordStore::PutBytes(TDbValueKind Kind, const void* Data, size_t Size) {
   FCells.push_back({Off, static_cast<uint32_t>(Size), Kind});
 }
 
-void TRecordStore::Put(const TDbValue& V) {
-  switch (V.Kind) {
-    case TDbValueKind::Null: PutNull(); break;
-    case TDbValueKind::Integer: PutInteger(V.I); break;
-    case TDbValueKind::Float: PutFloat(V.F); break;
-    default: PutBytes(V.Kind, V.S.data(), V.S.size()); break;
-  }
-}
-
 void TRecordStore::PutCell(const TDbCell& C) {
   switch (C.Kind) {
     case TDbValueKind::Null: PutNull(); break;
@@ -79,6 +70,8 @@ void TRecordStore::PutCell(const TDbCell& C) {
     default: PutBytes(C.Kind, C.Bytes.data(), C.Bytes.size()); break;
   }
 }
+
+void TRecordStore::Put(const TDbValue& V) { PutCell(dbconv::CellOf(V)); }
 
 void TRecordStore::DropLast() {
   if (Count() == 0) return;
