@@ -80,6 +80,10 @@ public:
   virtual void InitializeTraversal(const std::vector<TppDataPipeline*>& Pipelines);
   // Whether the current record has details to show (always, without skipping).
   bool DetailsHaveRecords();
+  // Between page requests: the data lets go of what it holds of its source (a database read that
+  // keeps other programs from writing), its records and position kept. Nothing for data that
+  // holds none.
+  virtual void ReleaseRead() {}
   // The engine counted a record: OnTraversal and ciPipelineTraversal.
   void DoOnTraversal();
   // UpdateState, the data-change notice, ciPipelineDataChange and OnDataChange; nothing while

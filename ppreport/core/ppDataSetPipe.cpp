@@ -141,6 +141,10 @@ void TppDataSetPipeline::CloseData() {
   }
 }
 
+void TppDataSetPipeline::ReleaseRead() {
+  if (FDataSet) FDataSet->ReleaseRead();
+}
+
 void TppDataSetPipeline::GotoFirstRecord() {
   if (GetActive()) FDataSet->First();
   TppDataPipeline::GotoFirstRecord();
