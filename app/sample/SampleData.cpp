@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string_view>
 
 #include "platform/classes/ClassesConsts.h"
 #include "platform/classes/TempFiles.h"
@@ -20,6 +21,19 @@ std::string CompanionOf(const std::string& Path) {
   for (const char* Suffix : {"-journal", "-wal", "-shm"}) {
     struct stat St;
     if (::lstat((Path + Suffix).c_str(), &St) == 0) return Path + Suffix;
+  }
+  return {};
+}
+
+// The database whose SQLite file Path would be (its journal, write-ahead log or log index), when that
+// database exists, or empty. SQLite takes such a file as the database's own: it rolls a journal back
+// or deletes it, reads a log into the database, and a run that removes the file loses what it held.
+std::string DatabaseOf(const std::string& Path) {
+  for (const std::string_view Suffix : {"-journal", "-wal", "-shm"}) {
+    if (Path.size() <= Suffix.size() || !Path.ends_with(Suffix)) continue;
+    const std::string Main = Path.substr(0, Path.size() - Suffix.size());
+    struct stat St;
+    if (::lstat(Main.c_str(), &St) == 0) return Main;
   }
   return {};
 }
@@ -38,6 +52,8 @@ TSampleDatabase::TSampleDatabase(const std::string& Path) {
     }
     throw EFCreateError(Format(SFCreateError, {GetTempPath(), SysErrorMessage(EEXIST)}));
   }
+  if (const std::string Database = DatabaseOf(Path); !Database.empty())
+    throw ESampleFileExists(Format(SSampleDatabaseFile, {Path, Database}));
   // Made here or refused: an existing file is never opened, so it cannot be lost.
   const int Fd = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (Fd < 0) {

@@ -231,6 +231,7 @@ void TForm::DoClose(TCloseAction& Action) {
 void TForm::Close() {
   if (FModal) {
     FModalResult = mrCancel;
+    ModalCloseRequested();
     return;
   }
   if (!CloseQuery()) return;

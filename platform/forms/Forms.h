@@ -156,7 +156,7 @@ public:
   // answers ModalResult. Raises EInvalidOperation when the window is already shown.
   TModalResult ShowModal();
   // Asks OnCloseQuery, then OnClose decides: hide (the default), free, minimise or stay.
-  // A modal window just gets ModalResult mrCancel.
+  // A modal window just gets ModalResult mrCancel, and hears of it in ModalCloseRequested.
   void Close();
   // Frees the form once the messages now waiting have been handled.
   void Release();
@@ -179,6 +179,9 @@ protected:
   // constructor (Show and ShowModal call it when that was not done).
   void DoCreate();
   virtual void DoClose(TCloseAction& Action);
+  // Close was asked of the modal window. The modal loop reads ModalResult only once the handler
+  // running now returns: a form whose handlers do long work stops that work here.
+  virtual void ModalCloseRequested() {}
   virtual void DoShow();
   virtual void DoHide();
   virtual void Activate();

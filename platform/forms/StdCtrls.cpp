@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -318,6 +319,24 @@ void TComboBox::Notification(TComponent* AComponent, TOperation Operation) {
     FImages = nullptr;
     UpdateImages();
   }
+}
+
+TSize TComboBox::CaptionExtent() const {
+  const QFontMetrics M = FCombo->fontMetrics();
+  int Widest = 0;
+  for (int I = 0; I < FCombo->count(); ++I) {
+    int W = M.horizontalAdvance(FCombo->itemText(I));
+    if (!FCombo->itemIcon(I).isNull()) W += FCombo->iconSize().width() + 4;
+    Widest = std::max(Widest, W);
+  }
+  // What the combo box's own size hint adds around its contents, whatever items it saw before.
+  QStyleOptionComboBox Option;
+  Option.initFrom(FCombo);
+  Option.editable = FCombo->isEditable();
+  Option.frame = FCombo->hasFrame();
+  const QSize S = FCombo->style()->sizeFromContents(QStyle::CT_ComboBox, &Option,
+                                                    QSize(Widest, std::max(M.height(), FCombo->iconSize().height())), FCombo);
+  return TSize{S.width(), S.height()};
 }
 
 int TComboBox::ItemIndex() const { return FCombo->currentIndex(); }

@@ -166,6 +166,9 @@ public:
   std::function<int(int Index)> OnGetImageIndex;
   // Asks OnGetImageIndex again for every item.
   void UpdateImages();
+  // The size that shows the widest item whole, as the widget lays an item out in its font: its
+  // picture, the frame and the drop-down button included.
+  TSize CaptionExtent() const override;
 
   TNotifyEvent OnChange;
 

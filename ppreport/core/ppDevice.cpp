@@ -7,6 +7,7 @@
 #include "platform/classes/ScopeGuard.h"
 #include "platform/rtl/SysUtils.h"
 #include "ppreport/core/ppDrwCmdRTTI.h"
+#include "ppreport/core/ppLanguage.h"
 #include "ppreport/core/ppParamList.h"
 #include "ppreport/core/ppPrinter.h"
 #include "ppreport/core/ppUnits.h"
@@ -75,6 +76,7 @@ void TppDevice::StartJob() {
   if (FBusy) return;
   FBusy = true;
   FCancelled = false;
+  FRequestedPageReceived = false;
   if (OnStartJob) OnStartJob(this);
 }
 
@@ -106,6 +108,7 @@ void TppDevice::ReceivePage(TppPage* Page) {
   FIsMessagePage = false;
   FIsRequestedPage = FPageRequest->IsRequestedPage(*Page);
   if (Page->Calculation() || (!Page->Final() && FinalPagesOnly())) FIsMessagePage = true;
+  if (FIsRequestedPage && !FIsMessagePage) FRequestedPageReceived = true;
   if (OnPageReceive) OnPageReceive(this, Page);
   SendObjectEvent(ciDevicePageReceive, "Page", TppPage::StaticClassInfo(), Page);
   UpdateWaitingForPage(*Page);
@@ -126,6 +129,15 @@ void TppDevice::RequestPages() {
   });
   P->StartJob();
   P->Publish();
+  CheckRequestedPagesFound();
+}
+
+void TppDevice::CheckRequestedPagesFound() {
+  const TppPageSettingType Setting = FPageRequest->PageSetting();
+  if (!FActive || !FBusy || FCancelled || FRequestedPageReceived || (Setting != psPageList && Setting != psPageRange))
+    return;
+  CancelJob();
+  throw EPrintError(LanguageString(1077));
 }
 
 void TppDevice::DrawPage(TppPage* Page) {

@@ -85,6 +85,10 @@ public:
   // Asks the publisher for the pages of the device's own request: the publisher's job runs until
   // this device has its last page (ended also when generation fails).
   void RequestPages();
+  // Once the report has made every page a job asked for: a job that asked for a list or a range
+  // of pages and got none of them (all beyond the report's end, say) has nothing to write. It is
+  // cancelled, so nothing it started stands, and EPrintError (language string 1077) says so.
+  void CheckRequestedPagesFound();
   // Draws every command of Page whose position lies on the page definition, in page order.
   void DrawPage(TppPage* Page);
   void Notify(TppCommunicator* Partner, TppNotifyOperation Operation) override;
@@ -103,6 +107,8 @@ private:
   bool FActive = true, FBusy = false, FCancelled = false;
   TComponent* FCancelDialog = nullptr;
   bool FIsRequestedPage = false, FIsMessagePage = false;
+  // A page of the request, not a message page, came during the job.
+  bool FRequestedPageReceived = false;
   int FLanguageIndex = 0;
   std::unique_ptr<TppPageRequest> FPageRequest;
   TppPublisher* FPublisher = nullptr;

@@ -202,6 +202,8 @@ constexpr TEntry Table[] = {
     // A template saved to a database that its pipeline does not read back (nothing is kept).
     {1076, "A matriz não foi gravada: a fonte de dados não lê de volta o registro <name> (a consulta pode deixá-lo "
            "de fora)."},
+    // A print of certain pages of which the report has none.
+    {1077, "O relatório não tem nenhuma das páginas pedidas: nada foi impresso."},
 };
 static_assert(std::is_sorted(std::begin(Table), std::end(Table), [](const TEntry& A, const TEntry& B) { return A.N < B.N; }));
 }  // namespace

@@ -312,7 +312,9 @@ bool TppPageRequest::IsLastRequestedPage(const TppPage& Page) const {
     case psAll:
     case psLastPage: return Page.LastPage();
     case psPageList:
-      return FPageList->Count() > 0 && ListPage(FPageList->Get(FPageList->Count() - 1)) == Page.AbsolutePageNo();
+      // As for a range: pages listed beyond the end never come, the last page ends the request.
+      return Page.LastPage() ||
+             (FPageList->Count() > 0 && ListPage(FPageList->Get(FPageList->Count() - 1)) == Page.AbsolutePageNo());
     case psSinglePage: return Page.AbsolutePageNo() == FPageRequested;
     case psFirstPage: return Page.FirstPage();
     case psPageRange: return Page.AbsolutePageNo() >= FRangeTo || Page.LastPage();

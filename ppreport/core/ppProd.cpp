@@ -309,6 +309,8 @@ void TppProducer::PrintToDevices() {
     });
     StartJob();
     Publish();
+    if (IsPrintToDevice())
+      for (int I = 0; I < FPublisher->GetDeviceCount(); ++I) FPublisher->GetDevice(I)->CheckRequestedPagesFound();
   }
 }
 

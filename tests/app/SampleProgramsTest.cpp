@@ -1,6 +1,6 @@
-// The two sample programs as a user runs them: a database path that exists, or that has another
-// database's files beside it, is refused and kept, what a run made is removed again, and the pp
-// sample says when it has no display.
+// The two sample programs as a user runs them: a database path that exists, that has another
+// database's files beside it or that names one, is refused and kept, what a run made is removed
+// again, and the pp sample says when it has no display.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "app/sample/SampleData.h"
+#include "platform/data/DBTables.h"
 #include "tests/TestTemp.h"
 
 namespace {
@@ -65,6 +66,43 @@ TEST(SampleProgramsTest, APathWithAnotherDatabasesFilesBesideItIsRefusedAndTheyA
       EXPECT_NE(std::string::npos, R.Output.find(Format(SSampleCompanionExists, {Path, Companion}))) << R.Output;
       EXPECT_EQ("the user's", ReadText(Companion)) << Program << " " << Suffix;
       EXPECT_FALSE(fs::exists(Path)) << Program << " " << Suffix;
+    }
+  }
+  EXPECT_FALSE(fs::exists(Report)) << "no report without its data";
+}
+
+// A path that names SQLite's journal, write-ahead log or log index of a database that exists is
+// refused too, whether that file is there or not: SQLite would take the sample's database for that
+// database's own file, and removing it at the end would lose what another program committed.
+TEST(SampleProgramsTest, APathNamingAnotherDatabasesFileIsRefusedAndNothingIsTouched) {
+  TTestTempFiles Temp;
+  const std::string Report = Temp.Path("out.lxp");
+  for (const char* Suffix : {"-journal", "-wal", "-shm"}) {
+    for (const bool There : {false, true}) {
+      const std::string Database = Temp.Path("user.db"), Path = Temp.Adopt(Database + Suffix);
+      {
+        TQuery Q(nullptr);
+        Q.SetDatabaseName(Database);
+        Q.SetSQLText("CREATE TABLE T (A INTEGER)");
+        Q.ExecSQL();
+        Q.SetSQLText("INSERT INTO T VALUES (1), (2)");
+        Q.ExecSQL();
+      }
+      const std::string Bytes = ReadText(Database);
+      if (There) std::ofstream(Path) << "the user's";
+      const std::string Case = std::string(Suffix) + (There ? ", there" : ", not there");
+      for (const std::string& Program :
+           {"'" MOR_SAMPLE_MAKER "' '" + Report + "'", std::string("'" MOR_PPSAMPLE "'")}) {
+        // A program that takes the path runs on: the pp sample waits for its window to be closed.
+        const TRun R = RunProgram("timeout 60 env QT_QPA_PLATFORM=offscreen " + Program + " '" + Path + "'");
+        EXPECT_EQ(SampleFileExistsStatus, R.Status) << Program << " " << Case << "\n" << R.Output;
+        EXPECT_NE(std::string::npos, R.Output.find(Format(SSampleDatabaseFile, {Path, Database}))) << R.Output;
+        EXPECT_EQ(Bytes, ReadText(Database)) << Program << " " << Case;
+        if (There)
+          EXPECT_EQ("the user's", ReadText(Path)) << Program << " " << Case;
+        else
+          EXPECT_FALSE(fs::exists(Path)) << Program << " " << Case;
+      }
     }
   }
   EXPECT_FALSE(fs::exists(Report)) << "no report without its data";

@@ -180,6 +180,10 @@ void TppPrintDialog::InitPrintToFile() {
   if (AllowPrintToFile)
     for (const TppDeviceClassEntry& E : Classes)
       if (IsFileDeviceClass(E.Class) && !IsArchiveDeviceClass(*E.Class)) Add(E);
+  // The longest description shows whole: wider than designed when it needs, within the frame.
+  cbxPrintToFileTypes->SetWidth(std::clamp(cbxPrintToFileTypes->CaptionExtent().cx, 190,
+                                           bvlPrintToFile->Left() + bvlPrintToFile->Width() - 8 -
+                                               cbxPrintToFileTypes->Left()));
 
   const TClassInfo* Current = DeviceClassForName(DeviceType);
   if (!Current) Current = DeviceClassForName(ppPrinterDeviceName);

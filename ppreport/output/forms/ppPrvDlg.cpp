@@ -87,6 +87,10 @@ void TppPrintPreview::WndProc(TMessage& Message) {
   FReleaseTimer->SetEnabled(true);
 }
 
+void TppPrintPreview::ModalCloseRequested() {
+  if (FPreview && MakingPages()) FPreview->Cancel();
+}
+
 void TppPrintPreview::DoClose(TCloseAction& Action) {
   TppCustomPreviewer::DoClose(Action);
   Action = caFree;

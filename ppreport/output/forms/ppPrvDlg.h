@@ -21,6 +21,9 @@ public:
 protected:
   void Activate() override;
   void DoClose(TCloseAction& Action) override;
+  // Closing the modal window while pages are made cancels them, as Cancelar does: the window
+  // closes once the run has unwound, not when the count would have ended.
+  void ModalCloseRequested() override;
   void KeyDown(uint16_t& Key, TShiftState Shift) override;
   void Destroying() override;
   // A release that arrives while the viewer is making pages waits until they have stopped.

@@ -340,6 +340,13 @@ TEST(ppPageTest, RequestsRecogniseTheirPages) {
        },
        {2, 5},
        5},
+      {"list 9,12 of 10",
+       [](TppPageRequest& R) {
+         R.SetPageSetting(psPageList);
+         for (const char* No : {"9", "12"}) R.PageList()->Add(No);
+       },
+       {9},
+       10},
       {"list of padded entries",
        [](TppPageRequest& R) {
          R.SetPageSetting(psPageList);

@@ -1,19 +1,25 @@
 // Every dialog of the library, as the form registry makes it and the language fills it: no caption is
-// cut, whatever its text measures, and a wrapped text is as tall as its lines need. The preview at
+// cut, whatever its text measures, a wrapped text is as tall as its lines need, and the print
+// dialog's file types show whole. The preview at
 // page width fits the page across whatever size its window takes.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QRegularExpression>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QWidget>
 
 #include "platform/app/Application.h"
 #include "platform/forms/Buttons.h"
 #include "platform/forms/StdCtrls.h"
+#include "platform/graphics/Graphics.h"
 #include "ppreport/core/ppAutoSearch.h"
 #include "ppreport/core/ppFormRegistry.h"
 #include "ppreport/output/forms/ppASDlg.h"
+#include "ppreport/core/ppPrinter.h"
 #include "ppreport/output/forms/ppForms.h"
+#include "ppreport/output/forms/ppPDlg.h"
 #include "ppreport/output/forms/ppPrvDlg.h"
 #include "tests/ppreport/core/ppPageTestSupport.h"
 #include "tests/platform/forms/FormsTestUtil.h"
@@ -77,6 +83,41 @@ TEST(ppDialogLayout, NoCaptionIsCut) {
     for (int I = 0; I < 10; ++I) Application->ProcessMessages();
     EXPECT_EQ(std::vector<std::string>{}, CutCaptions(Form));
   }
+}
+
+// The print dialog's file types, the longest "Arquivo Texto Emulando Relatório": each shows whole in
+// the combo box's text field, measured in the combo's font as the widget and as a canvas measure
+// it, and the combo stays within its frame.
+TEST(ppDialogLayout, EveryFileTypeShowsWholeInThePrintDialog) {
+  std::unique_ptr<TComponent, TComponentDeleter> Made(CreateFormOfRole("TppCustomPrintDialog", nullptr));
+  auto* Dialog = dynamic_cast<TppPrintDialog*>(Made.get());
+  ASSERT_TRUE(Dialog);
+  TppPrinter Printer;
+  TppPageRequest Request;
+  Dialog->Printer = &Printer;
+  Dialog->SetPageRequest(&Request);
+  Dialog->AllowPrintToFile = Dialog->AllowPrintToArchive = true;
+  Dialog->SetLanguageIndex(0);
+  Dialog->Init();
+  Dialog->Show();
+  for (int I = 0; I < 10; ++I) Application->ProcessMessages();
+  TComboBox* Types = Dialog->cbxPrintToFileTypes;
+  ASSERT_TRUE(Types->Visible());
+  ASSERT_GE(Types->Items().IndexOf("Arquivo Texto Emulando Relatório"), 0);
+  auto* Combo = static_cast<QComboBox*>(Types->Widget());
+  QStyleOptionComboBox Option;
+  Option.initFrom(Combo);
+  Option.rect = QRect(0, 0, Types->Width(), Types->Height());
+  const int Field =
+      Combo->style()->subControlRect(QStyle::CC_ComboBox, &Option, QStyle::SC_ComboBoxEditField, Combo).width();
+  TBitmap Canvas(1, 1);
+  Canvas.Canvas().Font() = Types->Font();
+  for (int I = 0; I < Types->Items().Count(); ++I) {
+    const std::string& Item = Types->Items().Get(I);
+    EXPECT_GE(Field, Combo->fontMetrics().horizontalAdvance(QString::fromStdString(Item))) << Item;
+    EXPECT_GE(Field, Canvas.Canvas().TextWidth(Item)) << Item;
+  }
+  EXPECT_LE(Types->Left() + Types->Width(), Dialog->bvlPrintToFile->Left() + Dialog->bvlPrintToFile->Width());
 }
 
 // A field name long enough that "Mostrar todos os valores do campo ..." is wider than the editors.

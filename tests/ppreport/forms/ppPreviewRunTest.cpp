@@ -150,6 +150,33 @@ TEST_F(PreviewRun, ClosingTheWindowStopsThePageCount) {
   EXPECT_LT(Report->Engine()->AbsolutePageNo(), 10);
 }
 
+// A modal preview runs the count of a two-pass report from its own modal loop, which reads the
+// window's close only when the count returns: Escape and the window's close box cancel the count
+// there, and the window goes at once.
+TEST_F(PreviewRun, ClosingAModalPreviewStopsThePageCount) {
+  for (const char* Way : {"Escape", "close box"}) {
+    Report = MakeReport(20000, 5000);
+    Report->SetPassSetting(psTwoPass);
+    const bool Escape = std::string(Way) == "Escape";
+    int Pages = 0;
+    Report->OnEndPage = [&](TObject*) {
+      if (++Pages != 3) return;
+      QTimer::singleShot(0, [this, Escape] {
+        if (Escape)
+          QTest::keyClick(Window()->Widget()->windowHandle(), Qt::Key_Escape);
+        else
+          Window()->Widget()->close();
+      });
+    };
+    Report->Print();
+    EXPECT_LT(Pages, 10) << Way << ": the count went on";
+    EXPECT_FALSE(Report->Engine()->DonePrinting()) << Way;
+    EXPECT_FALSE(Report->Printing()) << Way;
+    EXPECT_FALSE(Report->Producing()) << Way;
+    EXPECT_TRUE(PumpUntil([this] { return !Report->PreviewForm(); })) << Way << ": the window stays";
+  }
+}
+
 // Keys typed into the window page on after every page change, whichever control had the focus
 // (the zoom edit has it at first and is disabled while pages are made), and Escape closes.
 TEST_F(PreviewRun, KeysPageOnAfterEveryPageChange) {

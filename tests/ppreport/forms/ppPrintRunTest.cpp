@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -16,6 +17,7 @@
 
 #include "platform/printing/PrinterList.h"
 #include "platform/printing/VirtualPrinter.h"
+#include "ppreport/core/ppLanguage.h"
 #include "ppreport/core/ppPrinterList.h"
 #include "ppreport/output/forms/ppCDlg.h"
 #include "ppreport/output/forms/ppPDlg.h"
@@ -126,6 +128,21 @@ protected:
       D.edtCopies->SetText(std::to_string(Copies));
       if (D.cbxCollate->Checked() != Collate) ClickAt(D.cbxCollate, 3, 3);
       ClickAt(Result == mrOk ? D.btnOK : D.btnCancel, 5, 5);
+    });
+  }
+  // A file of the type registered under Type, then the pages typed and OK.
+  void AnswerPrintToFile(const std::string& Type, const std::string& File, const std::string& Pages) {
+    AnswerPrintDialog([=](TppPrintDialog& D) {
+      ClickAt(D.cbxPrintToFile, 3, 3);
+      for (int I = 0; I < D.cbxPrintToFileTypes->Items().Count(); ++I) {
+        D.cbxPrintToFileTypes->SetItemIndex(I);
+        if (D.SelectedFileClass() == DeviceClassForName(Type)) break;
+      }
+      D.cbxPrintToFileTypes->OnChange(D.cbxPrintToFileTypes);
+      D.edtPrintToFileName->SetText(File);
+      ClickAt(D.rdbPages, 3, 3);
+      D.edtPageRange->SetText(Pages);
+      ClickAt(D.btnOK, 5, 5);
     });
   }
   void ClickPrint() {
@@ -313,18 +330,7 @@ TEST_F(PrintRun, TheDialogsFileAndArchiveChoicesWriteTheirFiles) {
   for (const auto& [Type, File, Pages] :
        {std::tuple{"ReportTextFile", Text, "3"}, {ppArchiveDeviceName, Archive, "4,2"}}) {
     SCOPED_TRACE(Type);
-    AnswerPrintDialog([&, Type = std::string(Type), File = File, Pages = std::string(Pages)](TppPrintDialog& D) {
-      ClickAt(D.cbxPrintToFile, 3, 3);
-      for (int I = 0; I < D.cbxPrintToFileTypes->Items().Count(); ++I) {
-        D.cbxPrintToFileTypes->SetItemIndex(I);
-        if (D.SelectedFileClass() == DeviceClassForName(Type)) break;
-      }
-      D.cbxPrintToFileTypes->OnChange(D.cbxPrintToFileTypes);
-      D.edtPrintToFileName->SetText(File);
-      ClickAt(D.rdbPages, 3, 3);
-      D.edtPageRange->SetText(Pages);
-      ClickAt(D.btnOK, 5, 5);
-    });
+    AnswerPrintToFile(Type, File, Pages);
     ClickPrint();
     EXPECT_EQ(ppScreenDeviceName, Report->DeviceType());
   }
@@ -339,6 +345,57 @@ TEST_F(PrintRun, TheDialogsFileAndArchiveChoicesWriteTheirFiles) {
   EXPECT_EQ(2, Reader.AbsolutePageNo(0));
   EXPECT_EQ(4, Reader.AbsolutePageNo(1));
   EXPECT_TRUE(NothingSent());
+}
+
+// Pages typed beyond the report's end (it has five): the run fails and writes nothing, to a
+// text file (one that was there keeps its bytes), an archive or the queue. A range partly inside
+// prints the pages the report has.
+TEST_F(PrintRun, PagesBeyondTheReportsEndWriteNothingAndSaySo) {
+  Report->SetAllowPrintToFile(true);
+  Report->SetAllowPrintToArchive(true);
+  const std::string Text = Temp.Path("relatorio.txt"), Archive = Temp.Path("relatorio.raf");
+  std::ofstream(Text) << "antes";
+  for (const char* Pages : {"7-9", "6,8"}) {
+    for (const auto& [Type, File] : {std::pair<std::string, std::string>{"ReportTextFile", Text},
+                                     {ppArchiveDeviceName, Archive}, {ppPrinterDeviceName, ""}}) {
+      SCOPED_TRACE(Type + " " + Pages);
+      Service->Calls.clear();
+      if (File.empty())
+        AnswerPrintDialog(Pages, 1, false);
+      else
+        AnswerPrintToFile(Type, File, Pages);
+      if (File == Text) Service->Answer(mrYes);  // replace it
+      // Raised from the Print button, as from Print: the application's handler shows it.
+      std::string Said;
+      try {
+        Preview()->Print();
+      } catch (const EPrintError& E) {
+        Said = E.Message();
+      }
+      EXPECT_EQ(LanguageString(1077), Said);
+      EXPECT_EQ(File == Text ? 2u : 1u, Service->Calls.size());
+      EXPECT_FALSE(Report->Producing());
+      EXPECT_EQ(nullptr, Report->PrinterDevice());
+      EXPECT_EQ(nullptr, Report->FileDevice());
+    }
+  }
+  std::ifstream In(Text);
+  EXPECT_EQ("antes", std::string((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>()));
+  EXPECT_FALSE(std::filesystem::exists(Archive));
+  // Nor a file of the job under a temporary name beside them.
+  for (const auto& E : std::filesystem::directory_iterator(std::filesystem::path(Text).parent_path()))
+    for (const std::string& Made : {Text, Archive})
+      EXPECT_NE(0u, E.path().filename().string().find("." + std::filesystem::path(Made).filename().string()))
+          << "left behind: " << E.path();
+  sleep(1);
+  EXPECT_TRUE(NothingSent());
+
+  AnswerPrintToFile(ppArchiveDeviceName, Archive, "4-7");
+  ClickPrint();
+  TppArchiveReader Reader(Archive);
+  ASSERT_EQ(2, Reader.PageCount());
+  EXPECT_EQ(4, Reader.AbsolutePageNo(0));
+  EXPECT_EQ(5, Reader.AbsolutePageNo(1));
 }
 
 }  // namespace

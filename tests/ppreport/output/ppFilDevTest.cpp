@@ -1,14 +1,19 @@
 // The stream and file devices: the file's lifecycle and status texts, a caller's stream, a short
-// write, a file that cannot be made, a cancel, and a full disk (a small tmpfs of its own), which
-// raises and leaves no cut file.
+// write, a file that cannot be made, a cancel, a full disk (a small tmpfs of its own), which
+// raises and leaves no cut file, and pages asked for beyond the report's end.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
+#include "platform/classes/StringList.h"
 #include "ppreport/core/ppDevice.h"
 #include "ppreport/core/ppLanguage.h"
+#include "ppreport/output/ppArchiveDev.h"
+#include "ppreport/output/ppArchiveReader.h"
+#include "ppreport/output/ppTextFileDev.h"
 #include "tests/TestTemp.h"
 #include "tests/TinyDisk.h"
 #include "tests/ppreport/output/ppDeviceTestSupport.h"
@@ -193,6 +198,82 @@ TEST(ppFilDevTest, AFullDiskRaisesAndLeavesNoCutFile) {
   EXPECT_LT(Source.Generated, 40);
   EXPECT_EQ("earlier", ReadAll(File));
   EXPECT_EQ(1, FileCount(Folder));
+}
+
+// Pages the report does not have, as a range or a list beyond its end (it has six): the job raises
+// and writes nothing; an earlier file stays as it was, and nothing else is left in the folder. A
+// range or list partly inside writes the pages there are. The archive and both text devices.
+TEST(ppFilDevTest, PagesBeyondTheReportsEndWriteNothing) {
+  TTestTempFiles Temp;
+  const std::string Folder = Temp.Path("folder");
+  std::filesystem::create_directories(Folder);
+  TPageSource Source(6, nullptr, [](int No, TppPage& Page) {
+    auto* T = new TppDrawText(nullptr);
+    T->SetText("pagina " + std::to_string(No));
+    T->SetBandSave(true);
+    T->SetComponentSave(true);
+    T->SetLeft(0);
+    T->SetTop(1000);
+    T->SetWidth(50000);
+    T->SetPage(&Page);
+  });
+  // The pages a file holds: the archive's page numbers, or the text files' saved texts.
+  auto PagesIn = [](const std::string& File, bool Archive) {
+    std::string Pages;
+    if (Archive) {
+      TppArchiveReader Reader(File);
+      for (int I = 0; I < Reader.PageCount(); ++I) Pages += std::to_string(Reader.AbsolutePageNo(I)) + " ";
+    } else {
+      const std::string Text = ReadAll(File);
+      for (int No = 1; No <= 6; ++No)
+        if (Text.find("pagina " + std::to_string(No)) != std::string::npos) Pages += std::to_string(No) + " ";
+    }
+    return Pages;
+  };
+  const std::function<TppFileDevice*()> Makers[] = {[] { return new TppArchiveDevice(nullptr); },
+                                                    [] { return new TppTextFileDevice(nullptr); },
+                                                    [] { return new TppReportTextFileDevice(nullptr); }};
+  for (const auto& Make : Makers) {
+    for (const bool List : {false, true}) {
+      for (const auto& [From, To, Expected] : {std::tuple{7, 9, ""}, {5, 8, "5 6 "}}) {
+        std::unique_ptr<TppFileDevice, TComponentDeleter> Device(Make());
+        const bool Archive = dynamic_cast<TppArchiveDevice*>(Device.get());
+        SCOPED_TRACE(std::string(Device->ClassName()) + (List ? " list " : " range ") + std::to_string(From) + "-" +
+                     std::to_string(To));
+        const std::string File = Folder + "/out";
+        std::ofstream(File) << "earlier";
+        Device->SetFileName(File);
+        TppPageRequest R;
+        if (List) {
+          TStringList Pages;  // as the print dialog makes a range typed into it
+          for (int No = From; No <= To; ++No) Pages.Add(std::to_string(No));
+          R.SetPageList(&Pages);
+          R.SetPageSetting(psPageList);
+        } else {
+          R.SetPageRangeBounds(From, To);
+        }
+        Device->SetPageRequest(&R);
+        Device->SetPublisher(&Source.Publisher());
+        std::string Said;
+        try {
+          Device->RequestPages();
+        } catch (const EPrintError& E) {
+          Said = E.Message();
+        }
+        Device->SetPublisher(nullptr);
+        EXPECT_FALSE(Device->Busy());
+        if (*Expected) {
+          EXPECT_EQ("", Said);
+          EXPECT_EQ(Expected, PagesIn(File, Archive));
+        } else {
+          EXPECT_EQ(LanguageString(1077), Said);
+          EXPECT_EQ("earlier", ReadAll(File));
+        }
+        EXPECT_EQ(1, FileCount(Folder));
+      }
+    }
+  }
+  std::filesystem::remove_all(Folder);
 }
 
 }  // namespace
