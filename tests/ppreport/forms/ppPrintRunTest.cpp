@@ -274,9 +274,12 @@ TEST_F(PrintRun, CancelInTheCancelDialogSendsNothingToTheQueue) {
 TEST_F(PrintRun, CancelBeforeTheJobStartsEndsTheRun) {
   int Before = 0;
   Report->BeforePrint = [&](TObject*) { ++Before; };
+  // Pressed as the dialog comes up, before its start timer can run: a click queued instead may
+  // come after that timer on a loaded machine.
   Report->OnCancelDialogCreate = [this](TObject*) {
     auto* D = dynamic_cast<TppCancelDialog*>(Report->CancelDialog());
-    QTimer::singleShot(0, [D] { ClickAt(D->btnCancel, 5, 5); });
+    ASSERT_TRUE(D);
+    D->OnShow = [D](TObject*) { ClickAt(D->btnCancel, 5, 5); };
   };
   AnswerPrintDialog("", 1, false);
   ClickPrint();
