@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <random>
 
+#include "ppreport/generation/ppGenConsts.h"
 #include "tests/ppreport/generation/ppReportTestSupport.h"
 #include "tests/ppreport/ppSqlPipeline.h"
 
@@ -240,12 +241,45 @@ TEST_F(SqlReport, ARunWhosePipelineRefusesEveryStateStopsWithAnError) {
     PrintAlone(120);
     ADD_FAILURE() << "no error";
   } catch (const EPrintError& E) {
-    EXPECT_NE(std::string::npos, std::string(E.what()).find("TppEngine.GeneratePage")) << E.what();
+    EXPECT_NE(std::string::npos, std::string(E.what()).find(SppDataChangedUnderRun)) << E.what();
   }
   EXPECT_TRUE(Device->Pages.empty());
   Refusing->Refuse = 0;
   EXPECT_TRUE(Alone(120));
   EXPECT_TRUE(Alone(7));
+}
+
+// A restore point within a page, a group kept together, whose state the pipeline refuses: the page
+// is given up and made again from the page before it, as in the full run. Refused at every page
+// on the way back, down to the first, the run stops with the print error and no page.
+TEST_F(SqlReport, AKeepTogetherPointRefusedMakesThePageAgainFromFurtherBack) {
+  Build(scGroups | scKeepTogether);
+  constexpr int Wanted = 30;
+  int Started = 0;
+  bool Armed = false, EveryPage = false;
+  // Armed once the page has started (its own start restored): the refusal meets the restore point.
+  Report->OnStartPage = [&](TObject*) {
+    ++Started;
+    if (EveryPage || (Report->AbsolutePageNo() == Wanted && !Armed)) {
+      Armed = true;
+      Refusing->Refuse = 1;
+    }
+  };
+  ASSERT_TRUE(Alone(Wanted));
+  EXPECT_EQ(0, Refusing->Refuse);
+  EXPECT_EQ(3, Started) << "page " << Wanted << ", then " << Wanted - 1 << " and " << Wanted << " again";
+
+  EveryPage = true;
+  try {
+    PrintAlone(Wanted);
+    ADD_FAILURE() << "no error";
+  } catch (const EPrintError& E) {
+    EXPECT_NE(std::string::npos, std::string(E.what()).find(SppDataChangedUnderRun)) << E.what();
+  }
+  EXPECT_TRUE(Device->Pages.empty());
+  EveryPage = false;
+  Refusing->Refuse = 0;
+  EXPECT_TRUE(Alone(Wanted));
 }
 
 }  // namespace
