@@ -260,6 +260,7 @@ void TppEngine::Generate(TppPageRequest* Request) {
 
 void TppEngine::GeneratePages() {
   FCatchUpTo = FRestartedFor = 0;
+  FRewritten.clear();
   SetDonePrinting(false);
   SetStopPrinting(false);
   SetLastBandGenerated(false);

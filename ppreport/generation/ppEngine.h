@@ -218,8 +218,8 @@ private:
   // The page a run makes its way to, page by page undrawn, from an earlier page whose state the
   // pipelines could take (0: none).
   int FCatchUpTo = 0;
-  int FRestartedFor = 0;   // the page a request last went back for (0: none yet)
-  int FRestartedFrom = 0;  // the page record it went back to
+  int FRestartedFor = 0;  // the page a request last went back for (0: none yet)
+  std::vector<bool> FRewritten;  // by page: its record written since the request went back
   std::array<std::vector<TppBand*>, blCount> FBandLists;
   std::vector<bool> FColumnStarted, FColumnFinished;
   bool FPageStartedFlag = false;

@@ -467,21 +467,20 @@ void TppEngine::StateRefused() {
 }
 
 bool TppEngine::GoBackFromRefusedState() {
-  // Page P starts from the record of page P-1. Once a request went back, every page it made since
-  // wrote its record anew: one of those refused, or the page it went back to refused again, means
-  // the data changes under the run.
+  // Page P starts from the record of page P-1. One written anew since the request went back
+  // refused: the data changes under the run.
   const int Start = AbsolutePageNo() - 1;
-  if (FRestartedFor != 0 && Start > FRestartedFrom) {
+  if (Start >= 0 && static_cast<size_t>(Start) < FRewritten.size() && FRewritten[static_cast<size_t>(Start)]) {
     CustomReport()->PrintError(SppDataChangedUnderRun);
     return false;
   }
-  // The page gone back to refused a state of its own (a child report's, one kept together): further back.
-  const int From = FRestartedFor != 0 ? FRestartedFrom - 1 : Start - 1;
   if (FRestartedFor == 0) FRestartedFor = AbsolutePageNo();
   // Everything back at the page's start first: a restore point within the page (a group kept
   // together) leaves the objects reading another cache than the report's.
   DoOnPageStart();
-  return RestartFromRestorablePage(From, std::max(FCatchUpTo, AbsolutePageNo()));
+  // The page gone back to may refuse a state of its own (a child report's, one kept together):
+  // the next refusal goes further back from there.
+  return RestartFromRestorablePage(Start - 1, std::max(FCatchUpTo, AbsolutePageNo()));
 }
 
 bool TppEngine::RestartFromRestorablePage(int From, int Wanted) {
@@ -495,7 +494,6 @@ bool TppEngine::RestartFromRestorablePage(int From, int Wanted) {
     SetAbsolutePageNo(Record + 1);
     DoOnPageStart();
     if (RestorePipelines()) {
-      FRestartedFrom = Record;
       FCatchUpTo = Wanted;
       return true;
     }
@@ -518,7 +516,12 @@ void TppEngine::SaveStatesAtPageEnd() {
   FPipelineStatesSaved = true;
   SaveDataPipelineState(FSavedMaster, FMasterPipeline);
   SaveDataPipelineState(FSavedDetail, FDetailPipeline);
-  if (MadeAgain || (M->Engine() && M->Engine()->IsPageToGenerate())) DoOnDataPipelineStatesSaved();
+  if (!MadeAgain && !(M->Engine() && M->Engine()->IsPageToGenerate())) return;
+  DoOnDataPipelineStatesSaved();
+  if (FRestartedFor == 0 || IsChildEngine()) return;
+  const auto Page = static_cast<size_t>(AbsolutePageNo());
+  if (FRewritten.size() <= Page) FRewritten.resize(Page + 1);
+  FRewritten[Page] = true;
 }
 
 void TppEngine::RestoreSavedBookmarks() {

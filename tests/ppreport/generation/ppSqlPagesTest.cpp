@@ -232,6 +232,29 @@ TEST_P(SqlRefused, StatesAreMadeAgainFromTheNearestPageThatHolds) {
 
 INSTANTIATE_TEST_SUITE_P(Passes, SqlRefused, ::testing::Values(psOnePass, psTwoPass));
 
+// A page list over pages whose states the query refuses: each page of it goes back as far as it
+// must, to a page made again for an earlier one at the nearest, and every page is the page of the
+// full run.
+TEST_F(SqlReport, APageListGoesBackForEachPageWhoseStateIsRefused) {
+  Build(scGroups);
+  auto* Query = static_cast<TQuery*>(Pipe->DataSet());
+  Query->Close();  // customers 1201-1300 (pages 400-433) read otherwise in a column not printed
+  Exec("UPDATE Customer SET Note = 'changed' WHERE Id BETWEEN 1201 AND 1300");
+  Query->Open();
+  Device->Pages.clear();
+  Device->Order.clear();
+  Device->Reset();
+  TppPageRequest R;
+  R.SetPageSetting(psPageList);
+  TStringList List;
+  for (const char* No : {"420", "410", "430", "425"}) List.Add(No);
+  R.SetPageList(&List);
+  Device->SetPageRequest(&R);
+  Report->PrintToDevices();
+  ASSERT_EQ((std::vector<int>{410, 420, 425, 430}), Device->Order);  // served in order
+  for (int No : Device->Order) EXPECT_EQ(FullTexts(No), Texts(No)) << "page " << No;
+}
+
 // A pipeline that refuses the state it was just given back is never gone on from: the request
 // ends in a print error and no page; the report serves pages again once the pipeline takes them.
 TEST_F(SqlReport, ARunWhosePipelineRefusesEveryStateStopsWithAnError) {
