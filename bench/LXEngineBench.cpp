@@ -49,6 +49,7 @@ struct TBenchReport {
     Data->FieldDefs().Add("N", ftInteger);
     for (int I = 0; I < Records; ++I) Data->AppendRecord({I / 50, I});
     Data->Open();
+    Report->Page()->SetPaperSize(TLXPaperSize::A4);
     Report->SetUnits(TLXUnit::Native);
     Report->SetDataSet(Data);
     auto* Group = new TLXGroup(&Form);

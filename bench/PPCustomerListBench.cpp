@@ -9,11 +9,14 @@
 // fails the benchmark. Targets: <= 5 us a record, under 64 MiB, one random page under 2 ms median
 // and 5 ms at worst at 100,000 and 1,000,000 records.
 // Each record count runs in a process of its own, so each peak is its own.
+// With -o the report reads the customers in another order: "desc" by falling id, "name" by name (a
+// text column, indexed for it), "name-unindexed" by name with no index (SQLite sorts), "id" by
+// rising id (the default).
 // The report's outline (on by default) puts a copy of the tree so far on every page: with -n it is
 // switched off, to show what that copy costs. With -p it prints the time a page takes along one
 // long run (1,000,000 records unless given), in blocks of 2,000 pages, and the last block's time
 // against the first's: a page late in the run must cost what an early one does (within 1.2 times).
-//   bench_ppcustomers [-n] [-p] [records...]   (default 10000 100000; 1000000 as an argument)
+//   bench_ppcustomers [-n] [-p] [-o id|desc|name|name-unindexed] [records...]   (default 10000 100000; 1000000 as an argument)
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -55,7 +58,19 @@ double PeakMiB() {
   return U.ru_maxrss / 1024.0;
 }
 
-void MakeTable(const std::string& Path, int Records) {
+struct TOrder {
+  const char* Name;
+  const char* OrderBy;
+  const char* Index;  // made for it, or empty
+};
+constexpr TOrder Orders[] = {
+    {"id", "Id", ""},
+    {"desc", "Id DESC", ""},
+    {"name", "Name", "CREATE INDEX CustomersByName ON Customers (Name)"},
+    {"name-unindexed", "Name", ""},
+};
+
+void MakeTable(const std::string& Path, int Records, const TOrder& Order) {
   std::filesystem::remove(Path);
   TQuery Q(nullptr);
   Q.SetDatabaseName(Path);
@@ -65,6 +80,10 @@ void MakeTable(const std::string& Path, int Records) {
             ") INSERT INTO Customers SELECT I, 'Cliente número ' || I, date('2000-01-01', '+' || (I % 9000) || ' days'),"
             " (I * 37 % 100000) / 7.0 FROM N"});
   Q.ExecSQL();
+  if (*Order.Index) {
+    Q.SetSQL({Order.Index});
+    Q.ExecSQL();
+  }
 }
 
 // Takes each page as a printer would and keeps none: the page number it last saw, the commands.
@@ -123,11 +142,11 @@ void Text9(TppCustomText* T, TppBand* B, int32_t Left, int32_t Width) {
   T->SetBand(B);
 }
 
-int Run(const std::string& Path, int Records, bool Outline, bool PerPage) {
+int Run(const std::string& Path, int Records, bool Outline, bool PerPage, const TOrder& Order) {
   TComponent Form(nullptr);
   auto* Data = new TQuery(&Form);
   Data->SetDatabaseName(Path);
-  Data->SetSQL({"SELECT Id, Name, Since, Balance FROM Customers ORDER BY Id"});
+  Data->SetSQL({std::string("SELECT Id, Name, Since, Balance FROM Customers ORDER BY ") + Order.OrderBy});
   auto* Pipe = new TppDataSetPipeline(&Form);
   Pipe->SetDataSet(Data);
   Pipe->SetUserName("Customers");
@@ -189,9 +208,9 @@ int Run(const std::string& Path, int Records, bool Outline, bool PerPage) {
   const int Pages = Device->Pages;
   std::printf("%s", Outline ? "" : "(no outline) ");
   std::printf(
-      "%d records: %d pages (%d commands on the last, page number %s) in %.3f s (%.2f us a record), peak RSS %.1f "
+      "%d records, order %s: %d pages (%d commands on the last, page number %s) in %.3f s (%.2f us a record), peak RSS %.1f "
       "MiB\n",
-      Records, Pages, Device->Commands, Device->LastPageNumber.c_str(), All, All * 1e6 / Records, PeakMiB());
+      Records, Order.Name, Pages, Device->Commands, Device->LastPageNumber.c_str(), All, All * 1e6 / Records, PeakMiB());
   std::fflush(stdout);
   if (PerPage) {
     if (Device->BlockMs.size() > 1)
@@ -223,8 +242,8 @@ int Run(const std::string& Path, int Records, bool Outline, bool PerPage) {
   }
   std::sort(Ms.begin(), Ms.end());
   std::printf("%s", Outline ? "" : "(no outline) ");
-  std::printf("%d records: one random page alone %.3f ms median, %.3f ms at worst (%s, %s), peak RSS %.1f MiB\n",
-              Records, Ms[Ms.size() / 2], Ms.back(), Right ? "numbers right" : "WRONG page numbers",
+  std::printf("%d records, order %s: one random page alone %.3f ms median, %.3f ms at worst (%s, %s), peak RSS %.1f MiB\n",
+              Records, Order.Name, Ms[Ms.size() / 2], Ms.back(), Right ? "numbers right" : "WRONG page numbers",
               SameRecords ? "records right" : "WRONG records", PeakMiB());
   return Right && SameRecords ? 0 : 1;
 }
@@ -233,20 +252,31 @@ int Run(const std::string& Path, int Records, bool Outline, bool PerPage) {
 int main(int argc, char** argv) {
   std::vector<int> Counts;
   bool Outline = true, PerPage = false;
+  const TOrder* Order = &Orders[0];
   for (int I = 1; I < argc; ++I) {
-    if (std::string(argv[I]) == "-n")
+    if (std::string(argv[I]) == "-n") {
       Outline = false;
-    else if (std::string(argv[I]) == "-p")
+    } else if (std::string(argv[I]) == "-p") {
       PerPage = true;
-    else
+    } else if (std::string(argv[I]) == "-o" && I + 1 < argc) {
+      const std::string Name = argv[++I];
+      Order = nullptr;
+      for (const TOrder& O : Orders)
+        if (Name == O.Name) Order = &O;
+      if (!Order) {
+        std::fprintf(stderr, "no order %s: id, desc, name or name-unindexed\n", Name.c_str());
+        return 2;
+      }
+    } else {
       Counts.push_back(std::atoi(argv[I]));
+    }
   }
   if (Counts.empty()) Counts = PerPage ? std::vector<int>{1000000} : std::vector<int>{10000, 100000};
   if (Counts.size() > 1) {
     // One process a count: the peak memory of one run is not the peak of the one before.
     for (int N : Counts)
-      if (std::system((std::string("'") + argv[0] + "' " + (Outline ? "" : "-n ") + (PerPage ? "-p " : "") +
-                       std::to_string(N))
+      if (std::system((std::string("'") + argv[0] + "' " + (Outline ? "" : "-n ") + (PerPage ? "-p " : "") + "-o " +
+                       Order->Name + " " + std::to_string(N))
                           .c_str()) != 0)
         return 1;
     return 0;
@@ -254,8 +284,8 @@ int main(int argc, char** argv) {
   InitializeApplication(argc, argv, TDisplayMode::Offscreen);
   InitializePPGeneration();
   const std::string Path = (std::filesystem::temp_directory_path() / ("bench_ppcustomers_" + std::to_string(getpid()) + ".db")).string();
-  MakeTable(Path, Counts[0]);
-  const int Result = Run(Path, Counts[0], Outline, PerPage);
+  MakeTable(Path, Counts[0], *Order);
+  const int Result = Run(Path, Counts[0], Outline, PerPage, *Order);
   std::filesystem::remove(Path);
   FinalizePPGeneration();
   FinalizeApplication();

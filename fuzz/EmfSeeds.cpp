@@ -79,5 +79,6 @@ int main(int argc, char** argv) {
   Save("axis-title-advanced.emf", TurnedTextEmf(2, true, 2700));
   Save("text-without-advances.emf", PlainTextEmf());
   Save("pattern-brushes.emf", PatternBrushEmf());
+  FinalizeApplication();
   return 0;
 }

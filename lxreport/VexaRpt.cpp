@@ -96,6 +96,12 @@ TCustomVexaRep::TCustomVexaRep(TComponent* AOwner) : TLXBasePanel(AOwner) {
   SetColor(clWhite);
   Font()->SetName("Arial");
   Font()->SetSize(10);
+  {
+    // The page starts on the paper a run's printer would take now; without printers, on that
+    // printer's own default. Made by hand: it is not the active printer and is not kept.
+    const TLXPrinter Probe(this);
+    FPage->SetPaperSize(Probe.GetPaperSize());
+  }
   FPage->ApplyToParent();  // as large as the paper
 }
 

@@ -19,6 +19,11 @@ inline constexpr char SMsgDlgNoToAll[] = "Não para todos";
 inline constexpr char SMsgDlgYesToAll[] = "Sim para todos";
 inline constexpr char SMsgDlgHelp[] = "Ajuda";
 
+// What a dialog nobody can see would have said, on the error output
+inline constexpr char SDialogNotShownNoWindows[] = "Diálogo não mostrado (o programa não tem janelas): %s";
+inline constexpr char SDialogNotShownNoDisplay[] =
+    "Diálogo não mostrado (sem tela: instale um serviço de diálogos programado): %s";
+
 // The scripted dialog service
 inline constexpr char SDialogCallType[] = "O diálogo %d não é %s";
 inline constexpr char SDialogRequestType[] = "O diálogo pedido não é %s";

@@ -1,14 +1,26 @@
 #include "platform/app/DialogService.h"
 
+#include <cxxabi.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <typeinfo>
 
+std::string TDialogRequest::Description() const {
+  const char* Mangled = typeid(*this).name();
+  int Status = 0;
+  std::unique_ptr<char, decltype(&std::free)> Name(abi::__cxa_demangle(Mangled, nullptr, nullptr, &Status), &std::free);
+  return Status == 0 && Name ? Name.get() : Mangled;
+}
+
 namespace {
-// Without the widget library nobody can be asked: every dialog is cancelled, and said so.
+// Without the widget library nobody can be asked: every dialog is cancelled, and what it would
+// have said is written out.
 class TNoWindowsDialogService : public TDialogService {
 public:
   TModalResult Execute(TDialogRequest& Request) override {
-    fprintf(stderr, "Dialog not shown (%s): the program has no windows\n", typeid(Request).name());
+    fprintf(stderr, "%s\n", Format(SDialogNotShownNoWindows, {Request.Description()}).c_str());
     return mrCancel;
   }
 };

@@ -23,6 +23,9 @@ public:
   virtual ~TDialogRequest() = default;
   // A copy of the request as its own type (a scripted service keeps what each dialog received).
   virtual std::unique_ptr<TDialogRequest> Clone() const = 0;
+  // What the dialog says, for where it cannot be shown (the error output of a program without
+  // windows); the request's type when it says nothing a person reads.
+  virtual std::string Description() const;
   // The request as T, or nullptr when it is another dialog's.
   template <class T>
   T* As() {

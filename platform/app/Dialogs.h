@@ -46,6 +46,7 @@ struct TMessageRequest : TDialogRequestOf<TMessageRequest> {
   int HelpContext = 0;
   // The buttons in the order they are shown.
   std::vector<TMsgDlgBtn> ButtonList() const;
+  std::string Description() const override { return Text; }
 };
 
 // Options of open and save dialogs, bits by the class library's ordinals.
@@ -113,6 +114,7 @@ struct TInputRequest : TDialogRequestOf<TInputRequest> {
   std::string Caption;
   std::string Prompt;
   std::string Value;
+  std::string Description() const override { return Prompt; }
 };
 
 TModalResult MessageDlg(const std::string& Msg, TMsgDlgType Type, TMsgDlgButtons Buttons, int HelpCtx = 0);

@@ -62,13 +62,27 @@ void TRecordStore::PutBytes(TDbValueKind Kind, const void* Data, size_t Size) {
   FCells.push_back({Off, static_cast<uint32_t>(Size), Kind});
 }
 
-void TRecordStore::Put(const TDbValue& V) {
-  switch (V.Kind) {
+void TRecordStore::PutCell(const TDbCell& C) {
+  switch (C.Kind) {
     case TDbValueKind::Null: PutNull(); break;
-    case TDbValueKind::Integer: PutInteger(V.I); break;
-    case TDbValueKind::Float: PutFloat(V.F); break;
-    default: PutBytes(V.Kind, V.S.data(), V.S.size()); break;
+    case TDbValueKind::Integer: PutInteger(C.I); break;
+    case TDbValueKind::Float: PutFloat(C.F); break;
+    default: PutBytes(C.Kind, C.Bytes.data(), C.Bytes.size()); break;
   }
+}
+
+void TRecordStore::Put(const TDbValue& V) { PutCell(dbconv::CellOf(V)); }
+
+void TRecordStore::DropLast() {
+  if (Count() == 0) return;
+  const auto From = FCells.end() - FColumns;
+  // The record's texts are the last bytes.
+  size_t End = FBytes.size();
+  for (auto It = From; It != FCells.end(); ++It)
+    if (It->Kind == TDbValueKind::Text || It->Kind == TDbValueKind::Blob)
+      End = std::min(End, static_cast<size_t>(It->Value));
+  FCells.erase(From, FCells.end());
+  FBytes.resize(End);
 }
 
 void TRecordStore::DropFirst(int64_t N) {
@@ -192,6 +206,7 @@ void TDataSet::DoOpen() {
   FKeys.clear();
   FKeyedTo = -1;
   FKeyWhole = false;
+  FResume = false;
   {
     TOnException Undo([this] {
       InternalClose();
@@ -210,14 +225,24 @@ void TDataSet::DoOpen() {
   if (Identity.empty() || Identity != FSourceIdentity || FSource == 0) FSource = FGeneration;
   FSourceIdentity = Identity;
   FActive = true;
-  // Records the opening read already.
-  if (CanRefetch())
+  if (CanRefetch()) {
+    std::vector<int> Order = OrderKey();
+    if (!Order.empty() && std::ranges::all_of(Order, [&](int C) { return C >= 0 && C < FRecords.Columns(); })) {
+      TKey K;
+      K.Columns = std::move(Order);
+      K.Declared = true;
+      K.Marks.Reset(static_cast<int>(K.Columns.size()));
+      FKeys.push_back(std::move(K));
+    }
+    // Records the opening read already.
     for (int64_t P = FFirst; P < Known(); ++P) WatchKey(P);
+  }
   ToFirst();
 }
 
 void TDataSet::DoClose() {
   FActive = false;
+  FResume = false;
   EndEdit();
   InternalClose();
   DestroyFields();
@@ -248,7 +273,7 @@ void TDataSet::DestroyFields() {
 
 bool TDataSet::Fetched(int64_t Rec) {
   // Far ahead: nearer a mark of the key than reading up to it takes.
-  const int64_t Far = FKeyWhole ? 2 * MarkRecords : 2 * WindowRecords;
+  const int64_t Far = KeyReady() ? 2 * MarkRecords : 2 * WindowRecords;
   if (CanRefetch() && (Rec < FFirst || (Rec - Known() > Far && !FFetchDone))) Reposition(Rec);
   while (Known() <= Rec && FetchNext()) {
   }
@@ -257,6 +282,7 @@ bool TDataSet::Fetched(int64_t Rec) {
 
 bool TDataSet::FetchNext() {
   if (FFetchDone) return false;
+  Resume();
   if (FetchRecord()) {
     WatchKey(Known() - 1);
     Trim();
@@ -277,7 +303,13 @@ void TDataSet::Reposition(int64_t Rec) {
   if (Rec >= Known()) {
     // Far ahead: passed over unread up to the window behind Rec (or read up to, when the source cannot).
     if (FFetchDone) return;
-    const int64_t From = Known();
+    int64_t From = Known();
+    if (FResume) {
+      // The source let go: from its first record SQLite passes over records faster than from here.
+      FRecords.Reset(FRecords.Columns());
+      FFirst = From = 0;
+      Restart();
+    }
     if (const int64_t Passed = SkipRecords(Rec - WindowRecords - From); Passed > 0) {
       FRecords.Reset(FRecords.Columns());
       FFirst = From + Passed;
@@ -288,58 +320,134 @@ void TDataSet::Reposition(int64_t Rec) {
   FRecords.Reset(FRecords.Columns());
   FFirst = 0;
   FFetchDone = false;
-  Refetch();
+  Restart();
   if (const int64_t Skip = Rec - WindowRecords; Skip > 0)
     if (const int64_t Passed = SkipRecords(Skip); Passed > 0) FFirst = Passed;
 }
 
+bool TDataSet::KeyReady() const {
+  return !FKeys.empty() && (FKeys.front().Declared || FKeyWhole) && FKeys.front().Marks.Count() > 0;
+}
+
 bool TDataSet::SeekMark(int64_t Rec) {
-  if (!FKeyWhole || FKeys.empty()) return false;
-  const TKeyColumn& K = FKeys.front();
+  if (!KeyReady()) return false;
+  const TKey& K = FKeys.front();
   // The mark at or before the record before Rec, so a step back from Rec stays in the window.
-  const int64_t M = std::min<int64_t>(std::max<int64_t>(Rec - 1, 0) / MarkRecords,
-                                      static_cast<int64_t>(K.Marks.size()) - 1);
+  const int64_t M = std::min<int64_t>(std::max<int64_t>(Rec - 1, 0) / MarkRecords, K.Marks.Count() - 1);
   const int64_t Pos = M * MarkRecords;
-  // The first mark is the first record, where starting again is as good; one in reach is read up to.
-  if (M <= 0 || (Pos >= FFirst && Pos <= Known())) return false;
-  const int Column = K.Column;
-  const int64_t Key = K.Marks[static_cast<size_t>(M)];
-  if (!SeekRecord(Column, Key)) return false;
+  // The first mark is the first record, where starting again is as good; one in reach is read up
+  // to; a mark far behind (the source was read only so far) is no nearer than passing over.
+  if (M <= 0 || (Pos >= FFirst && Pos <= Known()) || Rec - Pos > 2 * WindowRecords) return false;
+  std::vector<TDbCell> Key;
+  for (int I = 0; I < K.Marks.Columns(); ++I) Key.push_back(K.Marks.Cell(M, I));
+  if (!SeekRecord(K.Columns, Key)) return false;
+  FResume = false;
   FRecords.Reset(FRecords.Columns());
   FFirst = Pos;
   FFetchDone = false;
   // The source must read as it did: the mark's record comes first.
-  if (FetchRecord()) {
-    const TDbCell C = FRecords.Cell(0, Column);
-    if (C.Kind == TDbValueKind::Integer && C.I == Key) return true;
-  }
-  // It does not: no more marks this opening, and the source starts again at its first record.
-  FKeyWhole = false;
-  FKeys.clear();
+  if (FetchRecord() && HoldsKey(Pos, K.Columns, Key)) return true;
+  // It does not: no more marks until the source is read again from its first record, where it starts now.
+  ForgetMarks();
   FRecords.Reset(FRecords.Columns());
   FFirst = 0;
-  Refetch();
+  Restart();
   return false;
+}
+
+void TDataSet::ForgetMarks() {
+  FKeyWhole = false;
+  FKeyedTo = -1;
+  std::erase_if(FKeys, [](TKey& K) {
+    K.Marks.Reset(K.Marks.Columns());
+    return !K.Declared;
+  });
+}
+
+bool TDataSet::HoldsKey(int64_t Rec, const std::vector<int>& Columns, const std::vector<TDbCell>& Key) const {
+  for (size_t I = 0; I < Columns.size(); ++I) {
+    const TDbCell A = FRecords.Cell(Rec - FFirst, Columns[I]);
+    const TDbCell& B = Key[I];
+    if (A.Kind != B.Kind) return false;
+    switch (A.Kind) {
+      case TDbValueKind::Integer:
+        if (A.I != B.I) return false;
+        break;
+      case TDbValueKind::Float:
+        if (A.F != B.F) return false;
+        break;
+      case TDbValueKind::Text:
+      case TDbValueKind::Blob:
+        if (A.Bytes != B.Bytes) return false;
+        break;
+      case TDbValueKind::Null: break;
+    }
+  }
+  return true;
+}
+
+void TDataSet::ReleaseRead() {
+  if (FActive && !FFetchDone && !FResume && CanRefetch() && InternalReleaseRead()) FResume = true;
+}
+
+void TDataSet::Restart() {
+  FResume = false;
+  Refetch();
+}
+
+void TDataSet::Resume() {
+  if (!FResume) return;
+  FResume = false;
+  const int64_t Last = Known() - 1;
+  if (!FKeys.empty() && (FKeys.front().Declared || FKeyWhole) && Last >= FFirst) {
+    // At the key of the last record held: it comes first, and goes again.
+    const TKey& K = FKeys.front();
+    TRecordStore Held;
+    Held.Reset(static_cast<int>(K.Columns.size()));
+    for (int C : K.Columns) Held.PutCell(FRecords.Cell(Last - FFirst, C));
+    std::vector<TDbCell> Key;
+    for (int I = 0; I < Held.Columns(); ++I) Key.push_back(Held.Cell(0, I));
+    if (SeekRecord(K.Columns, Key)) {
+      const int64_t Count = FRecords.Count();
+      const bool Found = FetchRecord() && HoldsKey(Last + 1, K.Columns, Key);
+      if (FRecords.Count() > Count) FRecords.DropLast();
+      if (Found) return;
+    }
+  }
+  // Past as many records from the first.
+  const int64_t Read = Known();
+  Restart();
+  if (SkipRecords(Read) < 0)
+    for (int64_t I = 0; I < Read && FetchRecord(); ++I) FRecords.DropLast();
 }
 
 void TDataSet::WatchKey(int64_t Pos) {
   // Only the records read one after the other from the first tell that a column grows throughout.
   if (Pos != FKeyedTo + 1 || Pos < FFirst || Pos >= Known()) return;
   const int64_t Rec = Pos - FFirst;
-  if (Pos == 0) {
+  if (!FKeys.empty() && FKeys.front().Declared) {
+    // The source's own order: nothing to learn.
+  } else if (Pos == 0) {
     FKeys.clear();
     for (int C = 0; C < FRecords.Columns() && FKeys.size() < KeyCandidates; ++C)
-      if (const TDbCell Cell = FRecords.Cell(Rec, C); Cell.Kind == TDbValueKind::Integer) FKeys.push_back({C, Cell.I, {}});
+      if (const TDbCell Cell = FRecords.Cell(Rec, C); Cell.Kind == TDbValueKind::Integer) {
+        TKey K;
+        K.Columns = {C};
+        K.Last = Cell.I;
+        K.Marks.Reset(1);
+        FKeys.push_back(std::move(K));
+      }
   } else {
-    std::erase_if(FKeys, [&](TKeyColumn& K) {
-      const TDbCell Cell = FRecords.Cell(Rec, K.Column);
+    std::erase_if(FKeys, [&](TKey& K) {
+      const TDbCell Cell = FRecords.Cell(Rec, K.Columns.front());
       if (Cell.Kind != TDbValueKind::Integer || Cell.I <= K.Last) return true;
       K.Last = Cell.I;
       return false;
     });
   }
   if (Pos % MarkRecords == 0)
-    for (TKeyColumn& K : FKeys) K.Marks.push_back(K.Last);
+    for (TKey& K : FKeys)
+      for (int C : K.Columns) K.Marks.PutCell(FRecords.Cell(Rec, C));
   FKeyedTo = Pos;
 }
 
@@ -378,13 +486,11 @@ void TDataSet::ReadAgain() {
   FRecords.Reset(FRecords.Columns());
   FFirst = 0;
   FFetchDone = false;
-  // The records may have moved: old bookmarks would name others, and the key is learnt again.
+  // The records may have moved: old bookmarks would name others, and the key marks them again.
   FGeneration = ++GOpenings;
   FSource = FGeneration;
-  FKeys.clear();
-  FKeyedTo = -1;
-  FKeyWhole = false;
-  Refetch();
+  ForgetMarks();
+  Restart();
   ToFirst();
 }
 
@@ -434,8 +540,8 @@ void TDataSet::Last() {
   CheckActive();
   CheckBrowseMode();
   // The last mark is nearer the end than the window may be.
-  if (CanRefetch() && FKeyWhole && !FFetchDone && !FKeys.empty()) {
-    const int64_t LastMark = (static_cast<int64_t>(FKeys.front().Marks.size()) - 1) * MarkRecords;
+  if (CanRefetch() && KeyReady() && !FFetchDone) {
+    const int64_t LastMark = (FKeys.front().Marks.Count() - 1) * MarkRecords;
     if (LastMark > Known() + 2 * WindowRecords) Reposition(LastMark + 1);
   }
   {

@@ -5,8 +5,9 @@
 // read its records again from the start (a query) keeps only a window of the
 // latest records: walking forward takes the same memory for a million records
 // as for a thousand, and a record far from the window is reached by starting the
-// source again (at a record of its key, when it is read in the order of an integer
-// column that grows, a rowid typically) and passing over records up to it.
+// source again (at a record of its key: the order the source declares it reads in,
+// or an integer column seen to grow, a rowid typically) and passing over records up
+// to it.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -91,8 +92,10 @@ public:
   void PutFloat(double V);
   void PutBytes(TDbValueKind Kind, const void* Data, size_t Size);
   void Put(const TDbValue& V);
-  // Forgets the first N records (the rest move to the front).
+  void PutCell(const TDbCell& C);
+  // Forgets the first N records (the rest move to the front), or the last one.
   void DropFirst(int64_t N);
+  void DropLast();
   // Bytes held, cells and texts.
   size_t MemoryUsed() const { return FCells.size() * sizeof(TStoredCell) + FBytes.size(); }
 
@@ -146,7 +149,8 @@ public:
 
   // Setters, while the data set edits or inserts (EDatabaseError otherwise). The value is stored
   // as the field's type keeps it (numbers as numbers, dates as ISO text, blobs as bytes); a value
-  // that does not convert raises and changes nothing. Null and empty variants clear the field.
+  // that does not convert raises (naming the field and the value) and changes nothing. Null and
+  // empty variants clear the field.
   void SetAsVariant(const Variant& Value);
   void SetAsString(const std::string& Value) { SetAsVariant(Variant(Value)); }
   void Clear() { SetAsVariant(Variant::Null()); }
@@ -399,6 +403,12 @@ public:
   // The bytes of a blob field of the current record as a new stream at position 0.
   std::unique_ptr<TStream> CreateBlobStream(TField* Field) const;
 
+  // A source that holds a read of its database between records (a statement half read, which
+  // keeps other programs from writing) lets go of it; the records held and the position stay, and
+  // the next record read starts the source again after the last one held (at its key, or past as
+  // many records). Nothing for a source that holds none.
+  void ReleaseRead();
+
   // ---- changing records (a source that can write them: CanModify)
   TDataSetState State() const { return FActive ? FEditState : dsInactive; }
   virtual bool CanModify() const { return false; }
@@ -415,6 +425,13 @@ public:
   void Cancel();
   // A field was set since Edit or Insert.
   bool Modified() const;
+  // Posts kept or dropped together, on a source that writes them (elsewhere these do nothing):
+  // after StartTransaction the posts are seen here only, until Commit keeps them all or Rollback
+  // drops them all (a record being changed too) and reads the records again. Closing drops them.
+  // A Commit that fails raises and drops them as Rollback does.
+  virtual void StartTransaction() {}
+  virtual void Commit() {}
+  virtual void Rollback() {}
 
   void Loaded() override;
 
@@ -439,10 +456,20 @@ protected:
   // Passes over up to Count records without appending them; the number passed (fewer at the
   // end), or -1 when the source cannot pass over records.
   virtual int64_t SkipRecords(int64_t) { return -1; }
-  // Makes the next FetchRecord give the first record whose integer column Column holds Key or
-  // more, the records read in the order of that column (which grew from every record to the next
-  // over the whole source); false, changing nothing, when the source cannot.
-  virtual bool SeekRecord(int /*Column*/, int64_t /*Key*/) { return false; }
+  // The order the source reads its records in, when it can start again at any record of it
+  // (SeekRecord): record columns whose values no two records share all of. Asked after
+  // InternalOpen; empty when there is none, and then integer columns are watched for one that
+  // grows from every record to the next.
+  virtual std::vector<int> OrderKey() const { return {}; }
+  // Makes the next FetchRecord give the record whose Columns hold Key, then the records after it:
+  // Columns are the order key, or one integer column (Key a value it held) that grew from every
+  // record to the next over the whole source, the first record holding Key or more then; false,
+  // changing nothing, when the source cannot.
+  virtual bool SeekRecord(const std::vector<int>& /*Columns*/, const std::vector<TDbCell>& /*Key*/) { return false; }
+  // Lets go of what the source holds of its database between records; true when the next
+  // FetchRecord would not give the record after the last one fetched (ReleaseRead then starts
+  // the source again).
+  virtual bool InternalReleaseRead() { return false; }
   // What the records of an opening are: an opening whose text equals the last one's reads the same
   // records, so bookmarks of the last stay good. Empty: every opening is a new source.
   virtual std::string SourceIdentity() const { return {}; }
@@ -484,6 +511,16 @@ private:
   void Reposition(int64_t Rec);
   // Starts the source again at the key's last mark at or before Rec; false when it cannot.
   bool SeekMark(int64_t Rec);
+  // Starts the source again after the last record held, when ReleaseRead let it go.
+  void Resume();
+  // The source starts again at its first record.
+  void Restart();
+  // The marks go (the records may have moved); a watched key is learnt again, a declared one stays.
+  void ForgetMarks();
+  // The key's mark is usable: a declared order, or a watched column that grew over the whole source.
+  bool KeyReady() const;
+  // Whether record Rec (in the window) holds Key's values in its columns.
+  bool HoldsKey(int64_t Rec, const std::vector<int>& Columns, const std::vector<TDbCell>& Key) const;
   void WatchKey(int64_t Pos);
   uint64_t Digest(int64_t Rec) const;
   // Drops records from the front of the window, keeping the current record and the one before.
@@ -520,17 +557,21 @@ private:
   std::vector<bool> FEditChanged;
   uint64_t FSource = 0;
   std::string FSourceIdentity;
-  // Integer columns whose values grew from each record to the next, over the records read one
-  // after the other from the first (up to FKeyedTo), with their values at every 128th record (the
-  // marks a source starts again at); FKeyWhole once that was the whole source.
-  struct TKeyColumn {
-    int Column;
-    int64_t Last;
-    std::vector<int64_t> Marks;
+  // The source's order key, or integer columns whose values grew from each record to the next,
+  // over the records read one after the other from the first (up to FKeyedTo), with their values
+  // at every 128th record (the marks a source starts again at); FKeyWhole once that was the
+  // whole source.
+  struct TKey {
+    std::vector<int> Columns;
+    bool Declared = false;
+    int64_t Last = 0;    // a watched column's latest value
+    TRecordStore Marks;  // one record of the key's values a mark
   };
-  std::vector<TKeyColumn> FKeys;
+  std::vector<TKey> FKeys;
   int64_t FKeyedTo = -1;
   bool FKeyWhole = false;
+  // ReleaseRead let go of the source: the next record read starts it again.
+  bool FResume = false;
 };
 
 // A query parameter: a name, a data type and a value. The typed setters set

@@ -17,6 +17,7 @@ inline constexpr char SDataSetNoFields[] = "O conjunto de dados não tem campos"
 inline constexpr char SDataSetReadOnly[] = "Não é possível modificar um conjunto de dados somente leitura";
 inline constexpr char SNotEditing[] = "O conjunto de dados não está em modo de edição ou inserção";
 inline constexpr char SFieldReadOnly[] = "O campo '%s' não pode ser modificado";
+inline constexpr char SFieldValueInvalid[] = "O valor '%s' não é válido para o campo '%s' (%s)";
 // A boolean field's or parameter's value as text.
 inline constexpr char STextTrue[] = "True";
 inline constexpr char STextFalse[] = "False";
@@ -39,3 +40,6 @@ inline constexpr char SNotOneTable[] =
 inline constexpr char SNoRowId[] = "Os registros não podem ser modificados: a consulta não traz o rowid da tabela";
 inline constexpr char SRecordGone[] = "O registro não existe mais no banco de dados";
 inline constexpr char SSQLErrorPosting[] = "Erro ao gravar o registro";
+inline constexpr char SSQLErrorTransaction[] = "Erro ao iniciar a transação";
+inline constexpr char SSQLErrorCommitting[] = "Erro ao confirmar a transação";
+inline constexpr char SInTransaction[] = "O conjunto de dados já está em uma transação";

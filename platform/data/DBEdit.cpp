@@ -36,7 +36,15 @@ void TField::Store(TDbValue Value) {
   FDataSet->SetFieldValue(*this, std::move(Value));
 }
 
-void TField::SetAsVariant(const Variant& Value) { Store(StoredValue(FDataType, Value)); }
+void TField::SetAsVariant(const Variant& Value) {
+  TDbValue Stored;
+  try {
+    Stored = StoredValue(FDataType, Value);
+  } catch (const Exception&) {  // the value has no form of the field's type
+    throw EDatabaseError(Format(SFieldValueInvalid, {Value.AsString(), FFieldName, FieldTypeName(FDataType)}));
+  }
+  Store(std::move(Stored));
+}
 
 void TBlobField::LoadFromStream(TStream& Stream) {
   if (!DataSet() || DataSet()->State() == dsBrowse) throw EDatabaseError(SNotEditing);

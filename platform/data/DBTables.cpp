@@ -31,61 +31,27 @@ void Numbers(const std::string& S, int& A, int& B) {
   }
 }
 
-bool IsWordChar(char C) {
-  const auto U = static_cast<unsigned char>(C);
-  return (U >= 'a' && U <= 'z') || (U >= 'A' && U <= 'Z') || (U >= '0' && U <= '9') || U == '_' || U == '$' ||
-         U >= 0x80;
-}
-
 // The statement without the semicolons and blanks it may end with, to be wrapped in another.
 std::string WithoutStatementEnd(std::string SQL) {
   while (!SQL.empty() && (SQL.back() == ';' || static_cast<unsigned char>(SQL.back()) <= ' ')) SQL.pop_back();
   return SQL;
 }
 
-// The statement without its final ORDER BY, which a count need not sort for; the statement as it
-// is when it has none at the top level, when a LIMIT follows (the rows kept depend on the order)
-// or when it cannot be read to its end.
-std::string_view WithoutFinalOrderBy(std::string_view SQL) {
-  constexpr size_t None = std::string_view::npos;
-  size_t Depth = 0, OrderAt = None;
-  for (size_t I = 0; I < SQL.size();) {
-    const char C = SQL[I];
-    const char Next = I + 1 < SQL.size() ? SQL[I + 1] : '\0';
-    if (C == '\'' || C == '"' || C == '`' || C == '[') {
-      // A doubled quote inside is two quoted pieces in a row, which changes nothing here.
-      I = SQL.find(C == '[' ? ']' : C, I + 1);
-      if (I == None) return SQL;
-      ++I;
-    } else if (C == '-' && Next == '-') {
-      I = SQL.find('\n', I);
-      if (I == None) break;
-    } else if (C == '/' && Next == '*') {
-      I = SQL.find("*/", I + 2);
-      if (I == None) return SQL;
-      I += 2;
-    } else if (C == '(') {
-      ++Depth;
-      ++I;
-    } else if (C == ')') {
-      if (Depth == 0) return SQL;
-      --Depth;
-      ++I;
-    } else if (IsWordChar(C)) {
-      size_t End = I;
-      while (End < SQL.size() && IsWordChar(SQL[End])) ++End;
-      if (Depth == 0) {
-        const std::string_view Word = SQL.substr(I, End - I);
-        if (SameTextAscii(Word, "ORDER")) OrderAt = I;
-        else if (OrderAt != None && (SameTextAscii(Word, "LIMIT") || SameTextAscii(Word, "OFFSET"))) return SQL;
-      }
-      I = End;
-    } else {
-      ++I;
+// Binds Values to the last parameters of Stmt; false when SQLite refuses one.
+bool BindLast(sqlite3_stmt* Stmt, const std::vector<TDbValue>& Values) {
+  for (int I = sqlite3_bind_parameter_count(Stmt) - static_cast<int>(Values.size()) + 1; const TDbValue& V : Values) {
+    int Rc = SQLITE_OK;
+    switch (V.Kind) {
+      case TDbValueKind::Null: Rc = sqlite3_bind_null(Stmt, I); break;
+      case TDbValueKind::Integer: Rc = sqlite3_bind_int64(Stmt, I, V.I); break;
+      case TDbValueKind::Float: Rc = sqlite3_bind_double(Stmt, I, V.F); break;
+      case TDbValueKind::Text: Rc = sqlite3_bind_text64(Stmt, I, V.S.data(), V.S.size(), SQLITE_TRANSIENT, SQLITE_UTF8); break;
+      case TDbValueKind::Blob: Rc = sqlite3_bind_blob64(Stmt, I, V.S.data(), V.S.size(), SQLITE_TRANSIENT); break;
     }
+    if (Rc != SQLITE_OK) return false;
+    ++I;
   }
-  if (OrderAt == None || Depth != 0) return SQL;
-  return SQL.substr(0, OrderAt);
+  return true;
 }
 
 }  // namespace
@@ -196,19 +162,19 @@ sqlite3* TDBDataSet::OpenDatabase(const std::string& Path, bool Write) {
   return Db;
 }
 
-void TDBDataSet::PrepareSelect() {
-  std::string SQL = SelectSQL();
+void TDBDataSet::PrepareSelect(const std::string& SQL) {
   const char* Tail = nullptr;
   if (sqlite3_prepare_v2(FDb, SQL.c_str(), static_cast<int>(SQL.size()), &FStmt, &Tail) != SQLITE_OK)
     RaiseSQLite(FDb, SSQLErrorInSQL);
   if (!FStmt) throw EDatabaseError(SEmptySQL);
   if (sqlite3_column_count(FStmt) == 0) throw EDatabaseError(SNoResultSet);
-  BindParams(FStmt);
+  BindParams(FStmt, sqlite3_bind_parameter_count(FStmt));
   FAtStart = true;
   FOffset = false;
 }
 
 void TDBDataSet::Refetch() {
+  FSteps.clear();
   if (FStmt && !FOffset) {
     sqlite3_reset(FStmt);
     FAtStart = true;
@@ -219,14 +185,42 @@ void TDBDataSet::Refetch() {
   FStmt = nullptr;
   FOffset = false;
   if (!FDb) return;
-  PrepareSelect();
+  PrepareSelect(FReadSQL);
   if (sqlite3_column_count(FStmt) != Records().Columns()) throw EDatabaseError(SRecordsMismatch);
+}
+
+bool TDBDataSet::InternalReleaseRead() {
+  // A statement stepped and not done holds the database's read lock; one reset holds nothing.
+  if (!FStmt || !sqlite3_stmt_busy(FStmt)) return false;
+  sqlite3_reset(FStmt);
+  FSteps.clear();
+  FAtStart = !FOffset;
+  return true;
 }
 
 std::string TDBDataSet::SourceIdentity() const { return FDatabaseName + '\n' + SelectSQL(); }
 
-bool TDBDataSet::SeekRecord(int Column, int64_t Key) {
-  if (!FDb || FSeekable == 0 || Column < 0 || Column >= FieldDefs().Count()) return false;
+bool TDBDataSet::SeekRecord(const std::vector<int>& Columns, const std::vector<TDbCell>& Key) {
+  if (!FDb || Columns.size() != Key.size()) return false;
+  if (FOrder.empty())
+    return Columns.size() == 1 && Key[0].Kind == TDbValueKind::Integer && SeekRising(Columns[0], Key[0].I);
+  if (Columns != OrderKey()) return false;
+  std::vector<TKeyStep> Steps = KeySteps(Key);
+  if (Steps.empty() || !StartWith(OrderedSelect(Steps.front().Where), Steps.front().Values)) return false;
+  FSteps.assign(std::make_move_iterator(Steps.begin() + 1), std::make_move_iterator(Steps.end()));
+  return true;
+}
+
+bool TDBDataSet::NextStep() {
+  if (FSteps.empty()) return false;
+  const TKeyStep Step = std::move(FSteps.front());
+  FSteps.erase(FSteps.begin());
+  if (!StartWith(OrderedSelect(Step.Where), Step.Values)) RaiseSQLite(FDb, SSQLErrorReading);
+  return true;
+}
+
+bool TDBDataSet::SeekRising(int Column, int64_t Key) {
+  if (FSeekable == 0 || Column < 0 || Column >= FieldDefs().Count()) return false;
   // The outer select names the column: the select must name it once.
   const std::string& Name = FieldDefs().Items(Column).Name;
   for (int I = 0; I < FieldDefs().Count(); ++I)
@@ -237,24 +231,9 @@ bool TDBDataSet::SeekRecord(int Column, int64_t Key) {
   const std::string Quoted = QuoteSQLName(Name);
   const std::string Wrapped = WrappedSelect() + " WHERE " + Quoted + " >= " + std::to_string(Key) +
                               " ORDER BY " + Quoted;
-  if (FSeekable < 0) {
-    // A seek that sorts the rest of the rows would cost more than passing over them.
-    FSeekable = 0;
-    const std::string Plan = "EXPLAIN QUERY PLAN " + Wrapped;
-    sqlite3_stmt* Explain = nullptr;
-    TFinally Free([&] { sqlite3_finalize(Explain); });
-    if (sqlite3_prepare_v2(FDb, Plan.c_str(), static_cast<int>(Plan.size()), &Explain, nullptr) != SQLITE_OK || !Explain)
-      return false;
-    BindParams(Explain);
-    bool Sorts = false;
-    int Rc;
-    while ((Rc = sqlite3_step(Explain)) == SQLITE_ROW) {
-      const auto* Detail = reinterpret_cast<const char*>(sqlite3_column_text(Explain, sqlite3_column_count(Explain) - 1));
-      if (Detail && std::string_view(Detail).find("TEMP B-TREE") != std::string_view::npos) Sorts = true;
-    }
-    if (Rc != SQLITE_DONE || Sorts) return false;
-    FSeekable = 1;
-  }
+  // A seek that sorts the rest of the rows would cost more than passing over them.
+  if (FSeekable < 0) FSeekable = Walks(Wrapped, {}, false, true);
+  if (!FSeekable) return false;
   if (StartWith(Wrapped)) return true;
   FSeekable = 0;
   return false;
@@ -266,20 +245,23 @@ std::string TDBDataSet::WrappedSelect() const {
 }
 
 bool TDBDataSet::StartAfter(int64_t Count) {
-  return StartWith(WrappedSelect() + " LIMIT -1 OFFSET " + std::to_string(Count));
+  // In the order the records are read in.
+  return StartWith((FOrder.empty() ? WrappedSelect() : FReadSQL) + " LIMIT -1 OFFSET " + std::to_string(Count));
 }
 
-bool TDBDataSet::StartWith(const std::string& Wrapped) {
+bool TDBDataSet::StartWith(const std::string& Wrapped, const std::vector<TDbValue>& Values) {
   sqlite3_stmt* Stmt = nullptr;
+  TOnException Free([&] { sqlite3_finalize(Stmt); });
   if (sqlite3_prepare_v2(FDb, Wrapped.c_str(), static_cast<int>(Wrapped.size()), &Stmt, nullptr) != SQLITE_OK ||
       !Stmt || sqlite3_column_count(Stmt) != Records().Columns()) {
     sqlite3_finalize(Stmt);
     return false;
   }
-  BindParams(Stmt);
+  BindParams(Stmt, sqlite3_bind_parameter_count(Stmt) - static_cast<int>(Values.size()));
+  if (!BindLast(Stmt, Values)) RaiseSQLite(FDb, SSQLErrorReading);
   sqlite3_finalize(FStmt);
   FStmt = Stmt;
-  FAtStart = true;
+  FAtStart = false;
   FOffset = true;
   return true;
 }
@@ -288,8 +270,7 @@ int64_t TDBDataSet::CountRecords() {
   if (FCount >= 0 || !FDb) return FCount;
   // SQLite counts the rows of the statement itself, without handing them over; a statement it
   // will not take as a subquery is stepped through as a second statement instead.
-  const char* Text = FStmt && !FOffset ? sqlite3_sql(FStmt) : nullptr;
-  const std::string SQL = WithoutStatementEnd(Text ? Text : SelectSQL());
+  const std::string SQL = WithoutStatementEnd(SelectSQL());
   sqlite3_stmt* Count = nullptr;
   TFinally Free([&] { sqlite3_finalize(Count); });
   // SQLite sorts a subquery's rows even to count them: the count goes without the ordering.
@@ -297,7 +278,7 @@ int64_t TDBDataSet::CountRecords() {
     const std::string Wrapped = "SELECT COUNT(*) FROM (" + std::string(Counted) + "\n)";
     if (sqlite3_prepare_v2(FDb, Wrapped.c_str(), static_cast<int>(Wrapped.size()), &Count, nullptr) == SQLITE_OK &&
         Count) {
-      BindParams(Count);
+      BindParams(Count, sqlite3_bind_parameter_count(Count));
       if (sqlite3_step(Count) != SQLITE_ROW) RaiseSQLite(FDb, SSQLErrorReading);
       FCount = sqlite3_column_int64(Count, 0);
       return FCount;
@@ -307,7 +288,7 @@ int64_t TDBDataSet::CountRecords() {
   }
   if (sqlite3_prepare_v2(FDb, SQL.c_str(), static_cast<int>(SQL.size()), &Count, nullptr) != SQLITE_OK || !Count)
     RaiseSQLite(FDb, SSQLErrorInSQL);
-  BindParams(Count);
+  BindParams(Count, sqlite3_bind_parameter_count(Count));
   int64_t N = 0;
   int Rc;
   while ((Rc = sqlite3_step(Count)) == SQLITE_ROW) ++N;
@@ -319,9 +300,12 @@ int64_t TDBDataSet::CountRecords() {
 void TDBDataSet::InternalOpen() {
   FCount = -1;
   FSeekable = -1;
+  FOrder.clear();
+  FSteps.clear();
   FDb = OpenForEditing(FDatabaseName);
   BeforeSelect(FDb);
-  PrepareSelect();
+  FReadSQL = SelectSQL();
+  PrepareSelect(FReadSQL);
   const int Hidden = HiddenColumns();
   const int Cols = sqlite3_column_count(FStmt) - Hidden;
   SetHiddenColumns(Hidden);
@@ -338,6 +322,14 @@ void TDBDataSet::InternalOpen() {
     TFieldType T = FieldTypeOfDeclared(Decl ? Decl : "", Size);
     Untyped[static_cast<size_t>(I)] = T == ftUnknown;
     FieldDefs().Add(Name ? Name : "", T, Size);
+  }
+  // The records are read in the order learnt: by another statement.
+  LearnOrder();
+  if (!FOrder.empty()) {
+    sqlite3_finalize(FStmt);
+    FStmt = nullptr;
+    PrepareSelect(FReadSQL);
+    if (sqlite3_column_count(FStmt) != Cols + Hidden) throw EDatabaseError(SRecordsMismatch);
   }
   Records().Reset(Cols + Hidden);
   bool HasRow = StepRow();
@@ -361,6 +353,7 @@ void TDBDataSet::InternalClose() {
   sqlite3_finalize(FStmt);
   FStmt = nullptr;
   FOffset = false;
+  FSteps.clear();
   sqlite3_close(FDb);
   FDb = nullptr;
 }
@@ -368,12 +361,13 @@ void TDBDataSet::InternalClose() {
 bool TDBDataSet::StepRow() {
   if (!FStmt) return false;
   FAtStart = false;
-  int Rc = sqlite3_step(FStmt);
-  if (Rc == SQLITE_DONE) {
-    // Done: release the statement and its read lock now, not at Close.
+  int Rc;
+  while ((Rc = sqlite3_step(FStmt)) == SQLITE_DONE) {
+    // Done: release the statement and its read lock now, not at Close; a start at a key goes on
+    // with its next statement.
     sqlite3_finalize(FStmt);
     FStmt = nullptr;
-    return false;
+    if (!NextStep()) return false;
   }
   if (Rc != SQLITE_ROW) RaiseSQLite(FDb, SSQLErrorReading);
   TRecordStore& R = Records();
@@ -418,7 +412,8 @@ int64_t TDBDataSet::SkipRecords(int64_t Count) {
     if (Rc == SQLITE_DONE) {
       sqlite3_finalize(FStmt);
       FStmt = nullptr;
-      break;
+      NextStep();
+      continue;
     }
     if (Rc != SQLITE_ROW) RaiseSQLite(FDb, SSQLErrorReading);
     ++Passed;
@@ -501,9 +496,8 @@ std::string TQuery::SourceIdentity() const {
   return S;
 }
 
-void TQuery::BindParams(sqlite3_stmt* Stmt) const {
-  int N = sqlite3_bind_parameter_count(Stmt);
-  for (int I = 1; I <= N; ++I) {
+void TQuery::BindParams(sqlite3_stmt* Stmt, int Count) const {
+  for (int I = 1; I <= Count; ++I) {
     const char* Raw = sqlite3_bind_parameter_name(Stmt, I);
     if (!Raw || Raw[0] != ':') throw EDatabaseError(SUnnamedParam);
     TParam* P = FParams.ParamByName(Raw + 1);
@@ -583,7 +577,7 @@ void TQuery::ExecSQL() {
     if (sqlite3_prepare_v2(Db, P, static_cast<int>(End - P), &Stmt, &Tail) != SQLITE_OK) RaiseSQLite(Db, SSQLErrorInSQL);
     P = Tail;
     if (!Stmt) continue;  // only blanks or comments left
-    BindParams(Stmt);
+    BindParams(Stmt, sqlite3_bind_parameter_count(Stmt));
     int Rc;
     while ((Rc = sqlite3_step(Stmt)) == SQLITE_ROW) {
     }

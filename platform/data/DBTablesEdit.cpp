@@ -10,15 +10,26 @@
 
 namespace {
 
+// Prepares SQL into S: false where SQLite refuses the text itself (SQLITE_ERROR: a name that reads
+// nothing there). Any other failure, the database locked by another program above all, tells
+// nothing about the text and is raised as it is.
+bool Prepare(sqlite3* Db, const std::string& SQL, sqlite3_stmt*& S) {
+  const int Rc = sqlite3_prepare_v2(Db, SQL.c_str(), static_cast<int>(SQL.size()), &S, nullptr);
+  if (Rc == SQLITE_OK && S) return true;
+  if (Rc == SQLITE_OK || (Rc & 0xff) == SQLITE_ERROR) return false;
+  throw EDatabaseError(Format(SSQLiteError, {SSQLErrorReading, sqlite3_errmsg(Db)}));
+}
+
 // The name that reads the rowid of the table From (quoted), and the origin SQLite gives that
 // column: "rowid", or the INTEGER PRIMARY KEY column that is the rowid. A name the table uses for
 // a column of its own reads that column, so the first of the three names it leaves free is taken.
-// False for a view, a table without rowid, or a rowid that cannot be told from a column.
+// False for a view, a table without rowid, or a rowid that cannot be told from a column; raises
+// where SQLite cannot answer (a lock), which must not pass for a select without rowid.
 bool RowIdOf(sqlite3* Db, const std::string& From, std::string& Name, std::string& Origin) {
   sqlite3_stmt* S = nullptr;
   TFinally Free([&] { sqlite3_finalize(S); });
   const std::string All = "SELECT * FROM " + From;
-  if (sqlite3_prepare_v2(Db, All.c_str(), -1, &S, nullptr) != SQLITE_OK || !S) return false;
+  if (!Prepare(Db, All, S)) return false;
   std::vector<std::string> Columns;
   for (int I = 0; I < sqlite3_column_count(S); ++I)
     if (const char* C = sqlite3_column_name(S, I)) Columns.emplace_back(C);
@@ -32,7 +43,7 @@ bool RowIdOf(sqlite3* Db, const std::string& From, std::string& Name, std::strin
     sqlite3_finalize(S);
     S = nullptr;
     const std::string One = std::string("SELECT ") + Candidate + " FROM " + From;
-    if (sqlite3_prepare_v2(Db, One.c_str(), -1, &S, nullptr) != SQLITE_OK || !S) return false;
+    if (!Prepare(Db, One, S)) return false;
     const char* O = sqlite3_column_origin_name(S, 0);
     if (!O) return false;  // a view's rowid is no row of a table
     // Without an INTEGER PRIMARY KEY the origin is "rowid": a column of that name would read as it.
@@ -199,6 +210,35 @@ void TDBDataSet::AfterPost(int64_t Hint) {
     if (OnPosted()) return;
   // The select leaves the record out now (its condition no longer holds): stand where it was.
   if (Guess < 0 || !MoveTo(Guess)) First();
+}
+
+void TDBDataSet::StartTransaction() {
+  CheckActive();
+  if (!sqlite3_get_autocommit(FDb)) throw EDatabaseError(SInTransaction);
+  // IMMEDIATE: the write lock now, so the posts to come never fail to upgrade a read lock.
+  sqlite3_exec(FDb, "PRAGMA query_only = 0", nullptr, nullptr, nullptr);
+  TFinally Done([&] { sqlite3_exec(FDb, "PRAGMA query_only = 1", nullptr, nullptr, nullptr); });
+  if (sqlite3_exec(FDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+    RaiseSQLite(FDb, SSQLErrorTransaction);
+}
+
+void TDBDataSet::Commit() {
+  if (!FDb || sqlite3_get_autocommit(FDb)) return;
+  // The file is written here (a full disk shows now): what could not be kept is all dropped.
+  if (sqlite3_exec(FDb, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return;
+  const std::string Message = Format(SSQLiteError, {SSQLErrorCommitting, sqlite3_errmsg(FDb)});
+  Rollback();
+  throw EDatabaseError(Message);
+}
+
+void TDBDataSet::Rollback() {
+  Cancel();
+  if (!Active()) return;
+  // SQLite may have dropped the transaction already (a full disk, an I/O error).
+  if (!sqlite3_get_autocommit(FDb)) sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
+  // The records read meanwhile may hold what was dropped.
+  FCount = -1;
+  ReadAgain();
 }
 
 // ---- TTable

@@ -25,7 +25,7 @@ QString Q(const std::string& S) { return QString::fromStdString(S); }
 bool Headless(const TDialogRequest& Request) {
   QString P = QGuiApplication::platformName();
   if (P != "offscreen" && P != "minimal") return false;
-  fprintf(stderr, "Dialog not shown (%s): no display (install a scripted dialog service)\n", typeid(Request).name());
+  fprintf(stderr, "%s\n", Format(SDialogNotShownNoDisplay, {Request.Description()}).c_str());
   return true;
 }
 

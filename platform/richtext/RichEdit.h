@@ -15,6 +15,11 @@ class TStream;
 
 class TRichEdit {
 public:
+  TRichEdit() = default;
+  TRichEdit(const TRichEdit&) = default;
+  TRichEdit& operator=(const TRichEdit&) = default;
+  virtual ~TRichEdit() = default;
+
   TRichTextDocument& Document() { return FDoc; }
   const TRichTextDocument& Document() const { return FDoc; }
 
@@ -56,7 +61,8 @@ public:
   // (Length -1: to the end).
   int FindText(std::u16string_view What, int Start, int Length, TSearchTypes Options) const;
 
-  int FormatRange(const TRichFormatRange& Range, bool Render, int* UsedBottom = nullptr) {
+  // Virtual so that an edit of a class of its own sees every layout it is asked for.
+  virtual int FormatRange(const TRichFormatRange& Range, bool Render, int* UsedBottom = nullptr) {
     return FDoc.FormatRange(Range, Render, UsedBottom);
   }
 

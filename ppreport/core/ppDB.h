@@ -80,6 +80,10 @@ public:
   virtual void InitializeTraversal(const std::vector<TppDataPipeline*>& Pipelines);
   // Whether the current record has details to show (always, without skipping).
   bool DetailsHaveRecords();
+  // Between page requests: the data lets go of what it holds of its source (a database read that
+  // keeps other programs from writing), its records and position kept. Nothing for data that
+  // holds none.
+  virtual void ReleaseRead() {}
   // The engine counted a record: OnTraversal and ciPipelineTraversal.
   void DoOnTraversal();
   // UpdateState, the data-change notice, ciPipelineDataChange and OnDataChange; nothing while
@@ -207,6 +211,10 @@ public:
   virtual void Insert() {}
   virtual void Post() {}
   virtual void Cancel() {}
+  // Posts kept or dropped together where the data can (TDataSet::StartTransaction); nothing here.
+  virtual void StartTransaction() {}
+  virtual void Commit() {}
+  virtual void Rollback() {}
   virtual void SetFieldFromStream(const std::string& /*FieldName*/, TStream& /*Stream*/) {}
   virtual void SetFieldValue(const std::string& /*FieldName*/, const Variant& /*Value*/) {}
   virtual bool Locate(const std::string& /*FieldName*/, const Variant& /*Value*/, TLocateOptions /*Options*/) {

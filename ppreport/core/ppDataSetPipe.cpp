@@ -141,6 +141,10 @@ void TppDataSetPipeline::CloseData() {
   }
 }
 
+void TppDataSetPipeline::ReleaseRead() {
+  if (FDataSet) FDataSet->ReleaseRead();
+}
+
 void TppDataSetPipeline::GotoFirstRecord() {
   if (GetActive()) FDataSet->First();
   TppDataPipeline::GotoFirstRecord();
@@ -393,6 +397,19 @@ void TppDataSetPipeline::Post() {
 
 void TppDataSetPipeline::Cancel() {
   if (FDataSet) FDataSet->Cancel();
+}
+
+void TppDataSetPipeline::StartTransaction() { EditedDataSet("StartTransaction").StartTransaction(); }
+
+void TppDataSetPipeline::Commit() {
+  if (FDataSet) FDataSet->Commit();
+}
+
+void TppDataSetPipeline::Rollback() {
+  if (!FDataSet) return;
+  FDataSet->Rollback();
+  DoOnDataChange();
+  DoOnRecordPositionChange();
 }
 
 void TppDataSetPipeline::SetFieldValue(const std::string& FieldName, const Variant& Value) {

@@ -32,6 +32,7 @@ public:
   void OpenData() override;
   void CloseData() override;
   bool GetActive() const override;
+  void ReleaseRead() override;
   void GotoFirstRecord() override;
   void GotoLastRecord() override;
   int MoveDataBy(int Count) override;
@@ -63,6 +64,10 @@ public:
   void Insert() override;
   void Post() override;
   void Cancel() override;
+  // The data set's transaction; a rollback announces the data read again.
+  void StartTransaction() override;
+  void Commit() override;
+  void Rollback() override;
   void SetFieldValue(const std::string& FieldName, const Variant& Value) override;
   // The whole stream becomes the field's value (its text for a field that is no blob).
   void SetFieldFromStream(const std::string& FieldName, TStream& Stream) override;

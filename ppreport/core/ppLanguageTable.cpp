@@ -199,6 +199,9 @@ constexpr TEntry Table[] = {
            "InitializePPForms também chama: chame uma delas no início do programa."},
     {1075, "Nenhuma janela de visualização está registrada. A da biblioteca pp é registrada por InitializePPForms: "
            "chame-a no início do programa."},
+    // A template saved to a database that its pipeline does not read back (nothing is kept).
+    {1076, "A matriz não foi gravada: a fonte de dados não lê de volta o registro <name> (a consulta pode deixá-lo "
+           "de fora)."},
 };
 static_assert(std::is_sorted(std::begin(Table), std::end(Table), [](const TEntry& A, const TEntry& B) { return A.N < B.N; }));
 }  // namespace

@@ -433,9 +433,14 @@ void TppTemplate::SaveToDatabase() {
   WriteTemplate(M);
   if (M.Size() > 0) {
     if (!P->GetActive()) P->Open();
+    // Written and read back as one change: a save that fails leaves the table as it was, and a
+    // record half written (a name without its template) is never posted by a later move.
+    P->StartTransaction();
+    TOnException Drop([P] {
+      P->Cancel();
+      P->Rollback();
+    });
     const bool Found = LocateRecord();
-    // A record half written (a name without its template) is dropped, never posted by a later move.
-    TOnException Drop([P] { P->Cancel(); });
     if (Found) {
       P->Edit();
     } else {
@@ -446,13 +451,14 @@ void TppTemplate::SaveToDatabase() {
     M.SetPosition(0);
     P->SetFieldFromStream(FDatabaseSettings->TemplateField(), M);
     P->Post();
-    // A pipeline over data that cannot be written takes every call and keeps nothing: the save
-    // counts only when the record reads back as written.
+    // The save counts only when a load by the same settings finds the record as written: a query
+    // may leave the name out, and a pipeline over data that cannot be written takes every call
+    // and keeps nothing.
     TMemoryStream Back;
     if (LocateRecord()) P->GetFieldAsStream(FDatabaseSettings->TemplateField(), Back);
     if (Back.Size() != M.Size() || std::memcmp(Back.Memory(), M.Memory(), static_cast<size_t>(M.Size())) != 0)
-      throw ETemplateSaveError(::Format(SppTemplateNotStored, {FDatabaseSettings->TemplateField(),
-                                                                FDatabaseSettings->Name()}));
+      throw ETemplateSaveError(FormatLanguageString(1076, {FDatabaseSettings->Name()}));
+    P->Commit();
   }
   Ok = true;
 }

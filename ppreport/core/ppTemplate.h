@@ -92,6 +92,7 @@ protected:
 struct TppTemplateErrorRequest : TDialogRequestOf<TppTemplateErrorRequest> {
   std::string Message;  // the reader's message, a line break and the question
   int LanguageIndex = 0;
+  std::string Description() const override { return Message; }
 };
 
 class TppTemplate : public TppCustomTemplate {
@@ -126,6 +127,8 @@ public:
   // when that fails.
   virtual void LoadFromStream(TStream& Stream);
   void Save();
+  // Written and read back by name in one transaction of the pipeline: a save that raises has
+  // written nothing, and one that returns can be loaded by the same settings.
   virtual void SaveToDatabase();
   // Written whole or not at all: the file is replaced only once every byte is on disk.
   virtual void SaveToFile();

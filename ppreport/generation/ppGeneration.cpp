@@ -33,6 +33,7 @@ void InitializePPGeneration() {
     FinalizePPReport();
   });
   RegisterPPClasses({&TppDrawBarCode::StaticClassInfo(), &TppDrawRichText::StaticClassInfo()});
+  InitializeRichEditUnit();
   InitializeBarCodeUnit();
   InitializeBandsUnit();
   InitializePageBreakUnit();
@@ -68,6 +69,7 @@ void FinalizePPGeneration() {
     FinalizePageBreakUnit();
     FinalizeBandsUnit();
     FinalizeBarCodeUnit();
+    FinalizeRichEditUnit();
     UnregisterPPClasses({&TppDrawBarCode::StaticClassInfo(), &TppDrawRichText::StaticClassInfo()});
   }
   FinalizePPReport();

@@ -275,12 +275,27 @@ void TppReport::PrintToDevices() {
   TppBandedReport::PrintToDevices();
 }
 
+namespace {
+// The reads of every pipeline the report reaches, and of their masters, let go of.
+void ReleaseDataReads(const TppCustomReport& Report) {
+  std::vector<TppDataPipeline*> Pipelines;
+  Report.GetDataPipelines(Pipelines);
+  for (size_t I = 0; I < Pipelines.size(); ++I)
+    if (TppDataPipeline* M = Pipelines[I]->MasterDataPipeline(); M && std::ranges::find(Pipelines, M) == Pipelines.end())
+      Pipelines.push_back(M);
+  for (TppDataPipeline* P : Pipelines) P->ReleaseRead();
+}
+}  // namespace
+
 void TppReport::PageRequestEvent(TObject* Sender, TppPageRequest* PageRequest) {
   TppBandedReport::PageRequestEvent(Sender, PageRequest);
   TppCustomEngine* E = Engine();
   if (!E) RaiseNoEngine();
   if (!(E->EngineState() & esInitialized) && FOutlineSettings->Enabled()) Outline()->Initialize();
   FServingPageRequest = true;
+  // Served or failed, the report waits for its next request (a preview for its user) holding no
+  // read of a database, which would keep other programs from writing to it.
+  TFinally Release([this] { ReleaseDataReads(*this); });
   try {
     // While pages are made the report is printing: guarded settings wait, and a preview closed or
     // cancelled meanwhile stops the engine.

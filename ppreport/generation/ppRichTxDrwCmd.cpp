@@ -2,6 +2,7 @@
 #include "ppreport/generation/ppRichTxDrwCmd.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -19,10 +20,37 @@
 #include "ppreport/core/ppDevice.h"
 #include "ppreport/core/ppUnits.h"
 
+const TppRichEditClass& ppRichEditClass() {
+  static const TppRichEditClass Class{"TppRichEdit", [] { return std::make_unique<TppRichEdit>(); }};
+  return Class;
+}
+
+namespace {
+// Generation on worker threads makes edits while the main thread may register a class.
+std::atomic<const TppRichEditClass*> RegisteredRichEditClass{nullptr};
+}  // namespace
+
+void SetRichEditClass(const TppRichEditClass* Class) { RegisteredRichEditClass = Class; }
+
+const TppRichEditClass* GetRichEditClass() {
+  const TppRichEditClass* Class = RegisteredRichEditClass;
+  return Class ? Class : &ppRichEditClass();
+}
+
+void InitializeRichEditUnit() { SetRichEditClass(&ppRichEditClass()); }
+
+void FinalizeRichEditUnit() { SetRichEditClass(nullptr); }
+
 std::unique_ptr<TppRichEdit> CreateRichEdit() {
   std::lock_guard<TCriticalSection> Lock(RichTextLock());
-  return std::make_unique<TppRichEdit>();
+  const TppRichEditClass* Class = GetRichEditClass();
+  std::unique_ptr<TppRichEdit> Edit = Class->Create ? Class->Create() : nullptr;
+  return Edit ? std::move(Edit) : std::make_unique<TppRichEdit>();
 }
+
+std::unique_ptr<TppRichEdit> CreateHiddenRichEdit() { return CreateRichEdit(); }
+
+TStrings& GetRichEditLines(TppRichEdit& Edit) { return Edit.Lines(); }
 
 // ---- engine
 

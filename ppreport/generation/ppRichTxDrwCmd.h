@@ -7,24 +7,53 @@
 // Every engine call holds RichTextLock() (re-entrant), so generation on a worker thread and the
 // screen drawing on the main thread never interleave inside one edit.
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/classes/Streams.h"
 #include "platform/richtext/RichEdit.h"
+#include "platform/richtext/RichEditStrings.h"
 #include "ppreport/core/ppDrwCmd.h"
 
 class TCanvas;
 class TDeviceContext;
 class TppRasterDevice;
 
-// The rich edit of report components. Text search always runs forward.
+// The rich edit of report components. Text search always runs forward. Every layout the engine
+// asks for goes through FormatRange, which a class of its own may override.
 class TppRichEdit : public TRichEdit {
 public:
-  virtual ~TppRichEdit() = default;
+  TppRichEdit() = default;
+  TppRichEdit(const TppRichEdit&) = delete;
+  TppRichEdit& operator=(const TppRichEdit&) = delete;
+  // The text, one line a paragraph.
+  TStrings& Lines() { return FLines; }
+
+private:
+  TRichEditStrings FLines{*this};
 };
 
-// A throw-away or component-owned rich edit (no window here, so "hidden" is what every edit is).
+// A rich-edit class as the factory knows it: its name and how to make one.
+struct TppRichEditClass {
+  std::string Name;
+  std::function<std::unique_ptr<TppRichEdit>()> Create;
+};
+// TppRichEdit's own class.
+const TppRichEditClass& ppRichEditClass();
+
+// The class CreateRichEdit makes: the library's start-up registers TppRichEdit's, its shutdown none.
+// Null registers none; GetRichEditClass then answers TppRichEdit's, so it is never null. Any thread.
+void SetRichEditClass(const TppRichEditClass* Class);
+const TppRichEditClass* GetRichEditClass();
+void InitializeRichEditUnit();
+void FinalizeRichEditUnit();
+
+// A throw-away or component-owned rich edit of the registered class.
 std::unique_ptr<TppRichEdit> CreateRichEdit();
+// The same: no edit has a window here, so every one is hidden.
+std::unique_ptr<TppRichEdit> CreateHiddenRichEdit();
+TStrings& GetRichEditLines(TppRichEdit& Edit);
 
 // A character range, both ends inclusive, 0-based.
 struct TppCharRange {

@@ -117,6 +117,7 @@ TEST_F(LXBandsTest, OrderFollowsWhatARunMeets) {
 TEST_F(LXBandsTest, LayoutStacksBandsAndGivesColumnBandsTheColumnWidth) {
   auto R = NewReport(&Form);
   TLXPage& P = *R->Page();
+  P.SetPaperSize(TLXPaperSize::A4);
   P.SetColumns(2);
   P.SetColumnSpace(5);  // A4, 10 mm margins: (1900 - 50) / 2 = 925 per column
   struct Case {

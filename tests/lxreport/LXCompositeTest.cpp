@@ -18,6 +18,7 @@ namespace {
 struct TMember {
   TMember(TComponent* Form, std::vector<std::string>* Log, const std::string& Name, int Count, long double Height)
       : Report(NewReport(Form)) {
+    Report->Page()->SetPaperSize(TLXPaperSize::A4);
     Report->SetUnits(TLXUnit::Native);
     Report->SetName(Name);
     Add(rbTitle, 100, Name + "T", Log);

@@ -119,6 +119,7 @@ TEST_F(LXDesignTest, RulersByUnitAndZoomWithNumbersOnlyOnTheReport) {
 TEST_F(LXDesignTest, MarginsColumnsAndBandsOnTheCallLog) {
   auto R = NewReport();
   TLXPage& P = *R->Page();
+  P.SetPaperSize(TLXPaperSize::A4);
   TCallLogDC One;
   R->PaintTo(One, 0, 0);
   // 10 mm margins at 96 ppi: 38 pixels in from each edge, dotted, in the margin colour.

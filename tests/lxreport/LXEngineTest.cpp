@@ -352,6 +352,7 @@ TEST_F(LXEngineTest, AReportReadBackFromBinaryAndTextGeneratesTheSamePages) {
   RegisterClass(TLXPrintable::StaticClassInfo());
   TFinally Unregister([] { UnRegisterClass(TLXPrintable::StaticClassInfo()); });
   auto Build = [](TCustomVexaRep& R) {
+    R.Page()->SetPaperSize(TLXPaperSize::A4);
     R.Page()->SetColumns(2);
     R.Page()->SetColumnSpace(50);
     R.Frame()->SetDrawTop(true);

@@ -49,7 +49,9 @@ inline TMemoryDataSet* Places(TComponent* Owner, const std::vector<std::pair<std
 
 class TEngineScope {
 public:
+  // On A4 whatever the machine's printer takes: the runs' pages break where the tests count.
   TEngineScope() : Report(NewReport(&Form)) {
+    Report->Page()->SetPaperSize(TLXPaperSize::A4);
     Report->SetUnits(TLXUnit::Native);
     Report->SetName("Rep");
   }

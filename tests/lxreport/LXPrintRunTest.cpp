@@ -28,6 +28,7 @@ protected:
   int Record = 0;
 
   LXPrintRunTest() {
+    Report->Page()->SetPaperSize(TLXPaperSize::A4);
     Report->SetUnits(TLXUnit::Native);
     Report->SetName("Rep");
     Report->SetShowProgress(false);

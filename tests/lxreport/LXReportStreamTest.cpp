@@ -181,15 +181,17 @@ TEST_F(LXReportStreamTest, FewerValuesKeepTheRestMoreOrInsaneOnesAreAReadError) 
   std::string Head = "object Rep: TVexaRep\r\n  Page.Values = (\r\n";
   TReportPtr R = ReadText(Head + "    150.0\r\n    2000.0)\r\nend\r\n");
   const TLXPage& P = *R->Page();
+  const TReportPtr Fresh = NewReport();
+  const TLXPage& New = *Fresh->Page();
   EXPECT_EQ(P.Native(TLXPage::BottomMarginIndex), 150);
   EXPECT_EQ(P.Native(TLXPage::LengthIndex), 2000);
-  EXPECT_EQ(P.Native(TLXPage::TopMarginIndex), 100);  // the new report's own
-  EXPECT_EQ(P.Native(TLXPage::WidthIndex), 2100);
+  EXPECT_EQ(P.Native(TLXPage::TopMarginIndex), New.Native(TLXPage::TopMarginIndex));  // the new report's own
+  EXPECT_EQ(P.Native(TLXPage::WidthIndex), New.Native(TLXPage::WidthIndex));
   EXPECT_EQ(R->Height(), RoundPixels(2000 / 254.0L * 96));
 
   // An empty list changes nothing.
   EXPECT_EQ(ReadText("object Rep: TVexaRep\r\n  Page.Values = ()\r\nend\r\n")->Page()->Native(TLXPage::LengthIndex),
-            2970);
+            New.Native(TLXPage::LengthIndex));
 
   for (const std::string& Bad : {std::string("1.0 2.0 3.0 4.0 5.0 6.0 7.0 8.0"), std::string("1e30"),
                                   std::string("-2e7")}) {

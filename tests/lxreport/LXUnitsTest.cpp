@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
+#include "lxreport/LXPrntr.h"
 #include "platform/graphics/CallLogDC.h"
 #include "tests/lxreport/LXReportTestSupport.h"
+#include "tests/platform/printing/CupsPdfQueue.h"
+#include "tests/platform/printing/VirtualPrinterFixture.h"
 
 using namespace lxtest;
 
@@ -44,33 +49,93 @@ TEST(LXUnitsTest, EveryUnitConvertsBothWays) {
   EXPECT_TRUE(std::isfinite(static_cast<double>(P.ToNative(TLXUnit::Characters, true, 3))));
 }
 
-TEST(LXUnitsTest, NewPagesFollowTheLocalesMeasurement) {
-  struct Case {
-    bool Inches;
-    TLXUnit Units;
-    TLXPaperSize Paper;
-    long double Width, Length, Margin;  // native
-  } const Cases[] = {
-      {false, TLXUnit::MM, TLXPaperSize::A4, 2100, 2970, 100},
-      {true, TLXUnit::Inches, TLXPaperSize::Letter, 2159, 2794, 127},
-  };
-  for (const Case& K : Cases) {
-    TGeometryScope Geometry(K.Inches);
-    auto Report = NewReport();
-    const TLXPage& P = *Report->Page();
-    EXPECT_EQ(Report->Units(), K.Units);
-    EXPECT_EQ(P.PaperSize(), K.Paper);
-    EXPECT_NEAR(static_cast<double>(P.Native(TLXPage::WidthIndex)), static_cast<double>(K.Width), 1e-9);
-    EXPECT_NEAR(static_cast<double>(P.Native(TLXPage::LengthIndex)), static_cast<double>(K.Length), 1e-9);
+namespace {
+class LXNewPageTest : public VirtualPrinterTest {
+protected:
+  // The page of a new report: the locale's units and margins, the paper the current printer takes.
+  static void ExpectNewPage(const TCustomVexaRep& Report, bool Inches, TLXPaperSize Paper, long double Width,
+                            long double Length) {
+    const TLXPage& P = *Report.Page();
+    EXPECT_EQ(Report.Units(), Inches ? TLXUnit::Inches : TLXUnit::MM);
+    EXPECT_EQ(P.PaperSize(), Paper);
+    EXPECT_NEAR(static_cast<double>(P.Native(TLXPage::WidthIndex)), static_cast<double>(Width), 1e-9);
+    EXPECT_NEAR(static_cast<double>(P.Native(TLXPage::LengthIndex)), static_cast<double>(Length), 1e-9);
     for (size_t I : {TLXPage::TopMarginIndex, TLXPage::BottomMarginIndex, TLXPage::LeftMarginIndex,
                      TLXPage::RightMarginIndex})
-      EXPECT_NEAR(static_cast<double>(P.Native(I)), static_cast<double>(K.Margin), 1e-9) << I;
+      EXPECT_NEAR(static_cast<double>(P.Native(I)), Inches ? 127.0 : 100.0, 1e-9) << I;
     EXPECT_EQ(P.Native(TLXPage::ColumnSpaceIndex), 0);
     EXPECT_TRUE(P.Ruler());
     EXPECT_EQ(P.Columns(), 1);
     // The report control is as large as the paper at 96 ppi.
-    EXPECT_EQ(Report->Width(), RoundPixels(K.Width / 254 * 96));
-    EXPECT_EQ(Report->Height(), RoundPixels(K.Length / 254 * 96));
+    EXPECT_EQ(Report.Width(), RoundPixels(Width / 254 * 96));
+    EXPECT_EQ(Report.Height(), RoundPixels(Length / 254 * 96));
+    // The printer that made the paper was not kept.
+    EXPECT_EQ(Report.ActivePrinter(), nullptr);
+    EXPECT_TRUE(Report.Printers().empty());
+  }
+};
+}  // namespace
+
+// A new report's page takes the paper of the printer a run would use now, whatever the locale says
+// (the locale gives only the units and margins); a driver's own paper keeps the locale's sizes, and
+// with no printer at all the report printer's default, A4, holds.
+TEST_F(LXNewPageTest, ANewReportTakesTheCurrentPrintersPaper) {
+  TPaperInfo Roll{300, "Rolo 80 mm", 800, 2000};
+  const TPaperInfo Table[] = {{9, "A4", 2100, 2970}, {1, "Letter", 2159, 2794}, {8, "A3", 2970, 4200}, Roll};
+  struct Case {
+    const char* Name;
+    bool Inches;
+    int PrinterPaper;  // 0: no printer
+    TLXPaperSize Paper;
+    long double Width, Length;
+  } const Cases[] = {
+      {"US locale, A4 printer", true, 9, TLXPaperSize::A4, 2100, 2970},
+      {"metric locale, Letter printer", false, 1, TLXPaperSize::Letter, 2159, 2794},
+      {"US locale, A3 printer", true, 8, TLXPaperSize::A3, 2970, 4200},
+      {"driver's own paper", false, 300, TLXPaperSize::Default, 2100, 2970},
+      {"US locale, no printer", true, 0, TLXPaperSize::A4, 2100, 2970},
+      {"metric locale, no printer", false, 0, TLXPaperSize::A4, 2100, 2970},
+  };
+  for (const Case& K : Cases) {
+    SCOPED_TRACE(K.Name);
+    TGeometryScope Geometry(K.Inches);
+    UninstallAllPrinters();
+    if (K.PrinterPaper) {
+      TVirtualPrinterConfig C;
+      C.Papers.assign(std::begin(Table), std::end(Table));
+      C.Defaults.PaperSize = static_cast<int16_t>(K.PrinterPaper);
+      Install("Before", {});  // not the default: the default printer is the one a run takes
+      Install("Current", C, true);
+    }
+    auto Report = NewReport();
+    ExpectNewPage(*Report, K.Inches, K.Paper, K.Width, K.Length);
+    // A report printer made now says the same.
+    EXPECT_EQ(TLXPrinter(Report.get()).GetPaperSize(), K.Paper);
+  }
+}
+
+// The real queue as the current printer: a new report starts on its default paper (as CUPS itself
+// gives it) in either locale.
+TEST_F(LXNewPageTest, ANewReportTakesTheCupsQueuesDefaultPaperInEitherLocale) {
+  SetSystemPrintersEnabled(true);
+  RefreshPrinters();
+  CreateGlobalPrinter();
+  const std::vector<std::string> Names = Printer()->Printers();
+  const auto Queue = std::find(Names.begin(), Names.end(), CupsPdfQueueName);
+  if (Queue == Names.end()) GTEST_SKIP() << "CUPS queue " << CupsPdfQueueName << " not reachable";
+  Printer()->SetPrinterIndex(static_cast<int>(Queue - Names.begin()));
+  int Width = 0, Length = 0;
+  ASSERT_TRUE(CupsDefaultMedia(CupsPdfQueueName, Width, Length));
+  for (bool Inches : {false, true}) {
+    SCOPED_TRACE(Inches ? "US locale" : "metric locale");
+    TGeometryScope Geometry(Inches);
+    auto Report = NewReport();
+    const TLXPage& P = *Report->Page();
+    EXPECT_NE(P.PaperSize(), TLXPaperSize::Default);
+    EXPECT_EQ(Report->Units(), Inches ? TLXUnit::Inches : TLXUnit::MM);
+    // CUPS sizes are hundredths of a millimetre, the page's tenths.
+    EXPECT_NEAR(static_cast<double>(P.Native(TLXPage::WidthIndex)), Width / 10.0, 1);
+    EXPECT_NEAR(static_cast<double>(P.Native(TLXPage::LengthIndex)), Length / 10.0, 1);
   }
 }
 
@@ -78,6 +143,7 @@ TEST(LXUnitsTest, PaperOrientationColumnsAndUnits) {
   TGeometryScope Geometry;
   auto Report = NewReport();
   TLXPage& P = *Report->Page();
+  P.SetPaperSize(TLXPaperSize::A4);
   P.SetOrientation(poLandscape);  // the A4 table size, turned
   EXPECT_EQ(P.Width(), 297);
   EXPECT_EQ(P.Length(), 210);

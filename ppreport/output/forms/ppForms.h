@@ -36,6 +36,7 @@ class TppFormRequest : public TDialogRequestOf<TppFormRequest> {
 public:
   std::string Kind;
   TppForm* Form = nullptr;
+  std::string Description() const override { return Kind; }
 };
 
 class TppForm : public TForm {

@@ -253,7 +253,12 @@ TEST_F(DialogsTest, AnyRequestTypeGoesThroughTheOneCall) {
   EXPECT_THROW(Script->Call<TPrintDialogData>(0), EInvalidOperation);
 }
 
-TEST_F(DialogsTest, WithoutWindowsEveryDialogIsCancelled) {
+// The error output says what each dialog would have: its text, or its kind when it has none.
+TEST_F(DialogsTest, WithoutWindowsEveryDialogIsCancelledAndWhatItSaysWritten) {
   SetDialogService(nullptr);  // the default one: no widget library has started here
+  testing::internal::CaptureStderr();
   ExpectEveryDialogCancelled();
+  const std::string Not = "Diálogo não mostrado (o programa não tem janelas): ";
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            Not + "?\n" + Not + "p\n" + Not + "TFileDialogData\n" + Not + "TPrintDialogData\n");
 }

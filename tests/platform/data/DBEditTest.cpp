@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <functional>
+
+#include "platform/classes/ScopeGuard.h"
 #include "platform/classes/Streams.h"
 #include "platform/classes/TempFiles.h"
 #include "platform/data/DBConsts.h"
@@ -35,6 +38,36 @@ protected:
     sqlite3_close(Db);
     return Out;
   }
+};
+
+// The default VFS with sleeps that return at once and are counted. SQLite's busy wait counts its
+// sleeps, not the clock: a wait for a lock gives up at once, and a test acts at a known sleep.
+class TInstantSleeps {
+public:
+  TInstantSleeps() : FBase(sqlite3_vfs_find(nullptr)), FShim(*FBase) {
+    Current = this;
+    FShim.zName = "mor-instant-sleeps";
+    FShim.xSleep = [](sqlite3_vfs*, int Microseconds) {
+      ++Current->Count;
+      if (Current->OnSleep) Current->OnSleep();
+      return Microseconds;
+    };
+    sqlite3_vfs_register(&FShim, 1);
+  }
+  ~TInstantSleeps() {
+    sqlite3_vfs_unregister(&FShim);
+    sqlite3_vfs_register(FBase, 1);
+    Current = nullptr;
+  }
+  TInstantSleeps(const TInstantSleeps&) = delete;
+  TInstantSleeps& operator=(const TInstantSleeps&) = delete;
+  int Count = 0;
+  std::function<void()> OnSleep;
+
+private:
+  static inline TInstantSleeps* Current = nullptr;
+  sqlite3_vfs* FBase;
+  sqlite3_vfs FShim;
 };
 
 }  // namespace
@@ -283,4 +316,163 @@ TEST_F(SQLiteEdit, APostFarIntoALargeTableReadsAgainAndStaysOnTheRecord) {
   EXPECT_FALSE(T.CanModify());
   T.Open();
   EXPECT_EQ(T.FieldByName("S")->AsString(), "s1");
+}
+
+// A value a field's type cannot hold is refused naming the field and the value; one that converts
+// is stored as that type keeps it.
+TEST_F(SQLiteEdit, AValueTheFieldCannotHoldIsRefusedNamingFieldAndValue) {
+  Exec("CREATE TABLE P (Name INTEGER, Day DATE); INSERT INTO P VALUES (1, NULL);");
+  TTable T(nullptr);
+  T.SetDatabaseName(Path);
+  T.SetTableName("P");
+  T.Open();
+  T.Edit();
+  const struct {
+    const char* Field;
+    Variant Value;
+    const char* Message;
+  } Cases[] = {
+      {"Name", Variant("Sales"), "O valor 'Sales' não é válido para o campo 'Name' (Integer)"},
+      {"Name", Variant(1e300), "O valor '1E300' não é válido para o campo 'Name' (Integer)"},
+      {"Day", Variant("ontem"), "O valor 'ontem' não é válido para o campo 'Day' (Date)"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Message);
+    try {
+      T.FieldByName(C.Field)->SetAsVariant(C.Value);
+      ADD_FAILURE() << "set";
+    } catch (const EDatabaseError& E) {
+      EXPECT_EQ(E.Message(), C.Message);
+    }
+  }
+  EXPECT_FALSE(T.Modified());
+  T.FieldByName("Name")->SetAsString("42");
+  T.Post();
+  EXPECT_EQ(Dump("SELECT typeof(Name), Name FROM P"), "integer|42\n");
+}
+
+// Posts in a transaction are the data set's own until Commit keeps them or Rollback drops them all
+// and reads the records again.
+TEST_F(SQLiteEdit, ATransactionKeepsOrDropsEveryPostTogether) {
+  Exec("CREATE TABLE P (Name TEXT, Qty INTEGER); INSERT INTO P VALUES ('a', 1);");
+  TInstantSleeps Sleeps;  // a lock is waited for without a wait
+  TTable T(nullptr);
+  T.SetDatabaseName(Path);
+  T.SetTableName("P");
+  T.Open();
+  auto Change = [&] {
+    T.Edit();
+    T.FieldByName("Qty")->SetAsVariant(Variant(2));
+    T.Post();
+    T.Insert();
+    T.FieldByName("Name")->SetAsString("b");
+    T.Post();
+    EXPECT_EQ(T.RecordCount(), 2);
+  };
+  T.StartTransaction();
+  EXPECT_THROW(T.StartTransaction(), EDatabaseError);
+  Change();
+  EXPECT_EQ(Dump("SELECT * FROM P"), "a|1\n");  // another connection sees none of it yet
+  T.Edit();
+  T.FieldByName("Qty")->SetAsVariant(Variant(3));
+  T.Rollback();  // the record being changed goes too
+  EXPECT_EQ(T.State(), dsBrowse);
+  EXPECT_EQ(T.RecordCount(), 1);
+  EXPECT_EQ(T.FieldByName("Qty")->AsInteger(), 1);
+  EXPECT_EQ(Dump("SELECT * FROM P"), "a|1\n");
+
+  T.StartTransaction();
+  Change();
+  T.Commit();
+  EXPECT_EQ(Dump("SELECT * FROM P"), "a|2\nb|null\n");
+  // Without one, each post is kept at once.
+  T.First();
+  T.Edit();
+  T.FieldByName("Qty")->SetAsVariant(Variant(4));
+  T.Post();
+  T.Rollback();
+  EXPECT_EQ(Dump("SELECT Qty FROM P WHERE Name = 'a'"), "4\n");
+  // A commit that another program's read holds off raises and keeps nothing.
+  sqlite3* Reader = nullptr;
+  TFinally CloseReader([&] { sqlite3_close(Reader); });
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(Path.c_str(), &Reader));
+  ASSERT_EQ(SQLITE_OK, sqlite3_exec(Reader, "BEGIN; SELECT count(*) FROM P;", nullptr, nullptr, nullptr));
+  T.StartTransaction();
+  T.Insert();
+  T.FieldByName("Name")->SetAsString("c");
+  T.Post();
+  try {
+    T.Commit();
+    ADD_FAILURE() << "committed";
+  } catch (const EDatabaseError& E) {
+    EXPECT_EQ(E.Message(), "Erro ao confirmar a transação: database is locked");
+  }
+  EXPECT_EQ(T.RecordCount(), 2);
+  ASSERT_EQ(SQLITE_OK, sqlite3_exec(Reader, "COMMIT", nullptr, nullptr, nullptr));
+  EXPECT_EQ(Dump("SELECT count(*) FROM P"), "2\n");
+  // Closing drops what was not committed.
+  T.StartTransaction();
+  T.Insert();
+  T.FieldByName("Name")->SetAsString("c");
+  T.Post();
+  T.Close();
+  EXPECT_EQ(Dump("SELECT count(*) FROM P"), "2\n");
+}
+
+// Another program holds the database locked while a data set opens, and lets go during the open:
+// the open says the database is locked (never that the select has no rowid), and once the lock is
+// gone the same data set opens and changes records.
+TEST_F(SQLiteEdit, ALockDuringOpenIsNamedAndTheDataSetEditsOnceItIsGone) {
+  Exec("CREATE TABLE P (Name TEXT, Qty INTEGER); INSERT INTO P VALUES ('a', 1);");
+  TInstantSleeps Sleeps;
+  sqlite3* Other = nullptr;
+  sqlite3* Probe = nullptr;
+  TFinally Close([&] {
+    sqlite3_close(Probe);
+    sqlite3_close(Other);
+  });
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(Path.c_str(), &Other));
+  bool Locked = false;
+  auto Lock = [&](bool On) {
+    ASSERT_EQ(SQLITE_OK, sqlite3_exec(Other, On ? "BEGIN EXCLUSIVE" : "ROLLBACK", nullptr, nullptr, nullptr));
+    Locked = On;
+  };
+  // The sleeps of one wait that gives up.
+  Lock(true);
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(Path.c_str(), &Probe));
+  sqlite3_busy_timeout(Probe, 5000);
+  sqlite3_stmt* S = nullptr;
+  EXPECT_EQ(SQLITE_BUSY, sqlite3_prepare_v2(Probe, "SELECT * FROM P", -1, &S, nullptr));
+  const int Wait = Sleeps.Count;
+  ASSERT_GT(Wait, 0);
+
+  for (bool Query : {false, true}) {
+    SCOPED_TRACE(Query ? "query" : "table");
+    if (!Locked) Lock(true);
+    // The lock goes at the first sleep of a second wait within the open.
+    Sleeps.Count = 0;
+    Sleeps.OnSleep = [&] {
+      if (Sleeps.Count == Wait + 1) Lock(false);
+    };
+    TTable Table(nullptr);
+    TQuery Select(nullptr);
+    Select.SetSQLText("SELECT rowid, * FROM P");
+    Table.SetTableName("P");
+    TDBDataSet& D = Query ? static_cast<TDBDataSet&>(Select) : Table;
+    D.SetDatabaseName(Path);
+    try {
+      D.Open();
+    } catch (const EDatabaseError& E) {
+      EXPECT_NE(E.Message().find("database is locked"), std::string::npos) << E.Message();
+      EXPECT_FALSE(D.Active());
+    }
+    Sleeps.OnSleep = nullptr;
+    if (Locked) Lock(false);
+    if (!D.Active()) D.Open();
+    ASSERT_TRUE(D.CanModify());
+    D.Edit();
+    D.FieldByName("Qty")->SetAsVariant(Variant(Query ? 3 : 2));
+    D.Post();
+    EXPECT_EQ(Dump("SELECT Qty FROM P"), Query ? "3\n" : "2\n");
+  }
 }

@@ -189,29 +189,6 @@ TEST(SQLParamTest, NamesSkipQuotesAndComments) {
   for (auto& C : Cases) EXPECT_EQ(ParseSQLParamNames(C.SQL), C.Names) << C.SQL;
 }
 
-namespace {
-// How many records the query holds.
-class TWindowQuery : public TQuery {
-public:
-  using TQuery::TQuery;
-  int64_t Held() { return Records().Count(); }
-  // Rows passed over unread, and the seeks SQLite made to a row of the key.
-  int64_t Passed = 0;
-  int Seeks = 0;
-
-protected:
-  int64_t SkipRecords(int64_t Count) override {
-    const int64_t N = TQuery::SkipRecords(Count);
-    Passed += std::max<int64_t>(N, 0);
-    return N;
-  }
-  bool SeekRecord(int Column, int64_t Key) override {
-    const bool Done = TQuery::SeekRecord(Column, Key);
-    Seeks += Done;
-    return Done;
-  }
-};
-}  // namespace
 
 // A count goes without the statement's final ordering, which only orders; an ordering that decides
 // which rows there are (a LIMIT after it) stays, and so does anything that merely reads like one.

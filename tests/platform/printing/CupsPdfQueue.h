@@ -88,6 +88,23 @@ inline bool CupsJobExists(const std::string& Token) {
   return Found;
 }
 
+// The queue's default paper as CUPS itself answers it (its "media-default"), in hundredths of a
+// millimetre; false when CUPS does not know the queue or its default.
+inline bool CupsDefaultMedia(const std::string& Queue, int& Width, int& Length) {
+  cups_dest_t* Dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, Queue.c_str(), nullptr);
+  if (!Dest) return false;
+  cups_dinfo_t* Info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, Dest);
+  ipp_attribute_t* Default = Info ? cupsFindDestDefault(CUPS_HTTP_DEFAULT, Dest, Info, "media") : nullptr;
+  const pwg_media_t* Media = Default ? pwgMediaForPWG(ippGetString(Default, 0, nullptr)) : nullptr;
+  if (Media) {
+    Width = Media->width;
+    Length = Media->length;
+  }
+  if (Info) cupsFreeDestInfo(Info);
+  cupsFreeDests(1, Dest);
+  return Media != nullptr;
+}
+
 // A cups-pdf queue of the test's own (with the cups-pdf PPD, or the PPD file given), removed again
 // at the end with its jobs; Ok() is false where the test may not add queues (no CUPS, no rights).
 // Reject() makes it refuse new jobs, as `cupsreject` does; Stop() keeps its jobs pending, as

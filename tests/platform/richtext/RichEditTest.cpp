@@ -2,8 +2,11 @@
 // formats of a range and forward search, counted as the rich edit counts.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
+#include "platform/classes/Streams.h"
+#include "platform/richtext/RichEditStrings.h"
 #include "platform/richtext/RichTextLock.h"
 #include "tests/platform/richtext/RichTextTestUtil.h"
 
@@ -145,4 +148,68 @@ TEST(RichEditTest, TheLockIsProcessWideAndReentrant) {
   std::thread A(Work), B(Work);
   A.join();
   B.join();
+}
+
+// The edit's lines: one a paragraph, an empty last paragraph none; writing keeps the format of what it
+// replaces; a stream carries RTF both ways.
+TEST(RichEditTest, LinesAreTheParagraphsAndWriteThroughToTheText) {
+  TRichEdit E = Loaded("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1 Courier New;}}\\fs20 Caro {\\b <Nome>},\\par"
+                       "{\\f1\\fs28 segue} a fatura.}");
+  TRichEditStrings Lines(E);
+  ASSERT_EQ(Lines.Count(), 2);
+  EXPECT_EQ(Lines.Get(0), "Caro <Nome>,");
+  EXPECT_EQ(Lines.Text(), "Caro <Nome>,\r\nsegue a fatura.\r\n");
+
+  Lines.Put(1, "mais ação");
+  EXPECT_EQ(U8(E.Text()), "Caro <Nome>,\rmais ação");
+  EXPECT_EQ(E.Document().CharFormat(13, 9).FaceName, "Courier New");  // the format of what it replaced
+  EXPECT_TRUE(E.Document().CharFormat(5, 1).Bold);
+
+  struct TCase {
+    const char* Name;
+    std::function<void(TStrings&)> Change;
+    const char* Text;
+    int Count;
+  };
+  const TCase Cases[] = {
+      {"insert first", [](TStrings& L) { L.Insert(0, "topo"); }, "topo\rCaro <Nome>,\rmais ação", 3},
+      {"add after a last line without mark", [](TStrings& L) { L.Add("fim"); }, "Caro <Nome>,\rmais ação\rfim", 3},
+      {"delete the first", [](TStrings& L) { L.Delete(0); }, "mais ação", 1},
+      {"delete the last takes the mark before it", [](TStrings& L) { L.Delete(1); }, "Caro <Nome>,", 1},
+      {"a line with a break is two", [](TStrings& L) { L.Put(0, "a\r\nb"); }, "a\rb\rmais ação", 3},
+      {"set text: a closing break is no line", [](TStrings& L) { L.SetText("x\ny\r\n"); }, "x\ry\r", 2},
+      {"clear", [](TStrings& L) { L.Clear(); }, "", 0},
+  };
+  const std::string Before = E.SaveToBytes();
+  for (const TCase& C : Cases) {
+    TRichEdit Copy = Loaded(Before);
+    TRichEditStrings L(Copy);
+    C.Change(L);
+    EXPECT_EQ(U8(Copy.Text()), C.Text) << C.Name;
+    EXPECT_EQ(L.Count(), C.Count) << C.Name;
+  }
+
+  // An empty edit has no line; adding to it starts the first.
+  TRichEdit Empty;
+  TRichEditStrings None(Empty);
+  EXPECT_EQ(None.Count(), 0);
+  None.Add("um");
+  None.Add("dois");
+  EXPECT_EQ(U8(Empty.Text()), "um\rdois\r");
+  EXPECT_EQ(None.Count(), 2);
+  for (int Bad : {-1, 2}) {
+    EXPECT_THROW(None.Get(Bad), EListError) << Bad;
+    EXPECT_THROW(None.Delete(Bad), EListError) << Bad;
+  }
+  EXPECT_THROW(None.Insert(3, "x"), EListError);
+
+  // The stream is RTF: what one list saves, another loads with its formats.
+  TMemoryStream S;
+  Lines.SaveToStream(S);
+  S.SetPosition(0);
+  TRichEdit Back;
+  TRichEditStrings(Back).LoadFromStream(S);
+  EXPECT_EQ(U8(Back.Text()), U8(E.Text()));
+  EXPECT_EQ(Back.Document().CharFormat(13, 9).FaceName, "Courier New");
+  EXPECT_TRUE(Back.Document().CharFormat(5, 6).Bold);
 }

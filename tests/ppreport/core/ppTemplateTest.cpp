@@ -16,9 +16,11 @@
 #include "platform/data/DBTables.h"
 #include "platform/rtl/FormatSettings.h"
 #include "ppreport/core/ppDataSetPipe.h"
+#include "ppreport/core/ppLanguage.h"
 #include "ppreport/core/ppModuleTemplate.h"
 #include "ppreport/core/ppRelatv.h"
 #include "ppreport/core/ppTemplate.h"
+#include "tests/TinyDisk.h"
 #include "tests/ppreport/core/ppTemplateTestSupport.h"
 
 using namespace pptest;
@@ -253,6 +255,15 @@ TEST_F(TemplateTest, ReaderErrorsAskToAbortIgnoreOrIgnoreAll) {
   Load(Text);
   EXPECT_EQ(4u, Dialogs->Calls.size());  // the second error is skipped without asking
   EXPECT_EQ(Bin, SaveTemplate(Report));
+
+  // A program without windows: nobody is asked, the load stops, and the error output says what
+  // the dialog would have.
+  TDialogServiceScope NoWindows(nullptr);
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(Load(Text), Exception);
+  const std::string Said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(std::string::npos, Said.find("Bogus")) << Said;
+  EXPECT_NE(std::string::npos, Said.find("\n" + LanguageString(50) + "\n")) << Said;
 }
 
 TEST_F(TemplateTest, ClashingNamesAreRenamedAndReferencesFollow) {
@@ -478,6 +489,119 @@ TEST_F(TemplateTest, SavesToADatabaseRecordByNameAndLoadsItBack) {
   T->SetSaveTo(stDatabase);
   T->Save();
   EXPECT_EQ(Stored("Source", "Sales"), Third);
+}
+
+// A save by name through each kind of pipeline and onto each kind of disk: one that returns has
+// stored the record that a load by the same settings reads back, one that raises has left every
+// row as it was, and a second try (the report changed) does the same: it replaces that one record,
+// or again adds nothing.
+TEST_F(TemplateTest, ADatabaseSaveStoresWhatALoadFindsOrNothingAtAll) {
+  enum TPlace { Here, ReadOnly, FullDisk };
+  const char* NotStored = "A matriz não foi gravada: a fonte de dados não lê de volta o registro";
+  const struct {
+    const char* Case;
+    TPlace Place;
+    const char* Select;  // null: the table
+    const char* NameType;
+    const char* Name;
+    const char* Error;  // the start of the error's message, or where in it; null: saved
+  } Cases[] = {
+      {"table", Here, nullptr, "VARCHAR(40)", "Sales", nullptr},
+      {"query showing the name", Here, "SELECT rowid, * FROM Templates WHERE Name LIKE 's%'", "VARCHAR(40)", "Sales",
+       nullptr},
+      {"query leaving the name out", Here, "SELECT rowid, * FROM Templates WHERE Name <> 'Sales'", "VARCHAR(40)",
+       "Sales", NotStored},
+      {"integer names, one that converts", Here, nullptr, "INTEGER", "42", nullptr},
+      {"integer names, one read back as another", Here, nullptr, "INTEGER", "042", NotStored},
+      {"integer names, one that does not convert", Here, nullptr, "INTEGER", "Sales",
+       "O valor 'Sales' não é válido para o campo 'Name' (Integer)"},
+      {"read-only database", ReadOnly, nullptr, "VARCHAR(40)", "Sales", "readonly"},
+      {"full disk", FullDisk, nullptr, "VARCHAR(40)", "Sales", "full"},
+  };
+  // Every row of the table as another connection reads it.
+  using TRows = std::vector<std::pair<std::string, std::string>>;
+  auto Rows = [](const std::string& Db) {
+    TRows R;
+    sqlite3* H = nullptr;
+    EXPECT_EQ(SQLITE_OK, sqlite3_open_v2(Db.c_str(), &H, SQLITE_OPEN_READONLY, nullptr));
+    sqlite3_stmt* Q = nullptr;
+    EXPECT_EQ(SQLITE_OK, sqlite3_prepare_v2(H, "SELECT Name, Data FROM Templates ORDER BY rowid", -1, &Q, nullptr));
+    while (sqlite3_step(Q) == SQLITE_ROW)
+      R.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(Q, 0)),
+                     std::string(static_cast<const char*>(sqlite3_column_blob(Q, 1)),
+                                 static_cast<size_t>(sqlite3_column_bytes(Q, 1))));
+    sqlite3_finalize(Q);
+    sqlite3_close(H);
+    return R;
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Case);
+    // The read-only and full-disk cases run again in a child: root writes any file, and a small disk
+    // needs a namespace of its own.
+    if (InsideTinyDisk() || WithoutPrivilege()) {
+      if (C.Place != (InsideTinyDisk() ? FullDisk : ReadOnly)) continue;
+    } else if (C.Place == FullDisk) {
+      RunOnTinyDisk(128);
+      continue;
+    } else if (C.Place == ReadOnly && geteuid() == 0) {
+      RunWithoutPrivilege();
+      continue;
+    }
+    const std::string Dir = C.Place == FullDisk ? TinyDiskFolder() : TempDir();
+    TFinally Clean([&] {
+      if (C.Place != FullDisk) std::filesystem::remove_all(Dir);
+    });
+    const std::string Db = Dir + "/t.db";
+    {
+      sqlite3* H = nullptr;
+      ASSERT_EQ(SQLITE_OK, sqlite3_open(Db.c_str(), &H));
+      const std::string SQL = std::string("CREATE TABLE Templates (Name ") + C.NameType +
+                              ", Data BLOB); INSERT INTO Templates VALUES (7, x'00ff');";
+      EXPECT_EQ(SQLITE_OK, sqlite3_exec(H, SQL.c_str(), nullptr, nullptr, nullptr));
+      sqlite3_close(H);
+    }
+    if (C.Place == ReadOnly) ASSERT_EQ(0, chmod(Db.c_str(), 0444));
+    if (C.Place == FullDisk) {
+      std::ofstream Filler(Dir + "/filler", std::ios::binary);
+      const std::string Block(4096, 'f');
+      while (Filler.write(Block.data(), static_cast<std::streamsize>(Block.size())) && Filler.flush()) {}
+    }
+    TppDataSetPipeline* Pipe = TemplatesPipeline(Db);
+    if (C.Select) {
+      auto* Q = new TQuery(&Form);
+      Q->SetDatabaseName(Db);
+      Q->SetSQLText(C.Select);
+      Pipe->SetDataSet(Q);
+    }
+    TppTemplateDBSettings& S = *T->DatabaseSettings();
+    S.SetDataPipeline(Pipe);
+    S.SetNameField("Name");
+    S.SetTemplateField("Data");
+    S.SetName(C.Name);
+    T->SetSaveTo(stDatabase);
+    const TRows Before = Rows(Db);
+    ASSERT_EQ(1u, Before.size());
+    for (int Try = 1; Try <= 2; ++Try) {
+      SCOPED_TRACE(Try);
+      LabelNamed("Label1")->SetmmLeft(1000 * Try);
+      const std::string Bytes = SaveTemplate(Report);
+      try {
+        T->Save();
+        ASSERT_EQ(nullptr, C.Error) << "saved";
+        EXPECT_EQ(Rows(Db), TRows({Before[0], {C.Name, Bytes}}));
+        LabelNamed("Label1")->SetmmLeft(1);
+        T->Load();
+        EXPECT_EQ(1000 * Try, LabelNamed("Label1")->mmLeft());
+      } catch (const Exception& E) {
+        ASSERT_NE(nullptr, C.Error) << E.Message();
+        EXPECT_NE(std::string::npos, E.Message().find(C.Error)) << E.Message();
+        EXPECT_EQ(Rows(Db), Before);
+        EXPECT_EQ(Pipe->DataSet()->State(), dsBrowse);
+      }
+    }
+    S.SetDataPipeline(nullptr);
+    Pipe->DataSet()->Close();
+  }
 }
 
 TEST_F(TemplateTest, NewLeavesNoBandsAndNoName) {

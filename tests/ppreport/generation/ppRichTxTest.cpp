@@ -6,11 +6,13 @@
 
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
 #include "platform/classes/Filer.h"
 #include "platform/classes/ObjectText.h"
+#include "platform/classes/ScopeGuard.h"
 #include "platform/classes/Streams.h"
 #include "platform/data/DBTables.h"
 #include "platform/data/MemDataSet.h"
@@ -361,6 +363,62 @@ TEST_F(RichTexts, PageCommandsDrawOnPrinterAndScreen) {
       if (Page == D.size() - 1) EXPECT_GT(Red, 5);
     }
   }
+}
+
+// A rich edit of the test's own: it notes every range it draws.
+class TMarkingRichEdit : public TppRichEdit {
+public:
+  static inline std::vector<std::pair<int, int>>* Drawn = nullptr;
+  int FormatRange(const TRichFormatRange& Range, bool Render, int* UsedBottom) override {
+    if (Render && Drawn) Drawn->push_back({Range.First, Range.Last});
+    return TppRichEdit::FormatRange(Range, Render, UsedBottom);
+  }
+};
+const TppRichEditClass MarkingRichEditClass{"TMarkingRichEdit", [] { return std::make_unique<TMarkingRichEdit>(); }};
+
+// The class registered is what the factory makes, what the component keeps its text in, and what draws
+// each page's command on printer and screen; with none registered, TppRichEdit again.
+TEST_F(RichTexts, TheRegisteredRichEditClassMakesTheEditsThatDrawThePages) {
+  EXPECT_EQ(&ppRichEditClass(), GetRichEditClass());  // the start-up's
+  std::vector<std::pair<int, int>> Drawn;
+  TMarkingRichEdit::Drawn = &Drawn;
+  SetRichEditClass(&MarkingRichEditClass);
+  TFinally Restore([] {
+    SetRichEditClass(&ppRichEditClass());
+    TMarkingRichEdit::Drawn = nullptr;
+  });
+  EXPECT_EQ(&MarkingRichEditClass, GetRichEditClass());
+  const auto Made = CreateRichEdit(), Hidden = CreateHiddenRichEdit();
+  EXPECT_EQ(typeid(TMarkingRichEdit), typeid(*Made));
+  EXPECT_EQ(typeid(TMarkingRichEdit), typeid(*Hidden));
+
+  TppRichText* C = Add(Lines(40));
+  EXPECT_EQ(typeid(TMarkingRichEdit), typeid(C->RichEdit()));
+  TStrings& Text = GetRichEditLines(C->RichEdit());
+  ASSERT_EQ(40, Text.Count());
+  EXPECT_EQ("Linha 39", Text.Get(39));
+  Run();
+  const std::vector<TppDrawRichText*> D = Commands(C);
+  ASSERT_GE(D.size(), 2u);
+  for (TppRasterKind Kind : {rkPrinter, rkScreen})
+    for (TppDrawRichText* Page : D) {
+      SCOPED_TRACE(testing::Message() << "kind " << Kind << " from " << Page->StartCharPos());
+      std::unique_ptr<bctest::TBitmapDevice, TComponentDeleter> Device(
+          new bctest::TBitmapDevice(Kind, 1200, 1200, 300));
+      Drawn.clear();
+      ASSERT_TRUE(Page->DrawOnDevice(Device.get()));
+      ASSERT_FALSE(Drawn.empty());
+      for (const auto& Range : Drawn) EXPECT_EQ(std::make_pair(Page->StartCharPos(), Page->EndCharPos()), Range);
+    }
+
+  SetRichEditClass(nullptr);
+  EXPECT_EQ(&ppRichEditClass(), GetRichEditClass());
+  const auto Plain = CreateRichEdit();
+  EXPECT_EQ(typeid(TppRichEdit), typeid(*Plain));
+  Drawn.clear();
+  std::unique_ptr<bctest::TBitmapDevice, TComponentDeleter> Device(new bctest::TBitmapDevice(rkPrinter, 1200, 1200, 300));
+  ASSERT_TRUE(D[0]->DrawOnDevice(Device.get()));
+  EXPECT_TRUE(Drawn.empty());
 }
 
 }  // namespace
