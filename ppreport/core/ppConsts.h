@@ -28,6 +28,10 @@ inline constexpr char SppCacheBufferSize[] = "The buffer does not hold exactly o
 
 // Data pipelines
 inline constexpr char SppInvalidBookmark[] = "Not a bookmark of this pipeline's open data.";
+// Told the user (%s: the pipeline): a record it was to stand on (its range's start or end at the
+// current record, an entry of its record list) is gone or moved since it was marked.
+inline constexpr char SppMarkedRecordGone[] =
+    "Um registro marcado no pipeline %s não está mais nos dados: eles mudaram depois que ele foi marcado.";
 inline constexpr char SppDataTypeNotSupported[] = "DataType not supported by ";
 inline constexpr char SppNoField[] = "No field named %s.";
 inline constexpr char SppNoDataSet[] = "No data set.";

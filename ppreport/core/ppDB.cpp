@@ -5,6 +5,7 @@
 
 #include "platform/classes/Filer.h"
 #include "platform/classes/ScopeGuard.h"
+#include "platform/rtl/SysUtils.h"
 #include "ppreport/core/ppConsts.h"
 #include "ppreport/core/ppEvents.h"
 #include "ppreport/core/ppReaderUtils.h"
@@ -182,10 +183,10 @@ void TppDataPipeline::SetCurrentRecordBookmark(TppBookmark Value) {
     FreeBookmark(Old);
 }
 
-void TppDataPipeline::GotoListBookmark(size_t Index, const char* Operation) {
-  // A list entry that no longer names a record (its data was closed and opened again) cannot be
-  // stood on: the traversal stops here instead of repeating the record it is on.
-  if (!GotoBookmark(FBookmarkList[Index])) throw EDataError(ppErrorText(ClassName(), Operation, SppInvalidBookmark));
+void TppDataPipeline::GotoMarkedRecord(TppBookmark Bookmark) {
+  // A mark that no longer names a record (its data changed since) cannot be stood on: the
+  // traversal stops here instead of going on from the record it is on.
+  if (!GotoBookmark(Bookmark)) throw EDataError(Format(SppMarkedRecordGone, {GetUserName()}));
 }
 
 bool TppDataPipeline::CompareWithCurrentRecordBookmark(int& Result) {
@@ -218,7 +219,7 @@ bool TppDataPipeline::StepForward() {
     ++FTraversalCount;
     ++FRecordNo;
     if (static_cast<size_t>(FTraversalCount) < FBookmarkList.size())
-      GotoListBookmark(static_cast<size_t>(FTraversalCount), "Next");
+      GotoMarkedRecord(FBookmarkList[static_cast<size_t>(FTraversalCount)]);
     return true;
   }
   if (IsLinked()) return LinkedMoveBy(FMoveBy) != 0;
@@ -232,7 +233,7 @@ bool TppDataPipeline::StepBackward() {
     if (FTraversalCount <= 0) return false;
     --FTraversalCount;
     --FRecordNo;
-    GotoListBookmark(static_cast<size_t>(FTraversalCount), "Prior");
+    GotoMarkedRecord(FBookmarkList[static_cast<size_t>(FTraversalCount)]);
     return true;
   }
   if (IsLinked()) return LinkedMoveBy(-FMoveBy) != 0;
@@ -267,7 +268,7 @@ void TppDataPipeline::First() {
   if (!IsLinked()) FRecordNo = 0;
   if (NoRecords()) return;
   if (!FBookmarkList.empty()) {
-    GotoListBookmark(0, "First");
+    GotoMarkedRecord(FBookmarkList[0]);
   } else {
     switch (FRangeBegin) {
       case rbFirstRecord:
@@ -279,7 +280,7 @@ void TppDataPipeline::First() {
         SkipBackward();
         break;
       case rbCurrentRecord:
-        if (FCurrentRecordBookmark != 0) GotoBookmark(FCurrentRecordBookmark);
+        if (FCurrentRecordBookmark != 0) GotoMarkedRecord(FCurrentRecordBookmark);
         break;
     }
   }
@@ -301,7 +302,7 @@ void TppDataPipeline::Last() {
   if (!IsLinked() && FRecordCount > 0) FRecordNo = FRecordCount;
   if (NoRecords()) return;
   if (!FBookmarkList.empty()) {
-    GotoListBookmark(FBookmarkList.size() - 1, "Last");
+    GotoMarkedRecord(FBookmarkList[FBookmarkList.size() - 1]);
   } else {
     switch (FRangeEnd) {
       case reFirstRecord:
@@ -313,7 +314,7 @@ void TppDataPipeline::Last() {
         SkipBackward();
         break;
       case reCurrentRecord:
-        if (FCurrentRecordBookmark != 0) GotoBookmark(FCurrentRecordBookmark);
+        if (FCurrentRecordBookmark != 0) GotoMarkedRecord(FCurrentRecordBookmark);
         break;
       case reCount:
         First();
@@ -332,7 +333,7 @@ void TppDataPipeline::Next() {
     ++FTraversalCount;
     ++FRecordNo;
     if (static_cast<size_t>(FTraversalCount) < FBookmarkList.size())
-      GotoListBookmark(static_cast<size_t>(FTraversalCount), "Next");
+      GotoMarkedRecord(FBookmarkList[static_cast<size_t>(FTraversalCount)]);
     FDataTraversed = true;
   } else {
     if (!GetEOF() && !BothCurrentRecordRules()) IsLinked() ? (void)LinkedMoveBy(FMoveBy) : MoveBy(FMoveBy);
@@ -349,7 +350,7 @@ void TppDataPipeline::Prior() {
   if (!FBookmarkList.empty()) {
     if (FTraversalCount > 0) {
       --FRecordNo;
-      GotoListBookmark(static_cast<size_t>(FTraversalCount - 1), "Prior");
+      GotoMarkedRecord(FBookmarkList[static_cast<size_t>(FTraversalCount - 1)]);
       --FTraversalCount;
     }
   } else {

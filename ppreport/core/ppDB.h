@@ -261,7 +261,9 @@ protected:
   TppLinkRangeIndex& EnsureLinkRangeIndex();
 
 private:
-  void GotoListBookmark(size_t Index, const char* Operation);
+  // Stands on a marked record (a list entry, the current record of a range); EDataError when the
+  // data no longer holds it.
+  void GotoMarkedRecord(TppBookmark Bookmark);
   // One step of skipping (no counting); false when nothing moved.
   bool StepForward();
   bool StepBackward();

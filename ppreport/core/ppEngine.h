@@ -134,7 +134,9 @@ public:
   // Outside a run: the page, the page numbers, the state and condition sets and the flags cleared.
   virtual void Reset() = 0;
   virtual void ResetPageNumbers(int Count) = 0;
-  // The pipelines back where they were at the start of the page.
+  // The pipelines back where they were at the restore point read last (a page's start, a group
+  // kept together). A state they refuse does not come back here: the concrete engine makes the
+  // page again from further back, or stops the run.
   virtual void RestoreDataPipelineStates() = 0;
   virtual void SetPageStarted(bool Value) { FPageStarted = Value; }
   virtual void AdvanceRecord() = 0;

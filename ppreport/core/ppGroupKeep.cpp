@@ -58,6 +58,7 @@ void TppGroup::RestoreKeepTogether() {
   TppCustomEngine* Engine = FReport->Engine();
   FCacheManager->RestoreFromCache(0);
   FCacheManager->SetTruncateNotices(false);
+  // A state the pipelines refuse does not come back: the engine makes the page again.
   Engine->RestoreDataPipelineStates();
   FKeptTogether = true;
   FKeepTogetherSaved = false;

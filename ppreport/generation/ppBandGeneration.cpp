@@ -140,6 +140,7 @@ void TppBandGeneration::RunGeneration() {
   FState.GenerationComplete = false;
   FState.OutOfSpace = false;
   FState.Count = 0;
+  FPrintedThisCall = false;
   CheckPrintOnPage();
   FState.SpaceUsed = 0;
   while (!Finished()) RunCycle();
@@ -182,6 +183,7 @@ void TppBandGeneration::RunCycle() {
       GenerateObjects(FState.ObjectListIndex, FState.ObjectIndex);
       AfterBandGenerate();
       UpdateSpaceUsed();
+      if (!FPrinted.empty() || FState.SpaceUsed > 0) FPrintedThisCall = true;
     }
     DrawPrintedObjects();
   }
@@ -196,7 +198,7 @@ void TppBandGeneration::CheckFit() {
   TppCustomEngine* E = Engine();
   if (!E || E->StopPrinting()) return;
   const int Page = E->AbsolutePageNo();
-  const bool Printed = FState.Count > 0 && (!IsDynamic() || !FPrinted.empty() || FState.SpaceUsed > 0);
+  const bool Printed = FState.Count > 0 && (!IsDynamic() || FPrintedThisCall);
   if (Printed || !FState.OutOfSpace || FState.PrintPositionBreak) {
     if (Printed) FLastPagePrinted = Page;
     FStuckSince = 0;

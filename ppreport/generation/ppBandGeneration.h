@@ -143,4 +143,7 @@ private:
   int32_t FResumedAdjustment = 0;
   // The first and the last page of the current run of pages the band did not fit on.
   int FStuckSince = 0, FStuckLast = 0;
+  // A cycle of the current Generate call printed something (the last cycle may be one that printed
+  // nothing: a region kept together that moved to the next page).
+  bool FPrintedThisCall = false;
 };

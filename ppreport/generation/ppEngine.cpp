@@ -204,14 +204,17 @@ void TppEngine::Generate(TppPageRequest* Request) {
   SetPrinting(true);
   TppCustomReport* R = CustomReport();
   TppDataPipeline* Master = R ? R->DataPipeline() : nullptr;
+  // A detail band over the report's own pipeline has no detail pipeline of its own (as the run
+  // opens them): a detail state would be put over the master's.
   TppDataPipeline* Detail = DetailBandPipeline();
+  if (Detail == Master) Detail = nullptr;
   bool CallerSaved = false;
   // Whatever happens, the caller gets its pipelines back where they were and the flag cleared.
   TFinally Done([&] {
+    bool Placed = true;
     if (CallerSaved) {
       try {
-        RestoreDataPipelineState(FCallerMaster, Master, true);
-        RestoreDataPipelineState(FCallerDetail, Detail, true);
+        Placed = CallerStateRestored(FCallerMaster, Master) && CallerStateRestored(FCallerDetail, Detail);
         RestoreCallerBookmarks();
       } catch (...) {
         if (!std::uncaught_exceptions()) {
@@ -221,6 +224,9 @@ void TppEngine::Generate(TppPageRequest* Request) {
       }
     }
     SetPrinting(false);
+    // A child report's pipeline may be its parent's too, which must not go on from another record.
+    // The main report's caller is done with the run: its cursor stays where the data let it.
+    if (!Placed && LeavesRefusalsToMainEngine() && !std::uncaught_exceptions()) throw EppStateRefused();
   });
   FPageRequest->Assign(Request);
   SaveDataPipelineState(FCallerMaster, Master);
@@ -229,9 +235,11 @@ void TppEngine::Generate(TppPageRequest* Request) {
   FCallerDetailPipeline = Detail;
   CallerSaved = true;
   if (R && R->PrintingAsSubReport() && FPipelineStatesSaved) {
-    RestoreDataPipelineState(FSavedMaster, Master, true);
-    RestoreDataPipelineState(FSavedDetail, Detail, true);
+    // Going on where this report's last page ended: the detail follows its master.
+    const bool MasterPlaced = RestoreDataPipelineState(FSavedMaster, Master, true);
+    const bool Placed = RestoreDataPipelineState(FSavedDetail, Detail, true) && MasterPlaced;
     FPipelineStatesSaved = false;
+    if (!Placed) StateRefused();
   }
   if (R && R->PassSetting() == psTwoPass && !R->IsChildReport() &&
       !((EngineState() & esInitialized) && FirstPassCompleted())) {
@@ -252,6 +260,7 @@ void TppEngine::Generate(TppPageRequest* Request) {
 
 void TppEngine::GeneratePages() {
   FCatchUpTo = FRestartedFor = 0;
+  FRewritten.clear();
   SetDonePrinting(false);
   SetStopPrinting(false);
   SetLastBandGenerated(false);

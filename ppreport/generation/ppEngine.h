@@ -38,6 +38,12 @@ struct TppPipelineStateRec {
 #pragma pack(pop)
 static_assert(sizeof(TppPipelineStateRec) == 16);
 
+// Raised where generation meets a saved state a pipeline refuses (the records it names are gone or
+// moved): the page being made is given up, and the engine of the main report makes it again from
+// further back or stops the run (TppEngine::GeneratePage). Not an error and no std::exception, so
+// that no handler of generation errors takes it for one.
+class EppStateRefused {};
+
 class TppEngine : public TppCustomEngine {
   DECLARE_CLASSINFO(TppEngine)
 public:
@@ -106,6 +112,7 @@ private:
   void BuildBandLists();
   void GeneratePages();
   void GeneratePage();
+  void GeneratePageBody();
   void StartPage();
   void InitPage();
   void GenerateBody(int List, int Band);
@@ -164,13 +171,20 @@ private:
   // Whether the pipeline now stands where the record says (a bookmark it no longer knows: no).
   bool RestoreDataPipelineState(TppPipelineStateRec& Rec, TppDataPipeline* Pipeline, bool Free);
   bool CanRestoreDataPipelineState(const TppPipelineStateRec& Rec, TppDataPipeline* Pipeline) const;
+  // The caller's position back, its handle freed; true also when it had no record to go back to.
+  bool CallerStateRestored(TppPipelineStateRec& Rec, TppDataPipeline* Pipeline);
   // The saved states read from the cache put back; false when a pipeline could not take its state.
   bool RestorePipelines();
-  // The state of the page before this one cannot be taken: the run goes back to the nearest page
-  // whose state the pipelines take (the run's start at worst) and makes its way here from there.
-  void RestartFromRestorablePage();
+  // A state the page needs was refused: the run goes back to the nearest page before it whose state
+  // the pipelines take (the run's start at worst) and makes its way here from there; false when the
+  // run stops instead (the states written on the way refused too: the data changes under the run).
+  bool GoBackFromRefusedState();
+  bool RestartFromRestorablePage(int From, int Wanted);
   bool CatchingUp() const { return FCatchUpTo > AbsolutePageNo(); }
-  void RefreshCachedPipelineStates(int Page);
+  // A child report's states live in the main report's page records: its main engine goes back.
+  bool LeavesRefusalsToMainEngine() const;
+  // A state refused outside a page of this engine: the main engine goes back, or the run stops.
+  void StateRefused();
   TppDataPipeline* DetailBandPipeline() const;
   bool PipelineUsable(TppDataPipeline* P) const;
 
@@ -205,6 +219,7 @@ private:
   // pipelines could take (0: none).
   int FCatchUpTo = 0;
   int FRestartedFor = 0;  // the page a request last went back for (0: none yet)
+  std::vector<bool> FRewritten;  // by page: its record written since the request went back
   std::array<std::vector<TppBand*>, blCount> FBandLists;
   std::vector<bool> FColumnStarted, FColumnFinished;
   bool FPageStartedFlag = false;

@@ -4,7 +4,6 @@
 
 #include "ppreport/core/ppBand.h"
 #include "ppreport/core/ppClass.h"
-#include "ppreport/core/ppConsts.h"
 #include "ppreport/core/ppDrwCmd.h"
 #include "ppreport/core/ppEvents.h"
 #include "ppreport/core/ppGroup.h"
@@ -15,16 +14,26 @@
 
 void TppEngine::GeneratePage() {
   DoOnPageStart();
-  // Never onward from a state the pipelines refused: the page would carry another page's records.
-  if (!RestorePipelines()) {
-    // A state written on the way here refused, or this page's again: the data changes under the run.
-    if (CatchingUp() || FRestartedFor == AbsolutePageNo()) {
-      CustomReport()->PrintError(ppErrorText(ClassName(), "GeneratePage", SppInvalidBookmark));
-      return;
+  // Never onward from a state the pipelines refused, at the page's start or at any restore point
+  // within it (a child report going on, a group or region kept together): the page would carry
+  // another page's records.
+  bool Placed = RestorePipelines();
+  for (;;) {
+    if (!Placed) {
+      if (LeavesRefusalsToMainEngine()) throw EppStateRefused();
+      if (!GoBackFromRefusedState()) return;
     }
-    FRestartedFor = AbsolutePageNo();
-    RestartFromRestorablePage();
+    try {
+      GeneratePageBody();
+      return;
+    } catch (const EppStateRefused&) {
+      if (LeavesRefusalsToMainEngine()) throw;
+      Placed = false;
+    }
   }
+}
+
+void TppEngine::GeneratePageBody() {
   if (EngineState() & (esSectionOpened | esSectionRunning)) {
     InitPage();
     SetPageStarted(false);
@@ -263,6 +272,9 @@ void TppEngine::EndPage() {
     SendEventNotify(this, ciEngineReportEnd, nullptr);
     if (!IsChildEngine() && FMainReportStarted) R->EndOfMainReport();
   }
+  // Pages made again over changed data ended it before its old last page: the report is shorter now.
+  if (FRestartedFor != 0 && AllDataTraversed() && LastBandGenerated() && AbsolutePageNo() < AbsolutePageCount())
+    SetAbsolutePageCount(AbsolutePageNo());
   if (FirstPassCompleted() && AbsolutePageNo() == AbsolutePageCount() && DrawPage()) AdjustLastPage();
   if (!HasData() && SpaceUsed() > 0) ShowNoDataMessage();
   DoBeforeSendPage();

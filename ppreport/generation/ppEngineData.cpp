@@ -12,6 +12,7 @@
 #include "ppreport/core/ppLanguage.h"
 #include "ppreport/generation/ppEngine.h"
 #include "ppreport/generation/ppEngineBands.h"
+#include "ppreport/generation/ppGenConsts.h"
 
 namespace {
 // The engine's record of one page: the state at the end of that page.
@@ -425,6 +426,11 @@ bool TppEngine::RestoreDataPipelineState(TppPipelineStateRec& Rec, TppDataPipeli
   return Placed;
 }
 
+bool TppEngine::CallerStateRestored(TppPipelineStateRec& Rec, TppDataPipeline* Pipeline) {
+  const bool HadRecord = Rec.Bookmarked != 0;
+  return RestoreDataPipelineState(Rec, Pipeline, true) || !HadRecord;
+}
+
 bool TppEngine::CanRestoreDataPipelineState(const TppPipelineStateRec& Rec, TppDataPipeline* Pipeline) const {
   if (!Pipeline || Rec.NoRecords || Rec.FirstRecord || Rec.LastRecord || !Pipeline->GetActive()) return true;
   return Rec.Bookmarked && Pipeline->IsBookmarkValid(Rec.Bookmark);
@@ -436,7 +442,10 @@ void TppEngine::FreeBookmark(TppDataPipeline* Pipeline, TppPipelineStateRec& Rec
   Rec.Bookmark = 0;
 }
 
-void TppEngine::RestoreDataPipelineStates() { RestorePipelines(); }
+void TppEngine::RestoreDataPipelineStates() {
+  // A keep-together point the pipelines refuse: the page is made again from further back.
+  if (!RestorePipelines()) throw EppStateRefused();
+}
 
 bool TppEngine::RestorePipelines() {
   if (!FPipelineStatesRead) return true;
@@ -446,39 +455,60 @@ bool TppEngine::RestorePipelines() {
   return Master && RestoreDataPipelineState(FSavedDetail, FDetailPipeline, false);
 }
 
-void TppEngine::RestartFromRestorablePage() {
+bool TppEngine::LeavesRefusalsToMainEngine() const {
+  TppCustomReport* R = CustomReport();
+  TppCustomReport* M = R ? R->GetMainReport() : nullptr;
+  return M && M != R && M->Engine() && M->Engine()->Printing();
+}
+
+void TppEngine::StateRefused() {
+  if (LeavesRefusalsToMainEngine()) throw EppStateRefused();
+  CustomReport()->PrintError(SppDataChangedUnderRun);
+}
+
+bool TppEngine::GoBackFromRefusedState() {
+  // Page P starts from the record of page P-1. One written anew since the request went back
+  // refused: the data changes under the run.
+  const int Start = AbsolutePageNo() - 1;
+  if (Start >= 0 && static_cast<size_t>(Start) < FRewritten.size() && FRewritten[static_cast<size_t>(Start)]) {
+    CustomReport()->PrintError(SppDataChangedUnderRun);
+    return false;
+  }
+  if (FRestartedFor == 0) FRestartedFor = AbsolutePageNo();
+  // Everything back at the page's start first: a restore point within the page (a group kept
+  // together) leaves the objects reading another cache than the report's.
+  DoOnPageStart();
+  // The page gone back to may refuse a state of its own (a child report's, one kept together):
+  // the next refusal goes further back from there.
+  return RestartFromRestorablePage(Start - 1, std::max(FCatchUpTo, AbsolutePageNo()));
+}
+
+bool TppEngine::RestartFromRestorablePage(int From, int Wanted) {
   // Pages are numbered from 1; the record of page P-1 holds the state page P starts from. The
   // record of page 0 is the run's start, which every pipeline takes (its first record).
-  const int Wanted = AbsolutePageNo();
-  for (int Record = Wanted - 2; Record >= 0; --Record) {
+  for (int Record = From; Record >= 0; --Record) {
     TEngineCacheRecord Rec{};
     if (Record > 0 && (!ReadRecord(Record, Rec) || !CanRestoreDataPipelineState(Rec.Master, FMasterPipeline) ||
                        !CanRestoreDataPipelineState(Rec.Detail, FDetailPipeline)))
       continue;
     SetAbsolutePageNo(Record + 1);
     DoOnPageStart();
-    if (RestorePipelines()) break;
+    if (RestorePipelines()) {
+      FCatchUpTo = Wanted;
+      return true;
+    }
   }
-  FCatchUpTo = Wanted;
-}
-
-void TppEngine::RefreshCachedPipelineStates(int Page) {
-  TEngineCacheRecord Rec{};
-  if (!ReadRecord(Page, Rec)) return;
-  FreeBookmark(FMasterPipeline, Rec.Master);
-  FreeBookmark(FDetailPipeline, Rec.Detail);
-  SaveDataPipelineState(Rec.Master, FMasterPipeline);
-  SaveDataPipelineState(Rec.Detail, FDetailPipeline);
-  WriteRecord(Page, Rec);
+  CustomReport()->PrintError(SppDataChangedUnderRun);
+  return false;
 }
 
 void TppEngine::SaveStatesAtPageEnd() {
   TppCustomReport* R = CustomReport();
   TppCustomReport* M = R->GetMainReport() ? R->GetMainReport() : R;
-  // Once a state could not be taken, the records of the pages made again get the pipelines'
-  // positions anew, so the pages after them start from them.
-  if (FRestartedFor != 0 && !IsPageToGenerate()) RefreshCachedPipelineStates(AbsolutePageNo());
-  if (!IsChildEngine()) {
+  // Once a state was refused, the pages made again write their records anew, every object's and
+  // every child report's: the pages after them start from what the data holds now.
+  const bool MadeAgain = FRestartedFor != 0 && !IsPageToGenerate();
+  if (!IsChildEngine() && !MadeAgain) {
     if (FirstPassCompleted()) return;
     if (M != R && M->Engine() && M->Engine()->FirstPassCompleted()) return;
   }
@@ -486,7 +516,12 @@ void TppEngine::SaveStatesAtPageEnd() {
   FPipelineStatesSaved = true;
   SaveDataPipelineState(FSavedMaster, FMasterPipeline);
   SaveDataPipelineState(FSavedDetail, FDetailPipeline);
-  if (M->Engine() && M->Engine()->IsPageToGenerate()) DoOnDataPipelineStatesSaved();
+  if (!MadeAgain && !(M->Engine() && M->Engine()->IsPageToGenerate())) return;
+  DoOnDataPipelineStatesSaved();
+  if (FRestartedFor == 0 || IsChildEngine()) return;
+  const auto Page = static_cast<size_t>(AbsolutePageNo());
+  if (FRewritten.size() <= Page) FRewritten.resize(Page + 1);
+  FRewritten[Page] = true;
 }
 
 void TppEngine::RestoreSavedBookmarks() {
@@ -530,6 +565,11 @@ void TppEngine::SaveToCache(int Page) {
   } else {
     SaveDataPipelineState(Rec.Master, FMasterPipeline);
     SaveDataPipelineState(Rec.Detail, FDetailPipeline);
+  }
+  // A page made again: the record it replaces gives its handles back.
+  if (TEngineCacheRecord Old{}; ReadRecord(Page, Old)) {
+    FreeBookmark(FMasterPipeline, Old.Master);
+    FreeBookmark(FDetailPipeline, Old.Detail);
   }
   WriteRecord(Page, Rec);
 }

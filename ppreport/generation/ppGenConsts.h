@@ -68,6 +68,12 @@ inline constexpr char SppStaticDetailCannotFit[] = "Static height detail band ca
 inline constexpr char SppBandCannotFit[] = "A faixa %s não cabe na página.";
 inline constexpr char SppDetailBandEngineBand[] = "Band must be a TppDetailBand.";
 
+// ---- The engine: the states pages are made from name records the data no longer holds where
+// they were, and going back to a page whose states hold did not help
+inline constexpr char SppDataChangedUnderRun[] =
+    "Os dados do relatório mudaram durante a geração das páginas e elas não puderam ser refeitas. "
+    "Gere o relatório novamente.";
+
 // ---- Images: language string 290 is not among the program's own
 inline constexpr char SppImageLoadFailed[] = "Não foi possível carregar a imagem";  // 290
 

@@ -301,6 +301,7 @@ void TppCustomRegion::TakeRestorePoint() {
 void TppCustomRegion::RestoreKeepTogether() {
   TppCustomEngine* E = GenerationBand()->Engine();
   for (auto& [Member, Snapshot] : FSnapshots) Member->RestoreSnapshot(Snapshot);
+  // A state the pipelines refuse does not come back: the engine makes the page again.
   E->RestoreDataPipelineStates();
   E->GetPage()->Assign(FPageCopy.get());
   SetSpaceUsed(0);

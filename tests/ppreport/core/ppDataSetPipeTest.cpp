@@ -11,6 +11,8 @@
 #include "platform/classes/Filer.h"
 #include "platform/classes/ObjectText.h"
 #include "platform/data/DBTables.h"
+#include "platform/rtl/SysUtils.h"
+#include "ppreport/core/ppConsts.h"
 #include "platform/data/MemDataSet.h"
 #include "ppreport/core/ppEvents.h"
 #include "tests/TestTemp.h"
@@ -186,8 +188,10 @@ TEST(TppDataSetPipelineTest, BookmarksComeFromThePipelineOrAreRefused) {
   P->Close();
   P->Open();
   EXPECT_EQ((TIds{4, 2, 5}), Traverse(*P));
-  // Records emptied and made anew are other records: the traversal of the old list stops with an
-  // error instead of repeating a record.
+  // Records emptied and made anew are other records: the traversal of the old list, or of a range
+  // that starts or ends at a record marked before, stops with an error the user reads instead of
+  // going on from another record.
+  P->SetCurrentRecordBookmark(Marks[2]);
   P->Close();
   Data->EmptyDataSet();
   for (int I = 1; I <= 5; ++I) Data->AppendRecord({I, "M" + std::to_string(I), TDbValue::Null()});
@@ -196,6 +200,20 @@ TEST(TppDataSetPipelineTest, BookmarksComeFromThePipelineOrAreRefused) {
   P->InitializeTraversal({});
   EXPECT_THROW(P->First(), EDataError);
   P->ClearBookmarkList();
+  for (auto [Begin, End] : {std::pair{rbCurrentRecord, reLastRecord}, std::pair{rbFirstRecord, reCurrentRecord}}) {
+    P->SetRangeBegin(Begin);
+    P->SetRangeEnd(End);
+    P->InitializeTraversal({});
+    try {
+      Begin == rbCurrentRecord ? P->First() : P->Last();
+      ADD_FAILURE() << "no error";
+    } catch (const EDataError& E) {
+      EXPECT_EQ(Format(SppMarkedRecordGone, {P->GetUserName()}), E.what());
+    }
+  }
+  P->SetCurrentRecordBookmark(0);
+  P->SetRangeBegin(rbFirstRecord);
+  P->SetRangeEnd(reLastRecord);
   EXPECT_EQ((TIds{1, 2, 3, 4, 5}), Traverse(*P));
 }
 

@@ -304,4 +304,25 @@ TEST_F(Regions, KeepTogetherMovesTheRegionWhole) {
   }
 }
 
+// Records whose region, kept together, moves to the next page at the end of page after page: the
+// band printed on each of those pages, so the run goes on to the last record (a page that ends on
+// a region moved away is not a page the band did not fit on).
+TEST_F(Regions, RegionsKeptTogetherMovePageAfterPage) {
+  Names(12);
+  TppRegion* R = AddRegion(0, 10 * mm);
+  R->SetKeepTogether(true);
+  TppMemo* M = AddMemo(R, 150, 0);  // more than half a page: a second region does not fit
+  Run();
+  ASSERT_GE(Report->Pages.size(), 5u);
+  // Each record's memo whole on one page.
+  size_t Regions = 0;
+  for (auto& [No, P] : Report->Pages) {
+    const std::vector<std::string> Lines = MemoLines(M, No);
+    EXPECT_EQ(0u, Lines.size() % TallWrap(*M).size()) << "page " << No;
+    Regions += Lines.size() / TallWrap(*M).size();
+  }
+  EXPECT_EQ(12u, Regions);
+  ExpectSinglePagesAlike();
+}
+
 }  // namespace bandkindstest

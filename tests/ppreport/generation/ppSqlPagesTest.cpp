@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <random>
 
+#include "ppreport/generation/ppGenConsts.h"
 #include "tests/ppreport/generation/ppReportTestSupport.h"
 #include "tests/ppreport/ppSqlPipeline.h"
 
@@ -231,6 +232,29 @@ TEST_P(SqlRefused, StatesAreMadeAgainFromTheNearestPageThatHolds) {
 
 INSTANTIATE_TEST_SUITE_P(Passes, SqlRefused, ::testing::Values(psOnePass, psTwoPass));
 
+// A page list over pages whose states the query refuses: each page of it goes back as far as it
+// must, to a page made again for an earlier one at the nearest, and every page is the page of the
+// full run.
+TEST_F(SqlReport, APageListGoesBackForEachPageWhoseStateIsRefused) {
+  Build(scGroups);
+  auto* Query = static_cast<TQuery*>(Pipe->DataSet());
+  Query->Close();  // customers 1201-1300 (pages 400-433) read otherwise in a column not printed
+  Exec("UPDATE Customer SET Note = 'changed' WHERE Id BETWEEN 1201 AND 1300");
+  Query->Open();
+  Device->Pages.clear();
+  Device->Order.clear();
+  Device->Reset();
+  TppPageRequest R;
+  R.SetPageSetting(psPageList);
+  TStringList List;
+  for (const char* No : {"420", "410", "430", "425"}) List.Add(No);
+  R.SetPageList(&List);
+  Device->SetPageRequest(&R);
+  Report->PrintToDevices();
+  ASSERT_EQ((std::vector<int>{410, 420, 425, 430}), Device->Order);  // served in order
+  for (int No : Device->Order) EXPECT_EQ(FullTexts(No), Texts(No)) << "page " << No;
+}
+
 // A pipeline that refuses the state it was just given back is never gone on from: the request
 // ends in a print error and no page; the report serves pages again once the pipeline takes them.
 TEST_F(SqlReport, ARunWhosePipelineRefusesEveryStateStopsWithAnError) {
@@ -240,12 +264,45 @@ TEST_F(SqlReport, ARunWhosePipelineRefusesEveryStateStopsWithAnError) {
     PrintAlone(120);
     ADD_FAILURE() << "no error";
   } catch (const EPrintError& E) {
-    EXPECT_NE(std::string::npos, std::string(E.what()).find("TppEngine.GeneratePage")) << E.what();
+    EXPECT_NE(std::string::npos, std::string(E.what()).find(SppDataChangedUnderRun)) << E.what();
   }
   EXPECT_TRUE(Device->Pages.empty());
   Refusing->Refuse = 0;
   EXPECT_TRUE(Alone(120));
   EXPECT_TRUE(Alone(7));
+}
+
+// A restore point within a page, a group kept together, whose state the pipeline refuses: the page
+// is given up and made again from the page before it, as in the full run. Refused at every page
+// on the way back, down to the first, the run stops with the print error and no page.
+TEST_F(SqlReport, AKeepTogetherPointRefusedMakesThePageAgainFromFurtherBack) {
+  Build(scGroups | scKeepTogether);
+  constexpr int Wanted = 30;
+  int Started = 0;
+  bool Armed = false, EveryPage = false;
+  // Armed once the page has started (its own start restored): the refusal meets the restore point.
+  Report->OnStartPage = [&](TObject*) {
+    ++Started;
+    if (EveryPage || (Report->AbsolutePageNo() == Wanted && !Armed)) {
+      Armed = true;
+      Refusing->Refuse = 1;
+    }
+  };
+  ASSERT_TRUE(Alone(Wanted));
+  EXPECT_EQ(0, Refusing->Refuse);
+  EXPECT_EQ(3, Started) << "page " << Wanted << ", then " << Wanted - 1 << " and " << Wanted << " again";
+
+  EveryPage = true;
+  try {
+    PrintAlone(Wanted);
+    ADD_FAILURE() << "no error";
+  } catch (const EPrintError& E) {
+    EXPECT_NE(std::string::npos, std::string(E.what()).find(SppDataChangedUnderRun)) << E.what();
+  }
+  EXPECT_TRUE(Device->Pages.empty());
+  EveryPage = false;
+  Refusing->Refuse = 0;
+  EXPECT_TRUE(Alone(Wanted));
 }
 
 }  // namespace
