@@ -5,6 +5,7 @@
 // style says, so sizes do not depend on the machine.
 #include <memory>
 
+#include "platform/app/FormStyles.h"
 #include "platform/app/ModalResult.h"
 #include "platform/forms/Controls.h"
 #include "platform/graphics/Picture.h"
@@ -26,10 +27,6 @@ enum TPosition {
 };
 DEFINE_ENUM_INFO(TPosition, "poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly", "poScreenCenter",
                  "poDesktopCenter", "poMainFormCenter", "poOwnerFormCenter")
-enum TWindowState { wsNormal, wsMinimized, wsMaximized };
-DEFINE_ENUM_INFO(TWindowState, "wsNormal", "wsMinimized", "wsMaximized")
-enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
-DEFINE_ENUM_INFO(TFormStyle, "fsNormal", "fsMDIChild", "fsMDIForm", "fsStayOnTop")
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
 
 
