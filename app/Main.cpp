@@ -63,6 +63,7 @@ TMains::TMains(TComponent* AOwner) : TForm(AOwner) {
   SetClientWidth(696);
   SetClientHeight(480);
   SetWindowState(wsMaximized);
+  SetFormStyle(fsMDIForm);
   Font().SetName("MS Sans Serif");
   Font().SetHeight(-11);
 

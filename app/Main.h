@@ -1,7 +1,8 @@
 #pragma once
 // TMains: the viewer's main window when it shows a saved report file: the page preview with a
-// button panel for last, first, previous and next page and print, and the page labels. Its
-// creation registers the program as the handler of ".lxp" files.
+// button panel for last, first, previous and next page and print, and the page labels. An MDI
+// parent whose preview covers its client area. Its creation registers the program as the handler
+// of ".lxp" files.
 #include <string>
 
 #include "lxreport/forms/LXPreview.h"

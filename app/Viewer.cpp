@@ -17,6 +17,8 @@
 int RunViewer(const std::vector<std::string>& Args, const std::function<void(TMains*)>& OnShown) {
   Application->SetTitle(SViewerTitle);
   std::unique_ptr<TMains, TComponentDeleter> Mains(new TMains(nullptr));
+  // The hidden report form is an MDI child: it lives in the main form, unseen behind its preview.
+  Application->SetMainForm(Mains.get());
   ShowInformation(ViewerInformation());
   // The printer outlives the form whose report made it, and goes after the main window has let
   // go of it.

@@ -1,6 +1,8 @@
 #pragma once
-// TVisualizars: the form that holds the viewer's report component, never shown. Its report makes
-// the report printer the viewer shows; the printer is handed over before the form is freed.
+// TVisualizars: the form that holds the viewer's report component, an MDI child of the main form
+// and so made after it; nobody sees it (freed before the main form shows, or the main form never
+// shows). Its report makes the report printer the viewer shows; the printer is handed over before
+// the form is freed.
 #include <memory>
 
 #include "lxreport/LXPrntr.h"

@@ -61,6 +61,8 @@ const TClassInfo& TCustomVexaRep::StaticClassInfo() {
           .Event("OnStartPage", &T::OnStartPage)
           .SetProp<TVexaReportOption>("Options", &T::Options, &T::SetOptions)
           .Prop("Page", &T::Page)
+          .Prop("PrevFormStyle", &T::PrevFormStyle, &T::SetPrevFormStyle)
+          .Default(fsNormal)
           .Prop("PreviewHeight", &T::PreviewHeight, &T::SetPreviewHeight)
           .Default(500)
           .Prop("PreviewWidth", &T::PreviewWidth, &T::SetPreviewWidth)
@@ -452,7 +454,14 @@ void TCustomVexaRep::Preview() {
   if (!NewPrinter() || FActivePrinter->ShowingPreview()) return;
   FActivePrinter->SetDestination(lxdMetafile);
   HookPrinter(FActivePrinter);
-  FActivePrinter->Preview();
+  try {
+    FActivePrinter->Preview();
+  } catch (...) {
+    // The window was refused (an MDI child without an MDI main form): no preview holds the printer,
+    // so it goes now or never.
+    if (FActivePrinter && !FActivePrinter->ShowingPreview()) FreePrinter(FActivePrinter);
+    throw;
+  }
   Generate(false);
   if (FCancelled) {
     if (FActivePrinter) FreePrinter(FActivePrinter);

@@ -23,6 +23,7 @@
 #include "lxreport/LXPrinterSettings.h"
 #include "lxreport/LXPrntr.h"
 #include "lxreport/LXUnits.h"
+#include "platform/app/FormStyles.h"
 #include "platform/classes/StringList.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Metafile.h"
@@ -114,6 +115,9 @@ public:
   void SetPreviewWidth(int32_t V) { FPreviewWidth = V; }
   int32_t PreviewHeight() const { return FPreviewHeight > 0 ? FPreviewHeight : 500; }
   void SetPreviewHeight(int32_t V) { FPreviewHeight = V; }
+  // The standard preview window's style (fsMDIChild: inside the application's MDI main form).
+  TFormStyle PrevFormStyle() const { return FPrevFormStyle; }
+  void SetPrevFormStyle(TFormStyle V) { FPrevFormStyle = V; }
 
   TLXAfterPrintEvent AfterPrint;
   TLXAfterPreviewEvent AfterPreview;
@@ -269,6 +273,7 @@ private:
   std::string FReportTitle;
   bool FShowProgress = true, FSnapToGrid = true;
   int32_t FPreviewWidth = 0, FPreviewHeight = 0;
+  TFormStyle FPrevFormStyle = fsNormal;
   bool FIdle = true, FCancelled = false, FExporting = false, FFinalPage = false, FAppendRun = false;
   // Layout state of a run.
   int32_t FPageNumber = 0, FColumnNumber = 1, FCurrentX = 0, FCurrentY = -1, FColumnTop = 0;

@@ -16,6 +16,8 @@ enum class TDisplayMode {
   Offscreen,  // no window system (Qt's offscreen platform) unless QT_QPA_PLATFORM names one
 };
 
+class TForm;
+
 // The handler an application gives for the exceptions its event loop catches.
 using TExceptionEvent = TEvent<void(TObject* Sender, const Exception& E)>;
 
@@ -42,6 +44,11 @@ public:
   void Terminate();
   bool Terminated() const { return FTerminated; }
 
+  // The program's main window, which a program names once it has made it; when its style is
+  // fsMDIForm the multiple-document child windows live inside it. A freed form stops being it.
+  TForm* MainForm() const { return FMainForm; }
+  void SetMainForm(TForm* Form) { FMainForm = Form; }
+
   // Runs instead of ShowException when set.
   TExceptionEvent OnException;
   // The handler of an exception the event loop caught: call it inside the catch block. The
@@ -56,6 +63,7 @@ private:
   std::string FTitle;
   std::vector<std::string> FParams;
   std::atomic<bool> FTerminated{false};
+  TForm* FMainForm = nullptr;
 };
 
 extern TApplication* Application;

@@ -252,6 +252,9 @@ protected:
   bool WidgetEvent(QEvent* E) override;
   void Resize() override;
   virtual void ControlsChanged() {}
+  // After each alignment: the client rectangle that the top, bottom, left and right children
+  // left (a client-aligned child fills it without taking it away).
+  virtual void AlignedRest(const TRect&) {}
 
 private:
   friend class TControl;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QMdiArea>
 #include <QScreen>
 #include <QWidget>
 #include <algorithm>
@@ -56,6 +57,9 @@ TForm::TForm(TComponent* AOwner) : TScrollingWinControl(AOwner) {
 
 TForm::~TForm() {
   BeforeDestruction();
+  LeaveMDIParent();
+  DestroyMDIClient();
+  if (Application && Application->MainForm() == this) Application->SetMainForm(nullptr);
   auto& L = AllForms();
   L.erase(std::find(L.begin(), L.end(), this));
 }
@@ -77,6 +81,7 @@ void TForm::DoCreate() {
 }
 
 void TForm::ApplyWindowFlags() {
+  if (FMDISub) return;  // the sub-window draws the frame
   Qt::WindowFlags F = Qt::Window;
   switch (FBorderStyle) {
     case bsNone: F |= Qt::FramelessWindowHint; break;
@@ -108,12 +113,8 @@ void TForm::SetBorderIcons(TBorderIcons V) {
   ApplyWindowFlags();
 }
 
-void TForm::SetFormStyle(TFormStyle V) {
-  FFormStyle = V;
-  ApplyWindowFlags();
-}
-
 TWindowState TForm::WindowState() const {
+  if (FMDISub) return MDIChildState();
   if (Widget()->isVisible()) {
     if (Widget()->isMinimized()) return wsMinimized;
     if (Widget()->isMaximized()) return wsMaximized;
@@ -123,6 +124,7 @@ TWindowState TForm::WindowState() const {
 }
 
 void TForm::SetWindowState(TWindowState V) {
+  if (FMDISub) return SetMDIChildState(V);
   FWindowState = V;
   if (!Widget()->isVisible()) return;
   if (V == wsMaximized)
@@ -133,7 +135,10 @@ void TForm::SetWindowState(TWindowState V) {
     Widget()->showNormal();
 }
 
-bool TForm::Active() const { return Widget()->isActiveWindow(); }
+bool TForm::Active() const {
+  if (FMDISub) return FMDIParent->FActiveMDIChild == this && FMDIParent->Active();
+  return Widget()->isActiveWindow();
+}
 
 void TForm::TextChanged() { Widget()->setWindowTitle(QString::fromStdString(FText)); }
 
@@ -142,8 +147,9 @@ void TForm::PlaceOnShow() {
   FPlaced = true;
   QRect Area(0, 0, 800, 600);
   if (QScreen* S = QGuiApplication::primaryScreen()) Area = S->availableGeometry();
+  if (FMDISub) Area = FMDIParent->FMDIClient->viewport()->rect();  // a child centres in its parent's area
   QRect Over = Area;
-  if (FPosition == poMainFormCenter || FPosition == poOwnerFormCenter)
+  if (!FMDISub && (FPosition == poMainFormCenter || FPosition == poOwnerFormCenter))
     if (auto* OwnerForm = dynamic_cast<TForm*>(Owner()); OwnerForm && OwnerForm->Widget()->isVisible())
       Over = OwnerForm->Widget()->geometry();
   if (FPosition == poScreenCenter || FPosition == poDesktopCenter || FPosition == poMainFormCenter ||
@@ -153,6 +159,7 @@ void TForm::PlaceOnShow() {
 
 void TForm::UpdateWidgetVisibility() {
   if (HasState(csDestroying)) return;
+  if (FFormStyle == fsMDIChild) return UpdateMDIChildVisibility();
   if (Parent()) {
     TScrollingWinControl::UpdateWidgetVisibility();
     return;
@@ -177,6 +184,7 @@ void TForm::UpdateWidgetVisibility() {
 
 void TForm::Show() {
   SetVisible(true);
+  if (FMDISub) return ActivateMDIChild();
   Widget()->raise();
   Widget()->activateWindow();
 }

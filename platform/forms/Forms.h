@@ -5,10 +5,13 @@
 // style says, so sizes do not depend on the machine.
 #include <memory>
 
+#include "platform/app/FormStyles.h"
 #include "platform/app/ModalResult.h"
 #include "platform/forms/Controls.h"
 #include "platform/graphics/Picture.h"
 
+class QMdiArea;
+class QMdiSubWindow;
 class QScrollBar;
 class TScrollingWinControl;
 
@@ -24,10 +27,6 @@ enum TPosition {
 };
 DEFINE_ENUM_INFO(TPosition, "poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly", "poScreenCenter",
                  "poDesktopCenter", "poMainFormCenter", "poOwnerFormCenter")
-enum TWindowState { wsNormal, wsMinimized, wsMaximized };
-DEFINE_ENUM_INFO(TWindowState, "wsNormal", "wsMinimized", "wsMaximized")
-enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
-DEFINE_ENUM_INFO(TFormStyle, "fsNormal", "fsMDIChild", "fsMDIForm", "fsStayOnTop")
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
 
 
@@ -124,6 +123,15 @@ private:
 
 // A top-level window. Width and Height are the window's client geometry as Qt
 // gives it (the window manager's frame is not counted).
+//
+// Multiple-document windows: a form of style fsMDIForm has a client area for child windows,
+// the client rectangle its top, bottom, left and right children leave, beneath its controls (a
+// client-aligned control covers it). A form given style fsMDIChild lives in the client area of
+// the application's main form as a sub-window (Left and Top inside that area, the caption in its
+// title bar) and shows at once; with no main form of style fsMDIForm the style is refused
+// (EInvalidOperation) and stays what it was. Closing a child minimises it unless OnClose says
+// otherwise; freeing it takes its sub-window away. When the parent goes first, or stops being
+// fsMDIForm, its children are hidden and showing one again needs an MDI parent.
 class TForm : public TScrollingWinControl {
   DECLARE_CLASSINFO(TForm)
 public:
@@ -139,6 +147,7 @@ public:
   TWindowState WindowState() const;
   void SetWindowState(TWindowState V);
   TFormStyle FormStyle() const { return FFormStyle; }
+  // May change after the window exists: the form moves into or out of the MDI parent.
   void SetFormStyle(TFormStyle V);
   bool KeyPreview() const { return FKeyPreview; }
   void SetKeyPreview(bool V) { FKeyPreview = V; }
@@ -192,10 +201,30 @@ protected:
   void WndProc(TMessage& Message) override;
   bool WidgetEvent(QEvent* E) override;
   void Destroying() override;
+  void UpdateWidgetGeometry() override;
+  void AlignedRest(const TRect& Rest) override;
 
 private:
+  friend class TMDIChildWatch;
   void ApplyWindowFlags();
   void PlaceOnShow();
+  // Multiple-document windows (FormsMDI.cpp).
+  static TForm* MDIParentForm(const TForm* Child);
+  void CreateMDIClient();
+  void DestroyMDIClient();
+  void EnterMDIParent(TForm* ParentForm);
+  void LeaveMDIParent();
+  void UpdateMDIChildVisibility();
+  void SetMDIChildState(TWindowState V);
+  TWindowState MDIChildState() const;
+  void SyncMDIChildBounds();
+  void MDIChildActivated(QMdiSubWindow* Sub);
+  void ActivateMDIChild();
+  QMdiArea* FMDIClient = nullptr;    // fsMDIForm: the children's area
+  TForm* FActiveMDIChild = nullptr;  // fsMDIForm: the child that was activated last
+  QMdiSubWindow* FMDISub = nullptr;  // fsMDIChild inside a parent: its sub-window
+  TForm* FMDIParent = nullptr;
+  bool FSyncingMDI = false;
   TFormBorderStyle FBorderStyle = bsSizeable;
   TBorderIcons FBorderIcons = biSystemMenu | biMinimize | biMaximize;
   TPosition FPosition = poDesigned;

@@ -106,6 +106,7 @@ void TWinControl::Realign() {
     }
   };
   for (TAlign A : {alTop, alBottom, alLeft, alRight, alClient}) Place(A);
+  AlignedRest(TRect{L, T, std::max(R, L), std::max(B, T)});
 }
 
 void TWinControl::Resize() {

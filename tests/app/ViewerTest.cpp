@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTimer>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +21,7 @@
 #include "platform/app/Dialogs.h"
 #include "platform/app/Registry.h"
 #include "platform/classes/ClassesConsts.h"
+#include "platform/forms/FormsConsts.h"
 #include "platform/printing/PrinterList.h"
 #include "platform/printing/VirtualPrinter.h"
 #include "platform/rtl/DateTime.h"
@@ -74,6 +77,9 @@ protected:
   std::string Home;
   std::unique_ptr<TEnvScope> Config, Data;
 };
+
+QMdiArea* ClientArea(const TForm* F) { return F->Widget()->findChild<QMdiArea*>(); }
+QRect BoundsOf(const TControl* C) { return QRect(C->Left(), C->Top(), C->Width(), C->Height()); }
 }  // namespace
 
 TEST(JoinVariantsTest, JoinsByVariantTypeWithALeadingBlank) {
@@ -174,10 +180,21 @@ TEST_F(ViewerTest, OpensTheFileNamedOnTheCommandLine) {
   int Status = RunViewer({File, "ignored"}, [&](TMains* M) {
     Seen = M->LPage->Caption() + "|" + M->LPageTotal->Caption() + "|" +
            std::to_string(M->LXPreview1->PreviewImage()->ImageOK());
+    // An MDI parent whose preview fills what the button panel leaves, over the client area, where
+    // the hidden report form left no sub-window.
+    EXPECT_EQ(Application->MainForm(), M);
+    EXPECT_EQ(M->FormStyle(), fsMDIForm);
+    EXPECT_EQ(BoundsOf(M->LXPreview1), QRect(65, 0, M->ClientWidth() - 65, M->ClientHeight()));
+    EXPECT_EQ(ClientArea(M)->geometry(), BoundsOf(M->LXPreview1));
+    EXPECT_TRUE(ClientArea(M)->subWindowList().isEmpty());
+    EXPECT_TRUE(M->LXPreview1->Showing());
+    EXPECT_TRUE(M->SpeedButton5->Showing());
+    EXPECT_TRUE(M->LPageTotal->Showing());
     M->SetModalResult(mrOk);
   });
   EXPECT_EQ(Status, 0);
   EXPECT_EQ(Seen, "Pagina 1|De 4|1");
+  EXPECT_EQ(Application->MainForm(), nullptr);
   const auto& Info = Dialogs->Call<TMessageRequest>(0);
   EXPECT_EQ(Info.Type, mtInformation);
   EXPECT_EQ(Info.Text, JoinVariants(ViewerInformation()));
@@ -247,12 +264,19 @@ TEST_F(ViewerTest, PrintButtonPrintsEveryStoredPage) {
 }
 
 // The hidden form's report prepares itself through the band engine (a report without bands: its
-// run begins no page), and hands the printer over so that it outlives the form.
+// run begins no page), and hands the printer over so that it outlives the form. The form is an MDI
+// child in the main form (which is not shown); freed, it leaves no sub-window there.
 TEST_F(ViewerTest, TheHiddenReportPreparesItselfThroughTheEngine) {
   std::string File = ReportFile(2, "after-prepare.lxp");
   std::unique_ptr<TLXPrinter> Printer;
   {
+    std::unique_ptr<TMains, TComponentDeleter> Mains(new TMains(nullptr));
+    Application->SetMainForm(Mains.get());
     std::unique_ptr<TVisualizars, TComponentDeleter> V(new TVisualizars(nullptr));
+    auto* Sub = qobject_cast<QMdiSubWindow*>(V->Widget()->parentWidget());
+    ASSERT_NE(Sub, nullptr);
+    EXPECT_EQ(Sub->mdiArea(), ClientArea(Mains.get()));
+    EXPECT_FALSE(V->Widget()->isVisible());
     int Runs = 0;
     V->VexaRep1->BeforePrint = [&](TObject*, bool&) { ++Runs; };
     TLXPrinter* P = V->Prepare();
@@ -264,6 +288,8 @@ TEST_F(ViewerTest, TheHiddenReportPreparesItselfThroughTheEngine) {
     EXPECT_EQ(P->GetPaperSize(), TLXPaperSize::Letter);
     Printer = V->TakePrinter();
     EXPECT_TRUE(V->VexaRep1->Printers().empty()) << "the report no longer counts it as its own";
+    V.reset();
+    EXPECT_TRUE(ClientArea(Mains.get())->subWindowList().isEmpty());
   }
   EXPECT_EQ(Printer->OwnerReport(), nullptr);
   Printer->Load(File);
@@ -298,6 +324,52 @@ TEST_F(ViewerTest, WithoutAFileTheStandardWindowOffersPrintAndPrintSetup) {
   EXPECT_TRUE(PrintOn);
   EXPECT_TRUE(SetupOn);
   EXPECT_EQ(Pages, 0) << "a report without bands";
+}
+
+// A report whose PrevFormStyle is fsMDIChild opens its standard window inside the MDI main form,
+// maximised there; with no MDI main form the window is refused with the class library's error and
+// no window is left behind.
+TEST_F(ViewerTest, AnMDIChildPreviewOpensInsideTheMainForm) {
+  std::unique_ptr<TMains, TComponentDeleter> Mains(new TMains(nullptr));
+  Application->SetMainForm(Mains.get());
+  std::unique_ptr<TVisualizars, TComponentDeleter> V(new TVisualizars(nullptr));
+  V->VexaRep1->SetPrevFormStyle(fsMDIChild);
+  QMdiArea* Area = ClientArea(Mains.get());
+  bool Seen = false;
+  QTimer Watch;
+  QObject::connect(&Watch, &QTimer::timeout, [&] {
+    for (int I = 0; I < Screen().FormCount(); ++I) {
+      auto* W = dynamic_cast<TLXStandardPreview*>(Screen().Forms(I));
+      if (!W) continue;
+      Seen = true;
+      auto* Sub = qobject_cast<QMdiSubWindow*>(W->Widget()->parentWidget());
+      EXPECT_TRUE(Sub && Sub->mdiArea() == Area);
+      EXPECT_EQ(W->FormStyle(), fsMDIChild);
+      EXPECT_EQ(W->WindowState(), wsMaximized);
+      EXPECT_EQ(Area->activeSubWindow(), Sub);
+      Watch.stop();
+      W->Close();  // frees it, which ends the report's wait
+      return;
+    }
+  });
+  Watch.start(10);
+  V->Preview();
+  EXPECT_TRUE(Seen);
+  Application->ProcessMessages();
+  EXPECT_EQ(Area->subWindowList().size(), 1) << "only the hidden report form";
+  V.reset();
+  Mains.reset();
+
+  std::unique_ptr<TVexaRep, TComponentDeleter> Report(new TVexaRep(nullptr));
+  Report->SetPrevFormStyle(fsMDIChild);
+  try {
+    Report->Preview();
+    ADD_FAILURE() << "no error";
+  } catch (const EInvalidOperation& E) {
+    EXPECT_STREQ(E.what(), SNoMDIForm);
+  }
+  for (int I = 0; I < Screen().FormCount(); ++I)
+    EXPECT_EQ(dynamic_cast<TLXStandardPreview*>(Screen().Forms(I)), nullptr);
 }
 
 // The main form scrolls its page with the wheel, wherever the pointer is on it, by the desktop's
