@@ -65,6 +65,8 @@ const TClassInfo& TCustomVexaRep::StaticClassInfo() {
           .Default(fsNormal)
           .Prop("PreviewHeight", &T::PreviewHeight, &T::SetPreviewHeight)
           .Default(500)
+          .Prop("PreviewInitialState", &T::PreviewInitialState, &T::SetPreviewInitialState)
+          .Default(wsMaximized)
           .Prop("PreviewWidth", &T::PreviewWidth, &T::SetPreviewWidth)
           .Default(500)
           .Prop("PrinterSettings", [](const T& R) { return R.PrinterSettings(); },

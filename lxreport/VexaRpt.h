@@ -118,6 +118,9 @@ public:
   // The standard preview window's style (fsMDIChild: inside the application's MDI main form).
   TFormStyle PrevFormStyle() const { return FPrevFormStyle; }
   void SetPrevFormStyle(TFormStyle V) { FPrevFormStyle = V; }
+  // The standard preview window's state when it opens; maximised, as that window is made.
+  TWindowState PreviewInitialState() const { return FPreviewInitialState; }
+  void SetPreviewInitialState(TWindowState V) { FPreviewInitialState = V; }
 
   TLXAfterPrintEvent AfterPrint;
   TLXAfterPreviewEvent AfterPreview;
@@ -274,6 +277,7 @@ private:
   bool FShowProgress = true, FSnapToGrid = true;
   int32_t FPreviewWidth = 0, FPreviewHeight = 0;
   TFormStyle FPrevFormStyle = fsNormal;
+  TWindowState FPreviewInitialState = wsMaximized;
   bool FIdle = true, FCancelled = false, FExporting = false, FFinalPage = false, FAppendRun = false;
   // Layout state of a run.
   int32_t FPageNumber = 0, FColumnNumber = 1, FCurrentX = 0, FCurrentY = -1, FColumnTop = 0;

@@ -10,6 +10,7 @@
 #include "lxreport/LXExport.h"
 #include "lxreport/LXGridFilters.h"
 #include "lxreport/LXPDFFilter.h"
+#include "lxreport/VexaRpt.h"
 #include "lxreport/forms/LXProgress.h"
 #include "platform/classes/ScopeGuard.h"
 #include "platform/app/Application.h"
@@ -414,4 +415,20 @@ TEST_F(LXStandardPreviewTest, ExportingALoadedFileShowsProgressAndCanBeCancelled
     for (int I = 0; I < Screen().FormCount(); ++I)
       EXPECT_EQ(dynamic_cast<TLXProgressForm*>(Screen().Forms(I)), nullptr) << "the progress form is gone";
   }
+}
+
+// A report's preview settings: maximised unless the report says otherwise, then at its size.
+TEST_F(LXStandardPreviewTest, TakesTheReportsWindowStateAndSize) {
+  std::unique_ptr<TVexaRep, TComponentDeleter> Report(new TVexaRep(nullptr));
+  EXPECT_EQ(Report->PreviewInitialState(), wsMaximized);
+  TLXPrinter Owned(Report.get());
+  std::unique_ptr<TLXStandardPreview, TComponentDeleter> Maximised(new TLXStandardPreview(nullptr, &Owned));
+  EXPECT_EQ(Maximised->WindowState(), wsMaximized);
+  Report->SetPreviewInitialState(wsNormal);
+  Report->SetPreviewWidth(640);
+  Report->SetPreviewHeight(480);
+  std::unique_ptr<TLXStandardPreview, TComponentDeleter> Normal(new TLXStandardPreview(nullptr, &Owned));
+  EXPECT_EQ(Normal->WindowState(), wsNormal);
+  EXPECT_EQ(Normal->Width(), 640);
+  EXPECT_EQ(Normal->Height(), 480);
 }
