@@ -36,7 +36,12 @@ inline constexpr char SPropertyReadError[] = "Erro lendo %s: %s";
 inline constexpr char SReadOnlyProperty[] = "A propriedade %s é somente leitura";
 inline constexpr char SMethodNotFound[] = "Método %s não encontrado";
 inline constexpr char SAncestorNotFound[] = "Ancestral de '%s' não encontrado";
-inline constexpr char STooManyComponents[] = "Componentes demais no stream";
+// Each component takes bytes of its stream: a stream cannot hold more than its size allows.
+inline constexpr char STooManyComponents[] =
+    "Componentes demais no stream: o limite é de %d componentes para os seus %d bytes";
+inline constexpr char SUnreadableName[] = "Nome ilegível no stream (%d bytes)";
+// Appended to what went wrong: where in the bytes read it went wrong.
+inline constexpr char SStreamPlace[] = "%s (posição %d de %d bytes)";
 inline constexpr char SNameTooLong[] = "Nome longo demais para o stream: %s";
 inline constexpr char SClassNameTooLong[] = "Nome de classe longo demais para o stream: %s";
 inline constexpr char SBinaryTooLarge[] = "Dados binários grandes demais para o stream";

@@ -149,9 +149,10 @@ public:
   void DefineBinaryProperty(const std::string& Name, const TStreamProc& ReadData, const TStreamProc& WriteData,
                             bool HasData) override;
 
-  // Most components one read may create: far beyond any real template, it bounds the
-  // time and memory a hostile stream can cost.
-  int MaxComponents = 50000;
+  // Most components one read may create besides what the stream's size allows (0: no more).
+  // Every component takes bytes of the stream, so a hostile stream costs time and memory in
+  // proportion to its length, and whatever a writer wrote reads back.
+  int MaxComponents = 0;
 
   // Work that must wait for the end of the reading in progress on this thread: Action runs once
   // every component of that reading has been loaded (at once when nothing is being read), and is
@@ -194,6 +195,10 @@ private:
   void SkipProperties(int Depth);
   void Nest();
   const TClassInfo& FindComponentClass(const std::string& ClassName);
+  TComponent* ReadRoot(TComponent* ARoot);
+  std::string ReadName(bool MayBeEmpty, bool Dotted);
+  [[noreturn]] void FailAt(size_t Offset, const std::string& Message);
+  void AddPlace(Exception& E) const;
   TComponent* FindReference(std::string Name);
   void DoFixups();
   void EndRead(bool Ok);
@@ -208,7 +213,8 @@ private:
   TComponent* FParent = nullptr;
   std::string FPropName;  // the defined property being looked for
   int FDepth = 0;
-  int FCreated = 0;
+  size_t FCreated = 0;
+  size_t FFailedAt = SIZE_MAX;  // where damage was found, when not at the read's position
   std::vector<TComponent*> FLoaded;
   std::unordered_set<const TComponent*> FLoadedSet;  // what FLoaded holds: asked once per component read
   std::vector<TFixup> FFixups;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -26,6 +27,9 @@ TCriticalSection& GlobalNameSpace() {
 namespace {
 // Deeper than any real report tree; keeps hostile nesting off the machine stack.
 constexpr int MaxDepth = 400;
+// The fewest bytes a component takes: its class name's length and one character, its name's
+// length, and the ends of its property and child lists.
+constexpr size_t MinComponentBytes = 5;
 
 [[noreturn]] void InvalidValue() { throw EReadError(SInvalidPropertyValue); }
 
@@ -41,6 +45,21 @@ std::vector<uint8_t> ReadRest(TStream& Stream) {
 }
 
 bool IsIntTag(TValueType V) { return V == vaInt8 || V == vaInt16 || V == vaInt32; }
+
+// An identifier, or with Dotted identifiers joined by dots.
+bool IsNamePath(std::string_view S, bool Dotted) {
+  bool Start = true;  // at the start of an identifier
+  for (char C : S) {
+    if (Dotted && C == '.' && !Start) {
+      Start = true;
+      continue;
+    }
+    const bool Alpha = (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || C == '_';
+    if (!Alpha && (Start || C < '0' || C > '9')) return false;
+    Start = false;
+  }
+  return !Start;
+}
 }  // namespace
 
 TReader::TReader(TStream& Stream)
@@ -268,7 +287,7 @@ void TReader::SkipValueAt(int Depth) {
 // ---- properties
 
 void TReader::ReadProperty(TPersistent* Instance) {
-  std::string Path = ReadStr();
+  std::string Path = ReadName(false, true);
   size_t ValueStart = FIn.Offset();
   try {
     TPersistent* Obj = Instance;
@@ -422,6 +441,28 @@ void TReader::ReadPrefix(uint8_t& Flags, int& ChildPos) {
   }
 }
 
+// Class, component and property names are identifiers (a property's path joins them with dots).
+// Other bytes there are damage: told by their place, not echoed back.
+std::string TReader::ReadName(bool MayBeEmpty, bool Dotted) {
+  const size_t At = FIn.Offset();
+  std::string Name = ReadStr();
+  if (Name.empty() ? !MayBeEmpty : !IsNamePath(Name, Dotted))
+    FailAt(At, Format(SUnreadableName, {FIn.Offset() - At - 1}));
+  return Name;
+}
+
+void TReader::FailAt(size_t Offset, const std::string& Message) {
+  FFailedAt = Offset;
+  FIn.Fail(Message);
+}
+
+void TReader::AddPlace(Exception& E) const {
+  // The outermost reading names the place: its bytes are the file or field the user has.
+  if (FOuter || !dynamic_cast<EReadError*>(&E)) return;
+  const size_t At = FFailedAt != SIZE_MAX ? FFailedAt : FIn.Offset();
+  E.SetMessage(Format(SStreamPlace, {E.Message(), At, FData.size()}));
+}
+
 const TClassInfo& TReader::FindComponentClass(const std::string& ClassName) {
   const TClassInfo* Info = GetClass(ClassName);
   if (!Info && OnFindComponentClass) OnFindComponentClass(*this, ClassName, Info);
@@ -478,8 +519,8 @@ TComponent* TReader::ReadComponent(TComponent* Component) {
   uint8_t Flags;
   int ChildPos;
   ReadPrefix(Flags, ChildPos);
-  std::string ClassName = ReadStr();
-  std::string Name = ReadStr();
+  std::string ClassName = ReadName(false, false);
+  std::string Name = ReadName(true, false);
   TComponent* Result = Component;
   bool Created = false;
   TOnException Undo([&] {
@@ -493,7 +534,9 @@ TComponent* TReader::ReadComponent(TComponent* Component) {
       if (!Result) throw EReadError(Format(SAncestorNotFound, {Name}));
     } else {
       const TClassInfo& Info = FindComponentClass(ClassName);
-      if (++FCreated > MaxComponents) FIn.Fail(STooManyComponents);
+      size_t Limit = FData.size() / MinComponentBytes;
+      if (MaxComponents > 0) Limit = std::min(Limit, static_cast<size_t>(MaxComponents));
+      if (++FCreated > Limit) FIn.Fail(Format(STooManyComponents, {Limit, FData.size()}));
       if (OnCreateComponent) OnCreateComponent(*this, Info, Result);
       if (!Result) {
         if (!Info.Create || !Info.InheritsFrom(&TComponent::StaticClassInfo()))
@@ -620,12 +663,21 @@ void TReader::EndRead(bool Ok) {
 TComponent* TReader::ReadRootComponent(TComponent* ARoot) {
   TLock Guard(GlobalNameSpace());
   TActiveReading Active(*this);
+  try {
+    return ReadRoot(ARoot);
+  } catch (Exception& E) {
+    AddPlace(E);
+    throw;
+  }
+}
+
+TComponent* TReader::ReadRoot(TComponent* ARoot) {
   ReadSignature();
   uint8_t Flags;
   int ChildPos;
   ReadPrefix(Flags, ChildPos);
-  std::string ClassName = ReadStr();
-  std::string Name = ReadStr();
+  std::string ClassName = ReadName(false, false);
+  std::string Name = ReadName(true, false);
   TComponent* Result = ARoot;
   bool Created = false;
   TOnException Undo([&] {
@@ -672,12 +724,17 @@ void TReader::ReadComponents(TComponent* AOwner, TComponent* AParent,
   FOwner = AOwner;
   FParent = AParent;
   TOnException Undo([this] { EndRead(false); });
-  while (!EndOfList()) {
-    ReadSignature();
-    TComponent* C = ReadComponent(nullptr);
-    if (Proc) Proc(C);
+  try {
+    while (!EndOfList()) {
+      ReadSignature();
+      TComponent* C = ReadComponent(nullptr);
+      if (Proc) Proc(C);
+    }
+    ReadListEnd();
+  } catch (Exception& E) {
+    AddPlace(E);
+    throw;
   }
-  ReadListEnd();
   EndRead(true);
 }
 

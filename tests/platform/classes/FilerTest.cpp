@@ -521,7 +521,8 @@ TEST_F(FilerTest, HostileLengthsAndNestingAreBounded) {
   // A currency beyond its range, as a float or as currency text.
   EXPECT_THROW(ReadBinary(FromText("object F: TForm\n object A: TWidget\n Money = 1e30\n end\nend")), EReadError);
   EXPECT_THROW(FromText("object F: TForm\n object A: TWidget\n Money = 1e30c\n end\nend"), EReadError);
-  // A flood of components stops at the reader's bound.
+  // A flood of components reads whole (what bounds it is the stream's size); a caller's tighter
+  // bound stops the read and says where.
   std::vector<uint8_t> Flood = {'T', 'P', 'F', '0', 5, 'T', 'F', 'o', 'r', 'm', 0, 0};
   for (int I = 0; I < 20; ++I) Flood.insert(Flood.end(), {7, 'T', 'W', 'i', 'd', 'g', 'e', 't', 0, 0, 0});
   Flood.push_back(0);
@@ -529,7 +530,14 @@ TEST_F(FilerTest, HostileLengthsAndNestingAreBounded) {
   TBytesStream FS(Flood.data(), static_cast<int64_t>(Flood.size()));
   TReader FR(FS);
   FR.MaxComponents = 10;
-  EXPECT_THROW(FR.ReadRootComponent(nullptr), EReadError);
+  try {
+    TOwnedComponent(FR.ReadRootComponent(nullptr));
+    ADD_FAILURE();
+  } catch (const EReadError& E) {
+    EXPECT_EQ("Componentes demais no stream: o limite é de 10 componentes para os seus 233 bytes (posição 131 de "
+              "233 bytes)",
+              E.Message());
+  }
   // Deeply nested components too.
   std::vector<uint8_t> C = {'T', 'P', 'F', '0'};
   for (int I = 0; I < 100000; ++I) C.insert(C.end(), {7, 'T', 'W', 'i', 'd', 'g', 'e', 't', 0, 0});
@@ -537,6 +545,33 @@ TEST_F(FilerTest, HostileLengthsAndNestingAreBounded) {
   std::string T;
   for (int I = 0; I < 100000; ++I) T += "object TWidget ";
   EXPECT_THROW(FromText(T), EReadError);
+}
+
+// Bytes where a class, component or property name belongs that are no name: the error says where
+// the stream went wrong and how long it is, echoes none of them, and offers nothing to ignore.
+TEST_F(FilerTest, DamagedNamesAreToldByTheirPlace) {
+  const std::vector<uint8_t> Good = FromText("object F: TForm\n Tag = 1\n object W: TWidget\n end\nend");
+  // TPF0, TForm, F, Tag = 1, then TWidget and W.
+  const std::string Bytes(Good.begin(), Good.end());
+  ASSERT_EQ(std::string("\x05TForm\x01" "F\x03Tag\x02\x01\x00\x07TWidget\x01W", 25), Bytes.substr(4, 25));
+  for (size_t At : {4, 10, 12, 19, 27}) {
+    SCOPED_TRACE(At);
+    std::vector<uint8_t> B(Good.begin(), Good.begin() + static_cast<ptrdiff_t>(At));
+    B.push_back(200);  // a length byte of 0xF0 or above would be read as a component's prefix
+    B.insert(B.end(), 200, 0xC3);
+    B.insert(B.end(), Good.begin() + static_cast<ptrdiff_t>(At + 1 + Good[At]), Good.end());
+    TBytesStream S(B.data(), static_cast<int64_t>(B.size()));
+    TReader R(S);
+    bool Offered = false;
+    R.OnError = [&Offered](TReader&, const std::string&, bool& Handled) { Handled = Offered = true; };
+    try {
+      TOwnedComponent(R.ReadRootComponent(nullptr));
+      ADD_FAILURE();
+    } catch (const EReadError& E) {
+      EXPECT_EQ(Format("Nome ilegível no stream (200 bytes) (posição %d de %d bytes)", {At, B.size()}), E.Message());
+    }
+    EXPECT_FALSE(Offered);
+  }
 }
 
 // An inner component fails after its collection item asked for a reference: the item goes with

@@ -188,6 +188,17 @@ TEST_F(TemplateTest, DamagedTemplatesLeaveReportAndSettingsAsTheyWere) {
   }
   EXPECT_TRUE(Dialogs->Calls.empty());  // damaged bytes are never offered as ignorable
 
+  // Bytes where the report's class name belongs: the error says where, not what they were.
+  const std::string Garbage = "TPF0" + std::string(1, '\xC8') + std::string(200, '\xC3') + Bin.substr(4);
+  try {
+    Load(Garbage);
+    ADD_FAILURE();
+  } catch (const EReadError& E) {
+    EXPECT_EQ("Nome ilegível no stream (200 bytes) (posição 4 de " + std::to_string(Garbage.size()) + " bytes)",
+              E.Message());
+  }
+  Unchanged("garbage");
+
   // A component that is no report object (a table that would open a file as it loads) is refused.
   RegisterClasses({&TTable::StaticClassInfo()});
   TFinally Unregister([] { UnRegisterClass(TTable::StaticClassInfo()); });
