@@ -58,6 +58,7 @@ void TppBand::Destroying() {
   }
   FSaves.clear();
   FVariables.clear();
+  FSubReports = 0;
   SetReport(nullptr);
   TppCacheable::Destroying();
 }
@@ -120,6 +121,7 @@ void TppBand::AddObject(TppComponent* Component) {
   if (Component->Owner() != Owner()) Component->ChangeOwner(Owner());
   if (Component->IsSavedText()) FSaves.push_back(Component);
   if (Component->IsVariable()) FVariables.push_back(Component);
+  if (Component->IsSubReport()) ++FSubReports;
   if (IsReadingOrLoading()) return;
   if (Component->IsStretching() && FPrintHeight == phStatic) SetPrintHeight(phDynamic);
   if (Component->GetUserName().empty()) {
@@ -138,6 +140,7 @@ void TppBand::RemoveObject(TppComponent* Component) {
     FObjects.erase(std::next(It).base());
   std::erase(FSaves, Component);
   std::erase(FVariables, Component);
+  if (Component->IsSubReport()) --FSubReports;
   if (Component->NameScope() && Component->NameScope() == NameScope()) Component->SetNameScope(nullptr);
   if (HasState(csDestroying)) return;
   Reset();
@@ -189,6 +192,7 @@ void TppBand::SendObjectToBack(TppComponent* Component) {
 }
 
 void TppBand::GetSubReports(std::vector<TppComponent*>& List) const {
+  if (!HasSubReports()) return;
   for (TppComponent* C : FObjects)
     if (C->IsSubReport()) List.push_back(C);
 }

@@ -56,6 +56,7 @@ public:
   void BringObjectToFront(TppComponent* Component);
   void SendObjectToBack(TppComponent* Component);
   void GetSubReports(std::vector<TppComponent*>& List) const;
+  bool HasSubReports() const { return FSubReports > 0; }
   void GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) override;
 
   int GetSaveCount() const { return static_cast<int>(FSaves.size()); }
@@ -199,6 +200,9 @@ private:
   int FPrintMode = 1;
   TppCustomReport* FReport = nullptr;
   bool FSave = false;
+  // How many of FObjects are sub-reports: walks for child reports pass over bands without any
+  // (a report is reset on every change to any of thousands of objects).
+  int FSubReports = 0;
   std::vector<TppComponent*> FSaves;
   TppUnitType FUnits = utInches;
   std::vector<TppComponent*> FVariables;

@@ -222,7 +222,8 @@ void TppCacheManager::RemoveCacheable(TppCacheable* Cacheable) {
   if (!Cacheable || !FRegistered.contains(Cacheable)) return;
   Cacheable->FCacheStream = nullptr;
   Cacheable->FCachePosition = -1;
-  auto It = std::find(FCacheables.begin(), FCacheables.end(), Cacheable);
+  // From the end: cacheables mostly go in the reverse of the order they came.
+  auto It = std::prev(std::find(FCacheables.rbegin(), FCacheables.rend(), Cacheable).base());
   // The walk goes on with the entry after the one removed (unsigned wrap-around included).
   if (FWalking && static_cast<size_t>(It - FCacheables.begin()) <= FWalkIndex) --FWalkIndex;
   FCacheables.erase(It);

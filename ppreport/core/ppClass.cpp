@@ -36,7 +36,7 @@ TppCustomReport::TppCustomReport(TComponent* AOwner)
 
 TppCustomReport::~TppCustomReport() {
   BeforeDestruction();
-  while (TppCommunicator* C = FMemberNames.Any()) C->SetNameScope(nullptr);
+  while (TppCommunicator* C = FMemberNames->Any()) C->SetNameScope(nullptr);
 }
 
 void TppCustomReport::Destroying() {
@@ -125,14 +125,14 @@ TppBand* TppCustomReport::GetBand(int BandType, int GroupIndex) const {
 void TppCustomReport::AddGroup(TppGroup* Group) {
   if (!Group || std::find(FGroups.begin(), FGroups.end(), Group) != FGroups.end()) return;
   FGroups.push_back(Group);
-  Group->SetNameScope(&FMemberNames);
+  Group->SetNameScope(FMemberNames.get());
   if (Owner() && Group->Owner() != Owner()) Group->ChangeOwner(Owner());
   Reset();
 }
 
 void TppCustomReport::RemoveGroup(TppGroup* Group) {
   if (std::erase(FGroups, Group) == 0) return;
-  if (Group->NameScope() == &FMemberNames) Group->SetNameScope(nullptr);
+  if (Group->NameScope() == FMemberNames.get()) Group->SetNameScope(nullptr);
   const std::vector<TppGroup*> Left(FGroups);
   for (TppGroup* G : Left) G->RefreshBands();
   SortBands();
@@ -141,14 +141,14 @@ void TppCustomReport::RemoveGroup(TppGroup* Group) {
 }
 
 void TppCustomReport::BandJoined(TppBand* Band) {
-  Band->SetNameScope(&FMemberNames);
-  for (int I = 0; I < Band->GetObjectCount(); ++I) Band->GetObjects(I)->SetNameScope(&FMemberNames);
+  Band->SetNameScope(FMemberNames.get());
+  for (int I = 0; I < Band->GetObjectCount(); ++I) Band->GetObjects(I)->SetNameScope(FMemberNames.get());
 }
 
 void TppCustomReport::BandLeft(TppBand* Band) {
   for (int I = 0; I < Band->GetObjectCount(); ++I)
-    if (TppComponent* C = Band->GetObjects(I); C->NameScope() == &FMemberNames) C->SetNameScope(nullptr);
-  if (Band->NameScope() == &FMemberNames) Band->SetNameScope(nullptr);
+    if (TppComponent* C = Band->GetObjects(I); C->NameScope() == FMemberNames.get()) C->SetNameScope(nullptr);
+  if (Band->NameScope() == FMemberNames.get()) Band->SetNameScope(nullptr);
 }
 
 TppGroup* TppCustomReport::GetGroups(int Index) const {
@@ -387,7 +387,7 @@ void TppCustomReport::PrinterSetupChanged() {
   TppProducer::PrinterSetupChanged();
   PrinterSetup()->SetUnits(FUnits);
   for (TppBand* B : FBands)
-    for (int I = 0; I < B->GetObjectCount(); ++I) {
+    for (int I = 0; B->HasSubReports() && I < B->GetObjectCount(); ++I) {
       TppComponent* C = B->GetObjects(I);
       if (TppCustomReport* Child = C->IsSubReport() ? C->ChildReport() : nullptr)
         if (C->ParentPrinterSetup()) Child->SetPrinterSetup(PrinterSetup());

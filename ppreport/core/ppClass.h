@@ -316,8 +316,9 @@ private:
   std::vector<TppBand*> FBands;
   std::vector<TppGroup*> FGroups;
   // The user names of the bands, their objects and the groups: a template of thousands of objects
-  // checks each name read against them.
-  TppUserNameIndex FMemberNames;
+  // checks each name read against them. Held apart, so that a definition moved whole to another
+  // report (Transfer) takes its index along instead of filing every member again.
+  std::unique_ptr<TppUserNameIndex> FMemberNames = std::make_unique<TppUserNameIndex>();
   std::vector<TppCacheManager*> FCacheManagers;
   TppUnitType FUnits = utInches;
   TppDataPipeline* FDataPipeline = nullptr;

@@ -66,7 +66,7 @@ std::string TppCustomReport::GetUniqueUserName(const TComponent* Component) cons
 
 TppCommunicator* TppCustomReport::FindMemberUserName(const std::string& Value) const {
   std::vector<TppCommunicator*> Named;
-  FMemberNames.FindUnder(Value, [&](TppCommunicator* C) {
+  FMemberNames->FindUnder(Value, [&](TppCommunicator* C) {
     if (SameTextAscii(C->GetUserName(), Value)) Named.push_back(C);
     return false;
   });
@@ -117,7 +117,7 @@ void TppCustomReport::SetName(const std::string& Value) {
 
 void TppCustomReport::GetSubReports(TSubReportList& List) const {
   for (TppBand* B : FBands)
-    for (int I = 0; I < B->GetObjectCount(); ++I) {
+    for (int I = 0; B->HasSubReports() && I < B->GetObjectCount(); ++I) {
       TppComponent* C = B->GetObjects(I);
       if (TppCustomReport* Child = C->IsSubReport() ? C->ChildReport() : nullptr)
         List.emplace_back(C->GetCaption(), Child);

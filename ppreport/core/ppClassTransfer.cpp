@@ -91,6 +91,9 @@ void TppCustomReport::Transfer(TPersistent* Source) {
   OnStartSecondPass = S->OnStartSecondPass;
 
   FreeBands();
+  // Every member of S moves here: its index comes along whole, and the members keep their place
+  // in it (joining a report whose index they are in already files nothing).
+  if (FMemberNames->Empty()) std::swap(FMemberNames, S->FMemberNames);
   auto Adopt = [this](TppCommunicator* C) {
     if (C->Owner() != Owner()) C->ChangeOwner(Owner());
   };

@@ -15,8 +15,12 @@
 namespace {
 std::atomic<uint64_t> NextSerial{1};
 
-bool Contains(const std::unique_ptr<std::vector<TppCommunicator*>>& L, const TppCommunicator* C) {
-  return L && std::find(L->begin(), L->end(), C) != L->end();
+// Below this many partners a list is searched; from it on it keeps a set too.
+constexpr size_t IndexPartnersFrom = 32;
+
+template <class L>
+bool Contains(const std::unique_ptr<L>& List, const TppCommunicator* C) {
+  return List && List->Contains(C);
 }
 
 // The user names of an owner's communicators, in the order of its component list: communicators
@@ -127,12 +131,34 @@ void TppCommunicator::BeforeListChange(TListKind Kind) {
   }
 }
 
+bool TppCommunicator::TList::Contains(const TppCommunicator* C) const {
+  if (FSet) return FSet->count(C) != 0;
+  return std::find(FItems.begin(), FItems.end(), C) != FItems.end();
+}
+
+void TppCommunicator::TList::Add(TppCommunicator* C) {
+  FItems.push_back(C);
+  if (FSet) FSet->insert(C);
+  else if (FItems.size() >= IndexPartnersFrom)
+    FSet = std::make_unique<std::unordered_set<const TppCommunicator*>>(FItems.begin(), FItems.end());
+}
+
+bool TppCommunicator::TList::Remove(const TppCommunicator* C) {
+  if (FSet && !FSet->erase(C)) return false;
+  // From the end: partners mostly leave in the reverse of the order they came (a band frees its
+  // objects last first).
+  auto It = std::find(FItems.rbegin(), FItems.rend(), C);
+  if (It == FItems.rend()) return false;
+  FItems.erase(std::prev(It.base()));
+  return true;
+}
+
 void TppCommunicator::Erase(TListKind Kind, TppCommunicator* Item) {
   std::unique_ptr<TList>& L = ListOf(Kind);
   if (!Contains(L, Item)) return;
   BeforeListChange(Kind);
-  std::erase(*L, Item);
-  if (L->empty()) L.reset();
+  L->Remove(Item);
+  if (!L->size()) L.reset();
 }
 
 void TppCommunicator::DropPartner(TppCommunicator* Partner) {
@@ -182,7 +208,7 @@ void TppCommunicator::AddNotify(TppCommunicator* Partner) {
   if (Contains(FNotifyList, Partner)) return;
   BeforeListChange(lkNotify);
   if (!FNotifyList) FNotifyList = std::make_unique<TList>();
-  FNotifyList->push_back(Partner);
+  FNotifyList->Add(Partner);
   Partner->AddNotify(this);
 }
 
@@ -230,13 +256,16 @@ void TppCommunicator::AddEventNotify(TppCommunicator* Listener) {
   BeforeListChange(lkEvent);
   if (!FEventNotifyList) FEventNotifyList = std::make_unique<TList>();
   TList& L = *FEventNotifyList;
-  L.push_back(Listener);
+  L.Add(Listener);
   if (!Key.empty()) {
     std::vector<std::pair<std::string, TppCommunicator*>> Keyed;
     Keyed.reserve(L.size());
     for (TppCommunicator* C : L) Keyed.emplace_back(UpperCaseAscii(C == Listener ? Key : C->GetEventNotifySortKey()), C);
     std::stable_sort(Keyed.begin(), Keyed.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
-    for (size_t I = 0; I < L.size(); ++I) L[I] = Keyed[I].second;
+    std::vector<TppCommunicator*> Order;
+    Order.reserve(Keyed.size());
+    for (auto& Entry : Keyed) Order.push_back(Entry.second);
+    L.Reorder(std::move(Order));
   }
   AddNotify(Listener);
 }

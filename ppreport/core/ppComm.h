@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/classes/Classes.h"
@@ -164,7 +165,27 @@ protected:
   void UserNameChanged();
 
 private:
-  using TList = std::vector<TppCommunicator*>;
+  // The partners of one kind, in order, each once. A list of many keeps a set of them besides, so
+  // that linking and unlinking, which ask both sides, never walk thousands (a page-state cache
+  // hears of every object of its report).
+  class TList {
+  public:
+    size_t size() const { return FItems.size(); }
+    TppCommunicator* operator[](size_t Index) const { return FItems[Index]; }
+    TppCommunicator* at(size_t Index) const { return FItems.at(Index); }
+    auto begin() const { return FItems.begin(); }
+    auto end() const { return FItems.end(); }
+    bool Contains(const TppCommunicator* C) const;
+    void Add(TppCommunicator* C);
+    // False when C is not there.
+    bool Remove(const TppCommunicator* C);
+    // The same partners in another order.
+    void Reorder(std::vector<TppCommunicator*> Items) { FItems = std::move(Items); }
+
+  private:
+    std::vector<TppCommunicator*> FItems;
+    std::unique_ptr<std::unordered_set<const TppCommunicator*>> FSet;
+  };
   enum TListKind { lkNotify, lkEvent };
   struct TWalk;
 
