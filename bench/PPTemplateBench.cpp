@@ -4,7 +4,7 @@
 //   bench_pptemplate [components] [rounds]   (default 500, 50)
 // With --large, templates of 5,000 and of 50,000 components (or the counts given: the report, one
 // detail band and the rest labels) loaded in both forms, as time per component: the cost of a
-// component must not grow with the template. 50,000 is the most one read may create.
+// component must not grow with the template.
 //   bench_pptemplate --large [components...]
 #include <algorithm>
 #include <chrono>

@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <unordered_set>
 #include <vector>
 
@@ -51,9 +53,27 @@ inline constexpr size_t MaxClassNameBytes = 0xEF;
 
 extern const char FilerSignature[4];  // "TPF0"
 
-using TReaderProc = std::function<void(TReader&)>;
-using TWriterProc = std::function<void(TWriter&)>;
-using TStreamProc = std::function<void(TStream&)>;
+// What DefineProperties hands a filer: called at once or not at all, never kept. It refers to the
+// caller's lambda instead of copying it, so defining a component's extra properties allocates
+// nothing (a template reads and writes thousands of components).
+template <class Arg>
+class TFilerProc {
+public:
+  TFilerProc(std::nullptr_t = nullptr) {}
+  template <class F, class = std::enable_if_t<!std::is_same_v<std::decay_t<F>, TFilerProc> && std::is_invocable_v<F&, Arg>>>
+  TFilerProc(F&& Fn)  // NOLINT: made from the lambda in the call
+      : FFn(const_cast<void*>(static_cast<const void*>(std::addressof(Fn)))),
+        FCall([](void* P, Arg A) { (*static_cast<std::remove_reference_t<F>*>(P))(A); }) {}
+  explicit operator bool() const { return FCall != nullptr; }
+  void operator()(Arg A) const { FCall(FFn, A); }
+
+private:
+  void* FFn = nullptr;
+  void (*FCall)(void*, Arg) = nullptr;
+};
+using TReaderProc = TFilerProc<TReader&>;
+using TWriterProc = TFilerProc<TWriter&>;
+using TStreamProc = TFilerProc<TStream&>;
 
 class TFiler {
 public:
@@ -68,11 +88,10 @@ public:
 
   // Extra stream properties, from DefineProperties. A reader calls ReadData when the
   // property being read has this name; a writer calls WriteData when HasData.
-  virtual void DefineProperty(const std::string& Name, const TReaderProc& ReadData, const TWriterProc& WriteData,
-                              bool HasData) = 0;
+  virtual void DefineProperty(std::string_view Name, TReaderProc ReadData, TWriterProc WriteData, bool HasData) = 0;
   // The value is binary data (tag 10); ReadData gets a stream over exactly those bytes.
-  virtual void DefineBinaryProperty(const std::string& Name, const TStreamProc& ReadData,
-                                    const TStreamProc& WriteData, bool HasData) = 0;
+  virtual void DefineBinaryProperty(std::string_view Name, TStreamProc ReadData, TStreamProc WriteData,
+                                    bool HasData) = 0;
 
 protected:
   TComponent* FRoot = nullptr;
@@ -144,10 +163,8 @@ public:
   int64_t Position() const { return FStart + static_cast<int64_t>(FIn.Offset()); }
   void SetPosition(int64_t Value);
 
-  void DefineProperty(const std::string& Name, const TReaderProc& ReadData, const TWriterProc& WriteData,
-                      bool HasData) override;
-  void DefineBinaryProperty(const std::string& Name, const TStreamProc& ReadData, const TStreamProc& WriteData,
-                            bool HasData) override;
+  void DefineProperty(std::string_view Name, TReaderProc ReadData, TWriterProc WriteData, bool HasData) override;
+  void DefineBinaryProperty(std::string_view Name, TStreamProc ReadData, TStreamProc WriteData, bool HasData) override;
 
   // Most components one read may create besides what the stream's size allows (0: no more).
   // Every component takes bytes of the stream, so a hostile stream costs time and memory in
@@ -202,6 +219,8 @@ private:
   TComponent* FindReference(std::string Name);
   void DoFixups();
   void EndRead(bool Ok);
+  // Lists C for Loaded once; Made: this reading created it.
+  void AddLoaded(TComponent* C, bool Made);
   void Forget(TComponent* C);
   TComponent* HolderOf(TPersistent* Instance) const;
 
@@ -216,7 +235,8 @@ private:
   size_t FCreated = 0;
   size_t FFailedAt = SIZE_MAX;  // where damage was found, when not at the read's position
   std::vector<TComponent*> FLoaded;
-  std::unordered_set<const TComponent*> FLoadedSet;  // what FLoaded holds: asked once per component read
+  std::unordered_set<const TComponent*> FLoadedSet;  // what FLoaded holds, once FLoadedIndexed
+  bool FLoadedIndexed = false;
   std::vector<TFixup> FFixups;
   std::vector<TCollectionRead> FCollectionsRead;
   TComponent* FReading = nullptr;  // the component whose properties are being read
@@ -267,15 +287,13 @@ public:
   void WriteStr(const std::string& Value);
   // The class name after the prefix; a name longer than MaxClassNameBytes raises EWriteError.
   void WriteClassName(const std::string& Value);
-  void WritePropName(const std::string& Name);
+  void WritePropName(std::string_view Name);
   void Write(const void* Data, size_t Size);
   void FlushBuffer();
   int64_t Position() const { return FStart + static_cast<int64_t>(FWritten + FBuffer.size()); }
 
-  void DefineProperty(const std::string& Name, const TReaderProc& ReadData, const TWriterProc& WriteData,
-                      bool HasData) override;
-  void DefineBinaryProperty(const std::string& Name, const TStreamProc& ReadData, const TStreamProc& WriteData,
-                            bool HasData) override;
+  void DefineProperty(std::string_view Name, TReaderProc ReadData, TWriterProc WriteData, bool HasData) override;
+  void DefineBinaryProperty(std::string_view Name, TStreamProc ReadData, TStreamProc WriteData, bool HasData) override;
 
   // The component references are named relative to this root (default: Root).
   TComponent* LookupRoot() const { return FLookupRoot ? FLookupRoot : FRoot; }

@@ -407,14 +407,14 @@ void TReader::ReadMethodValue(TPersistent* Instance, const TPropInfo& Prop) {
   if (Code.has_value()) Prop.SetMethod(Instance, TMethod{Name, std::move(Code)});
 }
 
-void TReader::DefineProperty(const std::string& Name, const TReaderProc& ReadData, const TWriterProc&, bool) {
+void TReader::DefineProperty(std::string_view Name, TReaderProc ReadData, TWriterProc, bool) {
   if (ReadData && !FPropName.empty() && SameTextAscii(Name, FPropName)) {
     FPropName.clear();
     ReadData(*this);
   }
 }
 
-void TReader::DefineBinaryProperty(const std::string& Name, const TStreamProc& ReadData, const TStreamProc&, bool) {
+void TReader::DefineBinaryProperty(std::string_view Name, TStreamProc ReadData, TStreamProc, bool) {
   if (ReadData && !FPropName.empty() && SameTextAscii(Name, FPropName)) {
     FPropName.clear();
     CheckValue(vaBinary);
@@ -468,6 +468,17 @@ const TClassInfo& TReader::FindComponentClass(const std::string& ClassName) {
   if (!Info && OnFindComponentClass) OnFindComponentClass(*this, ClassName, Info);
   if (!Info) throw EReadError(Format(SClassNotFound, {ClassName}));
   return *Info;
+}
+
+void TReader::AddLoaded(TComponent* C, bool Made) {
+  // One this reading made is not listed yet; one it found (inherited, or given) may be. What is
+  // listed is kept in a set only from the first found one on: most streams make all they hold.
+  if (!Made && !FLoadedIndexed) {
+    FLoadedSet.insert(FLoaded.begin(), FLoaded.end());
+    FLoadedIndexed = true;
+  }
+  if (FLoadedIndexed && !FLoadedSet.insert(C).second) return;
+  FLoaded.push_back(C);
 }
 
 void TReader::Forget(TComponent* C) {
@@ -562,7 +573,7 @@ TComponent* TReader::ReadComponent(TComponent* Component) {
   }
   if (FParent && !(Flags & ffInherited)) Result->SetParentComponent(FParent);  // inherited ones have theirs
   // Loaded runs in creation order, parents before their children.
-  if (FLoadedSet.insert(Result).second) FLoaded.push_back(Result);
+  AddLoaded(Result, Created);
   Result->SetState(csReading, true);
   {
     TRestore<TComponent*> Reading(FReading, Result);
@@ -640,6 +651,7 @@ void TReader::EndRead(bool Ok) {
   std::vector<TComponent*> Loaded;
   Loaded.swap(FLoaded);
   FLoadedSet.clear();
+  FLoadedIndexed = false;
   FCollectionsRead.clear();
   if (Ok) {
     DoFixups();
@@ -697,8 +709,7 @@ TComponent* TReader::ReadRoot(TComponent* ARoot) {
   SetRoot(Result);
   FOwner = Result;
   FParent = nullptr;
-  FLoaded.push_back(Result);
-  FLoadedSet.insert(Result);
+  AddLoaded(Result, true);  // the first listed: nothing to find it among
   Result->SetState(csLoading, true);
   Result->SetState(csReading, true);
   if (OnSetName) OnSetName(*this, Result, Name);

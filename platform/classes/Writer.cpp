@@ -172,18 +172,20 @@ void TWriter::WriteCollection(TCollection* Collection) {
   WriteListEnd();
 }
 
-void TWriter::WritePropName(const std::string& Name) { WriteStr(FPropPath + Name); }
+void TWriter::WritePropName(std::string_view Name) {
+  std::string Path = FPropPath;
+  Path += Name;
+  WriteStr(Path);
+}
 
-void TWriter::DefineProperty(const std::string& Name, const TReaderProc&, const TWriterProc& WriteData,
-                             bool HasData) {
+void TWriter::DefineProperty(std::string_view Name, TReaderProc, TWriterProc WriteData, bool HasData) {
   if (HasData && WriteData) {
     WritePropName(Name);
     WriteData(*this);
   }
 }
 
-void TWriter::DefineBinaryProperty(const std::string& Name, const TStreamProc&, const TStreamProc& WriteData,
-                                   bool HasData) {
+void TWriter::DefineBinaryProperty(std::string_view Name, TStreamProc, TStreamProc WriteData, bool HasData) {
   if (HasData && WriteData) {
     TMemoryStream M;
     WriteData(M);
