@@ -90,8 +90,8 @@ int TComponent::ComponentIndex() const {
 TComponent* TComponent::FindComponent(const std::string& AName) const {
   if (AName.empty()) return nullptr;
   if (FNameIndex) {
-    auto It = FNameIndex->find(UpperCaseAscii(AName));
-    return It == FNameIndex->end() ? nullptr : It->second;
+    auto* S = FNameIndex->FindIf(HashTextAscii(AName), [&AName](const auto& S) { return SameTextAscii(S.Value->FName, AName); });
+    return S ? S->Value : nullptr;
   }
   for (TComponent* C : FComponents)
     if (SameTextAscii(C->FName, AName)) return C;
@@ -135,19 +135,16 @@ void TComponent::IndexName(TComponent* C, bool Add) {
   constexpr size_t IndexFrom = 64;  // below this a scan is as quick
   if (!FNameIndex) {
     if (!Add || FComponents.size() < IndexFrom) return;
-    FNameIndex = std::make_unique<std::unordered_map<std::string, TComponent*>>();
+    FNameIndex = std::make_unique<THashIndex<TComponent*>>();
     for (TComponent* X : FComponents)
-      if (!X->FName.empty()) (*FNameIndex)[UpperCaseAscii(X->FName)] = X;
+      if (!X->FName.empty()) FNameIndex->Insert(HashTextAscii(X->FName), X);
     return;
   }
   if (C->FName.empty()) return;
-  std::string Key = UpperCaseAscii(C->FName);
-  if (Add) {
-    (*FNameIndex)[Key] = C;
-  } else {
-    auto It = FNameIndex->find(Key);
-    if (It != FNameIndex->end() && It->second == C) FNameIndex->erase(It);
-  }
+  if (Add)
+    FNameIndex->Insert(HashTextAscii(C->FName), C);
+  else
+    FNameIndex->Erase(HashTextAscii(C->FName), C);
 }
 
 void TComponent::SetState(TComponentStateFlag F, bool On) {

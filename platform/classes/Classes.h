@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "platform/classes/HashIndex.h"
 #include "platform/classes/Object.h"
 #include "platform/classes/TypInfo.h"
 #include "platform/rtl/SysUtils.h"
@@ -174,8 +174,9 @@ private:
   intptr_t FTag = 0;
   TComponentState FComponentState = 0;
   int32_t FDesignInfo = 0;
-  // Owned components by upper-case name, kept once there are many (names are checked on every insert).
-  std::unique_ptr<std::unordered_map<std::string, TComponent*>> FNameIndex;
+  // Owned components by name (case ignored), kept once there are many (names are checked on every
+  // insert).
+  std::unique_ptr<THashIndex<TComponent*>> FNameIndex;
   std::unique_ptr<TOwnedIndex> FOwnedIndex;
   bool FFreeing = false;  // BeforeDestruction has begun
   bool FHearsSiblings = true;

@@ -53,7 +53,7 @@ void TppBand::Destroying() {
     delete Last;
     if (!FObjects.empty() && FObjects.back() == Last) {
       FObjects.pop_back();
-      FObjectSet.erase(Last);
+      FObjectSet.Erase(Last);
     }
   }
   FSaves.clear();
@@ -114,7 +114,7 @@ TppPrinter* TppBand::GetCacheablePrinter() const {
 // ---- objects
 
 void TppBand::AddObject(TppComponent* Component) {
-  if (!Component || !FObjectSet.insert(Component).second) return;
+  if (!FObjectSet.Insert(Component)) return;
   FObjects.push_back(Component);
   // A band of a report is in the report's user names, and so are its objects.
   if (NameScope()) Component->SetNameScope(NameScope());
@@ -134,7 +134,7 @@ void TppBand::AddObject(TppComponent* Component) {
 }
 
 void TppBand::RemoveObject(TppComponent* Component) {
-  if (!Component || !FObjectSet.erase(Component)) return;
+  if (!FObjectSet.Erase(Component)) return;
   // From the end: a band's objects are freed last first.
   if (auto It = std::find(FObjects.rbegin(), FObjects.rend(), Component); It != FObjects.rend())
     FObjects.erase(std::next(It).base());

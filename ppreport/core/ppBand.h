@@ -11,9 +11,9 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
+#include "platform/classes/PointerSet.h"
 #include "ppreport/core/ppCache.h"
 #include "ppreport/core/ppComponent.h"
 
@@ -192,7 +192,7 @@ private:
   int32_t FHeight = 13229;
   bool FLastBand = false;
   std::vector<TppComponent*> FObjects;
-  std::unordered_set<const TppComponent*> FObjectSet;  // what FObjects holds: a band may have thousands
+  TPointerSet<TppComponent> FObjectSet;  // what FObjects holds: a band may have thousands
   TRect FPriorBounds{};
   int FPrintCount = 0;
   TppPrintHeightType FPrintHeight = phStatic;

@@ -207,9 +207,9 @@ int TppCacheManager::GetCacheCount(int RecordSize) const {
 }
 
 void TppCacheManager::AddCacheable(TppCacheable* Object) {
-  if (!Object || FRegistered.contains(Object)) return;
+  if (!Object || FRegistered.Contains(Object)) return;
   FCacheables.push_back(Object);
-  FRegistered.insert(Object);
+  FRegistered.Insert(Object);
   Object->AddEventNotify(this);
   // A newcomer changes the layout: allowed only while no page is stored in it.
   if (FAllocated && FCachePageCount < 0) {
@@ -219,7 +219,7 @@ void TppCacheManager::AddCacheable(TppCacheable* Object) {
 }
 
 void TppCacheManager::RemoveCacheable(TppCacheable* Cacheable) {
-  if (!Cacheable || !FRegistered.contains(Cacheable)) return;
+  if (!Cacheable || !FRegistered.Contains(Cacheable)) return;
   Cacheable->FCacheStream = nullptr;
   Cacheable->FCachePosition = -1;
   // From the end: cacheables mostly go in the reverse of the order they came.
@@ -227,7 +227,7 @@ void TppCacheManager::RemoveCacheable(TppCacheable* Cacheable) {
   // The walk goes on with the entry after the one removed (unsigned wrap-around included).
   if (FWalking && static_cast<size_t>(It - FCacheables.begin()) <= FWalkIndex) --FWalkIndex;
   FCacheables.erase(It);
-  FRegistered.erase(Cacheable);
+  FRegistered.Erase(Cacheable);
   Cacheable->RemoveEventNotify(this);
 }
 
@@ -386,7 +386,7 @@ void TppCacheManager::Notify(TppCommunicator* Partner, TppNotifyOperation Operat
 void TppCacheManager::EventNotify(TppCommunicator* Sender, int EventID, TraParamList* Params) {
   TppCommunicator::EventNotify(Sender, EventID, Params);
   auto* C = dynamic_cast<TppCacheable*>(Sender);
-  if (!C || !FRegistered.contains(C)) return;
+  if (!C || !FRegistered.Contains(C)) return;
   if (EventID == ciCacheWriteFailed)
     SwitchToFileCache();
   else if (EventID == ciCacheWriteFailedAgain)

@@ -21,6 +21,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/classes/PointerSet.h"
 #include "platform/classes/Streams.h"
 #include "ppreport/core/ppRelatv.h"
 
@@ -198,7 +199,7 @@ private:
   bool Allocated() const { return FAllocated; }
 
   std::vector<TppCacheable*> FCacheables;
-  std::unordered_set<const TppCacheable*> FRegistered;
+  TPointerSet<TppCacheable> FRegistered;
   std::vector<TCache> FCaches;
   std::vector<std::string> FCacheFileNames;
   std::string FCachePath;

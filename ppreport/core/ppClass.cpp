@@ -36,7 +36,7 @@ TppCustomReport::TppCustomReport(TComponent* AOwner)
 
 TppCustomReport::~TppCustomReport() {
   BeforeDestruction();
-  while (TppCommunicator* C = FMemberNames->Any()) C->SetNameScope(nullptr);
+  EmptyNameScope(*FMemberNames);
 }
 
 void TppCustomReport::Destroying() {
@@ -45,6 +45,8 @@ void TppCustomReport::Destroying() {
   if (FEngine && FEngine->Printing()) FEngine->SetStopPrinting(true);
   // Cache managers go first: they hold the cacheables below.
   while (!FCacheManagers.empty()) delete FCacheManagers.back();
+  // The members go with the report: they leave its user names all at once, not one by one.
+  EmptyNameScope(*FMemberNames);
   FreeBands();
   if (FDataPipeline) {
     FDataPipeline->RemoveEventNotify(this);

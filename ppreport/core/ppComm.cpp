@@ -132,19 +132,20 @@ void TppCommunicator::BeforeListChange(TListKind Kind) {
 }
 
 bool TppCommunicator::TList::Contains(const TppCommunicator* C) const {
-  if (FSet) return FSet->count(C) != 0;
+  if (!FSet.Empty()) return FSet.Contains(C);
   return std::find(FItems.begin(), FItems.end(), C) != FItems.end();
 }
 
 void TppCommunicator::TList::Add(TppCommunicator* C) {
   FItems.push_back(C);
-  if (FSet) FSet->insert(C);
+  if (!FSet.Empty())
+    FSet.Insert(C);
   else if (FItems.size() >= IndexPartnersFrom)
-    FSet = std::make_unique<std::unordered_set<const TppCommunicator*>>(FItems.begin(), FItems.end());
+    for (const TppCommunicator* Each : FItems) FSet.Insert(Each);
 }
 
 bool TppCommunicator::TList::Remove(const TppCommunicator* C) {
-  if (FSet && !FSet->erase(C)) return false;
+  if (!FSet.Empty() && !FSet.Erase(C)) return false;
   // From the end: partners mostly leave in the reverse of the order they came (a band frees its
   // objects last first).
   auto It = std::find(FItems.rbegin(), FItems.rend(), C);
@@ -340,6 +341,13 @@ void TppCommunicator::SetNameScope(TppUserNameIndex* Scope) {
   if (FNameScope) FNameScope->Remove(this);
   FNameScope = Scope;
   if (Scope) Scope->Add(this);
+}
+
+void TppCommunicator::EmptyNameScope(TppUserNameIndex& Scope) {
+  Scope.ForEach([&Scope](TppCommunicator* C) {
+    if (C->FNameScope == &Scope) C->FNameScope = nullptr;
+  });
+  Scope.Clear();
 }
 
 bool TppCommunicator::IsValidUserName(const std::string& Value) const {

@@ -17,10 +17,10 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "platform/classes/Classes.h"
+#include "platform/classes/PointerSet.h"
 #include "ppreport/core/ppEvents.h"
 
 class TraParamList;
@@ -155,6 +155,8 @@ public:
   // bands, their objects and its groups (kept by the report and the band). Null leaves it.
   TppUserNameIndex* NameScope() const { return FNameScope; }
   void SetNameScope(TppUserNameIndex* Scope);
+  // Every communicator in Scope leaves it at once (its owner is going with them all).
+  static void EmptyNameScope(TppUserNameIndex& Scope);
 
 protected:
   void Destroying() override;
@@ -184,7 +186,7 @@ private:
 
   private:
     std::vector<TppCommunicator*> FItems;
-    std::unique_ptr<std::unordered_set<const TppCommunicator*>> FSet;
+    TPointerSet<TppCommunicator> FSet;  // from IndexPartnersFrom partners on
   };
   enum TListKind { lkNotify, lkEvent };
   struct TWalk;

@@ -1,6 +1,7 @@
 // The template of a report: the report is moved into a backup before a load and back out of it
 // when the load fails, so a damaged template never leaves a half-read report behind.
 #include <algorithm>
+#include <functional>
 
 #include "platform/classes/Filer.h"
 #include "ppreport/core/ppBand.h"
@@ -40,10 +41,12 @@ bool TppReportTemplate::BackupBeforeLoad() {
   if (!FRoot) FRoot = FReport->Owner() ? FReport->Owner() : FReport;
   if (FReport->Printing()) return false;
   FNamesBefore.clear();
-  if (TComponent* Owner = FReport->Owner())
+  if (TComponent* Owner = FReport->Owner()) {
+    FNamesBefore.reserve(static_cast<size_t>(Owner->ComponentCount()));
     for (int I = 0; I < Owner->ComponentCount(); ++I)
       if (auto* C = dynamic_cast<TppCommunicator*>(Owner->Components(I)))
-        FNamesBefore[C] = TNames{C->ClassInfo(), C->Name(), C->StoredUserName()};
+        FNamesBefore.emplace_back(C, TNames{C->ClassInfo(), C->Name(), C->StoredUserName()});
+  }
   // The backup has no owner: the bands and objects it takes leave the root, so the names read
   // from the template do not clash with the definition being replaced.
   auto* Backup = static_cast<TppCustomReport*>(FReport->ClassInfo()->Create(nullptr));
@@ -95,11 +98,14 @@ void TppReportTemplate::EndLoadBackup(bool Success) {
 void TppReportTemplate::RestoreNames() {
   TComponent* Owner = FReport->Owner();
   if (!Owner) return;
+  const std::less<const TComponent*> Before;
+  std::sort(FNamesBefore.begin(), FNamesBefore.end(), [&](const auto& A, const auto& B) { return Before(A.first, B.first); });
   // Only what the owner holds now is looked at: no recorded pointer is followed.
   for (int I = 0; I < Owner->ComponentCount(); ++I) {
     auto* C = dynamic_cast<TppCommunicator*>(Owner->Components(I));
-    auto It = C ? FNamesBefore.find(C) : FNamesBefore.end();
-    if (It == FNamesBefore.end() || It->second.Class != C->ClassInfo()) continue;
+    auto It = std::lower_bound(FNamesBefore.begin(), FNamesBefore.end(), C,
+                               [&](const auto& Entry, const TComponent* X) { return Before(Entry.first, X); });
+    if (!C || It == FNamesBefore.end() || It->first != C || It->second.Class != C->ClassInfo()) continue;
     if (C->Name() != It->second.Name && !Owner->FindComponent(It->second.Name)) C->SetName(It->second.Name);
     if (C->StoredUserName() != It->second.UserName) C->StoreUserName(It->second.UserName);
   }

@@ -4,7 +4,6 @@
 // database record reached through a data pipeline. A template is outside bytes: the load reads it
 // into a new report beside the old one, and the old definition comes back whole when it fails.
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -228,6 +227,7 @@ private:
     const TClassInfo* Class;
     std::string Name, UserName;
   };
-  std::map<const TComponent*, TNames> FNamesBefore;
+  // By component, once sorted: only a failed load looks them up.
+  std::vector<std::pair<const TComponent*, TNames>> FNamesBefore;
   void RestoreNames();
 };

@@ -4,12 +4,13 @@
 // communicators keeps one over them (TppCommunicator), a report one over its bands, their objects
 // and its groups (TppCustomReport). The index answers who may carry a name: callers compare the
 // user name again, and pick among several by their own order.
+#include <algorithm>
 #include <cstdint>
-#include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "platform/classes/HashIndex.h"
 
 class TComponent;
 class TppCommunicator;
@@ -26,35 +27,56 @@ public:
   void Remove(const TComponent* C);
   // Files C again under its GetUserName, keeping its place in the order (nothing when not held).
   void Rekey(TppCommunicator* C);
-  bool Holds(const TComponent* C) const { return FEntries.count(C) != 0; }
-  bool Empty() const { return FEntries.empty(); }
-  // Some communicator held, or null.
-  TppCommunicator* Any() const { return FEntries.empty() ? nullptr : FEntries.begin()->second.Self; }
+  bool Holds(const TComponent* C) const { return FEntries.Find(HashPointer(C), C) != nullptr; }
+  bool Empty() const { return FEntries.Empty(); }
+  // Visits every communicator held, in no order; Visit must not change the index.
+  template <class F>
+  void ForEach(F&& Visit) const {
+    FEntries.ForEach([&Visit](const auto& S) { Visit(S.Payload.Self); });
+  }
+  // Forgets every communicator at once.
+  void Clear() {
+    FEntries.Clear();
+    FByKey.Clear();
+  }
 
   // Visits the communicators filed under Value (none for an empty Value), in the order they were
-  // added, until Visit returns true; answers the one it stopped at, or null.
+  // added, until Visit returns true; answers the one it stopped at, or null. Names that only hash
+  // alike are among them.
   template <class F>
   TppCommunicator* FindUnder(std::string_view Value, F&& Visit) const {
-    auto It = FByKey.find(Key(Value));
-    if (It == FByKey.end()) return nullptr;
-    for (const auto& [Order, C] : It->second)
+    if (Value.empty()) return nullptr;
+    const uint64_t Key = HashTextAscii(Value);
+    const TKeySlot* First = nullptr;
+    bool Several = false;
+    FByKey.FindIf(Key, [&](const TKeySlot& S) {
+      Several = First != nullptr;
+      if (!First) First = &S;
+      return Several;
+    });
+    if (!Several) return First && Visit(First->Value) ? First->Value : nullptr;
+    std::vector<std::pair<uint64_t, TppCommunicator*>> All;
+    FByKey.FindIf(Key, [&All](const TKeySlot& S) {
+      All.emplace_back(S.Payload, S.Value);
+      return false;
+    });
+    std::sort(All.begin(), All.end());
+    for (const auto& [Order, C] : All)
       if (Visit(C)) return C;
     return nullptr;
   }
 
 private:
   struct TEntry {
-    TppCommunicator* Self;
-    std::string Key;  // empty: filed under nothing
-    uint64_t Order;
+    TppCommunicator* Self = nullptr;
+    uint64_t Key = 0;  // 0: filed under nothing (an empty user name)
+    uint64_t Order = 0;
   };
-  using TBucket = std::vector<std::pair<uint64_t, TppCommunicator*>>;  // by Order
+  using TKeySlot = THashIndex<TppCommunicator*, uint64_t>::TSlot;  // payload: the order
 
-  static std::string Key(std::string_view UserName);
-  void File(const TEntry& E);
-  void Unfile(const TEntry& E);
+  static uint64_t Key(std::string_view UserName) { return UserName.empty() ? 0 : HashTextAscii(UserName); }
 
-  std::unordered_map<const TComponent*, TEntry> FEntries;
-  std::unordered_map<std::string, TBucket> FByKey;
+  THashIndex<const TComponent*, TEntry> FEntries;   // by pointer
+  THashIndex<TppCommunicator*, uint64_t> FByKey;    // by user name, each with its order
   uint64_t FNextOrder = 0;
 };
