@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
       Device.ReceivePage(Page.get());
       Device.EndJob();
     }
-    const int Rounds = Count <= 10000 ? 5 : 3;  // the median of a few
+    const int Rounds = 5;  // the median of five at every size
     std::vector<double> Read, Free;
     for (int R = 0; R < Rounds; ++R) {
       TppArchiveReader Reader(File);

@@ -74,8 +74,8 @@ void Large(const std::vector<int>& Counts) {
     Report->SetName("Report1");
     BuildOneBand(Report, Count);
     const int Components = Form.ComponentCount();
-    // The median of a few loads: the first one also frees what was built, not read.
-    const int Rounds = Count <= 10000 ? 5 : 3;
+    // The median of five loads at every size: the first one also frees what was built, not read.
+    const int Rounds = 5;
     for (TppFormatType Format : {ftBinary, ftASCII}) {
       const std::string S = SaveTemplate(Report, Format);
       std::vector<double> Load;
