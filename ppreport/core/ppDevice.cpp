@@ -262,7 +262,9 @@ void TppPublisher::NotifyDevices(TppDeviceOperation Operation, TppPage* Page) {
     if (std::find(FDevices.begin(), FDevices.end(), D) == FDevices.end() || !D->Active()) continue;
     switch (Operation) {
       case doCancel:
-        if (D->WaitingForPage()) D->CancelJob();
+        // One that has its pages but whose job has not ended (a preview's first page shown while the
+        // count goes on) is cancelled too: a cancelled run ends no job, and none may stay busy.
+        if (D->WaitingForPage() || D->Busy()) D->CancelJob();
         break;
       case doEnd: D->EndJob(); break;
       case doCollect:

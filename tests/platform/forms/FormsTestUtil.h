@@ -10,6 +10,10 @@
 #include <QWheelEvent>
 #include <QWidget>
 
+#include <chrono>
+#include <functional>
+#include <thread>
+
 #include "platform/app/Application.h"
 #include "platform/classes/Streams.h"
 #include "platform/forms/Controls.h"
@@ -17,6 +21,16 @@
 
 // The test main started the application (InitializeForms).
 class FormsTest : public ::testing::Test {};
+
+// Processes messages until Done answers true (false after five seconds): for what a window does
+// after a message or a timer of its own.
+inline bool PumpUntil(const std::function<bool()>& Done) {
+  for (int I = 0; I < 500 && !Done(); ++I) {
+    Application->ProcessMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return Done();
+}
 
 inline void SendMouse(TControl* C, QEvent::Type T, int X, int Y, Qt::MouseButton B = Qt::LeftButton,
                       Qt::KeyboardModifiers M = Qt::NoModifier) {

@@ -336,6 +336,27 @@ TEST(ppDeviceTest, StatusFlagsAndFailures) {
   EXPECT_TRUE(Asked);
 }
 
+// A run cancelled once a device has its pages, before the jobs end, leaves no device busy: a preview
+// whose first page shows while the pages are counted, closed then, would otherwise wait for ever.
+TEST(ppDeviceTest, ACancelledRunLeavesNoDeviceBusy) {
+  TReportFixture F(3, false);
+  auto* Counting = new TTestDevice(F.Report.get());
+  Counting->SetPublisher(&F.Publisher());
+  TppPageRequest First, All;
+  First.SetPageSetting(psFirstPage);
+  All.SetPageSetting(psAll);
+  F.Device->SetPageRequest(&First);
+  Counting->SetPageRequest(&All);
+  F.Report->Engine->OnEndPage = [&F](TObject*) {
+    if (F.Report->Engine->AbsolutePageNo() == 2) F.Report->Cancel();
+  };
+  F.Report->PrintToDevices();
+  EXPECT_EQ(std::vector<int>{1}, F.Device->Received);
+  EXPECT_FALSE(F.Device->Busy());
+  EXPECT_FALSE(Counting->Busy());
+  EXPECT_TRUE(Counting->Cancelled());
+}
+
 TEST(ppDeviceTest, DrawPageSkipsCommandsOffThePage) {
   struct TRecorder : TppDevice {
     using TppDevice::TppDevice;

@@ -20,15 +20,6 @@ void Pump() {
   for (int I = 0; I < 10; ++I) Application->ProcessMessages();
 }
 
-// Processes messages until Done answers true (false after five seconds).
-bool PumpUntil(const std::function<bool()>& Done) {
-  for (int I = 0; I < 500 && !Done(); ++I) {
-    Application->ProcessMessages();
-    QTest::qSleep(10);
-  }
-  return Done();
-}
-
 class PreviewRun : public BandedReportTest {
 protected:
   // Previews a report of Rows rows, each Height thousandths of a millimetre high (not modal).

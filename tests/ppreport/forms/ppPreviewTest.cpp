@@ -248,8 +248,8 @@ TEST(ppPreviewTest, AModalPreviewGeneratesWhenShownAndReturnsWhenClosed) {
   R->Print();
   EXPECT_EQ(1, Seen);
   EXPECT_GE(R->Engine->Generated, 1);
-  Pump();
-  EXPECT_EQ(nullptr, R->PreviewForm());
+  // A window closed while it makes pages is released once the request has unwound.
+  EXPECT_TRUE(PumpUntil([&R] { return !R->PreviewForm(); }));
   EXPECT_FALSE(R->Producing());
 }
 
