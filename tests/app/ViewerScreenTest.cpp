@@ -76,8 +76,10 @@ TEST(ViewerScreenTest, TheWindowShowsPageOneOfTheSample) {
   TTestTempFiles Temp;
   std::string Shot = Temp.Path("screen.xwd");
   std::string Home = Temp.Path("home");
+  // -noreset: the server would otherwise reset when xdotool's last probe leaves, and a viewer
+  // connecting at that moment loses its display.
   std::string Cmd = "env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME='" + Home + "/config' XDG_DATA_HOME='" +
-                    Home + "/data' xvfb-run -a -s '-screen 0 1024x768x24' sh '" MOR_SOURCE_DIR
+                    Home + "/data' xvfb-run -a -s '-screen 0 1024x768x24 -noreset' sh '" MOR_SOURCE_DIR
                     "/tests/app/screenshot.sh' '" MOR_VIEWER "' '" MOR_SAMPLE "' '" + Shot + "'";
   ASSERT_EQ(std::system(Cmd.c_str()), 0) << Cmd;
   std::system(("rm -rf '" + Home + "'").c_str());
@@ -99,7 +101,7 @@ TEST(ViewerScreenTest, ThePPSampleShowsItsReportInThePrintPreview) {
   TTestTempFiles Temp;
   std::string Shot = Temp.Path("screen.xwd");
   std::string Cmd = "env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 XDG_CONFIG_HOME='" +
-                    Temp.Path("config") + "' xvfb-run -a -s '-screen 0 1024x768x24' sh '" MOR_SOURCE_DIR
+                    Temp.Path("config") + "' xvfb-run -a -s '-screen 0 1024x768x24 -noreset' sh '" MOR_SOURCE_DIR
                     "/tests/app/ppsample-shot.sh' '" MOR_PPSAMPLE "' '" + Shot + "'";
   ASSERT_EQ(std::system(Cmd.c_str()), 0) << Cmd;
   TSheet Sheet = FindSheet(ReadXwd(Shot));

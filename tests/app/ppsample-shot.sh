@@ -1,12 +1,20 @@
 #!/bin/sh
 # ppsample-shot.sh <ppsample> <out.xwd>, inside the X server xvfb-run starts: the pp sample's print
 # preview, the whole screen saved once it shows, then Escape closes it; the sample's status is ours.
+# Its own output is kept beside the dump and shown when it ends before its preview does.
 sample=$1 out=$2
-"$sample" >/dev/null 2>&1 &
+log="$out.log"
+"$sample" >"$log" 2>&1 &
 pid=$!
 i=0
 until xdotool search --name 'Visualizando Impressão' >/dev/null 2>&1; do
   i=$((i + 1))
+  if ! kill -0 $pid 2>/dev/null; then
+    wait $pid
+    echo "the sample ended with status $? before its preview:" >&2
+    cat "$log" >&2
+    exit 1
+  fi
   [ $i -gt 600 ] && { kill $pid; echo "no preview window" >&2; exit 1; }
   sleep 0.1
 done
