@@ -388,12 +388,10 @@ void TppCustomReport::LayoutChanged() {
 void TppCustomReport::PrinterSetupChanged() {
   TppProducer::PrinterSetupChanged();
   PrinterSetup()->SetUnits(FUnits);
-  for (TppBand* B : FBands)
-    for (int I = 0; B->HasSubReports() && I < B->GetObjectCount(); ++I) {
-      TppComponent* C = B->GetObjects(I);
-      if (TppCustomReport* Child = C->IsSubReport() ? C->ChildReport() : nullptr)
-        if (C->ParentPrinterSetup()) Child->SetPrinterSetup(PrinterSetup());
-    }
+  std::vector<TppComponent*> SubReports;
+  for (TppBand* B : FBands) B->GetSubReports(SubReports);
+  for (TppComponent* C : SubReports)
+    if (TppCustomReport* Child = C->ChildReport(); Child && C->ParentPrinterSetup()) Child->SetPrinterSetup(PrinterSetup());
 }
 
 // ---- page-state caches

@@ -48,9 +48,9 @@ std::string TppCustomReport::GetUniqueUserName(const TComponent* Component) cons
     std::set<const TppCustomReport*> Children;
     for (auto& [Caption, Child] : All) Children.insert(Child);
     auto Walk = [&](const TppCustomReport* R) {
-      for (TppBand* B : R->FBands)
-        for (int I = 0; I < B->GetObjectCount(); ++I)
-          if (TppComponent* C = B->GetObjects(I); C->IsSubReport()) Count(C);
+      std::vector<TppComponent*> SubReports;
+      for (TppBand* B : R->FBands) B->GetSubReports(SubReports);
+      for (TppComponent* C : SubReports) Count(C);
     };
     Walk(this);
     for (const TppCustomReport* R : Children) Walk(R);
@@ -116,12 +116,10 @@ void TppCustomReport::SetName(const std::string& Value) {
 }
 
 void TppCustomReport::GetSubReports(TSubReportList& List) const {
-  for (TppBand* B : FBands)
-    for (int I = 0; B->HasSubReports() && I < B->GetObjectCount(); ++I) {
-      TppComponent* C = B->GetObjects(I);
-      if (TppCustomReport* Child = C->IsSubReport() ? C->ChildReport() : nullptr)
-        List.emplace_back(C->GetCaption(), Child);
-    }
+  std::vector<TppComponent*> SubReports;
+  for (TppBand* B : FBands) B->GetSubReports(SubReports);
+  for (TppComponent* C : SubReports)
+    if (TppCustomReport* Child = C->ChildReport()) List.emplace_back(C->GetCaption(), Child);
 }
 
 void TppCustomReport::GetAllSubReports(TSubReportList& List) const {

@@ -98,9 +98,10 @@ void TppCustomReport::Transfer(TPersistent* Source) {
     if (C->Owner() != Owner()) C->ChangeOwner(Owner());
   };
   auto AdoptSubReports = [this](TppBand* B) {
-    for (int I = 0; I < B->GetObjectCount(); ++I)
-      if (TppComponent* C = B->GetObjects(I); C->IsSubReport() && C->ChildReport())
-        C->ChildReport()->SetParentReport(this);
+    std::vector<TppComponent*> SubReports;
+    B->GetSubReports(SubReports);
+    for (TppComponent* C : SubReports)
+      if (TppCustomReport* Child = C->ChildReport()) Child->SetParentReport(this);
   };
   // Group bands follow their groups; every other band joins (first to last, so bands of equal
   // rank keep their order).
