@@ -293,7 +293,7 @@ void TForm::WndProc(TMessage& Message) {
     return;
   }
   if (Message.Msg == WM_CLOSE) {
-    Close();
+    CloseRequested();
     return;
   }
   TScrollingWinControl::WndProc(Message);
@@ -302,10 +302,10 @@ void TForm::WndProc(TMessage& Message) {
 bool TForm::WidgetEvent(QEvent* E) {
   switch (E->type()) {
     case QEvent::Close:
-      // The window's close box goes through Close, which decides what happens.
+      // The window's close box goes through CloseRequested, then Close, which decide what happens.
       if (!Parent()) {
         E->ignore();
-        Close();
+        CloseRequested();
         return true;
       }
       break;

@@ -191,13 +191,16 @@ protected:
   // Close was asked of the modal window. The modal loop reads ModalResult only once the handler
   // running now returns: a form whose handlers do long work stops that work here.
   virtual void ModalCloseRequested() {}
+  // The user asked the window to close: its close box, the window manager's close (Alt+F4) or
+  // WM_CLOSE. Close by default; a window that stands for work going on answers as its cancel does.
+  virtual void CloseRequested() { Close(); }
   virtual void DoShow();
   virtual void DoHide();
   virtual void Activate();
   virtual void Deactivate();
   void TextChanged() override;
   void UpdateWidgetVisibility() override;
-  // CM_RELEASE frees the form; WM_CLOSE closes it as Close does.
+  // CM_RELEASE frees the form; WM_CLOSE goes to CloseRequested.
   void WndProc(TMessage& Message) override;
   bool WidgetEvent(QEvent* E) override;
   void Destroying() override;

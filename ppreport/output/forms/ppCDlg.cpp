@@ -100,6 +100,12 @@ void TppCancelDialog::Activate() {
   TppCustomCancelDialog::Activate();
 }
 
+// The close box and Alt+F4 answer as Cancel and Escape do. A plain close would only hide the dialog
+// and let the job run on to its end; where Cancel is not allowed the dialog stays with its job.
+void TppCancelDialog::CloseRequested() {
+  if (btnCancel->Enabled()) btnCancel->Click();
+}
+
 void TppCancelDialog::btnCancelClick(TObject*) {
   DoCancel();
   Close();

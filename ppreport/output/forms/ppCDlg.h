@@ -19,6 +19,7 @@ public:
 protected:
   void DoShow() override;
   void Activate() override;
+  void CloseRequested() override;
 
 private:
   void btnCancelClick(TObject* Sender);

@@ -4,11 +4,13 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QCloseEvent>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QWidget>
+#include <QWindow>
 
 #include <chrono>
 #include <functional>
@@ -53,6 +55,12 @@ inline void SendKey(TControl* C, int QtKey, Qt::KeyboardModifiers M = Qt::NoModi
 inline void SendWheel(TControl* C, int Delta, Qt::KeyboardModifiers M = Qt::NoModifier) {
   QWheelEvent E(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, Delta), Qt::NoButton, M, Qt::NoScrollPhase, false);
   QCoreApplication::sendEvent(C->Widget(), &E);
+}
+
+// The window manager's close request (its close box, Alt+F4), queued as the window system queues
+// it: a close event to the form's window, which hands it to the form's widget.
+inline void RequestWindowClose(TControl* Form) {
+  QCoreApplication::postEvent(Form->Widget()->window()->windowHandle(), new QCloseEvent);
 }
 
 // The control as it paints, in a 32-bit image.

@@ -31,15 +31,27 @@ TEST(ppCancelDialog, ShowsTheStatusAndCancelsThroughItsButtonOnlyWhenAllowed) {
   D->Show();
   Application->ProcessMessages();
   EXPECT_FALSE(D->btnCancel->Enabled()) << "created without AllowCancel";
+  // The window manager's close asks for what Cancel does: refused where Cancel is, so the dialog
+  // stays with a job it cannot stop.
+  RequestWindowClose(D);
+  Application->ProcessMessages();
+  EXPECT_EQ(Cancels, 0);
+  EXPECT_TRUE(D->Visible());
   D->Hide();
   D->SetAllowCancel(true);
-  D->Show();
-  Application->ProcessMessages();
-  ASSERT_TRUE(D->btnCancel->Enabled());
-  ClickAt(D->btnCancel, 5, 5);
-  Application->ProcessMessages();
-  EXPECT_EQ(Cancels, 1);
-  EXPECT_FALSE(D->Visible());
+  for (const char* Way : {"Cancel", "close box"}) {
+    D->Show();
+    Application->ProcessMessages();
+    ASSERT_TRUE(D->btnCancel->Enabled());
+    if (std::string(Way) == "Cancel")
+      ClickAt(D->btnCancel, 5, 5);
+    else
+      RequestWindowClose(D);
+    Application->ProcessMessages();
+    EXPECT_EQ(Cancels, 1) << Way;
+    EXPECT_FALSE(D->Visible()) << Way;
+    Cancels = 0;
+  }
 }
 
 TEST(ppCancelDialog, TheCancelButtonFollowsItsCaptionAndStaysCentred) {

@@ -232,11 +232,11 @@ TEST_F(PrintRun, CancelInThePrintDialogPrintsNothing) {
   EXPECT_TRUE(Preview()->PrintButton->Enabled());
 }
 
-// Cancel pressed in the cancel dialog while page 2 prints, modal or not: the job ends and nothing
-// reaches the queue.
+// Cancel pressed in the cancel dialog while page 2 prints, or the window manager's close request on
+// it (its close box, Alt+F4), modal or not: the job ends and nothing reaches the queue.
 TEST_F(PrintRun, CancelInTheCancelDialogSendsNothingToTheQueue) {
-  for (bool Modal : {true, false}) {
-    SCOPED_TRACE(Modal ? "modal" : "not modal");
+  for (auto [Modal, CloseBox] : {std::pair{true, false}, {false, false}, {true, true}, {false, true}}) {
+    SCOPED_TRACE(std::string(Modal ? "modal" : "not modal") + (CloseBox ? ", close box" : ", Cancel"));
     Heard.clear();
     Token = UniqueJobTitle("MivoRunCancel");
     Report->PrinterSetup()->SetDocumentName(Token);
@@ -248,10 +248,14 @@ TEST_F(PrintRun, CancelInTheCancelDialogSendsNothingToTheQueue) {
       auto* Device = dynamic_cast<TppPrinterDevice*>(Report->PrinterDevice());
       ASSERT_TRUE(D && Device);
       EXPECT_EQ(D, Device->CancelDialog());
-      // Pressed as a user would: a click waiting in the queue when page 1 is done.
+      // As a user does it: a click or a close request waiting in the queue when page 1 is done.
       Device->OnEndPage = [&, D](TppDevice*, TppPage* Page) {
         Shown = D->Visible() && D->Modal() == Modal && D->btnCancel->Enabled();
-        if (Page->AbsolutePageNo() == 1) QTimer::singleShot(0, [D] { ClickAt(D->btnCancel, 5, 5); });
+        if (Page->AbsolutePageNo() != 1) return;
+        if (CloseBox)
+          RequestWindowClose(D);
+        else
+          QTimer::singleShot(0, [D] { ClickAt(D->btnCancel, 5, 5); });
       };
     };
     AnswerPrintDialog("", 1, false);
