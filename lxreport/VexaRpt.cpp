@@ -682,7 +682,7 @@ void TCustomVexaRep::Generate(bool AppendRun) {
   bool JobBegun = false;
   TFinally EndJob([&] {
     if (!JobBegun) return;
-    if (FCancelled) P->AbortDoc();
+    if (FCancelled || P->Cancelled()) P->AbortDoc();
     else if (!AppendRun) {
       if (FRendering) P->EndDoc();
       else P->AbortDoc();
@@ -747,6 +747,9 @@ void TCustomVexaRep::Generate(bool AppendRun) {
   ContentsPrepared = true;
   PrepareContents();
   Execute();
+  // The printer's cancel (its progress form's Cancel) ends the run as the report's own does: the
+  // job is aborted and no export finished, so the pages made so far never go out as a whole report.
+  if (P->Cancelled()) FCancelled = true;
   if (!AppendRun) {
     FCurrentX = static_cast<int32_t>(Round(FPage->LeftMargin()));
     FFinalPage = true;

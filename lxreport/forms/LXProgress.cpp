@@ -43,6 +43,15 @@ void TLXProgressForm::CancelButtonClick(TObject*) {
   if (FPrinter) FPrinter->Cancel();
 }
 
+// The close box and Alt+F4 stop the run as Cancel does, and the form goes with the run. Closed
+// alone, the form would only hide and the run go on to its end.
+void TLXProgressForm::CloseRequested() {
+  if (FPrinter)
+    CancelButton->Click();
+  else
+    Close();
+}
+
 void TLXProgressForm::WndProc(TMessage& Message) {
   if (Message.Msg != WM_LXPROGRESS) {
     TForm::WndProc(Message);

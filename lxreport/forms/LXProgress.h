@@ -26,6 +26,7 @@ public:
 
 protected:
   void WndProc(TMessage& Message) override;
+  void CloseRequested() override;
 
 private:
   TLXPrinter* FPrinter = nullptr;  // not owned

@@ -7,11 +7,13 @@
 #include <QWidget>
 
 #include "lxreport/LXExport.h"
+#include "lxreport/VexaRpt.h"
 #include "lxreport/forms/LXPrintDialog.h"
 #include "platform/app/Application.h"
 #include "platform/printing/PrinterList.h"
 #include "platform/printing/Printers.h"
 #include "platform/printing/VirtualPrinter.h"
+#include "tests/platform/forms/FormsTestUtil.h"
 #include "tests/platform/printing/VirtualPrinterFixture.h"
 
 namespace {
@@ -86,6 +88,41 @@ TEST_F(LXProgressTest, CancelButtonCancelsThePrintersRun) {
   F.CancelButtonClick(&F);
   PostMessage(F.Handle(), WM_LXPROGRESS, 50, 0);
   Application->ProcessMessages();
+}
+
+// A report printed with its progress form, which the user cancels while the records run, by its
+// Cancel or by closing it from the window manager (close box, Alt+F4): the run stops, the printer
+// gets no job (not the pages made so far), and the form goes with the run.
+TEST_F(LXProgressTest, CancellingOrClosingTheProgressFormSendsNothingToThePrinter) {
+  TVirtualPrinterConfig Config;
+  Config.PixelsPerInchX = Config.PixelsPerInchY = 72;
+  Config.KeepPageImages = false;
+  auto Virtual = Install("Virtual Progress", Config, true);
+  for (const bool CloseBox : {false, true}) {
+    SCOPED_TRACE(CloseBox ? "close box" : "Cancel");
+    TComponent Owner(nullptr);
+    std::unique_ptr<TVexaRep, TComponentDeleter> Report(new TVexaRep(&Owner));
+    Report->NewBand(rbDetail)->Size()->SetHeight(100);
+    constexpr int All = 500;
+    int Records = 0;
+    Report->OnNeedData = [&](TObject*, bool& More) {
+      More = Records < All;
+      if (!More || ++Records != 50) return;
+      for (int I = 0; I < Screen().FormCount(); ++I)
+        if (auto* F = dynamic_cast<TLXProgressForm*>(Screen().Forms(I))) {
+          if (CloseBox)
+            RequestWindowClose(F);
+          else
+            Click(F->CancelButton);
+        }
+    };
+    const size_t Jobs = Virtual->Jobs().size();
+    Report->PrintRun();
+    EXPECT_LT(Records, All) << "the run went on to its end";
+    EXPECT_TRUE(Virtual->Jobs().size() == Jobs || !Virtual->Jobs().back().Ended) << "a job reached the printer";
+    for (int I = 0; I < Screen().FormCount(); ++I)
+      EXPECT_EQ(dynamic_cast<TLXProgressForm*>(Screen().Forms(I)), nullptr) << "the progress form stays";
+  }
 }
 
 TEST_F(LXProgressTest, PrintDialogHandsBackRangeAndCopiesOrChangesNothing) {
