@@ -112,6 +112,15 @@ void TppCustomPreview::Destroying() {
 
 bool TppCustomPreview::Cancelling() { return PreviewCancelling; }
 
+// A find or step holds the search busy; the walk to the last page a page jump makes, searching.
+bool TppCustomPreview::Searching() const {
+  return FSearchPreview && (FSearchPreview->Busy() || (FSearchPreview->SearchState() & ppSearchStateSearching));
+}
+
+void TppCustomPreview::StopSearch() {
+  if (Searching()) FSearchPreview->CancelQuietly();
+}
+
 void TppCustomPreview::SetStatusBar(TStatusBar* Bar) {
   FStatusBar = Bar;
   if (FSearchPreview) FSearchPreview->SetStatusBar(Bar);

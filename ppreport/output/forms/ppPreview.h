@@ -93,6 +93,10 @@ public:
   TppCustomSearchPreview* SearchPreview() const { return FSearchPreview; }
   // Set while a preview cancels a printing report, until the next BeforePreview of any preview.
   static bool Cancelling();
+  // A text search is under way: it walks the pages further up the stack, through this preview.
+  bool Searching() const;
+  // Stops a search under way, as the preview's own close does.
+  void StopSearch();
 
   virtual TppCustomSearchPreview* GetSearchPreview();
   virtual void SidePanelChanged() = 0;

@@ -64,7 +64,7 @@ void TppPrintPreview::Activate() {
 }
 
 bool TppPrintPreview::MakingPages() const {
-  return (Viewer() && Viewer()->GetBusy()) || (Report() && Report()->Printing());
+  return (Viewer() && Viewer()->GetBusy()) || (Report() && Report()->Printing()) || (FPreview && FPreview->Searching());
 }
 
 // A window closed while its pages are made is released by a message that the engine's own message
@@ -88,12 +88,15 @@ void TppPrintPreview::WndProc(TMessage& Message) {
 }
 
 void TppPrintPreview::ModalCloseRequested() {
-  if (FPreview && MakingPages()) FPreview->Cancel();
+  if (!FPreview || !MakingPages()) return;
+  FPreview->StopSearch();
+  FPreview->Cancel();
 }
 
 void TppPrintPreview::DoClose(TCloseAction& Action) {
   TppCustomPreviewer::DoClose(Action);
   Action = caFree;
+  if (FPreview) FPreview->StopSearch();
 }
 
 // Every key of the window comes here first (key preview), whichever control has the focus: the

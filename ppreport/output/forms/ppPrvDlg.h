@@ -20,18 +20,20 @@ public:
 
 protected:
   void Activate() override;
+  // Closing the window stops a text search under way; the window goes once the search has unwound.
   void DoClose(TCloseAction& Action) override;
-  // Closing the modal window while pages are made cancels them, as Cancelar does: the window
-  // closes once the run has unwound, not when the count would have ended.
+  // Closing the modal window while pages are made or searched cancels them, as Cancelar does: the
+  // window closes once the run has unwound, not when the count would have ended.
   void ModalCloseRequested() override;
   void KeyDown(uint16_t& Key, TShiftState Shift) override;
   void Destroying() override;
-  // A release that arrives while the viewer is making pages waits until they have stopped.
+  // A release that arrives while the viewer is making or searching pages waits until they have
+  // stopped.
   void WndProc(TMessage& Message) override;
 
 private:
-  // Pages are being made for the viewer: the request runs further up the stack, through this
-  // window's preview and viewer.
+  // Pages are being made for the viewer, or searched: the request runs further up the stack,
+  // through this window's preview and viewer.
   bool MakingPages() const;
 
   TStatusBar* FStatusBar = nullptr;

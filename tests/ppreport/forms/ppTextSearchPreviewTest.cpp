@@ -38,15 +38,17 @@ void Pump() {
 }
 
 // A report of Pages pages, "alfa" where Fill puts it, previewed in its own window with the search
-// panel shown.
+// panel shown. A modal window runs InModal from its own loop; Print returns when it has closed.
 struct TSearched {
   std::unique_ptr<TTestReport, TComponentDeleter> Report{new TTestReport(nullptr)};
   TSearchReport::TFill Fill;
-  TSearched(int Pages, TSearchReport::TFill F) : Fill(std::move(F)) {
+  TSearched(int Pages, TSearchReport::TFill F, std::function<void(TSearched&)> InModal = nullptr)
+      : Fill(std::move(F)) {
     Report->Engine->PageCount = Pages;
     Report->Engine->OnEndPage = [this](TObject*) { Fill(Report->Engine->AbsolutePageNo(), *Report->Engine->Page()); };
     Report->Publisher()->SetCachePages(true);
-    Report->SetModalPreview(false);
+    Report->SetModalPreview(InModal != nullptr);
+    if (InModal) QTimer::singleShot(0, [this, InModal] { InModal(*this); });
     Report->TextSearchSettings()->SetEnabled(true);
     Report->TextSearchSettings()->SetVisible(true);
     Report->Print();
@@ -364,6 +366,46 @@ TEST(ppTextSearchPreviewTest, ShutdownTakesTheRegistrationBack) {
   EXPECT_NE(nullptr, TppTextSearchEngineRegistry::GetEngineClass("Full Search"));
   EXPECT_TRUE(TppTextSearchDrawCommandHighlightRegistry::HasHighlighter(TppDrawText::StaticClassInfo()));
   UnregisterTextSearch();
+}
+
+// The window closed while a search walks the pages, by Escape or by the window manager (close box,
+// Alt+F4), modal or not: the search stops at the page it was on and the window goes once it has
+// unwound, never from under it.
+TEST(ppTextSearchPreviewTest, ClosingTheWindowDuringASearchStopsItAndTheWindowGoes) {
+  for (const bool Modal : {false, true})
+    for (const bool Escape : {true, false}) {
+      SCOPED_TRACE(std::string(Modal ? "modal, " : "") + (Escape ? "Escape" : "close box"));
+      int Made = 0, MadeAtClose = 0;
+      TSearched* Searched = nullptr;
+      // The word only on the last page: the search walks them all.
+      auto Fill = [&](int No, TppPage& Page) {
+        ++Made;
+        if (No == 200) AddText(Page, "alfa", 10000, 20000);
+        if (No != 20 || !Searched || MadeAtClose) return;
+        MadeAtClose = Made;
+        if (Escape)
+          for (QEvent::Type Kind : {QEvent::KeyPress, QEvent::KeyRelease})
+            QCoreApplication::postEvent(Searched->Window()->Widget()->windowHandle(),
+                                        new QKeyEvent(Kind, Qt::Key_Escape, Qt::NoModifier));
+        else
+          RequestWindowClose(Searched->Window());
+      };
+      auto Search = [&](TSearched& T) {
+        Searched = &T;
+        T.Type("alfa");
+      };
+      // A modal window searches from its own loop once it shows page 1, and is gone when Print
+      // returns (or closed there, should the search not close it).
+      TSearched T(200, Fill, !Modal ? nullptr : std::function<void(TSearched&)>([&](TSearched& Shown) {
+        if (PumpUntil([&] { return Shown.Window()->Viewer()->ScreenDevice()->DeviceCanvas(); })) Search(Shown);
+        if (Shown.Report->PreviewForm()) Shown.Window()->SetModalResult(mrCancel);
+      }));
+      if (!Modal) Search(T);
+      ASSERT_GT(MadeAtClose, 0) << "the search never reached page 20";
+      EXPECT_LE(Made, MadeAtClose + 1) << "the search went on";
+      EXPECT_TRUE(PumpUntil([&] { return !T.Report->PreviewForm(); })) << "the window stays";
+      EXPECT_FALSE(T.Report->Printing());
+    }
 }
 
 }  // namespace
