@@ -149,11 +149,15 @@ void TDBDataSet::RaiseSQLite(sqlite3* Db, const std::string& Context) {
   throw EDatabaseError(Format(SSQLiteError, {Context, Db ? sqlite3_errmsg(Db) : SOutOfMemory}));
 }
 
+std::string SQLiteFileName(const std::string& Path) {
+  return Path.empty() || Path.front() == '/' ? Path : "./" + Path;
+}
+
 sqlite3* TDBDataSet::OpenDatabase(const std::string& Path, bool Write) {
   if (Path.empty()) throw EDatabaseError(SDatabaseNameMissing);
   sqlite3* Db = nullptr;
   int Flags = Write ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY;
-  if (sqlite3_open_v2(Path.c_str(), &Db, Flags, nullptr) != SQLITE_OK) {
+  if (sqlite3_open_v2(SQLiteFileName(Path).c_str(), &Db, Flags, nullptr) != SQLITE_OK) {
     std::string Msg = Db ? sqlite3_errmsg(Db) : SOutOfMemory;
     sqlite3_close(Db);
     throw EDatabaseError(Format(SDatabaseOpenError, {Path, Msg}));

@@ -1,7 +1,8 @@
 #pragma once
 // Tables and queries over SQLite, the embedded database. DatabaseName is the
-// path of the database file. Opening reads (the file must exist); ExecSQL
-// writes and creates the file when it is missing.
+// path of the database file, whatever it looks like ("file:a.db" is that file
+// in the working folder, never a URI). Opening reads (the file must exist);
+// ExecSQL writes and creates the file when it is missing.
 //
 // Field classes by the column's declared type (upper-cased, first match wins):
 //   contains BOOL                          -> TBooleanField
@@ -55,6 +56,12 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+
+// The name SQLite is given for the database file Path: that same file, whatever SQLite would make
+// of the name. A relative name goes as "./name", since SQLite reads one that begins with "file:" as
+// a URI wherever URIs are on (Debian's build has them on, a program may turn them on for the whole
+// process, and no flag of an open turns them off), and ":memory:" as no file at all.
+std::string SQLiteFileName(const std::string& Path);
 
 class TDBDataSet : public TDataSet {
   DECLARE_CLASSINFO(TDBDataSet)
