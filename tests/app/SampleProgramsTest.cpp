@@ -1,6 +1,6 @@
 // The two sample programs as a user runs them: a database path that exists, that has another
-// database's files beside it or that names one, is refused and kept, what a run made is removed
-// again, and the pp sample says when it has no display.
+// database's files beside it or that names one, is refused and kept, a path is the file it names
+// (never a URI), what a run made is removed again, and the pp sample says when it has no display.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 #include "app/sample/SampleData.h"
 #include "platform/data/DBTables.h"
@@ -106,6 +107,59 @@ TEST(SampleProgramsTest, APathNamingAnotherDatabasesFileIsRefusedAndNothingIsTou
     }
   }
   EXPECT_FALSE(fs::exists(Report)) << "no report without its data";
+}
+
+// The names of the files in Dir.
+std::set<std::string> Listing(const std::string& Dir) {
+  std::set<std::string> Names;
+  for (const auto& E : fs::directory_iterator(Dir)) Names.insert(E.path().filename().string());
+  return Names;
+}
+
+// A database path is a file name, even one that SQLite would read as a URI: beside an existing a.db,
+// "file:a.db" and "file:a.db-journal" are new files that the run makes and removes, a.db is not
+// touched and nothing else is made; where the file named exists, or is the journal of one that
+// does, both programs refuse it and keep it. The pp sample's run shows its preview, which Escape
+// closes, on a virtual X server.
+TEST(SampleProgramsTest, APathSQLiteWouldReadAsAURIIsTheFileItNames) {
+  ASSERT_EQ(std::system("bash '" MOR_SOURCE_DIR "/scripts/deps.sh' >/dev/null"), 0) << "xvfb-run and xdotool";
+  TTestTempFiles Temp;
+  const std::string Dir = Temp.Path("uri"), Report = Temp.Path("out.lxp"), Shot = Temp.Path("shot.xwd"),
+                    Config = Temp.Path("config");
+  Temp.Adopt(Shot + ".log");
+  fs::create_directory(Dir);
+  {
+    TQuery Q(nullptr);
+    Q.SetDatabaseName(Dir + "/a.db");
+    Q.SetSQLText("CREATE TABLE T (A INTEGER); INSERT INTO T VALUES (1), (2)");
+    Q.ExecSQL();
+  }
+  const std::string Bytes = ReadText(Dir + "/a.db");
+  const std::set<std::string> Before = Listing(Dir);
+  const std::string InDir = "cd '" + Dir + "' && ";
+  const std::string Maker = "env QT_QPA_PLATFORM=offscreen '" MOR_SAMPLE_MAKER "' '" + Report + "'";
+  const std::string PPSample =
+      "env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 XDG_CONFIG_HOME='" + Config +
+      "' xvfb-run -a -s '-screen 0 1024x768x24 -noreset' sh '" MOR_SOURCE_DIR
+      "/tests/app/ppsample-shot.sh' '" MOR_PPSAMPLE "' '" + Shot + "'";
+  for (const auto& [Program, Name] :
+       {std::pair{Maker, "file:a.db"}, {Maker, "file:a.db-journal"}, {PPSample, "file:a.db"}}) {
+    const TRun R = RunProgram(InDir + Program + " '" + Name + "'");
+    EXPECT_EQ(0, R.Status) << Program << " " << Name << "\n" << R.Output;
+    EXPECT_TRUE(Bytes == ReadText(Dir + "/a.db")) << Program << " " << Name << ": a.db changed";
+    EXPECT_EQ(Before, Listing(Dir)) << Program << " " << Name;
+  }
+  EXPECT_TRUE(fs::is_regular_file(Report)) << "the maker's report";
+  std::ofstream(Dir + "/file:a.db") << "the user's";
+  for (const std::string& Program : {"'" MOR_SAMPLE_MAKER "' '" + Report + "'", std::string("'" MOR_PPSAMPLE "'")})
+    for (const char* Name : {"file:a.db", "file:a.db-journal"}) {
+      const TRun R = RunProgram(InDir + "timeout 60 env QT_QPA_PLATFORM=offscreen " + Program + " '" + Name + "'");
+      EXPECT_EQ(SampleFileExistsStatus, R.Status) << Program << " " << Name << "\n" << R.Output;
+      EXPECT_EQ("the user's", ReadText(Dir + "/file:a.db")) << Program << " " << Name;
+      EXPECT_TRUE(Bytes == ReadText(Dir + "/a.db")) << Program << " " << Name << ": a.db changed";
+    }
+  fs::remove_all(Dir);
+  fs::remove_all(Config);
 }
 
 // The database of a run, named or a private temporary file, goes when the run ends; the report stays.

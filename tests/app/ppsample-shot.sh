@@ -1,10 +1,11 @@
 #!/bin/sh
-# ppsample-shot.sh <ppsample> <out.xwd>, inside the X server xvfb-run starts: the pp sample's print
-# preview, the whole screen saved once it shows, then Escape closes it; the sample's status is ours.
-# Its own output is kept beside the dump and shown when it ends before its preview does.
+# ppsample-shot.sh <ppsample> <out.xwd> [<database>], inside the X server xvfb-run starts: the pp
+# sample's print preview (over the database named, if one is), the whole screen saved once it shows,
+# then Escape closes it; the sample's status is ours. Its own output is kept beside the dump and
+# shown when it ends before its preview does.
 sample=$1 out=$2
 log="$out.log"
-"$sample" >"$log" 2>&1 &
+"$sample" ${3:+"$3"} >"$log" 2>&1 &
 pid=$!
 i=0
 until xdotool search --name 'Visualizando Impressão' >/dev/null 2>&1; do
