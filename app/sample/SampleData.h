@@ -2,11 +2,10 @@
 // The products table both sample programs report on: 240 products in six categories, in a SQLite
 // file the program makes for the run and removes again. The path is a file name as the data sets
 // take it ("file:a.db" is that file in the working folder, never a URI), so the checks below look
-// at the files SQLite opens. A path that exists is never used or
-// removed: whatever it holds, it is not the sample's. Nor is a path beside which SQLite's files of
-// another database lie (its journal, write-ahead log or log index): opening a new database there
-// would delete a stale journal. Nor, for the same reason, a path that names one of those files of a
-// database that exists.
+// at the files SQLite opens. A path that exists is never used or removed: whatever it holds, it is
+// not the sample's. Nor is a path beside which SQLite's files of another database lie (its journal,
+// write-ahead log or log index): opening a new database there would delete a stale journal. Nor,
+// for the same reason, a path that names one of those files of a database that exists.
 #include <string>
 
 #include "platform/rtl/SysUtils.h"
