@@ -35,22 +35,31 @@ void TLXWMFExportFilter::Start(int PaperWidth, int PaperHeight, const TFont* Fon
 
 void TLXWMFExportFilter::Finish() {
   TLXPrinter* Source = SourcePrinter();
-  if (dynamic_cast<TCustomVexaRep*>(Owner()) && Source) {
-    // All pages or none: each is written beside its name, and they all take their names at the end.
-    std::vector<std::unique_ptr<TSafeFileStream>> Files;
-    // Every stored page: the page count, not the number of the page on show.
-    for (int32_t N = 1; N <= Source->PageCount(); ++N) {
-      auto Page = Source->GetPage(N);
-      if (!Page) continue;
-      Page->SetEnhanced(LXWMFEnhanced);
-      auto& File = Files.emplace_back(
-          std::make_unique<TSafeFileStream>(FBase + Format("%3.3d", {N}) + (LXWMFEnhanced ? ".emf" : ".wmf")));
-      Page->SaveToStream(*File);
-      File->Close();
-    }
-    for (auto& File : Files) File->Commit();
-  }
+  if (dynamic_cast<TCustomVexaRep*>(Owner()) && Source) SavePages(*Source);
   TLXExportFilter::Finish();
+}
+
+void TLXWMFExportFilter::ExportStoredPages(TLXPrinter* Printer) {
+  FBase = MetafileExportBase(FileName());
+  if (!Printer || Printer->Status() != lxsFinished || Printer->PageCount() < 1)
+    throw ELXError(SLXExportNoPreparedPages);
+  SavePages(*Printer);
+}
+
+void TLXWMFExportFilter::SavePages(TLXPrinter& Source) {
+  // All pages or none: each is written beside its name, and they all take their names at the end.
+  std::vector<std::unique_ptr<TSafeFileStream>> Files;
+  // Every stored page: the page count, not the number of the page on show.
+  for (int32_t N = 1; N <= Source.PageCount(); ++N) {
+    auto Page = Source.GetPage(N);
+    if (!Page) continue;
+    Page->SetEnhanced(LXWMFEnhanced);
+    auto& File = Files.emplace_back(
+        std::make_unique<TSafeFileStream>(FBase + Format("%3.3d", {N}) + (LXWMFEnhanced ? ".emf" : ".wmf")));
+    Page->SaveToStream(*File);
+    File->Close();
+  }
+  for (auto& File : Files) File->Commit();
 }
 
 const TClassInfo& TLXWMFFilter::StaticClassInfo() {

@@ -1,7 +1,7 @@
 #pragma once
-// The metafile filter: every stored page the report held when the export started is saved
-// as its own file, Base001.wmf, Base002.wmf... (Base: the file name without its extension),
-// or .emf files when the shared Enhanced flag is set.
+// The metafile filter: every stored page the report held when the export started, or every page of a
+// loaded file, is saved as its own file, Base001.wmf, Base002.wmf... (Base: the file name without
+// its extension), or .emf files when the shared Enhanced flag is set.
 #include <string>
 
 #include "lxreport/LXExport.h"
@@ -12,7 +12,7 @@ std::string MetafileExportBase(const std::string& FileName);
 // Shared by every metafile filter; a TLXWMFFilter sets it to false.
 extern bool LXWMFEnhanced;
 
-class TLXWMFExportFilter : public TLXExportFilter {
+class TLXWMFExportFilter : public TLXExportFilter, public ILXStoredPagesExport {
 public:
   using TLXExportFilter::TLXExportFilter;
   std::string GetDescription() const override;
@@ -22,9 +22,13 @@ public:
   void Start(int PaperWidth, int PaperHeight, const TFont* Font) override;
   // Every page's file is written beside its name; they take their names only when all are written.
   void Finish() override;
+  // A loaded file's pages 1 to its page count, written as Finish writes a report's: all or none.
+  // Raises ELXError when the printer holds no finished pages.
+  void ExportStoredPages(TLXPrinter* Printer) override;
   const std::string& Base() const { return FBase; }
 
 private:
+  void SavePages(TLXPrinter& Source);
   std::string FBase;
 };
 

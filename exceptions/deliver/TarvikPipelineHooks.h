@@ -10,7 +10,7 @@
 // that is the reporter's worker, while the main thread waits for it and keeps repainting; for a
 // freeze it is the freeze detector, while the main thread hangs. A hook that needs the thread
 // owning the windows goes there through RunOnWindowThread, whose wait is bounded. A hook that
-// fails raises; the pipeline records the failure (Part of the internal errors) and goes on.
+// fails raises; the pipeline records the failure as an internal error and goes on.
 #include <functional>
 #include <string>
 

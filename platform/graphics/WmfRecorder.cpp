@@ -5,29 +5,17 @@
 #include <cstdint>
 
 #include "platform/graphics/EmfPlayer.h"
+#include "platform/graphics/WmfRecords.h"
 #include "platform/rtl/Win1252.h"
 
+using namespace wmf;
+
 namespace {
-// Record functions (the low byte numbers the function, the high byte its parameter words).
-enum : uint16_t {
-  META_EOF = 0x0000, META_SAVEDC = 0x001E, META_SETBKMODE = 0x0102, META_SETMAPMODE = 0x0103,
-  META_SETROP2 = 0x0104, META_SETPOLYFILLMODE = 0x0106, META_SETSTRETCHBLTMODE = 0x0107,
-  META_RESTOREDC = 0x0127, META_SELECTOBJECT = 0x012D, META_SETTEXTALIGN = 0x012E, META_DELETEOBJECT = 0x01F0,
-  META_SETBKCOLOR = 0x0201, META_SETTEXTCOLOR = 0x0209, META_SETTEXTJUSTIFICATION = 0x020A,
-  META_SETWINDOWORG = 0x020B, META_SETWINDOWEXT = 0x020C, META_LINETO = 0x0213, META_MOVETO = 0x0214,
-  META_CREATEPENINDIRECT = 0x02FA, META_CREATEFONTINDIRECT = 0x02FB, META_CREATEBRUSHINDIRECT = 0x02FC,
-  META_POLYGON = 0x0324, META_POLYLINE = 0x0325, META_EXCLUDECLIPRECT = 0x0415, META_INTERSECTCLIPRECT = 0x0416,
-  META_ELLIPSE = 0x0418, META_RECTANGLE = 0x041B, META_SETPIXEL = 0x041F, META_POLYPOLYGON = 0x0538,
-  META_ROUNDRECT = 0x061C, META_PATBLT = 0x061D, META_ARC = 0x0817, META_PIE = 0x081A, META_CHORD = 0x0830,
-  META_EXTTEXTOUT = 0x0A32, META_STRETCHDIB = 0x0F43,
-};
-constexpr int MM_ANISOTROPIC = 8;
 constexpr int HeaderBytes = 22 + 18;  // placeable header, then the metafile header
 
-// Clamped before rounding: lround of a value beyond long (a hostile transform) has no defined result.
-int16_t Clamp16(double V) {
-  if (std::isnan(V)) return 0;
-  return static_cast<int16_t>(std::lround(std::clamp(V, -32768.0, 32767.0)));
+bool HasPixels(const TBrushPattern* P) {
+  return P && P->Width > 0 && P->Height > 0 &&
+         P->Pixels.size() >= static_cast<size_t>(P->Width) * static_cast<size_t>(P->Height);
 }
 
 // A cubic Bézier as 16 chords per segment.
@@ -108,9 +96,14 @@ std::vector<TPoint> TWmfRecorderDC::MapAll(const std::vector<TPoint>& Points) co
   return R;
 }
 
-void TWmfRecorderDC::MapRect(const TRect& R) {
+TRect TWmfRecorderDC::MappedRect(const TRect& R) const {
   const TPoint A = Map(R.Left, R.Top), B = Map(R.Right, R.Bottom);
-  Words({std::max(A.Y, B.Y), std::max(A.X, B.X), std::min(A.Y, B.Y), std::min(A.X, B.X)});
+  return {std::min(A.X, B.X), std::min(A.Y, B.Y), std::max(A.X, B.X), std::max(A.Y, B.Y)};
+}
+
+void TWmfRecorderDC::MapRect(const TRect& R) {
+  const TRect M = MappedRect(R);
+  Words({M.Bottom, M.Right, M.Top, M.Left});
 }
 
 double TWmfRecorderDC::Scale() const {
@@ -151,20 +144,44 @@ int TWmfRecorderDC::CreatePen(const TLogPen& Pen) {
 
 int TWmfRecorderDC::CreateBrush(const TLogBrush& Brush) {
   const int Slot = NewObject();
-  // A pattern brush becomes its average colour: WMF's pattern records carry their own bitmap format.
-  uint32_t Style = Brush.Style, Color = Brush.Color;
-  if (Style == BS_PATTERN) {
-    Style = BS_SOLID;
-    if (Brush.Pattern && !Brush.Pattern->Pixels.empty()) {
-      uint64_t R = 0, G = 0, B = 0;
-      for (uint32_t P : Brush.Pattern->Pixels) R += (P >> 16) & 0xFF, G += (P >> 8) & 0xFF, B += P & 0xFF;
-      const uint64_t N = Brush.Pattern->Pixels.size();
-      Color = static_cast<uint32_t>(R / N | (G / N) << 8 | (B / N) << 16);
-    }
+  if (Brush.Style == BS_PATTERN && HasPixels(Brush.Pattern.get())) {
+    PatternBrush(*Brush.Pattern);
+    return Slot;
   }
-  Begin(META_CREATEBRUSHINDIRECT), W16(static_cast<int>(Style)), W32(Color & 0xFFFFFF),
+  const uint32_t Style = Brush.Style == BS_PATTERN ? BS_SOLID : Brush.Style;
+  Begin(META_CREATEBRUSHINDIRECT), W16(static_cast<int>(Style)), W32(Brush.Color & 0xFFFFFF),
       W16(static_cast<int>(Brush.Hatch)), End();
   return Slot;
+}
+
+// A bottom-up 24-bit DIB of the pattern's pixels; a monochrome pattern's black pixels in the text
+// colour and the others in the background colour, as they are now (the brush is made again when
+// they change).
+void TWmfRecorderDC::PatternBrush(const TBrushPattern& P) {
+  const auto W = static_cast<uint32_t>(P.Width), H = static_cast<uint32_t>(P.Height);
+  const uint32_t Stride = (W * 3 + 3) & ~3u;
+  Begin(META_DIBCREATEPATTERNBRUSH), W16(BS_DIBPATTERNPT), W16(0 /* DIB_RGB_COLORS */);
+  W32(40), W32(W), W32(H), W16(1), W16(24), W32(0), W32(Stride * H), W32(0), W32(0), W32(0), W32(0);
+  auto Rgb = [](TColorRef C) { return (C & 0xFF) << 16 | (C & 0xFF00) | (C >> 16 & 0xFF); };
+  for (uint32_t Y = H; Y-- > 0;) {
+    for (uint32_t X = 0; X < W; ++X) {
+      uint32_t Px = P.Pixels[static_cast<size_t>(Y) * W + X];
+      if (P.Mono) Px = Rgb((Px & 0xFFFFFF) == 0 ? FS.TextColor : FS.BkColor);
+      FBytes.push_back(static_cast<uint8_t>(Px & 0xFF));
+      FBytes.push_back(static_cast<uint8_t>(Px >> 8 & 0xFF));
+      FBytes.push_back(static_cast<uint8_t>(Px >> 16 & 0xFF));
+    }
+    FBytes.insert(FBytes.end(), Stride - W * 3, 0);
+  }
+  End();
+}
+
+void TWmfRecorderDC::PatternColoursChanged() {
+  if (FS.Brush.Style != BS_PATTERN || !HasPixels(FS.Brush.Pattern.get()) || !FS.Brush.Pattern->Mono) return;
+  const int Old = FSel.Brush;
+  FSel.Brush = CreateBrush(FS.Brush);
+  Select(FSel.Brush);
+  Release(Old);
 }
 
 void TWmfRecorderDC::SelectPen(const TLogPen& Pen) {
@@ -216,10 +233,12 @@ void TWmfRecorderDC::WriteFont() {
 void TWmfRecorderDC::SetTextColor(TColorRef Color) {
   FS.TextColor = Color;
   Begin(META_SETTEXTCOLOR), W32(Color & 0xFFFFFF), End();
+  PatternColoursChanged();
 }
 void TWmfRecorderDC::SetBkColor(TColorRef Color) {
   FS.BkColor = Color;
   Begin(META_SETBKCOLOR), W32(Color & 0xFFFFFF), End();
+  PatternColoursChanged();
 }
 void TWmfRecorderDC::SetBkMode(int Mode) {
   FS.BkMode = Mode;
@@ -256,7 +275,7 @@ void TWmfRecorderDC::SetWorldTransform(const TXForm& XForm) {
 int TWmfRecorderDC::SaveDC() {
   if (FSaved.size() >= static_cast<size_t>(MaxSavedDCs)) return 0;
   Begin(META_SAVEDC), End();
-  FSaved.push_back(TSaved{FS, FSel});
+  FSaved.push_back(TSaved{FS, FSel, FClip});
   return static_cast<int>(FSaved.size());
 }
 
@@ -268,21 +287,9 @@ void TWmfRecorderDC::RestoreDC(int Level) {
   const TSelection Current = FSel;
   FS = FSaved[static_cast<size_t>(Target - 1)].S;
   FSel = FSaved[static_cast<size_t>(Target - 1)].Sel;
+  FClip = FSaved[static_cast<size_t>(Target - 1)].Clip;
   FSaved.resize(static_cast<size_t>(Target - 1));
   Release(Current.Pen), Release(Current.Brush), Release(Current.Font);
-}
-
-void TWmfRecorderDC::IntersectClipRect(const TRect& R) { Begin(META_INTERSECTCLIPRECT), MapRect(R), End(); }
-void TWmfRecorderDC::ExcludeClipRect(const TRect& R) { Begin(META_EXCLUDECLIPRECT), MapRect(R), End(); }
-
-void TWmfRecorderDC::SelectClipRegion(const TRegion* Region, int Mode) {
-  // Regions are device units already. WMF regions are seldom read right by players: a region
-  // that narrows the clip becomes its bounding rectangle; widening it is left out.
-  if (!Region || Region->Rects.empty() || Mode != RGN_AND) return;
-  TRect B = Region->Rects.front();
-  for (const auto& R : Region->Rects)
-    B = {std::min(B.Left, R.Left), std::min(B.Top, R.Top), std::max(B.Right, R.Right), std::max(B.Bottom, R.Bottom)};
-  Begin(META_INTERSECTCLIPRECT), Words({Clamp16(B.Bottom), Clamp16(B.Right), Clamp16(B.Top), Clamp16(B.Left)}), End();
 }
 
 void TWmfRecorderDC::MoveTo(int X, int Y) {

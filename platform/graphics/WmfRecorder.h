@@ -2,9 +2,11 @@
 // The WMF recorder: a device context that writes a placeable Windows metafile
 // (16-bit records, no world transform, no paths, no Unicode text). Coordinates
 // arrive through the world transform and leave as WMF logical units; paths are
-// flattened into polygons; text is written as Windows-1252 with its advances.
+// flattened into polygons; text is written as Windows-1252 with its advances;
+// clip regions become region records and pattern brushes DIB pattern brushes.
 // Playing an EMF into it (EmfToWmf) converts a page.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/graphics/DCState.h"
@@ -40,7 +42,7 @@ public:
   void IntersectClipRect(const TRect& R) override;
   void ExcludeClipRect(const TRect& R) override;
   void SelectClipRegion(const TRegion* Region, int Mode) override;
-  void SetMetaRgn() override {}
+  void SetMetaRgn() override;
   void MoveTo(int X, int Y) override;
   TPoint CurrentPosition() const override { return FS.Pos; }
   void LineTo(int X, int Y) override;
@@ -76,9 +78,16 @@ private:
   struct TSelection {
     int Pen = -1, Brush = -1, Font = -1;
   };
+  // The clip as the file's player holds it, in WMF units: the clip proper and the meta region (the
+  // clip of the page a picture is played into), each absent (null) or a union of rectangles; shared,
+  // so that saving the state costs the same whatever the clip.
+  struct TClip {
+    std::shared_ptr<const TRegion> Clip, Meta;
+  };
   struct TSaved {
     TDCState S;
     TSelection Sel;
+    TClip Clip;
   };
   struct TFigure {
     std::vector<TPoint> Points;  // WMF units
@@ -99,6 +108,12 @@ private:
   void Release(int Old);
   int CreatePen(const TLogPen& Pen);
   int CreateBrush(const TLogBrush& Brush);
+  void PatternBrush(const TBrushPattern& P);
+  // A monochrome pattern brush is made again in the new text and background colours.
+  void PatternColoursChanged();
+  TRect MappedRect(const TRect& R) const;  // normalised, WMF units
+  // Writes the clip FClip makes as the player's new clip.
+  void WriteClip();
   void WriteFont();
   void PatBlt(const TRect& R, uint32_t Rop);
   void PolyRecord(uint16_t Function, const std::vector<TPoint>& Mapped);
@@ -113,6 +128,9 @@ private:
   int FInch;
   TDCState FS;
   TSelection FSel;
+  TClip FClip;
+  // Clip rectangles that came in (regions, one for each change) and that were written.
+  size_t FClipRectsIn = 0, FClipRectsOut = 0;
   std::vector<TSaved> FSaved;
   std::vector<bool> FUsed;
   size_t FMaxObjects = 0;

@@ -2,6 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QRegion>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "EmfFixtures.h"
 #include "platform/classes/ByteReader.h"
 #include "platform/graphics/Metafile.h"
 #include "platform/rtl/SysUtils.h"
@@ -28,6 +36,85 @@ TMetafile SmallPage() {
   C.FillRect(Rect(20, 145, 60, 155));
   C.End();
   return M;
+}
+
+// 200 x 100 screen pixels, white (a reader may fit what is drawn to its image rather than the
+// picture): a drawing program's pattern brushes played at (100, 0) (a 2 x 2 checker
+// of blue and red over (100, 0)-(140, 40), an 8 x 8 monochrome pattern in green and yellow over
+// (148, 0)-(188, 40)); a black fill clipped to the squares (10, 10)-(40, 40) and (60, 10)-(90, 40);
+// then, the clip removed, a black fill of (0, 60)-(100, 90).
+TMetafile ClipAndPatternPage() {
+  TMetafile Patterns;
+  Patterns.SetData(emftest::PatternBrushEmf());
+  TMetafile M;
+  M.SetWidth(200);
+  M.SetHeight(100);
+  TMetafileCanvas C(M);
+  C.Brush().SetColor(clWhite);
+  C.FillRect(Rect(0, 0, 200, 100));
+  C.StretchDraw(Rect(100, 0, 196, 96), Patterns);
+  const TRegion Squares{{Rect(10, 10, 40, 40), Rect(60, 10, 90, 40)}};
+  C.SelectClipRegion(&Squares);
+  C.Brush().SetColor(clBlack);
+  C.FillRect(Rect(0, 0, 100, 50));
+  C.SelectClipRect(nullptr);
+  C.FillRect(Rect(0, 60, 100, 90));
+  C.End();
+  return M;
+}
+
+std::string SavedAsWmf(TMetafile M, TTestTempFiles& Temp) {
+  const std::string File = Temp.Path("page.wmf");
+  M.SetEnhanced(false);
+  M.SaveToFile(File);
+  return File;
+}
+
+// The file without its records of Function (the header's size made to match).
+void WithoutRecords(const std::string& File, uint16_t Function) {
+  std::ifstream In(File, std::ios::binary);
+  std::string B((std::istreambuf_iterator<char>(In)), {});
+  In.close();
+  TByteReader R(reinterpret_cast<const uint8_t*>(B.data()), B.size());
+  std::string Kept = B.substr(0, 40);
+  for (size_t At = 40; At + 6 <= B.size() && R.U32(At) >= 3; At += R.U32(At) * 2)
+    if (R.U16(At + 4) != Function) Kept += B.substr(At, R.U32(At) * 2);
+  const auto Words = static_cast<uint32_t>((Kept.size() - 22) / 2);
+  for (int I = 0; I < 4; ++I) Kept[28 + I] = static_cast<char>(Words >> (8 * I));
+  std::ofstream(File, std::ios::binary) << Kept;
+}
+
+bool HaveTool(const char* Command) {
+  return std::system(("command -v " + std::string(Command) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// The colours of Img inside R, given in page pixels at Scale image pixels each.
+std::set<QRgb> ColoursIn(const QImage& Img, double Scale, const QRect& R) {
+  std::set<QRgb> Found;
+  for (int Y = static_cast<int>(R.top() * Scale); Y < static_cast<int>((R.bottom() + 1) * Scale); ++Y)
+    for (int X = static_cast<int>(R.left() * Scale); X < static_cast<int>((R.right() + 1) * Scale); ++X)
+      Found.insert(Img.pixel(X, Y) & 0xFFFFFF);
+  return Found;
+}
+
+// ClipAndPatternPage as read at 4 image pixels a page pixel.
+void ExpectClipAndPatterns(const QImage& Img) {
+  const double Scale = 4;
+  const QRgb Black = 0x000000, White = 0xFFFFFF;
+  struct TCase {
+    const char* What;
+    QRect Area;
+    std::set<QRgb> Colours;
+  } Cases[] = {
+      {"the first square", QRect(12, 12, 26, 26), {Black}},
+      {"the second square", QRect(62, 12, 26, 26), {Black}},
+      {"between the squares", QRect(42, 12, 16, 26), {White}},
+      {"above the squares", QRect(12, 2, 76, 6), {White}},
+      {"the fill after the clip", QRect(2, 62, 96, 26), {Black}},
+      {"the checker pattern", QRect(102, 2, 36, 36), {0x0000FF, 0xFF0000}},
+      {"the monochrome pattern", QRect(150, 2, 36, 36), {0x00FF00, 0xFFFF00}},
+  };
+  for (const TCase& C : Cases) EXPECT_EQ(ColoursIn(Img, Scale, C.Area), C.Colours) << C.What;
 }
 }  // namespace
 
@@ -123,4 +210,157 @@ TEST(WmfRecorderTest, TextAdvancesBeyondSixteenBitsAreClamped) {
     EXPECT_EQ(R.U16(At + 10), 3);
     for (size_t I = 0; I < 3; ++I) EXPECT_EQ(R.I16(At + 14 + 4 + 2 * I), C.Words[I]) << C.Dx[0] << " " << I;
   }
+}
+
+// Another program reads the clip regions and pattern brushes we write: the fill shows in the two
+// squares and not between them (the region, not its bounding rectangle), the whole page is drawn on
+// again once the clip is removed, and the patterns show their own colours, not their average. The
+// region record alone does it too: without the rectangle records that repeat it.
+TEST(WmfRecorderTest, AnIndependentReaderClipsToRegionsAndPaintsPatterns) {
+  if (!HaveTool("wmf2gd")) GTEST_SKIP() << "wmf2gd is not installed (Debian package libwmf-bin, in scripts/deps.sh)";
+  for (bool RegionOnly : {false, true}) {
+    SCOPED_TRACE(RegionOnly ? "the region record alone" : "as written");
+    TTestTempFiles Temp;
+    const std::string Wmf = SavedAsWmf(ClipAndPatternPage(), Temp), Png = Temp.Path("page.png");
+    if (RegionOnly) WithoutRecords(Wmf, 0x0415);  // META_EXCLUDECLIPRECT
+    const std::string Command = "wmf2gd --maxwidth=800 --maxheight=400 --maxpect -o '" + Png + "' '" + Wmf + "'";
+    ASSERT_EQ(std::system((Command + " 2>/dev/null").c_str()), 0);
+    const QImage Img = QImage(QString::fromStdString(Png)).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(Img.size(), QSize(800, 400));
+    ExpectClipAndPatterns(Img);
+  }
+}
+
+// A monochrome pattern paints in the text and background colours of the moment: its black pixels
+// (the left half of each 8 pixels, the reader tiling from its image's corner) in the text colour,
+// and a colour changed after the brush was chosen is the one the next shape gets.
+TEST(WmfRecorderTest, AMonochromePatternPaintsInTheColoursOfTheMoment) {
+  if (!HaveTool("wmf2gd")) GTEST_SKIP() << "wmf2gd is not installed (Debian package libwmf-bin, in scripts/deps.sh)";
+  auto Pattern = std::make_shared<TBrushPattern>();
+  Pattern->Width = Pattern->Height = 8;
+  Pattern->Mono = true;
+  for (int I = 0; I < 64; ++I) Pattern->Pixels.push_back(I % 8 < 4 ? 0xFF000000u : 0xFFFFFFFFu);
+  TWmfRecorderDC Dc(TSize{2880, 1440}, 1440);  // two inches by one: 144 x 72 pixels at the reader's 72
+  Dc.SelectPen(TLogPen{PS_NULL, 0, 0});
+  Dc.SetTextColor(0x0000FF);  // red
+  Dc.SetBkColor(0xFF0000);    // blue
+  Dc.SelectBrush(TLogBrush{BS_PATTERN, 0, 0, Pattern});
+  Dc.Rectangle(Rect(0, 0, 1441, 1441));
+  Dc.SetTextColor(0x00FF00);  // green
+  Dc.Rectangle(Rect(1440, 0, 2881, 1441));
+  const std::vector<uint8_t> Bytes = Dc.Finish();
+  TTestTempFiles Temp;
+  const std::string Wmf = Temp.Path("mono.wmf"), Png = Temp.Path("mono.png");
+  std::ofstream(Wmf, std::ios::binary)
+      .write(reinterpret_cast<const char*>(Bytes.data()), static_cast<std::streamsize>(Bytes.size()));
+  ASSERT_EQ(std::system(("wmf2gd -o '" + Png + "' '" + Wmf + "' 2>/dev/null").c_str()), 0);
+  const QImage Img = QImage(QString::fromStdString(Png)).convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(Img.size(), QSize(144, 72));
+  for (int X : {1, 6, 17, 22, 129, 134})
+    for (int Y : {10, 50}) {
+      const QRgb Text = X < 72 ? 0xFF0000 : 0x00FF00;
+      EXPECT_EQ(Img.pixel(X, Y) & 0xFFFFFF, X % 8 < 4 ? Text : 0x0000FFu) << X << "," << Y;
+    }
+}
+
+// A reader that ignores region records (LibreOffice's) still clips a narrowing region right, from the
+// rectangle records that follow it; it paints a pattern brush in its bitmap's average colour, which
+// shows the bitmaps it read: the checker's, and the monochrome one in the colours of the moment.
+TEST(WmfRecorderTest, AReaderWithoutRegionsClipsFromTheRectangles) {
+  if (!HaveTool("soffice")) GTEST_SKIP() << "LibreOffice is not installed (in scripts/deps.sh)";
+  TTestTempFiles Temp;
+  const std::string Wmf = SavedAsWmf(ClipAndPatternPage(), Temp);
+  // The picture in a document of its own width and no margins: the page starts with the picture.
+  std::ifstream In(Wmf, std::ios::binary);
+  const std::string Bytes((std::istreambuf_iterator<char>(In)), {});
+  TByteReader Header(reinterpret_cast<const uint8_t*>(Bytes.data()), Bytes.size());
+  const int W = Header.I16(10), H = Header.I16(12);  // twips: 1440 units an inch
+  std::string Hex;
+  for (size_t I = 22; I < Bytes.size(); ++I) Hex += Format("%2.2x", {static_cast<int>(static_cast<uint8_t>(Bytes[I]))});
+  const std::filesystem::path Dir = Temp.Path("office");
+  std::filesystem::create_directories(Dir);
+  const std::string Rtf = (Dir / "page.rtf").string();
+  std::ofstream(Rtf) << "{\\rtf1\\ansi\\paperw" << W << "\\paperh" << H + 720 << "\\margl0\\margr0\\margt0\\margb0 "
+                     << "{\\pict\\wmetafile8\\picwgoal" << W << "\\pichgoal" << H << " " << Hex << "}\\par}";
+  RunCommand("cd '" + Dir.string() + "' && HOME='" + Dir.string() +
+             "' timeout 300 soffice -env:UserInstallation=file://" + Dir.string() +
+             "/profile --headless --convert-to pdf --outdir '" + Dir.string() + "' '" + Rtf + "' >/dev/null 2>&1");
+  const std::string Base = (Dir / "page").string();
+  RunCommand("pdftoppm -r 192 -f 1 -l 1 -singlefile -png '" + Base + ".pdf' '" + Base + "'");
+  const QImage Img = QImage(QString::fromStdString(Base + ".png")).convertToFormat(QImage::Format_RGB32);
+  std::filesystem::remove_all(Dir);
+  ASSERT_FALSE(Img.isNull()) << "no page came out";
+  const double Scale = 2;
+  EXPECT_EQ(ColoursIn(Img, Scale, QRect(12, 12, 26, 26)), std::set<QRgb>{0x000000}) << "the first square";
+  EXPECT_EQ(ColoursIn(Img, Scale, QRect(62, 12, 26, 26)), std::set<QRgb>{0x000000}) << "the second square";
+  EXPECT_EQ(ColoursIn(Img, Scale, QRect(42, 12, 16, 26)), std::set<QRgb>{0xFFFFFF}) << "between the squares";
+  auto Near = [&](const QRect& Area, QRgb Want) {
+    for (QRgb C : ColoursIn(Img, Scale, Area))
+      if (std::abs(qRed(C) - qRed(Want)) > 8 || std::abs(qGreen(C) - qGreen(Want)) > 8 ||
+          std::abs(qBlue(C) - qBlue(Want)) > 8)
+        return false;
+    return true;
+  };
+  EXPECT_TRUE(Near(QRect(102, 2, 36, 36), qRgb(128, 0, 128))) << "the checker's blue and red";
+  EXPECT_TRUE(Near(QRect(150, 2, 36, 36), qRgb(128, 255, 0))) << "the monochrome pattern's green and yellow";
+}
+
+// A region too large for one record (its size is 16 bits of bytes) goes as its bounds, and the
+// rectangle records that follow cut the clip to the region itself: the records make the same clip.
+TEST(WmfRecorderTest, ARegionBeyondOneRecordIsStillTheClip) {
+  TWmfRecorderDC Dc(TSize{30000, 200}, 1440);
+  TRegion Comb;
+  for (int Y : {10, 100})
+    for (int X = 0; X + 2 < 30000; X += 6) Comb.Rects.push_back(Rect(X, Y, X + 3, Y + 50));
+  Dc.SelectClipRegion(&Comb, RGN_COPY);
+  const std::vector<uint8_t> B = Dc.Finish();
+  TByteReader R(B.data(), B.size());
+  QRegion Selected;
+  QRect Bounds;
+  std::vector<QRect> Excluded;
+  for (size_t At = 40; At + 6 <= B.size() && R.U16(At + 4) != 0; At += R.U32(At) * 2) {
+    ASSERT_GE(R.U32(At), 3u);
+    const uint16_t Function = R.U16(At + 4);
+    // Left, top, right and bottom at those places; the right and bottom edges are outside.
+    auto Box = [&](size_t L, size_t T, size_t Rt, size_t Bt) {
+      return QRect(QPoint(R.I16(L), R.I16(T)), QPoint(R.I16(Rt) - 1, R.I16(Bt) - 1));
+    };
+    auto RectAt = [&](size_t P) { return Box(P + 6, P + 4, P + 2, P); };  // bottom, right, top, left
+    if (Function == 0x06FF) {  // the region: its size, then one scan a band
+      EXPECT_EQ(R.I16(At + 6 + 8), static_cast<int>(R.U32(At) * 2 - 6));
+      size_t Scan = At + 6 + 22;
+      for (int S = 0; S < R.I16(At + 6 + 10); ++S) {
+        const int Xs = R.U16(Scan);
+        for (int I = 0; I < Xs; I += 2)
+          Selected += Box(Scan + 6 + 2 * I, Scan + 2, Scan + 8 + 2 * I, Scan + 4);
+        Scan += 8 + 2 * static_cast<size_t>(Xs);
+      }
+    } else if (Function == 0x0416) {
+      Bounds = RectAt(At + 6);
+    } else if (Function == 0x0415) {
+      Excluded.push_back(RectAt(At + 6));
+    }
+  }
+  // Both lists are banded, as a region's rectangles are.
+  QRegion Want, Out;
+  std::vector<QRect> Teeth;
+  for (const TRect& Rc : Comb.Rects) Teeth.emplace_back(Rc.Left, Rc.Top, Rc.Right - Rc.Left, Rc.Bottom - Rc.Top);
+  Want.setRects(Teeth.data(), static_cast<int>(Teeth.size()));
+  Out.setRects(Excluded.data(), static_cast<int>(Excluded.size()));
+  EXPECT_EQ(Selected, QRegion(Want.boundingRect()));
+  EXPECT_EQ(Selected.intersected(Bounds).subtracted(Out), Want);
+}
+
+// Every change writes the whole clip, so a clip built by uniting rectangles one at a time would be
+// written again at every step (its square in records); what is written stays proportional to what
+// came in, the later clips going as their bounds.
+TEST(WmfRecorderTest, AClipBuiltOneRectangleAtATimeWritesAFileOfItsOwnSize) {
+  TWmfRecorderDC Dc(TSize{30000, 30000}, 1440);
+  const TRegion First{{Rect(0, 0, 3, 3)}};
+  Dc.SelectClipRegion(&First, RGN_COPY);
+  for (int I = 1; I < 1000; ++I) {
+    const TRegion One{{Rect(I * 6, 0, I * 6 + 3, 3)}};
+    Dc.SelectClipRegion(&One, RGN_OR);
+  }
+  EXPECT_LT(Dc.Finish().size(), 3000000u) << "all the steps in full take some 9 MB";
 }
