@@ -135,6 +135,11 @@ bool MailtoSendMail(const std::string& Recipients, const std::string& Subject, c
   return RunMailProgram({TarvikText::UrlOpener, MailtoUrl(Recipients, Subject, Body)}, eeEmailShellError);
 }
 
+bool MailInternalBug(const std::string& To, const std::string& Subject, const std::string& Body,
+                     const std::string& File) {
+  return MapiSendMail(To, Subject, Body, {File});
+}
+
 bool MailReport(const TMailRequest& Request) {
   if (!Request.Options || !Request.Report) return false;
   const TTarvikModuleOptions& O = *Request.Options;

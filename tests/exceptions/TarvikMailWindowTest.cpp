@@ -1,4 +1,6 @@
-// The mail program the reporter starts, seen on the screen.
+// The mail program the reporter starts, seen on the screen, and the reporter's own bugs mailed
+// through it.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -8,6 +10,8 @@
 #include <sstream>
 #include <thread>
 
+#include "exceptions/base/TarvikErrors.h"
+#include "exceptions/base/TarvikTexts.h"
 #include "exceptions/deliver/TarvikMail.h"
 #include "exceptions/deliver/TarvikMailWindow.h"
 #include "platform/classes/ScopeGuard.h"
@@ -118,4 +122,90 @@ TEST_F(TarvikMailWindow, NoWindowHoldsTheMailWithinItsBound) {
   }
 }
 
+// Internal errors: with the trace on, the user may send the bug information to the reporter's
+// developers through the mail program.
+class TarvikBugMail : public TMailClientStubs {
+protected:
+  void SetUp() override {
+    TMailClientStubs::SetUp();
+    OldBox = SetReporterMessageBox([this](const std::string& Text, const std::string& Caption, uint32_t Flags) {
+      Boxes.push_back({Text, Caption, Flags});
+      return Answer;
+    });
+  }
+  void TearDown() override {
+    SetReporterMessageBox(OldBox);
+    TMailClientStubs::TearDown();
+  }
+  void Fail() {
+    try {
+      throw EConvertError("boom");
+    } catch (...) {
+      ReportInternalError("Log");
+    }
+  }
+  // The copies of the trace beside it.
+  std::vector<std::string> Copies(const std::string& Trace) {
+    std::vector<std::string> R;
+    std::string Folder = ExtractFilePath(Trace);
+    std::string Prefix = ExtractFileName(ChangeFileExt(Trace, "")) + "-bug-";
+    if (DIR* D = ::opendir(Folder.c_str())) {
+      while (dirent* E = ::readdir(D))
+        if (std::string(E->d_name).rfind(Prefix, 0) == 0) R.push_back(Folder + E->d_name);
+      ::closedir(D);
+    }
+    std::sort(R.begin(), R.end());
+    return R;
+  }
+  struct TBox {
+    std::string Text, Caption;
+    uint32_t Flags;
+  };
+  std::vector<TBox> Boxes;
+  int Answer = IDNO;
+  TReporterMessageBox OldBox;
+};
+
+TEST_F(TarvikBugMail, TheTraceGoesToSupportOrTheUserIsToldWhereItIs) {
+  TTraceScope Trace({"debug"});
+  TFinally RemoveCopies([&] {
+    for (const std::string& F : Copies(Trace.File())) DeleteFile(F);
+  });
+  Stub("xdg-email", 0);
+  Answer = IDNO;
+  Fail();
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].Text,
+            "Error: 'boom'\r\n\r\nThis is an internal TarvikLog bug.\r\nDo you want to send the bug information to "
+            "TarvikLog author?");
+  EXPECT_EQ(Boxes[0].Caption, "Probably internal bug");
+  EXPECT_EQ(Boxes[0].Flags, 0x00242014u);
+  EXPECT_FALSE(FileExists(Dir + "/xdg-email.args"));
+  EXPECT_TRUE(Copies(Trace.File()).empty());
+
+  // Yes: a copy of the trace, mailed to the support address; nothing more is asked.
+  Answer = IDYES;
+  Fail();
+  EXPECT_EQ(Boxes.size(), 2u);
+  std::vector<std::string> Saved = Copies(Trace.File());
+  ASSERT_EQ(Saved.size(), 1u);
+  EXPECT_EQ(Args("xdg-email"), (std::vector<std::string>{"--utf8", "--subject", "TarvikLog 4.5.4 critical bug.",
+                                                         "--body", "TarvikLog 4.5.4 critical bug.", "--attach",
+                                                         Saved[0], InternalBugAddress()}));
+  EXPECT_NE(ReadFile(Dir + "/attached").find("[ERROR] - Section: Log - Message: \"boom\""), std::string::npos);
+
+  // The mail program fails: the user is told which file to send where. The earlier file stays as
+  // it was, even when both come in the same second.
+  Stub("xdg-email", 3);
+  Fail();
+  std::vector<std::string> Now = Copies(Trace.File());
+  ASSERT_EQ(Now.size(), 2u);
+  std::string Second = Now[0] == Saved[0] ? Now[1] : Now[0];
+  EXPECT_NE(ReadFileBytes(Second).find("[ERROR] - Section: Log"), std::string::npos);
+  ASSERT_EQ(Boxes.size(), 4u);
+  EXPECT_EQ(Boxes[3].Text, "The mail program could not be reached.\r\nPlease send the file \"" + Second + "\" to " +
+                               InternalBugAddress() + " yourself, then press OK.");
+  EXPECT_EQ(Boxes[3].Caption, "Information");
+  EXPECT_EQ(Boxes[3].Flags, 0x00242030u);
+}
 }  // namespace
