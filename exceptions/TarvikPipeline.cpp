@@ -25,6 +25,7 @@
 #include "exceptions/capture/TarvikCrashFallback.h"
 #include "exceptions/capture/TarvikFreeze.h"
 #include "exceptions/capture/TarvikThreads.h"
+#include "exceptions/deliver/TarvikMail.h"
 #include "exceptions/deliver/TarvikPipelineHooks.h"
 #include "exceptions/deliver/TarvikWeb.h"
 #include "exceptions/report/TarvikLogFile.h"
@@ -433,6 +434,7 @@ void InstallPipeline() {
   // A reporter that defers to the program's records every raise in "EXCEPT" for it.
   SetCaptureHandled(ReportHandled.load() || DeferToMainModule());
   SetFrameworkExceptionHandler(ExceptionManager);
+  SetInternalBugMail(MailInternalBug);
   PrepareCrashReport(ReporterModuleOptions());
   PipelineInstalled.store(true);
   InstallFreezeDetector(&FreezePipeline);
@@ -443,6 +445,7 @@ void RemovePipeline() {
   TraceEntry("RemovePipeline");
   RemoveFreezeDetector();
   SetFrameworkExceptionHandler(nullptr);
+  SetInternalBugMail(nullptr);
   SetCaptureHandled(false);
   SetCaptureSink(nullptr);
 }

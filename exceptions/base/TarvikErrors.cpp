@@ -12,11 +12,16 @@
 #include "platform/sys/Process.h"
 #include "platform/sys/SafeMemory.h"
 
+#ifndef MOR_SUPPORT_EMAIL
+#define MOR_SUPPORT_EMAIL "suporte@example.org"
+#endif
+
 namespace {
 std::mutex StateLock;
 TTarvikLogErrorCode ErrorCode = eeNone;
 std::string ErrorMessage;
 TReporterMessageBox MessageBoxFunction;
+TInternalBugMail BugMailFunction;
 std::atomic<bool> SmtpProgressVisible{false};
 
 constexpr uint32_t BoxFlags = MB_TASKMODAL | MB_TOPMOST | MB_SERVICE_NOTIFICATION;
@@ -56,18 +61,32 @@ std::string TimeStamp() {
   return Format("%.4d%.2d%.2d-%.2d%.2d%.2d", {Y, Mo, D, H, Mi, S});
 }
 
-// The trace file is rewritten at every checkpoint of the next run; the user keeps a copy of it.
+bool MailBugFile(const std::string& File) {
+  TInternalBugMail Mail;
+  {
+    std::lock_guard<std::mutex> L(StateLock);
+    Mail = BugMailFunction;
+  }
+  return Mail && Mail(InternalBugAddress(), TarvikText::InternalBugSubject, TarvikText::InternalBugSubject, File);
+}
+
+// The trace file is rewritten at every checkpoint of the next run: the mail, and the user, get a
+// copy of it that stays as it is.
 void OfferBugFile(const std::string& Message) {
   if (ReporterMessageBox(Format(TarvikText::InternalBugPrompt, {Message}), TarvikText::InternalBugCaption,
                          MB_YESNO | MB_ICONERROR | BoxFlags) != IDYES)
     return;
-  std::string Copy = ChangeFileExt(TraceFileName(), "") + TarvikText::BugFileSuffix + TimeStamp() + ".log";
-  if (SaveTraceCopy(Copy))
-    ReporterMessageBox(Format(TarvikText::BugInformationSaved, {Copy}), TarvikText::InformationCaption,
-                       MB_ICONINFORMATION | BoxFlags);
-  else
+  ForceSaveTraceFile();
+  // Its own name: the mail program may read an earlier one later.
+  const std::string Base = ChangeFileExt(TraceFileName(), "") + TarvikText::BugFileSuffix + TimeStamp();
+  std::string Copy = Base + ".log";
+  for (int N = 2; FileExists(Copy); ++N) Copy = Base + "-" + IntToStr(N) + ".log";
+  if (!SaveTraceCopy(Copy))
     ReporterMessageBox(Format(TarvikText::BugInformationNotSaved, {Copy}), TarvikText::InformationCaption,
                        MB_ICONWARNING | BoxFlags);
+  else if (!MailBugFile(Copy))
+    ReporterMessageBox(Format(TarvikText::BugMailNotSent, {Copy, InternalBugAddress()}),
+                       TarvikText::InformationCaption, MB_ICONWARNING | BoxFlags);
 }
 }  // namespace
 
@@ -133,6 +152,14 @@ void RecordSectionError(TTarvikLogErrorCode Code, const std::string& Section) {
     RecordWarning(Code, Format(TarvikText::SectionErrorFormat, {Section, Message}));
   else
     RecordWarning(Code, Format(TarvikText::GeneralSectionError, {Section}));
+}
+
+std::string InternalBugAddress() { return MOR_SUPPORT_EMAIL; }
+
+TInternalBugMail SetInternalBugMail(TInternalBugMail Mail) {
+  std::lock_guard<std::mutex> L(StateLock);
+  std::swap(BugMailFunction, Mail);
+  return Mail;
 }
 
 TReporterMessageBox SetReporterMessageBox(TReporterMessageBox Show) {

@@ -23,9 +23,20 @@ void ClearInternalError();
 
 // For an unexpected failure inside the reporter; call it inside the catch block (it reads the
 // exception being handled; an EAbort is ignored). ExceptionAddress, when given and readable, adds
-// a dump of its 32 bytes to the trace. With the trace on, the user is asked whether to keep a copy
-// of the trace file for the developers. Never raises.
+// a dump of its 32 bytes to the trace. With the trace on, the user is asked whether to send the
+// bug information to the reporter's developers: on Yes a copy of the trace file is mailed to
+// InternalBugAddress through the installed bug mail, and when that fails a box asks the user to
+// send the file named there by hand. Never raises.
 void ReportInternalError(const std::string& Section, const void* ExceptionAddress = nullptr);
+// Where the reporter's own bugs are mailed: the build setting MOR_SUPPORT_EMAIL.
+std::string InternalBugAddress();
+// Hands a mail with one attached file to the user's mail program; true when the program took it.
+// The pipeline installs the mail client's at its start-up; without one every bug mail fails.
+using TInternalBugMail = std::function<bool(const std::string& To, const std::string& Subject,
+                                            const std::string& Body, const std::string& File)>;
+// Returns the previous function.
+TInternalBugMail SetInternalBugMail(TInternalBugMail Mail);
+
 // Records Code and Message as the last error. Never raises.
 void RecordWarning(TTarvikLogErrorCode Code, const std::string& Message);
 // RecordWarning with the section and the message of the exception being handled (call it inside

@@ -63,10 +63,13 @@ inline constexpr const char* SectionErrorFormat = "[%s] %s";
 inline constexpr const char* GeneralSectionError = "General '%s' error.";
 inline constexpr const char* MemoryDump = "Memory Dump: ";
 inline constexpr const char* InternalBugPrompt =
-    "Error: '%s'\r\n\r\nThis is an internal TarvikLog bug.\r\nDo you want to save the bug information to a file?";
+    "Error: '%s'\r\n\r\nThis is an internal TarvikLog bug.\r\nDo you want to send the bug information to TarvikLog "
+    "author?";
 inline constexpr const char* InternalBugCaption = "Probably internal bug";
-inline constexpr const char* BugInformationSaved =
-    "The bug information was saved in the file \"%s\".\r\nPlease send this file to the developers of the program.";
+// Subject and body of the bug information's mail.
+inline constexpr const char* InternalBugSubject = "TarvikLog 4.5.4 critical bug.";
+inline constexpr const char* BugMailNotSent =
+    "The mail program could not be reached.\r\nPlease send the file \"%s\" to %s yourself, then press OK.";
 inline constexpr const char* BugInformationNotSaved = "The bug information could not be saved in the file \"%s\".";
 inline constexpr const char* InformationCaption = "Information";
 inline constexpr const char* ErrorCaption = "Error.";

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <thread>
 
+#include "exceptions/base/TarvikErrors.h"
 #include "exceptions/base/TarvikOptions.h"
 #include "exceptions/base/TarvikTrace.h"
 #include "exceptions/base/TarvikUtils.h"
@@ -289,6 +290,18 @@ std::string ShowRequestDialogProgram(const TTarvikModuleOptions& Options) {
   return Trim(Reply.ReproduceText);
 }
 
+int ShowMessageBoxProgram(const std::string& Text, const std::string& Caption, uint32_t Flags) {
+  const int Default = (Flags & 0xF) == MB_YESNO ? IDNO : IDOK;
+  try {
+    TDialogReply Reply = RunToReply(
+        {{"kind", "message"}, {"message", Text}, {"caption", Caption}, {"flags", std::to_string(Flags)}});
+    if (Reply.Shown && Reply.Answer != 0) return Reply.Answer;
+  } catch (const std::exception&) {
+  }
+  OutputDebugString(Caption + ": " + Text);
+  return Default;
+}
+
 std::string SmtpStatusText(const std::string& MessageText, int Recipient, int RecipientCount, const std::string& Text) {
   return MessageText + " " + std::to_string(Recipient) + "/" + std::to_string(RecipientCount) + ": " + Text;
 }
@@ -315,6 +328,7 @@ void InstallDialogProgramHooks() {
   SetTakeScreenshot(WriteScreenshot);
   PrepareScreenshot();
   SetSmtpProgressHooks(SmtpProgressProgramHooks());
+  SetReporterMessageBox(ShowMessageBoxProgram);
 }
 
 void RemoveDialogProgramHooks() {
@@ -323,6 +337,7 @@ void RemoveDialogProgramHooks() {
   SetShowRequestDialog(nullptr);
   SetTakeScreenshot(nullptr);
   SetSmtpProgressHooks({});
+  SetReporterMessageBox(nullptr);
 }
 
 bool SendSourceLocation(const std::string& Unit, uint32_t Line, const std::string& SocketName) {

@@ -47,10 +47,14 @@ TDialogMessage ReproduceDialogRequest(const TTarvikModuleOptions& Options);
 TExceptionDialogResult ShowDialogProgram(const TExceptionDialogRequest& Request);
 std::string ShowRequestDialogProgram(const TTarvikModuleOptions& Options);
 TSmtpProgressHooks SmtpProgressProgramHooks();
+// The reporter's message boxes (SetReporterMessageBox): Text, Caption and the box's flags (icon,
+// buttons, on top) to the dialog program; the button pressed. A box that cannot be shown (no
+// display, no program) leaves its text on the diagnostic output and answers its default.
+int ShowMessageBoxProgram(const std::string& Text, const std::string& Caption, uint32_t Flags);
 // The progress window's status line: "Message 1/2: " + Text (MessageText is customised text 54).
 std::string SmtpStatusText(const std::string& MessageText, int Recipient, int RecipientCount, const std::string& Text);
-// Installs those hooks and the X11 screenshot for a program with windows; Remove puts the
-// defaults back.
+// Installs those hooks, the message boxes and the X11 screenshot for a program with windows;
+// Remove puts the defaults back.
 void InstallDialogProgramHooks();
 void RemoveDialogProgramHooks();
 

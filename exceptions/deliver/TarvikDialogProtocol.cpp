@@ -104,7 +104,8 @@ TDialogMessage EncodeDialogReply(const TDialogReply& R) {
           {"reproduce", R.ReproduceText},
           {"ready", B(R.Ready)},
           {"status", R.Status},
-          {"progress", std::to_string(R.Progress)}};
+          {"progress", std::to_string(R.Progress)},
+          {"answer", std::to_string(R.Answer)}};
 }
 
 TDialogReply DecodeDialogReply(const TDialogMessage& M) {
@@ -122,5 +123,9 @@ TDialogReply DecodeDialogReply(const TDialogMessage& M) {
   if (P.empty() || P.size() > 3 || V < 0 || V > 100 || P.find_first_not_of("0123456789") != std::string::npos)
     throw EReadError("The dialog program's reply has a bad \"progress\" value.");
   R.Progress = static_cast<int>(V);
+  std::string A = DialogField(M, "answer", "0");
+  if (A != "0" && A != "1" && A != "6" && A != "7")
+    throw EReadError("The dialog program's reply has a bad \"answer\" value.");
+  R.Answer = A[0] - '0';
   return R;
 }

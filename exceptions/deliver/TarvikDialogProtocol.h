@@ -41,8 +41,10 @@ struct TDialogReply {
   bool Ready = false;             // the progress window is open
   std::string Status;             // the progress window's last status line
   int Progress = 0;               // and position (0..100)
+  int Answer = 0;                 // the message box's button: 1 OK, 6 Yes, 7 No (0: no message box)
 };
 TDialogMessage EncodeDialogReply(const TDialogReply& Reply);
 // The reply's fields; raises EReadError naming the field when one is not what the reply allows
-// (flags 0 or 1, progress 0..100). Unknown fields are ignored (a newer dialog program).
+// (flags 0 or 1, progress 0..100, an answer 0, 1, 6 or 7). Unknown fields are ignored (a newer
+// dialog program).
 TDialogReply DecodeDialogReply(const TDialogMessage& M);

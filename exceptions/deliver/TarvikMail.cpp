@@ -4,16 +4,19 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 
 #include "exceptions/base/TarvikErrors.h"
 #include "exceptions/base/TarvikOptions.h"
 #include "exceptions/base/TarvikTexts.h"
 #include "exceptions/base/TarvikTrace.h"
 #include "exceptions/base/TarvikUtils.h"
+#include "exceptions/deliver/TarvikMailWindow.h"
 #include "exceptions/deliver/TarvikSmtp.h"
 #include "exceptions/report/TarvikReport.h"
 #include "platform/classes/ScopeGuard.h"
@@ -49,10 +52,16 @@ void WriteTemporaryReportCopy(const TTarvikModuleOptions& O, const std::string& 
 }
 
 
-// Runs a program and judges its end: started and either still running or ended with 0.
+// Runs a program and judges its end: started and either still running or ended with 0. Its main
+// window is then shown maximised on top, as soon as it opens (within MailWindowWaitMs).
 bool RunMailProgram(const std::vector<std::string>& Argv, TTarvikLogErrorCode Code) {
   TraceEntry("RunMailProgram", {Argv[0]});
-  TSpawnResult R = SpawnProgram(Argv, MailProgramWaitMs);
+  auto Start = std::chrono::steady_clock::now();
+  TMailWindowSearch Window;
+  bool Shown = false;
+  std::function<bool(int)> Until;
+  if (Window.Possible()) Until = [&](int Pid) { return Shown = Window.ShowIfFound(Pid); };
+  TSpawnResult R = SpawnProgram(Argv, MailProgramWaitMs, Until);
   if (R.Error != 0) {
     RecordWarning(Code, Format(TarvikText::MailProgramNotStarted, {Argv[0], SystemErrorText(R.Error)}));
     return false;
@@ -61,6 +70,8 @@ bool RunMailProgram(const std::vector<std::string>& Argv, TTarvikLogErrorCode Co
     RecordWarning(Code, Format(TarvikText::MailProgramFailed, {Argv[0], R.ExitCode}));
     return false;
   }
+  // A launcher that ended leaves the mail program behind it, which may still be starting.
+  if (!Shown) Window.WaitAndShow(R.Pid, Start + std::chrono::milliseconds(MailWindowWaitMs()));
   return true;
 }
 
@@ -122,6 +133,11 @@ std::string MailtoUrl(const std::string& Recipients, const std::string& Subject,
 
 bool MailtoSendMail(const std::string& Recipients, const std::string& Subject, const std::string& Body) {
   return RunMailProgram({TarvikText::UrlOpener, MailtoUrl(Recipients, Subject, Body)}, eeEmailShellError);
+}
+
+bool MailInternalBug(const std::string& To, const std::string& Subject, const std::string& Body,
+                     const std::string& File) {
+  return MapiSendMail(To, Subject, Body, {File});
 }
 
 bool MailReport(const TMailRequest& Request) {

@@ -28,5 +28,10 @@ std::string MailtoUrl(const std::string& Recipients, const std::string& Subject,
 // Opens MailtoUrl with xdg-open: false, with an internal error, when that fails.
 bool MailtoSendMail(const std::string& Recipients, const std::string& Subject, const std::string& Body);
 
+// The internal errors' bug mail (SetInternalBugMail, which the pipeline installs): the file goes
+// to To through the mail program, as MapiSendMail sends it.
+bool MailInternalBug(const std::string& To, const std::string& Subject, const std::string& Body,
+                     const std::string& File);
+
 // How long a started mail program is waited for; one still running then has taken the mail.
 inline constexpr int MailProgramWaitMs = 10000;

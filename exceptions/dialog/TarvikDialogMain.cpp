@@ -1,6 +1,7 @@
 // tarvik_dialog: shows the exception reporter's windows for a program that may be crashing. Reads
 // one request from standard input (TarvikDialogProtocol.h), shows the exception dialog, the request
-// for the steps to reproduce or the SMTP progress window, and writes its reply to standard output.
+// for the steps to reproduce, the SMTP progress window or a message box, and writes its reply to
+// standard output.
 // Without a display it writes the report to standard error and replies that nothing was shown.
 // TARVIK_DIALOG_SCRIPT (commands separated by ';') drives the windows for the tests.
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -30,6 +32,7 @@
 #include <functional>
 #include <sstream>
 
+#include "exceptions/base/TarvikErrors.h"
 #include "exceptions/base/TarvikTexts.h"
 #include "exceptions/deliver/TarvikDialogClient.h"
 #include "exceptions/deliver/TarvikDialogLayout.h"
@@ -510,6 +513,49 @@ private:
   QSocketNotifier* FInput;
 };
 
+// ---- A message box of the reporter ----
+
+// The box the request's flags describe (icon, Yes and No or OK, on top); its answer is the button.
+int RunMessageBox() {
+  const auto Flags = static_cast<uint32_t>(std::strtoul(DialogField(Request, "flags", "0").c_str(), nullptr, 10));
+  QString Text = QString::fromStdString(DialogField(Request, "message"));
+  Text.replace("\r\n", "\n");
+  QMessageBox Box;
+  Box.setWindowTitle(QString::fromStdString(DialogField(Request, "caption")));
+  Box.setText(Text);
+  switch (Flags & 0xF0) {
+    case MB_ICONERROR: Box.setIcon(QMessageBox::Critical); break;
+    case MB_ICONWARNING: Box.setIcon(QMessageBox::Warning); break;
+    case MB_ICONINFORMATION: Box.setIcon(QMessageBox::Information); break;
+    default: break;
+  }
+  const bool YesNo = (Flags & 0xF) == MB_YESNO;
+  Box.setStandardButtons(YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok);
+  Box.setDefaultButton(YesNo ? QMessageBox::Yes : QMessageBox::Ok);
+  if (Flags & MB_TOPMOST) Box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  RunScript([&Box](const std::string& Verb, const std::string& Arg) {
+    if (Verb == "shot") return Screenshot(Arg);
+    if (Verb == "enter") Box.defaultButton()->click();
+    else if (Verb == "escape") {
+      QKeyEvent Escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      QApplication::sendEvent(&Box, &Escape);
+    } else if (Verb == "state") {
+      // Appended: one script may answer several boxes.
+      std::ofstream Out(Arg, std::ios::app);
+      Out << "caption " << Box.windowTitle().toStdString() << "\ntext " << Box.text().toStdString() << "\nicon "
+          << Box.icon() << "\nbuttons";
+      for (QAbstractButton* B : Box.buttons()) Out << " " << B->text().remove('&').toStdString();
+      Out << "\ndefault " << Box.defaultButton()->text().remove('&').toStdString() << "\n";
+    } else
+      return false;
+    return true;
+  });
+  Box.exec();
+  // Closed by the window manager, a question is answered No.
+  if (YesNo) return Box.clickedButton() == Box.button(QMessageBox::Yes) ? IDYES : IDNO;
+  return IDOK;
+}
+
 // A display that can be used: an X or Wayland session; the offscreen platform only for a script.
 bool HaveDisplay() {
   const char* Platform = std::getenv("QT_QPA_PLATFORM");
@@ -558,6 +604,11 @@ int main(int argc, char** argv) {
     TProgressDialog D;
     D.exec();
     Reply(D.Result());
+  } else if (Kind == "message") {
+    TDialogReply R;
+    R.Shown = true;
+    R.Answer = RunMessageBox();
+    Reply(R);
   } else {
     std::fprintf(stderr, "tarvik_dialog: unknown request \"%s\"\n", Kind.c_str());
     return 2;

@@ -1,80 +1,16 @@
 #include "exceptions/report/TarvikScreenshot.h"
 
-#include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/Xfixes.h>
-#include <dlfcn.h>
-
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <mutex>
 #include <vector>
 
 #include "exceptions/base/TarvikTrace.h"
-#include "platform/classes/ScopeGuard.h"
+#include "exceptions/base/TarvikX11.h"
 
 namespace {
-// The few X calls the capture needs, found at run time.
-struct TXLib {
-  void* X11 = nullptr;
-  void* Fixes = nullptr;
-  Display* (*OpenDisplay)(const char*) = nullptr;
-  int (*CloseDisplay)(Display*) = nullptr;
-  Window (*RootOf)(Display*) = nullptr;
-  Status (*GetWindowAttributes)(Display*, Window, XWindowAttributes*) = nullptr;
-  XImage* (*GetImage)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long, int) = nullptr;
-  int (*Free)(void*) = nullptr;
-  XErrorHandler (*SetErrorHandler)(XErrorHandler) = nullptr;
-  int (*Sync)(Display*, Bool) = nullptr;
-  Status (*QueryTree)(Display*, Window, Window*, Window*, Window**, unsigned*) = nullptr;
-  Atom (*InternAtom)(Display*, const char*, Bool) = nullptr;
-  int (*GetProperty)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*, unsigned long*,
-                     unsigned char**) = nullptr;
-  Bool (*FixesQuery)(Display*, int*, int*) = nullptr;
-  XFixesCursorImage* (*FixesCursor)(Display*) = nullptr;
-};
-
-template <class F>
-bool Bind(void* Lib, const char* Name, F& Slot) {
-  Slot = reinterpret_cast<F>(dlsym(Lib, Name));
-  return Slot != nullptr;
-}
-
-// Loaded once, never unloaded (a library may keep per-process state).
-const TXLib* XLib() {
-  static const TXLib* Lib = [] () -> const TXLib* {
-    static TXLib L;
-    L.X11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-    if (!L.X11) return nullptr;
-    bool Ok = Bind(L.X11, "XOpenDisplay", L.OpenDisplay) && Bind(L.X11, "XCloseDisplay", L.CloseDisplay) &&
-              Bind(L.X11, "XDefaultRootWindow", L.RootOf) &&
-              Bind(L.X11, "XGetWindowAttributes", L.GetWindowAttributes) && Bind(L.X11, "XGetImage", L.GetImage) &&
-              Bind(L.X11, "XFree", L.Free) && Bind(L.X11, "XSetErrorHandler", L.SetErrorHandler) &&
-              Bind(L.X11, "XSync", L.Sync) && Bind(L.X11, "XQueryTree", L.QueryTree) &&
-              Bind(L.X11, "XInternAtom", L.InternAtom) && Bind(L.X11, "XGetWindowProperty", L.GetProperty);
-    if (!Ok) return nullptr;
-    // The cursor is a bonus: without XFixes the picture has none.
-    L.Fixes = dlopen("libXfixes.so.3", RTLD_NOW | RTLD_LOCAL);
-    if (L.Fixes && !(Bind(L.Fixes, "XFixesQueryExtension", L.FixesQuery) &&
-                     Bind(L.Fixes, "XFixesGetCursorImage", L.FixesCursor)))
-      L.FixesQuery = nullptr;
-    return &L;
-  }();
-  return Lib;
-}
-
-// X errors would end the process through Xlib's default handler: count them instead. The handler
-// is process-wide, so captures run one at a time.
-std::mutex CaptureLock;
-int XErrors = 0;
-int CountXError(Display*, XErrorEvent*) {
-  ++XErrors;
-  return 0;
-}
-
 int MaskShift(unsigned long Mask) {
   int S = 0;
   while (Mask && !(Mask & 1)) {
@@ -229,26 +165,14 @@ TOwnArea OwnVisibleArea(const std::vector<TScreenWindow>& Windows, int ScreenW, 
 }
 
 std::optional<TPalettedImage> CaptureScreen() {
-  const char* Name = std::getenv("DISPLAY");
-  if (!Name || !*Name) {
-    TraceEntry("Screenshot: no X11 display");
+  TXConnection X;
+  if (!X.D) {
+    TraceEntry("Screenshot: " + X.Why);
     return std::nullopt;
   }
-  const TXLib* L = XLib();
-  if (!L) {
-    TraceEntry("Screenshot: the X11 library is missing");
-    return std::nullopt;
-  }
-  std::lock_guard<std::mutex> Guard(CaptureLock);
-  Display* D = L->OpenDisplay(Name);
-  if (!D) {
-    TraceEntry("Screenshot: cannot open the X11 display", {std::string(Name)});
-    return std::nullopt;
-  }
-  TFinally Close([L, D] { L->CloseDisplay(D); });
-  XErrors = 0;
-  XErrorHandler Old = L->SetErrorHandler(CountXError);
-  TFinally Restore([L, Old] { L->SetErrorHandler(Old); });
+  const TXLib* L = X.L;
+  Display* D = X.D;
+  TXErrorScope Errors(L);
 
   Window Root = L->RootOf(D);
   XWindowAttributes A{};
@@ -267,7 +191,7 @@ std::optional<TPalettedImage> CaptureScreen() {
   XImage* Image = L->GetImage(D, Root, Area.X, Area.Y, static_cast<unsigned>(Area.Width),
                               static_cast<unsigned>(Area.Height), AllPlanes, ZPixmap);
   L->Sync(D, False);
-  if (!Image || XErrors) {
+  if (!Image || Errors.Errors()) {
     if (Image) Image->f.destroy_image(Image);
     TraceEntry("Screenshot: the screen cannot be read");
     return std::nullopt;

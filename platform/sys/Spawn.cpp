@@ -1,5 +1,6 @@
 #include "platform/sys/Spawn.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -8,11 +9,17 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
+#include <unordered_map>
+
+#include "platform/sys/Process.h"
 
 extern char** environ;
 
-TSpawnResult SpawnProgram(const std::vector<std::string>& Argv, int WaitMs) {
+TSpawnResult SpawnProgram(const std::vector<std::string>& Argv, int WaitMs,
+                          const std::function<bool(int Pid)>& Until) {
   TSpawnResult R;
   if (Argv.empty()) {
     R.Error = EINVAL;
@@ -41,9 +48,10 @@ TSpawnResult SpawnProgram(const std::vector<std::string>& Argv, int WaitMs) {
   posix_spawnattr_destroy(&Attr);
   posix_spawn_file_actions_destroy(&Files);
   if (R.Error != 0) return R;
+  R.Pid = Pid;
 
   auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WaitMs);
-  for (;;) {
+  for (int Round = 0;; ++Round) {
     int Status = 0;
     pid_t W = waitpid(Pid, &Status, WNOHANG);
     if (W == Pid) {
@@ -53,6 +61,7 @@ TSpawnResult SpawnProgram(const std::vector<std::string>& Argv, int WaitMs) {
     }
     if (W < 0 && errno != EINTR) return R;  // reaped elsewhere: nothing more to learn
     if (std::chrono::steady_clock::now() >= Deadline) break;
+    if (Until && Round % 10 == 9 && Until(Pid)) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   std::thread([Pid] {
@@ -61,4 +70,37 @@ TSpawnResult SpawnProgram(const std::vector<std::string>& Argv, int WaitMs) {
     }
   }).detach();
   return R;
+}
+
+std::vector<int> SpawnedProcesses(int Pid) {
+  std::vector<int> Found;
+  if (Pid <= 0) return Found;
+  // One pass over /proc: the group's members, and who is whose parent.
+  std::unordered_map<int, std::vector<int>> Children;
+  DIR* D = ::opendir("/proc");
+  if (!D) return Found;
+  while (dirent* E = ::readdir(D)) {
+    char* End = nullptr;
+    long P = std::strtol(E->d_name, &End, 10);
+    if (P <= 0 || *End) continue;
+    std::string Stat = ReadSystemFile(("/proc/" + std::string(E->d_name) + "/stat").c_str());
+    // "pid (name) state ppid pgrp ...": the name may hold anything, so read after its last ')'.
+    size_t Close = Stat.rfind(')');
+    if (Close == std::string::npos || Close + 2 >= Stat.size()) continue;
+    char State = Stat[Close + 2];
+    if (State == 'Z' || State == 'X') continue;  // ended, not yet reaped
+    long Parent = 0, Group = 0;
+    if (std::sscanf(Stat.c_str() + Close + 3, "%ld %ld", &Parent, &Group) != 2) continue;
+    if (Group == Pid) Found.push_back(int(P));
+    else Children[int(Parent)].push_back(int(P));
+  }
+  ::closedir(D);
+  // Each process has one parent, so the walk meets each at most once.
+  for (size_t I = 0; I < Found.size(); ++I) {
+    auto C = Children.find(Found[I]);
+    if (C == Children.end()) continue;
+    Found.insert(Found.end(), C->second.begin(), C->second.end());
+    Children.erase(C);
+  }
+  return Found;
 }

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "exceptions/base/TarvikErrors.h"
 #include "exceptions/base/TarvikIni.h"
 #include "exceptions/base/TarvikOptions.h"
 #include "exceptions/base/TarvikUtils.h"
@@ -19,6 +20,7 @@
 #include "exceptions/deliver/TarvikDialogProtocol.h"
 #include "exceptions/report/TarvikPng.h"
 #include "exceptions/report/TarvikReport.h"
+#include "platform/classes/ScopeGuard.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/sys/Process.h"
 #include "tests/TestTemp.h"
@@ -90,10 +92,12 @@ TEST(TarvikDialogProtocol, MessagesRoundTripInPieces) {
   R.Shown = R.CopyToClipboardChecked = true;
   R.ReproduceText = "passos";
   R.Progress = 100;
+  R.Answer = IDNO;
   TDialogReply Back = DecodeDialogReply(EncodeDialogReply(R));
   EXPECT_TRUE(Back.Shown && Back.CopyToClipboardChecked && !Back.SendMailChecked && !Back.TerminateRequested);
   EXPECT_EQ(Back.ReproduceText, "passos");
   EXPECT_EQ(Back.Progress, 100);
+  EXPECT_EQ(Back.Answer, IDNO);
 }
 
 TEST(TarvikDialogProtocol, HostileRepliesAreRefused) {
@@ -119,7 +123,8 @@ TEST(TarvikDialogProtocol, HostileRepliesAreRefused) {
     EXPECT_EQ(ParseDialogMessage(C.Bytes, Out, Used, Error), C.Expect) << C.Bytes;
   }
   for (const TDialogMessage& Bad : std::vector<TDialogMessage>{
-           {{"shown", "2"}}, {{"terminate", "yes"}}, {{"progress", "101"}}, {{"progress", "-1"}}, {{"progress", ""}}})
+           {{"shown", "2"}}, {{"terminate", "yes"}}, {{"progress", "101"}}, {{"progress", "-1"}}, {{"progress", ""}},
+           {{"answer", "2"}}, {{"answer", "66"}}})
     EXPECT_THROW(DecodeDialogReply(Bad), EReadError) << Bad[0].first << "=" << Bad[0].second;
   EXPECT_NO_THROW(DecodeDialogReply({{"newer", "field"}}));  // unknown fields are a newer program's
 }
@@ -443,3 +448,33 @@ TEST(TarvikDialogProgram, RealWindowsUnderXvfb) {
     EXPECT_THROW(ShowDialogProgram(F.Request), EInOutError);
   }
 }
+
+// The reporter's message boxes in a program with windows: the dialog program shows them and
+// answers the button pressed; a box it cannot show takes its default answer.
+TEST(TarvikDialogProgram, MessageBoxesAnswerTheButtonPressed) {
+  TTestTempFiles T;
+  TEnv Q("QT_QPA_PLATFORM", "offscreen");
+  TProgramPathScope P(MOR_TARVIK_DIALOG);
+  InstallDialogProgramHooks();
+  TFinally Remove([] { RemoveDialogProgramHooks(); });
+  const std::string State = T.Path("boxes.txt");
+  struct {
+    uint32_t Flags;
+    std::string Script;
+    int Answer;
+  } Cases[] = {
+      {0x00242014, "state " + State + ";enter", IDYES},
+      {0x00242014, "escape", IDNO},
+      {0x00242030, "state " + State + ";enter", IDOK},
+  };
+  for (const auto& C : Cases) {
+    TEnv S("TARVIK_DIALOG_SCRIPT", C.Script.c_str());
+    EXPECT_EQ(ReporterMessageBox("Linha 1\r\nLinha 2", "Aviso", C.Flags), C.Answer) << C.Script;
+  }
+  EXPECT_EQ(ReadWhole(State),
+            "caption Aviso\ntext Linha 1\nLinha 2\nicon 3\nbuttons Yes No\ndefault Yes\n"
+            "caption Aviso\ntext Linha 1\nLinha 2\nicon 2\nbuttons OK\ndefault OK\n");
+  // Offscreen without a script is no display.
+  EXPECT_EQ(ReporterMessageBox("?", "Aviso", 0x00242014), IDNO);
+}
+

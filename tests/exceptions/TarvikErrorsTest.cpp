@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/mman.h>
 
 #include "platform/sys/Process.h"
@@ -129,50 +128,6 @@ TEST_F(TarvikErrorsTest, WithTheTraceOffNobodyIsAsked) {
   }
   EXPECT_TRUE(Boxes.empty());
   EXPECT_EQ(Output.size(), 1u);
-}
-
-// With the trace on, the user may keep a copy of the trace for the developers.
-TEST_F(TarvikErrorsTest, TheUserMayKeepTheBugInformation) {
-  TTraceScope Trace({"debug"});
-  auto Copies = [&] {
-    std::vector<std::string> R;
-    std::string Dir = ExtractFilePath(Trace.File());
-    std::string Prefix = ExtractFileName(ChangeFileExt(Trace.File(), "")) + "-bug-";
-    if (DIR* D = ::opendir(Dir.c_str())) {
-      while (dirent* E = ::readdir(D))
-        if (std::string(E->d_name).rfind(Prefix, 0) == 0) R.push_back(Dir + E->d_name);
-      ::closedir(D);
-    }
-    return R;
-  };
-  try {
-    throw EConvertError("boom");
-  } catch (...) {
-    Answer = IDNO;
-    ReportInternalError("Log");
-  }
-  ASSERT_EQ(Boxes.size(), 1u);
-  EXPECT_EQ(Boxes[0].Text,
-            "Error: 'boom'\r\n\r\nThis is an internal TarvikLog bug.\r\nDo you want to save the bug information to a file?");
-  EXPECT_EQ(Boxes[0].Caption, "Probably internal bug");
-  EXPECT_EQ(Boxes[0].Flags, 0x00242014u);
-  EXPECT_TRUE(Copies().empty());
-
-  try {
-    throw EConvertError("boom");
-  } catch (...) {
-    Answer = IDYES;
-    ReportInternalError("Log");
-  }
-  std::vector<std::string> Saved = Copies();
-  ASSERT_EQ(Saved.size(), 1u);
-  EXPECT_NE(ReadFileBytes(Saved[0]).find("[ERROR] - Section: Log"), std::string::npos);
-  ASSERT_EQ(Boxes.size(), 3u);
-  EXPECT_EQ(Boxes[2].Text, "The bug information was saved in the file \"" + Saved[0] +
-                               "\".\r\nPlease send this file to the developers of the program.");
-  EXPECT_EQ(Boxes[2].Caption, "Information");
-  EXPECT_EQ(Boxes[2].Flags, 0x00242040u);
-  DeleteFile(Saved[0]);
 }
 
 TEST_F(TarvikErrorsTest, WithoutAUserInterfaceBoxesTakeTheirDefaultAnswer) {

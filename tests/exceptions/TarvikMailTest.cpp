@@ -29,27 +29,12 @@
 #include "tests/TestTemp.h"
 #include "tests/exceptions/ChildProcess.h"
 #include "tests/exceptions/DnsReplies.h"
+#include "tests/exceptions/MailClientStubs.h"
 
 namespace fs = std::filesystem;
 using DnsReplies::MxReply;
 
 namespace {
-std::string ReadFile(const std::string& Path) {
-  std::ifstream F(Path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(F), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const std::string& Path, const std::string& Bytes) {
-  std::ofstream F(Path, std::ios::binary);
-  F << Bytes;
-}
-
-std::string Unhex(const std::string& Hex) {
-  std::string R;
-  for (size_t I = 0; I + 1 < Hex.size(); I += 2) R += char(std::stoi(Hex.substr(I, 2), nullptr, 16));
-  return R;
-}
-
 std::string LfLines(std::string S) {
   std::string R;
   for (size_t I = 0; I < S.size(); ++I)
@@ -130,11 +115,6 @@ struct TDnsServersScope {
   std::vector<TDnsServer> Saved;
 };
 
-// Quiet internal errors: they go to the diagnostic output.
-struct TQuietScope {
-  TDebugOutputHook Saved = SetDebugOutputHook([](std::string_view) {});
-  ~TQuietScope() { SetDebugOutputHook(Saved); }
-};
 }  // namespace
 
 // ---- Texts and codings ----
@@ -632,66 +612,7 @@ TEST_F(TarvikSmtp, ReportByMailThroughTheServer) {
 
 // ---- The desktop's mail program ----
 
-// The desktop programs that exist are the test's stubs and nothing else: the path holds the stubs'
-// folder and a folder of links to the few tools the stubs use, so a mail program or browser
-// installed on the machine is never found, and the desktop's settings are private folders.
-class TarvikMailClient : public ::testing::Test {
-protected:
-  void SetUp() override {
-    Dir = Temp.Path("bin");
-    Tools = Temp.Path("tools");
-    Home = Temp.Path("xdg");
-    fs::create_directories(Dir);
-    fs::create_directories(Tools);
-    for (const char* Tool : {"sh", "od", "tr", "cat"})
-      for (const char* Folder : {"/usr/bin/", "/bin/"})
-        if (fs::exists(std::string(Folder) + Tool) && !fs::exists(Tools + "/" + Tool))
-          fs::create_symlink(std::string(Folder) + Tool, Tools + "/" + Tool);
-    Env.push_back(std::make_unique<TEnvScope>("PATH", Dir + ":" + Tools));
-    for (const char* Name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_DIRS", "XDG_STATE_HOME"})
-      Env.push_back(std::make_unique<TEnvScope>(Name, Home + "/" + Name));
-    Env.push_back(std::make_unique<TEnvScope>("BROWSER", Dir + "/no-browser"));
-    ClearInternalError();
-  }
-  void TearDown() override {
-    Env.clear();
-    for (const std::string& F : {Dir, Tools, Home}) fs::remove_all(F);
-  }
-  // A program that records its arguments (one per line, in hex), copies the file after each
-  // --attach and ends with Code.
-  void Stub(const std::string& Name, int Code) {
-    std::string Path = Dir + "/" + Name;
-    WriteFile(Path, "#!/bin/sh\n: > '" + Dir + "/" + Name + ".args'\nprev=\nfor a in \"$@\"; do\n"
-                    "  printf '%s' \"$a\" | od -An -v -tx1 | tr -d ' \\n' >> '" + Dir + "/" + Name + ".args'\n"
-                    "  echo >> '" + Dir + "/" + Name + ".args'\n"
-                    "  [ \"$prev\" = --attach ] && cat \"$a\" >> '" + Dir + "/attached'\n  prev=$a\ndone\n"
-                    "exit " + std::to_string(Code) + "\n");
-    ::chmod(Path.c_str(), 0755);
-  }
-  std::vector<std::string> Args(const std::string& Name) {
-    std::vector<std::string> R;
-    std::istringstream In(ReadFile(Dir + "/" + Name + ".args"));
-    for (std::string L; std::getline(In, L);) R.push_back(Unhex(L));
-    return R;
-  }
-  TMailRequest Request() {
-    O.SetMailSendMode(msMailClient);
-    O.SetMailRecipients("dev@x.example; -rf, ops@y.example");
-    O.SetMailSubject("Erro & aviso");
-    O.SetMailText("Texto & mais");
-    Report.MailText = "report\r\n.\r\n";
-    TMailRequest R;
-    R.Options = &O;
-    R.Report = &Report;
-    return R;
-  }
-  TTestTempFiles Temp;
-  std::string Dir, Tools, Home;
-  std::vector<std::unique_ptr<TEnvScope>> Env;
-  TTarvikModuleOptions O{"", 0};
-  TTarvikReport Report;
-  TQuietScope Quiet;
-};
+class TarvikMailClient : public TMailClientStubs {};
 
 TEST_F(TarvikMailClient, HandsTheMailToXdgEmail) {
   Stub("xdg-email", 0);

@@ -8,8 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <thread>
 
 extern char** environ;
 
@@ -109,4 +112,87 @@ bool TTestWindows::Add(int X, int Y, int Width, int Height, uint32_t Colour, lon
   XMapRaised(D, W);
   XSync(D, False);
   return true;
+}
+
+namespace {
+std::vector<unsigned long> RootItems(::Display* D, Window W, const char* Property, Atom Type) {
+  std::vector<unsigned long> R;
+  Atom Actual = 0;
+  int Format = 0;
+  unsigned long Count = 0, After = 0;
+  unsigned char* Data = nullptr;
+  if (XGetWindowProperty(D, W, XInternAtom(D, Property, False), 0, 1024, False, Type, &Actual, &Format, &Count,
+                         &After, &Data) == Success &&
+      Data && Format == 32)
+    R.assign(reinterpret_cast<long*>(Data), reinterpret_cast<long*>(Data) + Count);
+  if (Data) XFree(Data);
+  return R;
+}
+}  // namespace
+
+TWindowManager::TWindowManager(const std::string& Display) : FDisplay(Display) {
+  // The package's own settings and theme (without a theme it ends at once); the user's settings
+  // stay wherever XDG_CONFIG_HOME points.
+  std::vector<std::string> Env = {"DISPLAY=" + Display, "XDG_CONFIG_DIRS=/etc/xdg", "XDG_DATA_DIRS=/usr/share"};
+  for (char** E = environ; *E; ++E)
+    if (std::strncmp(*E, "DISPLAY=", 8) != 0 && std::strncmp(*E, "XDG_CONFIG_DIRS=", 16) != 0 &&
+        std::strncmp(*E, "XDG_DATA_DIRS=", 14) != 0)
+      Env.emplace_back(*E);
+  std::vector<char*> Envp;
+  for (auto& E : Env) Envp.push_back(E.data());
+  Envp.push_back(nullptr);
+  std::string Program = access("/usr/bin/openbox", X_OK) == 0 ? "/usr/bin/openbox" : "openbox";
+  std::vector<std::string> Args = {Program, "--sm-disable"};
+  std::vector<char*> Argv;
+  for (auto& Arg : Args) Argv.push_back(Arg.data());
+  Argv.push_back(nullptr);
+  posix_spawn_file_actions_t A;
+  posix_spawn_file_actions_init(&A);
+  posix_spawn_file_actions_addopen(&A, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&A, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t Pid;
+  if (posix_spawnp(&Pid, Program.c_str(), &A, nullptr, Argv.data(), Envp.data()) == 0) FPid = Pid;
+  posix_spawn_file_actions_destroy(&A);
+}
+
+TWindowManager::~TWindowManager() {
+  if (FPid <= 0) return;
+  ::kill(FPid, SIGTERM);
+  ::waitpid(FPid, nullptr, 0);
+}
+
+bool TWindowManager::Ready() const {
+  if (FPid <= 0) return false;
+  ::Display* D = XOpenDisplay(FDisplay.c_str());
+  if (!D) return false;
+  bool Found = false;
+  for (int I = 0; I < 200 && !Found; ++I) {
+    // The server keeps the root's properties when a manager ends: this one names itself.
+    std::vector<unsigned long> Pid = RootItems(D, DefaultRootWindow(D), "_OPENBOX_PID", XA_CARDINAL);
+    Found = Pid.size() == 1 && long(Pid[0]) == FPid && ::waitpid(FPid, nullptr, WNOHANG) == 0;
+    if (!Found) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  XCloseDisplay(D);
+  return Found;
+}
+
+std::vector<std::string> WindowStates(const std::string& Name, unsigned long W) {
+  std::vector<std::string> R;
+  ::Display* D = XOpenDisplay(Name.c_str());
+  if (!D) return R;
+  for (unsigned long A : RootItems(D, W, "_NET_WM_STATE", XA_ATOM))
+    if (char* Text = XGetAtomName(D, A)) {
+      R.emplace_back(Text);
+      XFree(Text);
+    }
+  XCloseDisplay(D);
+  return R;
+}
+
+unsigned long ActiveWindow(const std::string& Name) {
+  ::Display* D = XOpenDisplay(Name.c_str());
+  if (!D) return 0;
+  std::vector<unsigned long> W = RootItems(D, DefaultRootWindow(D), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+  XCloseDisplay(D);
+  return W.empty() ? 0 : W[0];
 }

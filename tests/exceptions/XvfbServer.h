@@ -24,3 +24,23 @@ public:
 private:
   void* FDisplay = nullptr;
 };
+
+// A window manager (openbox) on Display while the object lives.
+class TWindowManager {
+public:
+  explicit TWindowManager(const std::string& Display);
+  ~TWindowManager();  // ends it: the windows it managed go back to the root window
+  TWindowManager(const TWindowManager&) = delete;
+  TWindowManager& operator=(const TWindowManager&) = delete;
+  // Waits up to 10 s for it to take the screen.
+  bool Ready() const;
+
+private:
+  std::string FDisplay;
+  int FPid = -1;
+};
+
+// The names of the atoms a window's _NET_WM_STATE holds.
+std::vector<std::string> WindowStates(const std::string& Display, unsigned long Window);
+// The root window's _NET_ACTIVE_WINDOW; 0 when it has none.
+unsigned long ActiveWindow(const std::string& Display);
