@@ -244,6 +244,9 @@ public:
   // an object that takes no part in the outline), which the outline of the output library knows.
   using TOutlineChildren = std::function<std::vector<TObject*>(TObject* Participant)>;
   static TObject* FindObjectContainer(TObject* Container, const TObject* Object, const TOutlineChildren& ChildrenOf);
+  // The outline children the report's participants answer: a participant's own list, or for a
+  // report that is none its sub-reports in print order.
+  static std::vector<TObject*> OutlineChildrenOf(TObject* Participant);
 
   // ---- definition as a whole (ppClassTransfer.cpp)
   // The report's template (saving and loading its definition).
