@@ -20,6 +20,7 @@ std::unique_ptr<TStringList> ListDataSets(TComponent* Form, bool IncludeDataModu
   auto List = std::make_unique<TStringList>();
   if (Form) AddDataSets(Form, *List, true);
   if (IncludeDataModules)
-    for (int I = 0; I < DataModuleCount(); ++I) AddDataSets(DataModules(I), *List, false);
+    for (int I = 0; I < DataModuleCount(); ++I)
+      if (TDataModule* M = DataModules(I)) AddDataSets(M, *List, false);
   return List;
 }

@@ -259,13 +259,9 @@ void TLXStandardPreview::PrintClick(TObject* Sender) {
   if (!FPrinter->ParentReport() || !Report || !Report->ActivePrinter() ||
       Report->ActivePrinter()->Status() != lxsBusy)
     FPrinter->Print();
-  // The report's after-print event, printed or not.
-  if (Report) {
-    if (const TPropInfo* P = Report->ClassInfo()->FindProp("DepoisEnviarImprimir"); P && P->GetMethod) {
-      TMethod M = P->GetMethod(Report);
-      if (auto* Fn = std::any_cast<std::function<void(TObject*)>>(&M.Code); Fn && *Fn) (*Fn)(Sender);
-    }
-  }
+  // The report's after-print event, printed or not; a handler set in code has no published method
+  // name, so the event is called itself rather than through the class record.
+  if (Report && Report->DepoisEnviarImprimir) Report->DepoisEnviarImprimir(Sender);
 }
 
 void TLXStandardPreview::ToolButton1Click(TObject*) { Close(); }

@@ -1,14 +1,20 @@
 #include "platform/app/DataModule.h"
 
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 namespace {
-// Main thread only, like the forms that own data modules. Never freed: the application may free
-// its data modules from an exit handler, and C++ destroys the statics made after a handler was
-// registered before it runs the handler.
-std::vector<TDataModule*>& Modules() {
-  static auto* const List = new std::vector<TDataModule*>;
+// Any thread: a background print worker makes and frees data modules of its own while the main
+// thread uses its. Never freed: the application may free its data modules from an exit handler,
+// and C++ destroys the statics made after a handler was registered before it runs the handler.
+struct TModuleList {
+  std::mutex Lock;
+  std::vector<TDataModule*> Items;
+};
+
+TModuleList& Modules() {
+  static auto* const List = new TModuleList;
   return *List;
 }
 }  // namespace
@@ -18,13 +24,26 @@ const TClassInfo& TDataModule::StaticClassInfo() {
   return Info;
 }
 
-TDataModule::TDataModule(TComponent* AOwner) : TComponent(AOwner) { Modules().push_back(this); }
-
-TDataModule::~TDataModule() {
-  auto& L = Modules();
-  L.erase(std::remove(L.begin(), L.end(), this), L.end());
+TDataModule::TDataModule(TComponent* AOwner) : TComponent(AOwner) {
+  TModuleList& M = Modules();
+  std::lock_guard<std::mutex> Guard(M.Lock);
+  M.Items.push_back(this);
 }
 
-int DataModuleCount() { return static_cast<int>(Modules().size()); }
+TDataModule::~TDataModule() {
+  TModuleList& M = Modules();
+  std::lock_guard<std::mutex> Guard(M.Lock);
+  M.Items.erase(std::remove(M.Items.begin(), M.Items.end(), this), M.Items.end());
+}
 
-TDataModule* DataModules(int Index) { return Modules().at(static_cast<size_t>(Index)); }
+int DataModuleCount() {
+  TModuleList& M = Modules();
+  std::lock_guard<std::mutex> Guard(M.Lock);
+  return static_cast<int>(M.Items.size());
+}
+
+TDataModule* DataModules(int Index) {
+  TModuleList& M = Modules();
+  std::lock_guard<std::mutex> Guard(M.Lock);
+  return Index >= 0 && static_cast<size_t>(Index) < M.Items.size() ? M.Items[static_cast<size_t>(Index)] : nullptr;
+}

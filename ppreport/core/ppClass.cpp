@@ -8,6 +8,7 @@
 #include "ppreport/core/ppBand.h"
 #include "ppreport/core/ppConsts.h"
 #include "ppreport/core/ppDB.h"
+#include "ppreport/core/ppDrawing.h"
 #include "ppreport/core/ppDrwCmd.h"
 #include "ppreport/core/ppEngine.h"
 #include "ppreport/core/ppGroup.h"
@@ -253,6 +254,8 @@ void TppCustomReport::SendDesignerMessage(int Msg, intptr_t Arg1, intptr_t Arg2)
 }
 
 void TppCustomReport::NotifyPropertyChange4() { SendNotify(this, ppopReportPropertyChange); }
+
+std::unique_ptr<TBitmap> TppCustomReport::GetBitmap() const { return LoadBitmapResource("PPNOREPORTBITMAP"); }
 
 // ---- the report tree
 

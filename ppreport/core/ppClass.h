@@ -14,6 +14,7 @@
 #include "ppreport/core/ppProd.h"
 #include "ppreport/core/ppUserNames.h"
 
+class TBitmap;
 class TppBand;
 class TppComponent;
 class TppCustomEngine;
@@ -109,6 +110,11 @@ public:
   void NotifyPropertyChange4();
   std::string GetUserName() const override { return "Report"; }
   virtual std::string GetDescription() const { return ClassName(); }
+  // The picture a designer shows for the report's kind ("PPNOREPORTBITMAP" of the loaded language
+  // modules); null when none has it.
+  virtual std::unique_ptr<TBitmap> GetBitmap() const;
+  // What the report's kind tells a designer about itself; a plain report tells nothing.
+  virtual TObject* GetDesignInfo() const { return nullptr; }
   virtual void ChildReportLoaded(TppCustomReport*) {}
 
   // ---- the report tree
@@ -244,6 +250,9 @@ public:
   // an object that takes no part in the outline), which the outline of the output library knows.
   using TOutlineChildren = std::function<std::vector<TObject*>(TObject* Participant)>;
   static TObject* FindObjectContainer(TObject* Container, const TObject* Object, const TOutlineChildren& ChildrenOf);
+  // The outline children the report's participants answer: a participant's own list, or for a
+  // report that is none its sub-reports in print order.
+  static std::vector<TObject*> OutlineChildrenOf(TObject* Participant);
 
   // ---- definition as a whole (ppClassTransfer.cpp)
   // The report's template (saving and loading its definition).

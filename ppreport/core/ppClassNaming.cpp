@@ -160,6 +160,18 @@ void TppCustomReport::ChangeReportDesigner(TComponent* Designer, bool MayLoadTem
   for (auto& Entry : SubReports) Entry.second->ChangeReportDesigner(Designer, MayLoadTemplate);
 }
 
+std::vector<TObject*> TppCustomReport::OutlineChildrenOf(TObject* Participant) {
+  std::vector<TObject*> L;
+  if (auto* P = dynamic_cast<IppOutlineParticipant*>(Participant)) {
+    for (TComponent* C : P->GetOutlineChildren()) L.push_back(C);
+  } else if (auto* R = dynamic_cast<TppCustomReport*>(Participant)) {
+    std::vector<TComponent*> Own;
+    R->GetSubReportsInPrintOrder(Own);
+    L.assign(Own.begin(), Own.end());
+  }
+  return L;
+}
+
 TObject* TppCustomReport::FindObjectContainer(TObject* Container, const TObject* Object,
                                               const TOutlineChildren& ChildrenOf) {
   // Each participant is searched once, so a participant listed twice (or under itself) cannot

@@ -174,7 +174,7 @@ void TppDataPipelineList::Refresh() {
   AddOwnedBy(Owner);
   if (!IsMainThreadContext()) return;
   for (int I = 0; I < DataModuleCount(); ++I)
-    if (DataModules(I) != Owner) AddOwnedBy(DataModules(I));
+    if (const TComponent* M = DataModules(I); M != Owner) AddOwnedBy(M);
   // The forms come from the widget library's list (none in a program without windows).
   for (const TComponent* Form : ApplicationForms())
     if (Form != Owner) AddOwnedBy(Form);

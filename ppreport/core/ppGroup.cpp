@@ -419,11 +419,12 @@ std::vector<TComponent*> TppGroup::GetOutlineChildren() const {
 }
 
 TComponent* TppGroup::GetOutlineParent() const {
-  // The outline runs from the main report through its groups, in nesting order.
+  // A child report's first group hangs under the sub-report that prints it, not under the report.
   if (!FReport) return nullptr;
-  const int No = GetGroupNo();
-  if (No > 0) return FReport->GetGroup(No - 1);
-  return No == 0 ? FReport : nullptr;
+  TppCustomReport* Main = FReport->GetMainReport();
+  if (!Main) return nullptr;
+  return dynamic_cast<TComponent*>(
+      TppCustomReport::FindObjectContainer(Main, this, TppCustomReport::OutlineChildrenOf));
 }
 
 void TppGroup::ResetOutlineReport() { ResetReport(); }

@@ -16,7 +16,7 @@
 
 namespace {
 const std::vector<TraParamSpec> DrawCommandParam() {
-  return {TraParamSpec("aDrawCommand", vkClass, &TppDrawCommand::StaticClassInfo)};
+  return {TraParamSpec("aDrawCommand", vkClass, &TObjectClassInfo)};
 }
 }  // namespace
 

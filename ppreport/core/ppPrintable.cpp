@@ -10,6 +10,7 @@
 #include "ppreport/core/ppParamList.h"
 #include "ppreport/core/ppPrinter.h"
 #include "ppreport/core/ppPrinterSetup.h"
+#include "ppreport/core/ppRTTI.h"
 #include "ppreport/core/ppReaderUtils.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -462,7 +463,7 @@ void TppPrintable::CreateDrawCommand(TppPage* Page) {
     Placed->SetPage(Page);  // the page owns it from here
     if (Placed->Page() == Page) Command.release();
   }
-  SendObjectEvent(ciPrintableDrawCommandCreate, "aDrawCommand", TppDrawCommand::StaticClassInfo(), Placed);
+  SendObjectEvent(ciPrintableDrawCommandCreate, "aDrawCommand", TObjectClassInfo(), Placed);
 }
 
 void TppPrintable::PropertiesToDrawCommand(TppDrawCommand* DrawCommand) {
@@ -475,7 +476,7 @@ void TppPrintable::DrawCommandClick(TObject* DrawCommand) {
   auto* Command = dynamic_cast<TppDrawCommand*>(DrawCommand);
   if (!Command) return;
   if (OnDrawCommandClick) OnDrawCommandClick(this, Command);
-  SendObjectEvent(ciPrintableDrawCommandClick, "aDrawCommand", TppDrawCommand::StaticClassInfo(), Command);
+  SendObjectEvent(ciPrintableDrawCommandClick, "aDrawCommand", TObjectClassInfo(), Command);
 }
 
 // ---- streaming

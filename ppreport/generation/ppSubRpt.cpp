@@ -342,18 +342,8 @@ std::vector<TComponent*> TppSubReport::GetOutlineChildren() const {
 TComponent* TppSubReport::GetOutlineParent() const {
   TppCustomReport* Main = GetMainReport();
   if (!Main) return nullptr;
-  auto ChildrenOf = [](TObject* Participant) {
-    std::vector<TObject*> L;
-    if (auto* P = dynamic_cast<IppOutlineParticipant*>(Participant))
-      for (TComponent* C : P->GetOutlineChildren()) L.push_back(C);
-    else if (auto* R = dynamic_cast<TppCustomReport*>(Participant)) {
-      std::vector<TComponent*> Own;
-      R->GetSubReportsInPrintOrder(Own);
-      L.assign(Own.begin(), Own.end());
-    }
-    return L;
-  };
-  return dynamic_cast<TComponent*>(TppCustomReport::FindObjectContainer(Main, this, ChildrenOf));
+  return dynamic_cast<TComponent*>(
+      TppCustomReport::FindObjectContainer(Main, this, TppCustomReport::OutlineChildrenOf));
 }
 
 const TClassInfo& TppSubReport::GetNodeCreatorClass() const { return TppOutlineReportNodeCreator::StaticClassInfo(); }

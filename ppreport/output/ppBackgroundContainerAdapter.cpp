@@ -2,6 +2,7 @@
 
 #include <map>
 #include <mutex>
+#include <string_view>
 
 #include "platform/classes/Filer.h"
 #include "platform/classes/ScopeGuard.h"
@@ -33,6 +34,21 @@ TppBackgroundContainerFactory FactoryFor(const TClassInfo& Class) {
   std::lock_guard<std::mutex> Guard(Factories().Lock);
   auto It = Factories().ByClass.find(&Class);
   return It == Factories().ByClass.end() ? TppBackgroundContainerFactory() : It->second;
+}
+
+// A window cannot be made off the main thread. The forms library lies above this one, so its
+// control classes are known by their names.
+bool IsWindowClass(const TClassInfo& Class) {
+  for (const TClassInfo* C = &Class; C; C = C->Parent)
+    if (std::string_view(C->Name) == "TControl" || std::string_view(C->Name) == "THeadlessControl") return true;
+  return false;
+}
+
+// An instance that is no component cannot hold a report: it is freed, and nothing is made.
+TComponent* ToComponent(TPersistent* Made) {
+  auto* C = dynamic_cast<TComponent*>(Made);
+  if (!C) delete Made;
+  return C;
 }
 
 const char SppCreateContainer[] = "CreateContainer";
@@ -108,19 +124,21 @@ void TppBackgroundContainerAdapter::CreateContainer(TppBackgroundPrintRequest* R
   if (!Request) return RecordError("Request cannot be nil.");
   if (!Request->OwnerClass()) return RecordError("Request.OwnerClass cannot be nil.");
   const std::string ClassName = Request->OwnerClass()->Name;
+  const TClassInfo& OwnerClass = *Request->OwnerClass();
   TComponent* Made = nullptr;
-  // The factory's failure is caught here, on this thread: the application's exception event
-  // belongs to the main thread and is not borrowed.
-  if (TppBackgroundContainerFactory Factory = FactoryFor(*Request->OwnerClass())) {
-    try {
+  // A failure is caught here, on this thread: the application's exception event belongs to the
+  // main thread and is not borrowed.
+  try {
+    if (TppBackgroundContainerFactory Factory = FactoryFor(OwnerClass))
       Made = Factory();
-    } catch (const Exception& E) {
-      FErrorFound = true;
-      FErrorMessage = std::string(E.ClassName()) + ": " + E.Message();
-    } catch (const std::exception& E) {
-      FErrorFound = true;
-      FErrorMessage = std::string("Exception: ") + E.what();
-    }
+    else if (OwnerClass.Create && !IsWindowClass(OwnerClass))
+      Made = ToComponent(OwnerClass.Create(nullptr));
+  } catch (const Exception& E) {
+    FErrorFound = true;
+    FErrorMessage = std::string(E.ClassName()) + ": " + E.Message();
+  } catch (const std::exception& E) {
+    FErrorFound = true;
+    FErrorMessage = std::string("Exception: ") + E.what();
   }
   if (FErrorFound) {
     if (Made) Made->Free();

@@ -2,8 +2,9 @@
 // TppBackgroundContainerAdapter: on the worker thread, the copy of a report's owner with the
 // report in it, set up from a background print request to print directly and quietly.
 //
-// The copy comes from a factory registered for the owner's class: it must build components only
-// (a data module, never a form or another widget), since it runs on the worker thread.
+// The copy comes from a factory registered for the owner's class, else from the class record's
+// constructor with no owner. A control class (a form or another widget) cannot be made on the worker
+// thread: it prints only through a factory that builds components alone.
 #include <functional>
 #include <memory>
 #include <string>

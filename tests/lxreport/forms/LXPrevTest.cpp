@@ -17,6 +17,7 @@
 #include "platform/app/Dialogs.h"
 #include "platform/printing/PrinterList.h"
 #include "platform/printing/Printers.h"
+#include "platform/printing/VirtualPrinter.h"
 #include "tests/TestTemp.h"
 #include "tests/platform/forms/FormsTestUtil.h"
 
@@ -249,6 +250,39 @@ TEST_F(LXStandardPreviewTest, OpensASavedFileAtTheZoomModeChosen) {
   Window->LoadReport->Click();
   EXPECT_EQ(Dialogs->LastCall<TMessageRequest>().Text, "File does not exist");
   EXPECT_EQ(StatusText(), "Page 1 of 2");
+}
+
+// "Imprimir" prints the stored pages unless the report that made them is busy with a run again, and
+// the report's after-print event follows whether it printed or not, with the button as sender.
+TEST_F(LXStandardPreviewTest, PrintLeavesABusyReportAloneAndAlwaysTellsTheReport) {
+  auto Virtual = std::make_shared<TVirtualPrinter>("Virtual");
+  InstallPrinter(Virtual, true);
+  TFinally Uninstall([] { UninstallAllPrinters(); });
+  std::unique_ptr<TVexaRep, TComponentDeleter> Report(new TVexaRep(nullptr));
+  std::vector<TObject*> Told;
+  Report->DepoisEnviarImprimir = [&Told](TObject* Sender) { Told.push_back(Sender); };
+  TLXPrinter Pages(Report.get());
+  Pages.SetParentReport(Report->Handle());
+  Pages.BeginDoc();
+  Pages.NewPage();
+  Pages.NewPage();
+  Pages.EndDoc();
+  Pages.SetPrepared(true);
+  TLXPrinter Rerun(Report.get());
+  Rerun.BeginDoc();  // the report runs again
+  Report->SetActivePrinter(&Rerun);
+  Window.reset(new TLXStandardPreview(nullptr, &Pages));
+  ASSERT_TRUE(Window->Print->Enabled());
+  Window->Print->Click();
+  EXPECT_TRUE(Virtual->Jobs().empty());
+  EXPECT_EQ(Told, std::vector<TObject*>{Window->Print});
+  Rerun.EndDoc();
+  Window->Print->Click();
+  ASSERT_EQ(Virtual->Jobs().size(), 1u);
+  EXPECT_EQ(Virtual->Jobs()[0].PageCount, 2);
+  EXPECT_EQ(Told.size(), 2u);
+  Report->SetActivePrinter(nullptr);
+  Window.reset();
 }
 
 // The window attached while the report runs: pages and progress arrive as the printer posts them.

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/classes/Streams.h"
+#include "ppreport/core/ppClass.h"
 #include "ppreport/core/ppDrawing.h"
 #include "ppreport/core/ppLanguageModule.h"
 #include "tests/TestTemp.h"
@@ -142,16 +143,23 @@ TEST_F(ppLanguageTest, BitmapResourcesFromModules) {
   TMemoryStream Bmp;
   B.SaveToStream(Bmp);
   TppLanguageModuleData D;
-  D.Bitmaps = {{"PPPRINT", std::vector<uint8_t>(Bmp.Memory(), Bmp.Memory() + Bmp.Size())}, {"PPBROKEN", {'B', 'M'}}};
+  const std::vector<uint8_t> BmpBytes(Bmp.Memory(), Bmp.Memory() + Bmp.Size());
+  D.Bitmaps = {{"PPPRINT", BmpBytes}, {"PPBROKEN", {'B', 'M'}}, {"PPNOREPORTBITMAP", BmpBytes}};
   WriteModule("tlPrint.ita", D);
   TppResourceManager& M = ppResourceManager();
   M.AddModule("tlPrint");
+  TppCustomReport Report(nullptr);
   EXPECT_EQ(nullptr, LoadBitmapResource("ppPrint"));  // not loaded for lgDefault
+  EXPECT_EQ(nullptr, Report.GetBitmap());
   ASSERT_TRUE(M.SetLanguage(lgItalian));
   std::unique_ptr<TBitmap> Got = LoadBitmapResource("ppPrint");
   ASSERT_NE(nullptr, Got);
   EXPECT_EQ(3, Got->Width());
   EXPECT_EQ(0xFF0000u, Got->ScanLine(1)[2] & 0xFFFFFF);
+  // A report's kind shows its picture from the modules too.
+  std::unique_ptr<TBitmap> Kind = Report.GetBitmap();
+  ASSERT_NE(nullptr, Kind);
+  EXPECT_EQ(3, Kind->Width());
   EXPECT_EQ(nullptr, LoadBitmapResource("PPBROKEN"));
   EXPECT_EQ(nullptr, LoadBitmapResource("PPMISSING"));
 }

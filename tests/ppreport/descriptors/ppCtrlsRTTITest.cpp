@@ -81,6 +81,13 @@ TEST(ppCtrlsRTTITest, EveryDescribedNameOfTheControls) {
                {"SaveOrder", vkInteger, false},
                {"SaveLength", vkInteger, false},
                {"Text", vkString, false}});
+  // The draw command reaches a script as a plain object.
+  for (const char* Event : {"OnDrawCommandCreate", "OnDrawCommandClick"}) {
+    auto P = DescriptorOf(TppLabel::StaticClassInfo(), "TraTppCustomTextRTTI").GetParams(Event);
+    ASSERT_TRUE(P && P->Count() == 1) << Event;
+    EXPECT_EQ("aDrawCommand", P->GetParamRec(0).Name);
+    EXPECT_STREQ("TObject", P->GetParamRec(0).ClassType->Name) << Event;
+  }
   ExpectNames(TppDBText::StaticClassInfo(), "TraTppDBTextRTTI",
               {{"FieldValue", vkVariant, true},
                {"AlreadyPrinted", vkBoolean, true},

@@ -10,7 +10,10 @@
 
 #include "ppreport/output/forms/ppCDlg.h"
 #include "ppreport/output/forms/ppPDlg.h"
+#include "ppreport/generation/ppChildReport.h"
+#include "ppreport/generation/ppSubRpt.h"
 #include "ppreport/output/forms/ppPrvDlg.h"
+#include "ppreport/output/forms/ppViewer.h"
 #include "tests/platform/forms/FormsTestUtil.h"
 #include "tests/ppreport/forms/ppBandedReportSupport.h"
 
@@ -210,6 +213,65 @@ TEST_F(PreviewRun, TheLastPageButtonShowsTheLastPageOfTheRun) {
     if (auto* T = dynamic_cast<TppDrawText*>(Page->GetDrawCommand(I))) Texts.push_back(T->Text());
   EXPECT_EQ((std::vector<std::string>{"Linha 11", "Linha 12"}), Texts);
   EXPECT_FALSE(Preview()->NextButton->Enabled());
+}
+
+// Each row holds a drill-down sub-report of three items, closed at first (the sub-report stretches,
+// so rows take the height they print). A click on the first row of page 2 opens its items there:
+// the viewer shows page 2 again as it now is.
+TEST_F(PreviewRun, ADrillDownClickShowsTheSamePageAgainOpened) {
+  Open(60, 5000, [this](TppReport& R) {
+    auto* Set = new TMemoryDataSet(Form.get());
+    Set->FieldDefs().Add("Item", ftString, 20);
+    for (int I = 1; I <= 3; ++I) Set->AppendRecord({"Item " + std::to_string(I)});
+    auto* Items = new TppDataSetPipeline(Form.get());
+    Items->SetDataSet(Set);
+    TppBand* Detail = R.GetDetailBand();
+    auto* Row = static_cast<TppComponent*>(Detail->GetObjects(0));
+    auto* Sub = new TppSubReport(Form.get());
+    Sub->SetBand(Detail);
+    Sub->SetBounds(10000, 5000, 60000, 5000);
+    Sub->CreateReport(&R);
+    Sub->SetDataPipeline(Items);
+    Sub->SetDrillDownComponent(Row);
+    auto* Child = static_cast<TppBandedReport*>(Sub->Report());
+    TppBand* ChildDetail = Child->CreateBand(btDetail, 0);
+    ChildDetail->ChangeHeight(5000);
+    auto* Item = new TppDBText(Form.get());
+    Item->SetAutoSize(false);
+    Item->SetBounds(20000, 0, 40000, 5000);
+    Item->SetBand(ChildDetail);
+    Item->SetDataPipeline(Items);
+    Item->SetDataField("Item");
+  });
+  auto Texts = [this] {
+    std::vector<std::string> L;
+    TppPage* Page = Window()->Viewer()->GetCurrentPage();
+    for (int I = 0; Page && I < Page->GetDrawCommandCount(); ++I)
+      if (auto* T = dynamic_cast<TppDrawText*>(Page->GetDrawCommand(I))) L.push_back(T->Text());
+    return L;
+  };
+  const std::vector<std::string> First = Texts();
+  ASSERT_LT(First.size(), 60u);
+  ClickAt(Preview()->NextButton, 5, 5);
+  Pump();
+  ASSERT_EQ(2, PageNo());
+  const std::vector<std::string> Closed = Texts();
+  ASSERT_EQ("Linha " + std::to_string(First.size() + 1), Closed.at(0));
+  TppPage* Page = Window()->Viewer()->GetCurrentPage();
+  TppDrawCommand* Clicked = nullptr;
+  for (int I = 0; I < Page->GetDrawCommandCount() && !Clicked; ++I)
+    if (auto* T = dynamic_cast<TppDrawText*>(Page->GetDrawCommand(I)); T && T->Text() == Closed[0]) Clicked = T;
+  ASSERT_TRUE(Clicked && Clicked->Clickable());
+  const TRect R = Clicked->GetDrawRect();
+  TppPaintBox* Box = Window()->Viewer()->PaintBox();
+  Box->OnMouseDown(Box, mbLeft, 0, R.Left + 2, R.Top + 2);
+  Box->OnClick(Box);
+  Pump();
+  EXPECT_EQ(2, PageNo());
+  const std::vector<std::string> Opened = Texts();
+  ASSERT_GE(Opened.size(), 5u);
+  EXPECT_EQ((std::vector<std::string>{Closed[0], "Item 1", "Item 2", "Item 3", Closed[1]}),
+            std::vector<std::string>(Opened.begin(), Opened.begin() + 5));
 }
 
 // After a dialog: the no-data message shown while the first page is made, and a print dialog

@@ -22,6 +22,7 @@
 #include "ppreport/output/forms/ppCDlg.h"
 #include "ppreport/output/forms/ppPDlg.h"
 #include "ppreport/output/forms/ppPrvDlg.h"
+#include "ppreport/output/forms/ppViewer.h"
 #include "ppreport/output/ppArchiveReader.h"
 #include "ppreport/output/ppPrnDev.h"
 #include "tests/TestTemp.h"
@@ -327,6 +328,33 @@ TEST_F(PrintRun, TheCurrentPageIsThePageOnDisplay) {
     EXPECT_EQ(1u, Pages.size());
   else
     EXPECT_EQ(std::vector<int>{3}, Pages);
+}
+
+// Landscape chosen in the printer's properties from the print dialog, and kept by the report: once
+// printed, the viewer draws the page on display again on the new paper.
+TEST_F(PrintRun, ASetupChangedInThePrintDialogRedrawsThePageShown) {
+  Report->SetSavePrinterSetup(true);
+  ClickAt(Preview()->NextButton, 5, 5);
+  Pump();
+  TppViewer* Viewer = Window()->Viewer();
+  TppScreenDevice* Screen = Viewer->ScreenDevice();
+  ASSERT_EQ(2, Viewer->GetAbsolutePageNo());
+  ASSERT_LT(Screen->Page()->PageDef()->GetspWidth(), Screen->Page()->PageDef()->GetspHeight());
+  AnswerPrintDialog([this](TppPrintDialog& D) {
+    D.cbxPrinters->SetItemIndex(D.cbxPrinters->Items().IndexOf(Queue));
+    D.cbxPrinters->OnChange(D.cbxPrinters);
+    Service->Accept<TPrinterSetupData>([](TPrinterSetupData& S) { S.DeviceMode.Orientation = DMORIENT_LANDSCAPE; });
+    ClickAt(D.btnPrinterProperties, 5, 5);
+    ClickAt(D.rdbCurrentPage, 3, 3);
+    ClickAt(D.btnOK, 5, 5);
+  });
+  ClickPrint();
+  Pump();
+  ASSERT_EQ(poLandscape, Report->PrinterSetup()->Orientation());
+  EXPECT_EQ(2, Viewer->GetAbsolutePageNo());
+  EXPECT_GT(Screen->Page()->PageDef()->GetspWidth(), Screen->Page()->PageDef()->GetspHeight());
+  EXPECT_GT(Screen->PageWidth(), Screen->PageHeight());
+  EXPECT_EQ(1u, Printed().size());
 }
 
 // A file or an archive chosen in the dialog gets the chosen pages, and the queue nothing.

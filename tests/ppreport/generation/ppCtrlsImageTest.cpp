@@ -1,11 +1,12 @@
 // Pictures on the real engine: a data-aware image reading a SQLite blob field in every format the
 // graphic class registry reads (by the picture's first bytes, or by the class its GraphicType
-// names), a damaged picture stopping the run with the print error that names the image, the
-// registry's names, and pages generated again alone.
+// names), or from files a text field names, a damaged picture stopping the run with the print
+// error that names the image, the registry's names, and pages generated again alone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,33 @@ TEST_F(Images, DamagedPictureStopsTheRunNamingTheImage) {
   ASSERT_EQ(1u, ImagesOn(1).size());
   EXPECT_EQ("", ClassOf(ImagesOn(1)[0]));
   (void)Image;
+}
+
+// A text field naming picture files: each record's file loads by its extension; a file that is
+// not there and a Null name leave the image empty, and the run goes on.
+TEST_F(Images, PicturesFromFilesNamedInATextField) {
+  using namespace picturefixtures;
+  auto Write = [this](const std::string& Name, const std::string& Bytes) {
+    const std::string Path = Temp.Path(Name);
+    std::ofstream(Path, std::ios::binary) << Bytes;
+    return Path;
+  };
+  Exec("CREATE TABLE Files (Id INTEGER, Path TEXT)");
+  Exec("INSERT INTO Files VALUES (1, '" + Write("foto.bmp", Bmp()) + "'), (2, '" + Write("foto.jpg", Jpeg()) +
+       "'), (3, '" + Temp.Path("sumiu.bmp") + "'), (4, NULL)");
+  auto* Q = new TQuery(&Form);
+  Q->SetDatabaseName(Db);
+  Q->SetSQLText("SELECT Id, Path FROM Files ORDER BY Id");
+  auto* P = new TppDataSetPipeline(&Form);
+  P->SetName("Files");
+  P->SetDataSet(Q);
+  Report->SetDataPipeline(P);
+  AddImage(P, "Bitmap")->SetDataField("Path");
+  Run();
+  std::vector<std::string> Classes;
+  for (auto& [No, Page] : Report->Pages)
+    for (TppDrawImage* D : ImagesOn(No)) Classes.push_back(ClassOf(D));
+  EXPECT_EQ((std::vector<std::string>{"TBitmap", "TJPEGImage", "", ""}), Classes);
 }
 
 // The registry's names, matched without regard to case; only registered names are taken, and a

@@ -389,5 +389,29 @@ TEST_F(SubReportTest, TemplateKeepsTheChildReport) {
   EXPECT_EQ(Before, Page(1));
 }
 
+// Each group hangs in the outline under what lists it: the main report's first group under the
+// report, a child report's first group under its sub-report, a later group under the one before.
+TEST_F(SubReportTest, GroupsHangUnderWhatListsThemInTheOutline) {
+  Data({2});
+  TppSubReport* S = MasterWithSub(5 * mm);
+  ChildBand(S, btDetail, "Item");
+  auto NewGroup = [this](TppCustomReport* R) {
+    auto* G = new TppGroup(&Form);
+    G->SetReport(R);
+    return G;
+  };
+  TppGroup* Main0 = NewGroup(Report);
+  TppGroup* Main1 = NewGroup(Report);
+  TppGroup* Child0 = NewGroup(S->Report());
+  TppGroup* Child1 = NewGroup(S->Report());
+  EXPECT_EQ(Report, Main0->GetOutlineParent());
+  EXPECT_EQ(Main0, Main1->GetOutlineParent());
+  EXPECT_EQ(Main1, S->GetOutlineParent());
+  EXPECT_EQ(S, Child0->GetOutlineParent());
+  EXPECT_EQ(Child0, Child1->GetOutlineParent());
+  Child1->SetReport(nullptr);
+  EXPECT_EQ(nullptr, Child1->GetOutlineParent());
+}
+
 }  // namespace
 }  // namespace reporttest

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/app/HeadlessControls.h"
 #include "platform/app/Messages.h"
 #include "platform/classes/Streams.h"
 #include "ppreport/core/ppAutoSearch.h"
@@ -161,12 +162,9 @@ TEST_F(ppBackgroundPrintTest, WorkerFailuresAreReportedOnceEach) {
   // A report with a criterion added at run time: the stored definition has fewer.
   TBgModule Grown(nullptr);
   Grown.Report->CreateAutoSearchCriteria("Customers", "City", soEqual, "Rio", false);
-  // An owner class without a factory.
-  struct TUnknownOwner : TComponent {
-    using TComponent::TComponent;
-    ~TUnknownOwner() override { BeforeDestruction(); }
-  } Unknown(nullptr);
-  auto* Stray = new TBgReport(&Unknown);
+  // A window owner without a factory: windows are not made off the main thread.
+  THeadlessWinControl Window(nullptr);
+  auto* Stray = new TBgReport(&Window);
   Stray->SetName("Report");
 
   struct TCase {
@@ -177,7 +175,7 @@ TEST_F(ppBackgroundPrintTest, WorkerFailuresAreReportedOnceEach) {
       {Grown.Report,
        "TppAutoSearchRTTI.CopyAutoSearchFields: The report in the background thread has different autosearch "
        "fields than the request."},
-      {Stray, "TppBackgroundContainerAdapter.CreateContainer: Cannot create container: TComponent"},
+      {Stray, "TppBackgroundContainerAdapter.CreateContainer: Cannot create container: THeadlessWinControl"},
       {Module.Report, ""},
   };
   int Round = 0;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/app/DataModule.h"
 #include "platform/data/DBTables.h"
 #include "platform/printing/PrinterList.h"
 #include "platform/printing/VirtualPrinter.h"
@@ -15,6 +16,7 @@
 #include "ppreport/generation/ppCtrls.h"
 #include "ppreport/generation/ppDBText.h"
 #include "ppreport/generation/ppReport.h"
+#include "ppreport/output/ppArchiveReader.h"
 #include "ppreport/output/ppBackgroundContainerAdapter.h"
 #include "ppreport/output/ppBackgroundPrintManager.h"
 #include "tests/TestTemp.h"
@@ -39,54 +41,73 @@ TRecordGate& Gate() {
   return G;
 }
 
-// The owner as designed: a query on the sales table, its pipeline and a report of 100 x 100 mm
-// pages (a header, one detail band with the name, six records a page).
+std::string& DatabasePath() {
+  static std::string P;
+  return P;
+}
+
+// The owner's content as designed: a query on the sales table, its pipeline and a report of
+// 100 x 100 mm pages (a header, one detail band with the name, six records a page).
+TppReport* BuildSalesReport(TComponent* Owner) {
+  auto* Query = new TQuery(Owner);
+  Query->SetName("SalesQuery");
+  Query->SetDatabaseName(DatabasePath());
+  Query->SetSQLText("SELECT Id, Name FROM Sales ORDER BY Id");
+  auto* Pipe = new TppDataSetPipeline(Owner);
+  Pipe->SetName("SalesPipe");
+  Pipe->SetUserName("Sales");
+  Pipe->SetDataSet(Query);
+  Pipe->OnNext = [](TObject*) {
+    TRecordGate& G = Gate();
+    if (++G.Records != G.Hold) return;
+    while (!G.Released) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  };
+  auto* Report = new TppReport(Owner);
+  Report->SetName("Report");
+  UseTestPage(Report);
+  Report->SetDataPipeline(Pipe);
+  Report->CreateMissingBands();
+  Report->GetHeaderBand()->ChangeHeight(10 * mm);
+  Report->GetDetailBand()->ChangeHeight(10 * mm);
+  Report->GetFooterBand()->ChangeHeight(10 * mm);
+  auto* Title = new TppLabel(Owner);
+  Title->SetCaption("Vendas");
+  Title->SetBounds(0, 0, 40 * mm, 5 * mm);
+  Title->SetBand(Report->GetHeaderBand());
+  auto* Name = new TppDBText(Owner);
+  Name->SetBounds(0, 0, 40 * mm, 5 * mm);
+  Name->SetBand(Report->GetDetailBand());
+  Name->SetDataPipeline(Pipe);
+  Name->SetDataField("Name");
+  return Report;
+}
+
+// The owner the tests register a factory for.
 class TSalesModule : public TComponent {
   DECLARE_CLASSINFO(TSalesModule)
 public:
-  explicit TSalesModule(TComponent* AOwner) : TComponent(AOwner) {
-    auto* Query = new TQuery(this);
-    Query->SetName("SalesQuery");
-    Query->SetDatabaseName(DatabasePath());
-    Query->SetSQLText("SELECT Id, Name FROM Sales ORDER BY Id");
-    auto* Pipe = new TppDataSetPipeline(this);
-    Pipe->SetName("SalesPipe");
-    Pipe->SetUserName("Sales");
-    Pipe->SetDataSet(Query);
-    Pipe->OnNext = [](TObject*) {
-      TRecordGate& G = Gate();
-      if (++G.Records != G.Hold) return;
-      while (!G.Released) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    };
-    Report = new TppReport(this);
-    Report->SetName("Report");
-    UseTestPage(Report);
-    Report->SetDataPipeline(Pipe);
-    Report->CreateMissingBands();
-    Report->GetHeaderBand()->ChangeHeight(10 * mm);
-    Report->GetDetailBand()->ChangeHeight(10 * mm);
-    Report->GetFooterBand()->ChangeHeight(10 * mm);
-    auto* Title = new TppLabel(this);
-    Title->SetCaption("Vendas");
-    Title->SetBounds(0, 0, 40 * mm, 5 * mm);
-    Title->SetBand(Report->GetHeaderBand());
-    auto* Name = new TppDBText(this);
-    Name->SetBounds(0, 0, 40 * mm, 5 * mm);
-    Name->SetBand(Report->GetDetailBand());
-    Name->SetDataPipeline(Pipe);
-    Name->SetDataField("Name");
-  }
+  explicit TSalesModule(TComponent* AOwner) : TComponent(AOwner), Report(BuildSalesReport(this)) {}
   ~TSalesModule() override { BeforeDestruction(); }
   TppReport* Report;
-
-  static std::string& DatabasePath() {
-    static std::string P;
-    return P;
-  }
 };
 
 const TClassInfo& TSalesModule::StaticClassInfo() {
   static const TClassInfo Info = TClassDef<TSalesModule>("TSalesModule", &TComponent::StaticClassInfo());
+  return Info;
+}
+
+// The same in a data module, whose class has no factory: the worker makes it through its class.
+class TSalesDataModule : public TDataModule {
+  DECLARE_CLASSINFO(TSalesDataModule)
+public:
+  explicit TSalesDataModule(TComponent* AOwner) : TDataModule(AOwner), Report(BuildSalesReport(this)) {}
+  ~TSalesDataModule() override { BeforeDestruction(); }
+  TppReport* Report;
+};
+
+const TClassInfo& TSalesDataModule::StaticClassInfo() {
+  static const TClassInfo Info =
+      TClassDef<TSalesDataModule>("TSalesDataModule", &TDataModule::StaticClassInfo());
   return Info;
 }
 
@@ -111,9 +132,9 @@ protected:
     }
   }
   void Table(int Rows) {
-    TSalesModule::DatabasePath() = Temp.Path("sales.db");
+    DatabasePath() = Temp.Path("sales.db");
     TQuery Q(nullptr);
-    Q.SetDatabaseName(TSalesModule::DatabasePath());
+    Q.SetDatabaseName(DatabasePath());
     Q.SetSQLText("CREATE TABLE Sales (Id INTEGER, Name TEXT)");
     Q.ExecSQL();
     Q.SetSQLText("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < " +
@@ -236,6 +257,39 @@ TEST_F(ppBackgroundReportPrintTest, AReportPrintsThroughTheProcessManager) {
   Global->OnError = nullptr;
   EXPECT_TRUE(GlobalErrors.empty()) << GlobalErrors.front();
   EXPECT_TRUE(std::filesystem::exists(Archive));
+}
+
+// An owner that is a data module needs no factory: the worker makes one through its class (held
+// mid-job, it is listed beside the user's) while the main thread makes and frees data modules of
+// its own; the copy writes every page and goes with its job.
+TEST_F(ppBackgroundReportPrintTest, ADataModuleOwnerIsMadeThroughItsClass) {
+  Table(30);  // five pages
+  const std::string Archive = Temp.Path("module.raf");
+  TSalesDataModule Module(nullptr);
+  const int Before = DataModuleCount();
+  auto ListChurn = [] {
+    std::unique_ptr<TDataModule, TComponentDeleter> Mine(new TDataModule(nullptr));
+    for (int I = 0; I < DataModuleCount(); ++I) (void)DataModules(I);
+  };
+  Gate().Hold = 10;
+  Manager->Print(Module.Report, nullptr, "", Archive, "ArchiveFile");
+  ASSERT_TRUE(bgtest::PumpUntil([&] {
+    ListChurn();
+    return Gate().Records >= 10 || AllFinished > 0;
+  }));
+  ASSERT_EQ(Before + 1, DataModuleCount()) << (Errors.empty() ? "" : Errors.front());
+  auto* Copy = dynamic_cast<TSalesDataModule*>(DataModules(Before));
+  ASSERT_TRUE(Copy);
+  EXPECT_NE(&Module, Copy);
+  Gate().Released = true;
+  ASSERT_TRUE(bgtest::PumpUntil([&] {
+    ListChurn();
+    return AllFinished > 0;
+  }));
+  EXPECT_TRUE(Errors.empty()) << Errors.front();
+  EXPECT_EQ(Before, DataModuleCount());
+  TppArchiveReader Reader(Archive);
+  EXPECT_EQ(5, Reader.PageCount());
 }
 
 // Shutting down while a job is in the middle of an archive: the worker is cancelled and joined,

@@ -1,5 +1,6 @@
 // The screen device: the page image at 100 % and 200 % (a few pixels), hit-testing of clickable
-// commands, the redraw of a page count that arrives late, and navigation that has nothing to do.
+// commands, the redraw of a page count that arrives late, navigation that has nothing to do, and
+// memos fitted into their rectangles at a high zoom.
 #include <gtest/gtest.h>
 
 #include "platform/graphics/Graphics.h"
@@ -276,6 +277,67 @@ TEST(ppViewrTest, HighlightCoversTheMatchAsDrawn) {
     EXPECT_GE(H.Width(), Match.Right - Match.Left);
     EXPECT_LE(H.Width(), 2 * (Match.Right - Match.Left));
   }
+}
+
+// A memo of three equal lines shown at 250 %; its rectangle is given in screen pixels at that zoom.
+struct TMemoShown {
+  int FontHeight;   // the canvas font's, as laid out
+  int LineHeight;   // screen pixels at the zoom
+  TRect Rect, Ink;  // the drawn rectangle, and the box of its dark pixels
+};
+TMemoShown ShowMemo(int Width, int Height) {
+  auto Microns = [](int Pixels, int Axis) {
+    return ConvertToMicrons(utScreenPixels, Axis, nullptr, static_cast<float>(Pixels / 2.5));
+  };
+  TFakeView View;
+  View.Percent = 250;
+  View.Size = {900, 700};
+  TppScreenDevice Device(&View);
+  TPageSource Source(1, nullptr, [&](int, TppPage& Page) {
+    auto* T = new TppDrawText(nullptr);
+    T->SetText("Alfa beta gama delta");
+    T->SetIsMemo(true);
+    T->SetWordWrap(true);
+    TStringList Lines;
+    for (int I = 0; I < 3; ++I) Lines.Add("Alfa beta gama delta");
+    T->SetWrappedText(&Lines);
+    T->SetLeft(12700);
+    T->SetTop(12700);
+    T->SetWidth(Microns(Width, ppHorizontal));
+    T->SetHeight(Microns(Height, ppVertical));
+    T->SetTransparent(true);
+    T->Font()->SetName("DejaVu Sans");
+    T->Font()->SetSize(10);
+    T->Font()->SetColor(clBlack);
+    T->SetPage(&Page);
+  });
+  RequestPagesFrom(Device, Source);
+  auto* Text = dynamic_cast<TppDrawText*>(Device.Page()->GetDrawCommand(0));
+  const TRect R = Text->GetDrawRect();
+  const int Line = static_cast<int>(Round(ConvertFromMicrons(Text->LayoutLineHeight(), utScreenPixels, ppVertical, nullptr)));
+  TRect Ink = BoxOf(ImageOf(Device.Bitmap()), [](QRgb P) { return qGray(P) < 128; });
+  return {Text->LayoutFontHeight(), Line, R, Ink};
+}
+
+// The zoom's rounding must not push a memo's lines out of its rectangle: a line a little too wide
+// makes the font a pixel smaller, a height close to the lines' spreads them evenly over it, and a
+// rectangle far too small never takes the font below a pixel.
+TEST(ppViewrTest, MemoIsFittedIntoItsRectangleAtAHighZoom) {
+  const TMemoShown Roomy = ShowMemo(800, 400);
+  const int Full = Roomy.FontHeight, Wide = Roomy.Ink.Width(), Natural = Roomy.LineHeight;
+  EXPECT_EQ(Full, static_cast<int>(Round(-10 * ScreenPixelsPerInch() / 72.0 * 2.5)));
+  ASSERT_GT(Wide, 100);
+  EXPECT_LE(Roomy.Ink.Bottom, Roomy.Rect.Top + 3 * Natural);
+
+  const TMemoShown Tight = ShowMemo(Wide - 4, 3 * (Natural + 2));
+  EXPECT_EQ(Full + 1, Tight.FontHeight);  // one pixel smaller, for the first line; then all fit
+  EXPECT_LE(Tight.Ink.Right, Tight.Rect.Right);
+  EXPECT_EQ(static_cast<int>(Round(Tight.Rect.Height() / 3.0)), Tight.LineHeight);
+  EXPECT_GT(Tight.Ink.Bottom, Tight.Rect.Top + 2 * (Natural + 1));  // the last line moved down
+  EXPECT_LE(Tight.Ink.Bottom, Tight.Rect.Bottom);
+
+  const TMemoShown Tiny = ShowMemo(8, 1);
+  EXPECT_EQ(-1, Tiny.FontHeight);
 }
 
 }  // namespace
