@@ -13,11 +13,12 @@ OUT=$(mktemp -d)
 trap 'rm -rf "$PREFIX" "$OUT"' EXIT
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 # The package build and the add_subdirectory build compile the same sources with the same flags in
-# folders of the same depth: with the folder left out of ccache's hash the second takes the first's
-# objects (and a later run takes both), so ccache is used where it is installed.
-export CCACHE_NOHASHDIR=1
+# folders of the same depth: through one ccache (scripts/deps.sh installs it), with the paths taken
+# relative to the repository and the folder left out of the hash, the second takes the first's
+# objects instead of building the libraries again (and a later run takes both).
 if [ -z "${CMAKE_CXX_COMPILER_LAUNCHER:-}" ] && command -v ccache >/dev/null; then
   export CMAKE_CXX_COMPILER_LAUNCHER=ccache
+  export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=1 CCACHE_DEPEND=${CCACHE_DEPEND:-1}
 fi
 
 # The quick starts in the READMEs are these programs, whole.
@@ -35,7 +36,9 @@ EOF
 
 cmake -S . -B "$ROOT/lib" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMOR_TESTS=OFF -DMOR_BENCH=OFF -DMOR_WERROR=ON \
       -DCMAKE_INSTALL_PREFIX="$PREFIX" >/dev/null
+Started=$SECONDS
 cmake --build "$ROOT/lib" -j"$JOBS" --target mor_package
+echo "consumer-test.sh: the package build took $((SECONDS - Started)) s"
 cmake --install "$ROOT/lib" >/dev/null
 
 # run <build folder>: both report programs write their report, with the texts it must hold; the
@@ -67,7 +70,9 @@ run "$ROOT/installed"
 # The same flags as the package build, so that ccache serves the libraries' objects.
 cmake -S tests/consumer -B "$ROOT/subdir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMOR_SOURCE_DIR="$PWD" -DMOR_WERROR=ON \
       >/dev/null
+Started=$SECONDS
 cmake --build "$ROOT/subdir" -j"$JOBS"
+echo "consumer-test.sh: the add_subdirectory build took $((SECONDS - Started)) s"
 run "$ROOT/subdir"
 # Release objects with debug information take gigabytes: gone once they passed (ccache keeps them).
 rm -rf "$ROOT"
