@@ -11,12 +11,14 @@ bash scripts/deps.sh
 BUILD=${BUILD_DIR:-build/test}
 JOBS=${JOBS:-$(nproc)}
 # Every tree compiles through ccache, with paths inside the repository taken relative to it: the
-# consumer's two builds of the libraries share their objects, and a later run (of any clone at the
-# same place in its folder) takes all of them. ccache reads the dependencies the compiler writes
-# rather than running the preprocessor again for each object it has not seen.
+# consumer's two builds of the libraries share their objects, and a later run, of this clone or
+# another, takes all of them. The objects name their sources relative to the build
+# folder, so the reporter's debug data names them alike whichever clone compiled them. On a cold
+# cache ccache costs next to nothing (16 objects compiled alone: within the noise of the plain
+# compiler's time).
 if [ -z "${CMAKE_CXX_COMPILER_LAUNCHER:-}" ] && command -v ccache >/dev/null; then
   export CMAKE_CXX_COMPILER_LAUNCHER=ccache
-  export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=1 CCACHE_DEPEND=${CCACHE_DEPEND:-1}
+  export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=1
 fi
 Started=$SECONDS
 step() {
