@@ -36,9 +36,9 @@ EOF
 
 cmake -S . -B "$ROOT/lib" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMOR_TESTS=OFF -DMOR_BENCH=OFF -DMOR_WERROR=ON \
       -DCMAKE_INSTALL_PREFIX="$PREFIX" >/dev/null
-Started=$SECONDS
-cmake --build "$ROOT/lib" -j"$JOBS" --target mor_package
-echo "consumer-test.sh: the package build took $((SECONDS - Started)) s"
+# Each build of the libraries prints its time, wall and processor.
+TIMEFORMAT='consumer-test.sh: the package build took %R s (processor: %U s user, %S s system)'
+time cmake --build "$ROOT/lib" -j"$JOBS" --target mor_package
 cmake --install "$ROOT/lib" >/dev/null
 
 # run <build folder>: both report programs write their report, with the texts it must hold; the
@@ -76,9 +76,8 @@ run "$ROOT/installed"
 # The same flags as the package build, so that ccache serves the libraries' objects.
 cmake -S tests/consumer -B "$ROOT/subdir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMOR_SOURCE_DIR="$PWD" -DMOR_WERROR=ON \
       >/dev/null
-Started=$SECONDS
-cmake --build "$ROOT/subdir" -j"$JOBS"
-echo "consumer-test.sh: the add_subdirectory build took $((SECONDS - Started)) s"
+TIMEFORMAT='consumer-test.sh: the add_subdirectory build took %R s (processor: %U s user, %S s system)'
+time cmake --build "$ROOT/subdir" -j"$JOBS"
 run "$ROOT/subdir"
 # Release objects with debug information take gigabytes: gone once they passed (ccache keeps them).
 rm -rf "$ROOT"
