@@ -28,7 +28,8 @@ poll() {
     sleep 0.1
   done
 }
-poll 100 xprop -root -notype _NET_SUPPORTING_WM_CHECK || fail "the window manager did not start"
+wm_ready() { xprop -root -notype _NET_SUPPORTING_WM_CHECK | grep -q "window id"; }
+poll 100 wm_ready || fail "the window manager did not start"
 "$viewer" "$report" >/dev/null 2>&1 &
 pid=$!
 poll 600 xdotool search --name 'Informação' || fail "no information box"
