@@ -135,6 +135,7 @@ int32_t TLXPrinter::PaperLengthValue() const {
 void TLXPrinter::BeginDoc() {
   if (FStatus != lxsReady) throw ELXError(SLXPrinterNotReady);
   FPageMetafile.reset();
+  FLoadedFile.clear();
   FAvailablePages = 0;
   FCancelled = false;
   if (FDestination == lxdPrinter) FPrinterSettings->ApplyToDriver();
@@ -182,7 +183,7 @@ void TLXPrinter::OpenPrinterPage() {
   if (FJobOpen) {
     FPrinter->NewPage();
   } else {
-    FPrinter->SetTitle(FTitle);
+    FPrinter->SetTitle(JobTitle());
     FPrinter->BeginDoc();
     FJobOpen = true;
   }
@@ -298,6 +299,7 @@ void TLXPrinter::Load(const std::string& FileName) {
 
   if (FStatus != lxsReady) Cleanup();
   FPageList = std::move(List);
+  FLoadedFile = ExtractFileName(FileName);
   FPageCount = FPageList->PageCount();
   FPageNumber = 0;
   FCurrentPage.reset();
@@ -336,6 +338,14 @@ TLXPrinter::TPaperGuess TLXPrinter::GuessPaper(const TMetafile& Page, long doubl
   return Guess;
 }
 
+// A job with no name reaches the queue nameless (a PDF queue names its file after the job number).
+std::string TLXPrinter::JobTitle() const {
+  if (!FTitle.empty()) return FTitle;
+  if (!FLoadedFile.empty()) return FLoadedFile;
+  if (!Application) return {};
+  return Application->Title().empty() ? ExtractFileName(Application->ExeName()) : Application->Title();
+}
+
 void TLXPrinter::Save(const std::string& FileName) {
   if (FStatus == lxsFinished) FPageList->SaveToFile(FileName);
 }
@@ -350,7 +360,7 @@ bool TLXPrinter::Print() {
   // Past the last stored page there is nothing to print.
   int32_t Last = FLastPage > 0 && FLastPage < FPageCount ? FLastPage : FPageCount;
   if (First > Last) return false;  // no job, so no blank sheet
-  FPrinter->SetTitle(FTitle);
+  FPrinter->SetTitle(JobTitle());
   if (FPrinter->Printing()) FPrinter->Abort();
   FPrinterSettings->ApplyToDriver();
   FPrinter->BeginDoc();

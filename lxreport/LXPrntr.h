@@ -165,6 +165,9 @@ public:
   int32_t Progress() const { return FProgress; }
   const std::string& Title() const { return FTitle; }
   void SetTitle(const std::string& V) { FTitle = V; }
+  // The name its print jobs carry in the queue: Title; without one, the name of the file the pages
+  // were loaded from; without that, the program's title (or its file's name).
+  std::string JobTitle() const;
   bool ShowingPreview() const { return FShowingPreview; }
   uint8_t Status() const { return FStatus; }
   long double XFactor() const { return FXFactor; }
@@ -213,6 +216,7 @@ private:
   bool FPrintersAvailable = false;
   int32_t FProgress = 0;
   std::string FTitle;
+  std::string FLoadedFile;  // the pages' file, while they are a loaded file's
   bool FShowingPreview = false;
   uint8_t FStatus = lxsReady;
   long double FXFactor = 1.0L, FYFactor = 1.0L;

@@ -9,7 +9,7 @@ if [ -n "${1:-}" ]; then
   ARG_REPORT=$(realpath -m -- "$1")
 fi
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh
+bash scripts/deps.sh --build
 BUILD=${BUILD_DIR:-build/release}
 case $BUILD in /*) ;; *) BUILD=$PWD/$BUILD ;; esac
 JOBS=${JOBS:-$(nproc)}

@@ -2,7 +2,7 @@
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test; then
 # builds the background print tests alone with ThreadSanitizer and runs them; then builds and runs
 # the consumer project against the installed package and through add_subdirectory
-# (scripts/consumer-test.sh). A compiler warning fails the builds.
+# (scripts/consumer-test.sh). A compiler warning fails the builds. Each step's time is printed.
 # JOBS caps the parallel build and test jobs (default: the number of cores). The
 # printing tests leave the CUPS scheduler running (see README.md).
 set -euo pipefail
@@ -10,8 +10,25 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 BUILD=${BUILD_DIR:-build/test}
 JOBS=${JOBS:-$(nproc)}
+# Every tree compiles through ccache, with paths inside the repository taken relative to it: the
+# consumer's two builds of the libraries share their objects, and a later run, of this clone or
+# another, takes all of them. The objects name their sources relative to the build
+# folder, so the reporter's debug data names them alike whichever clone compiled them. On a cold
+# cache ccache costs next to nothing (16 objects compiled alone: within the noise of the plain
+# compiler's time).
+if [ -z "${CMAKE_CXX_COMPILER_LAUNCHER:-}" ] && command -v ccache >/dev/null; then
+  export CMAKE_CXX_COMPILER_LAUNCHER=ccache
+  export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=1
+fi
+Started=$SECONDS
+step() {
+  local T=$((SECONDS - Started))
+  printf 'test.sh: %s took %dm%02ds\n' "$1" $((T / 60)) $((T % 60))
+  Started=$SECONDS
+}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMOR_SANITIZE=ON -DMOR_BENCH=OFF -DMOR_WERROR=ON >/dev/null
 cmake --build "$BUILD" -j"$JOBS"
+step "the ASan/UBSan build"
 bash scripts/cups-queue.sh
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
@@ -25,9 +42,12 @@ if [ -n "$LEFT" ]; then
   printf 'tests left files in their working folders:\n%s\n' "$LEFT" >&2
   exit 1
 fi
+step "the tests"
 TSAN_BUILD=${TSAN_BUILD_DIR:-build/tsan}
 cmake -S . -B "$TSAN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMOR_TSAN=ON -DMOR_BENCH=OFF -DMOR_WERROR=ON >/dev/null
 cmake --build "$TSAN_BUILD" -j"$JOBS" --target ppreport_bgprint_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
   "$TSAN_BUILD/tests/ppreport/output/ppreport_bgprint_tests"
+step "the ThreadSanitizer build and tests"
 bash scripts/consumer-test.sh
+step "the consumer project"

@@ -361,9 +361,10 @@ bool TControl::WidgetEvent(QEvent* E) {
       return PaintWidget();
     case QEvent::Resize:
     case QEvent::Move:
-      // Only a window is moved or sized from outside (window manager, maximising).
+      // Only a window is moved or sized from outside (window manager, maximising). Its place is its
+      // frame's (pos), its size its client area's.
       if (!FParent && FWidget->isWindow()) {
-        QRect G = FWidget->geometry();
+        QRect G(FWidget->pos(), FWidget->size());
         if (G.width() != FWidth || G.height() != FHeight || G.x() != FLeft || G.y() != FTop) {
           bool Sized = G.width() != FWidth || G.height() != FHeight;
           FLeft = G.x();

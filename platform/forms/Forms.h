@@ -122,7 +122,7 @@ private:
 };
 
 // A top-level window. Width and Height are the window's client geometry as Qt
-// gives it (the window manager's frame is not counted).
+// gives it (the window manager's frame is not counted); Left and Top place the frame's corner.
 //
 // Multiple-document windows: a form of style fsMDIForm has a client area for child windows,
 // the client rectangle its top, bottom, left and right children leave, beneath its controls (a

@@ -154,8 +154,15 @@ void TForm::SetMDIChildState(TWindowState V) {
     FMDISub->showNormal();
 }
 
-// Left and Top place the sub-window in the area; Width and Height are the form inside its frame.
+// Left and Top place the sub-window in the area; Width and Height are the form inside its frame. A
+// window's Left and Top are its frame's, as the window manager draws it (Qt's move): placed by its
+// client area, a window at the screen's corner would have its title bar above the screen.
 void TForm::UpdateWidgetGeometry() {
+  if (!FMDISub && !Parent() && Widget()->isWindow()) {
+    Widget()->move(Left(), Top());
+    Widget()->resize(Width(), Height());
+    return;
+  }
   if (!FMDISub) return TScrollingWinControl::UpdateWidgetGeometry();
   if (FSyncingMDI) return;
   QMargins M = FMDISub->contentsMargins();

@@ -94,6 +94,27 @@ TEST(ViewerScreenTest, TheWindowShowsPageOneOfTheSample) {
   EXPECT_GT(Sheet.Dark, 300) << "the sheet is blank";
 }
 
+// Restored from maximised under a window manager, the main window keeps its title bar on the
+// screen, where the user can take it to move the window.
+TEST(ViewerScreenTest, TheRestoredMainWindowHasItsTitleBarOnTheScreen) {
+  ASSERT_EQ(std::system("bash '" MOR_SOURCE_DIR "/scripts/deps.sh' >/dev/null"), 0) << "openbox, wmctrl, xdotool";
+  TTestTempFiles Temp;
+  std::string Out = Temp.Path("frame.txt");
+  std::string Home = Temp.Path("home");
+  std::string Cmd = "env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 XDG_CONFIG_HOME='" + Home +
+                    "/config' XDG_DATA_HOME='" + Home + "/data' XDG_CACHE_HOME='" + Home +
+                    "/cache' xvfb-run -a -s '-screen 0 1024x768x24 -noreset' sh '" MOR_SOURCE_DIR
+                    "/tests/app/frame.sh' '" MOR_VIEWER "' '" MOR_SAMPLE "' >'" + Out + "'";
+  ASSERT_EQ(std::system(Cmd.c_str()), 0) << Cmd;
+  std::system(("rm -rf '" + Home + "'").c_str());
+  std::ifstream In(Out);
+  int X = -1, Y = -1, Left = -1, Right = -1, Top = -1, Bottom = -1;
+  ASSERT_TRUE(In >> X >> Y >> Left >> Right >> Top >> Bottom) << "no frame read";
+  ASSERT_GT(Top, 0) << "the window manager drew no title bar";
+  EXPECT_GE(X - Left, 0);
+  EXPECT_GE(Y - Top, 0) << "the title bar lies above the screen";
+}
+
 // The pp sample opens its report in the print preview, page 1 drawn at page width; Escape closes
 // the preview and the program ends well.
 TEST(ViewerScreenTest, ThePPSampleShowsItsReportInThePrintPreview) {

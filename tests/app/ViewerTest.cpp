@@ -225,40 +225,54 @@ TEST_F(ViewerTest, AMissingOrDamagedFileEndsWithAMessageAndStatusOne) {
   }
 }
 
-// The print button prints the stored pages on the current printer: through the CUPS PDF queue when
-// it is there, else the virtual printer.
-TEST_F(ViewerTest, PrintButtonPrintsEveryStoredPage) {
+// The print button prints the stored pages of the file opened on the current printer: through the
+// CUPS PDF queue when it is there, else the virtual printer. The report has no title, so the job
+// carries the file's name, which the queue lists (and cups-pdf names its file after).
+TEST_F(ViewerTest, PrintButtonPrintsEveryStoredPageInAJobNamedAfterTheFile) {
   SetSystemPrintersEnabled(true);
   RefreshPrinters();
-  std::string File = ReportFile(3, "print.lxp");
-  std::unique_ptr<TMains, TComponentDeleter> Mains(new TMains(nullptr));
-  TLXPrinter P;
-  P.Load(File);
-  int Queue = -1;
-  for (size_t I = 0; I < P.Printer()->Printers().size(); ++I)
-    if (P.Printer()->Printers()[I] == CupsPdfQueueName) Queue = static_cast<int>(I);
   std::string Token = UniqueJobTitle("MivoViewer");
+  std::string File = ReportFile(3, Token + ".lxp");
+  std::string Name = std::filesystem::path(File).filename().string();
   std::string VirtualPdf = Temp.Path(Token + ".pdf");
   std::shared_ptr<TVirtualPrinter> V;
-  if (Queue < 0) {
-    std::printf("CUPS queue %s not reachable: printing on the virtual printer instead\n", CupsPdfQueueName);
-    TVirtualPrinterConfig C;
-    C.OutputFile = VirtualPdf;
-    V = std::make_shared<TVirtualPrinter>("Virtual", C);
-    InstallPrinter(V);
-    P.Printer()->Refresh();
-    Queue = static_cast<int>(P.Printer()->Printers().size()) - 1;
-  }
-  P.SetPrinterIndex(Queue);
-  P.SetTitle(Token);
-  Mains->LXPreview1->SetLXPrinter(&P);
-  Mains->SpeedButton5->Click();
+  std::string Title;
+  bool Printed = false;
+  Dialogs->Answer(mrOk);  // the information box
+  int Status = RunViewer({File}, [&](TMains* M) {
+    TLXPrinter* P = M->LXPreview1->LXPrinter();
+    int Queue = -1;
+    for (size_t I = 0; I < P->Printer()->Printers().size(); ++I)
+      if (P->Printer()->Printers()[I] == CupsPdfQueueName) Queue = static_cast<int>(I);
+    if (Queue < 0) {
+      std::printf("CUPS queue %s not reachable: printing on the virtual printer instead\n", CupsPdfQueueName);
+      TVirtualPrinterConfig C;
+      C.OutputFile = VirtualPdf;
+      V = std::make_shared<TVirtualPrinter>("Virtual", C);
+      InstallPrinter(V);
+      P->Printer()->Refresh();
+      Queue = static_cast<int>(P->Printer()->Printers().size()) - 1;
+    }
+    P->SetPrinterIndex(Queue);
+    Title = P->Title();
+    M->SpeedButton5->Click();
+    Printed = true;
+    M->SetModalResult(mrOk);
+  });
+  EXPECT_EQ(Status, 0);
+  ASSERT_TRUE(Printed);
+  EXPECT_EQ(Title, "") << "the hidden report has no title";
   std::string Pdf = V ? VirtualPdf : WaitForCupsPdf(Token);
   ASSERT_FALSE(Pdf.empty()) << "no PDF from the queue";
   Temp.Adopt(Pdf);
   EXPECT_EQ(ReadPdfInfo(Pdf).Pages, 3);
-  Mains->LXPreview1->SetLXPrinter(nullptr);
-  if (V) UninstallPrinter(V);
+  if (V) {
+    ASSERT_EQ(V->Jobs().size(), 1u);
+    EXPECT_EQ(V->Jobs()[0].Title, Name);
+    UninstallPrinter(V);
+  } else {
+    EXPECT_EQ(CupsJobTitle(Token), Name);
+  }
   SetSystemPrintersEnabled(false);
   RefreshPrinters();
 }

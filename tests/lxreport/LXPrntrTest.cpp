@@ -242,6 +242,34 @@ TEST_F(LXPrinterTest, PrintStretchesStoredPagesOverThePrintableAreaAndStopsAtThe
   EXPECT_EQ(V->Jobs()[1].Pages.size(), 1u);
 }
 
+// The name a job carries in the queue: the title; without one, the name of the file the pages were
+// loaded from; pages made afresh (printed stored or straight) take the program's title.
+TEST_F(LXPrinterTest, AJobIsNamedByTheTitleElseTheLoadedFileElseTheProgram) {
+  auto V = Install("Virtual");
+  std::string File = Temp("vendas.lxp");
+  TLXPrinter Maker;
+  Run(Maker, 1);
+  Maker.Save(File);
+  TLXPrinter P;
+  P.Load(File);
+  EXPECT_TRUE(P.Print());
+  P.SetTitle("Vendas");
+  EXPECT_TRUE(P.Print());
+  P.SetTitle("");
+  P.Cleanup();
+  Run(P, 1);
+  EXPECT_TRUE(P.Print());
+  P.Cleanup();
+  P.SetDestination(lxdPrinter);
+  Run(P, 1);
+  ASSERT_EQ(V->Jobs().size(), 4u);
+  EXPECT_EQ(V->Jobs()[0].Title, ExtractFileName(File));
+  EXPECT_EQ(V->Jobs()[1].Title, "Vendas");
+  EXPECT_EQ(V->Jobs()[2].Title, Application->Title());
+  EXPECT_EQ(V->Jobs()[3].Title, Application->Title());
+  EXPECT_FALSE(Application->Title().empty());
+}
+
 TEST_F(LXPrinterTest, ReprintMessageOnlyForPagesThatAreNotFinal) {
   Install("Virtual");
   TRecorder Report;

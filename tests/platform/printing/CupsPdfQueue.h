@@ -78,6 +78,18 @@ inline std::string WaitForCupsPdf(const std::string& Token, int TimeoutSeconds =
   return {};
 }
 
+// The whole title of the last job CUPS holds, in any state on any queue, whose title contains Token;
+// empty when there is none.
+inline std::string CupsJobTitle(const std::string& Token) {
+  cups_job_t* Jobs = nullptr;
+  int N = cupsGetJobs2(CUPS_HTTP_DEFAULT, &Jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
+  std::string Title;
+  for (int I = 0; I < N; ++I)
+    if (Jobs[I].title && std::string(Jobs[I].title).find(Token) != std::string::npos) Title = Jobs[I].title;
+  cupsFreeJobs(N, Jobs);
+  return Title;
+}
+
 // Whether CUPS holds a job, in any state on any queue, whose title contains Token.
 inline bool CupsJobExists(const std::string& Token) {
   cups_job_t* Jobs = nullptr;
