@@ -33,12 +33,13 @@ size_t VarintSize(uint64_t V) {
   return N;
 }
 
-void PutVarint(std::string& Out, uint64_t V) {
+char* PutVarint(char* Out, uint64_t V) {
   while (V >= 0x80) {
-    Out += static_cast<char>((V & 0x7f) | 0x80);
+    *Out++ = static_cast<char>((V & 0x7f) | 0x80);
     V >>= 7;
   }
-  Out += static_cast<char>(V);
+  *Out++ = static_cast<char>(V);
+  return Out;
 }
 
 // Reads a varint at P, no further than End; raises on bytes that are none.
@@ -87,18 +88,25 @@ void TRecordSpool::Append(const TRecordStore& Store, int64_t Rec) {
     }
   }
   if (FCount % IndexEvery == 0) FIndex.push_back(FFileSize + FBuffer.size());
-  PutVarint(FBuffer, Size);
+  const size_t At = FBuffer.size();
+  if (FBuffer.capacity() < At + MaxVarint + Size) FBuffer.reserve(std::max(2 * FBuffer.capacity(), BufferBytes + MaxVarint + Size));
+  FBuffer.resize(At + VarintSize(Size) + Size);
+  char* P = PutVarint(FBuffer.data() + At, Size);
   for (int C = 0; C < Store.Columns(); ++C) {
     const TDbCell Cell = Store.Cell(Rec, C);
-    FBuffer += static_cast<char>(Cell.Kind);
+    *P++ = static_cast<char>(Cell.Kind);
     switch (Cell.Kind) {
       case TDbValueKind::Null: break;
-      case TDbValueKind::Integer: PutVarint(FBuffer, ZigZag(Cell.I)); break;
-      case TDbValueKind::Float: FBuffer.append(reinterpret_cast<const char*>(&Cell.F), sizeof(double)); break;
+      case TDbValueKind::Integer: P = PutVarint(P, ZigZag(Cell.I)); break;
+      case TDbValueKind::Float:
+        std::memcpy(P, &Cell.F, sizeof(double));
+        P += sizeof(double);
+        break;
       case TDbValueKind::Text:
       case TDbValueKind::Blob:
-        PutVarint(FBuffer, Cell.Bytes.size());
-        FBuffer.append(Cell.Bytes.data(), Cell.Bytes.size());
+        P = PutVarint(P, Cell.Bytes.size());
+        if (!Cell.Bytes.empty()) std::memcpy(P, Cell.Bytes.data(), Cell.Bytes.size());
+        P += Cell.Bytes.size();
         break;
     }
   }

@@ -25,8 +25,6 @@ public:
   void Append(const TRecordStore& Store, int64_t Rec);
   // Appends record No (below Count) to Store, which has the columns the records had.
   void Read(int64_t No, TRecordStore& Store);
-  // Bytes held in memory.
-  size_t MemoryUsed() const { return FBuffer.capacity() + FRead.capacity() + FIndex.capacity() * sizeof(uint64_t); }
 
 private:
   // Where record No begins.
