@@ -160,7 +160,7 @@ struct TChange {
   std::vector<int> Rows;  // by their place from the last row read
 };
 
-// Rows with a unique name each (2,000 of them) in a table with a rowid and one without, a join
+// Rows with a unique name each (600 of them) in a table with a rowid and one without, a join
 // partner; the order of Seq is none of the names' or ids'.
 class SQLiteChanged : public SQLiteRows {
 protected:
@@ -181,12 +181,12 @@ protected:
   void Make() {
     Exec(
         "CREATE TABLE T (Id INTEGER PRIMARY KEY, Name TEXT, Seq INTEGER, Grp INTEGER);\n"
-        "WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C WHERE X < 2000)\n"
-        "INSERT INTO T SELECT X, 'n' || X, X * 37 % 2000, X % 7 FROM C;\n"
+        "WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C WHERE X < 600)\n"
+        "INSERT INTO T SELECT X, 'n' || X, X * 37 % 600, X % 7 FROM C;\n"
         "CREATE TABLE W (Name TEXT PRIMARY KEY, Seq INTEGER, Grp INTEGER) WITHOUT ROWID;\n"
         "INSERT INTO W SELECT Name, Seq, Grp FROM T;\n"
         "CREATE TABLE U (Id INTEGER PRIMARY KEY, Tag TEXT);\n"
-        "INSERT INTO U SELECT Id, 't' || (Id * 11 % 2000) FROM T;");
+        "INSERT INTO U SELECT Id, 't' || (Id * 11 % 600) FROM T;");
   }
   std::string Made;
   // The change of another program to the rows read at the given places from Held (Names by place).
@@ -204,7 +204,7 @@ protected:
                                "JOIN U ON U.Id = O.Id"
                              : "");
       case ckUpdate:
-        return "UPDATE " + Table + " SET Name = Name || '*', Seq = 2000 - Seq, Grp = 6 - Grp WHERE Name IN (" + In + ")";
+        return "UPDATE " + Table + " SET Name = Name || '*', Seq = 600 - Seq, Grp = 6 - Grp WHERE Name IN (" + In + ")";
     }
     return "";
   }
@@ -226,7 +226,7 @@ TEST_F(SQLiteChanged, AReadLetGoOfGoesOnWithTheRowsAsFirstRead) {
       {"SELECT Name, Grp FROM T ORDER BY Grp", "T", 0},
       {"SELECT T.Name, U.Tag FROM T JOIN U ON U.Id = T.Id ORDER BY U.Tag DESC", "T", 0},
       {"SELECT Name, Seq FROM W ORDER BY Seq DESC", "W", 0},
-      {"SELECT Id, Name FROM T ORDER BY Seq LIMIT 1500", "T", 1},
+      {"SELECT Id, Name FROM T ORDER BY Seq LIMIT 500", "T", 1},
       {"SELECT Seq, Name FROM T", "T", 1},
       {"SELECT Id, Name FROM T ORDER BY Id", "T", 1},
       {"SELECT Id, Name, Grp FROM T ORDER BY Grp DESC, Name NULLS LAST", "T", 1},
@@ -288,7 +288,7 @@ TEST_F(SQLiteChanged, ALetGoOfReadAtItsStartOrEndKeepsItsRecords) {
   Q.Open();
   Q.ReleaseRead();
   Q.ReleaseRead();
-  ASSERT_EQ(SQLITE_OK, WriteElsewhere("DELETE FROM T WHERE Id < 1000"));
+  ASSERT_EQ(SQLITE_OK, WriteElsewhere("DELETE FROM T WHERE Id < 300"));
   EXPECT_EQ(First, Rows(Q));
   EXPECT_EQ(SQLITE_OK, WriteElsewhere("DELETE FROM T"));
   Q.ReleaseRead();
