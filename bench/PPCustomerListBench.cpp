@@ -10,13 +10,16 @@
 // and 5 ms at worst at 100,000 and 1,000,000 records.
 // Each record count runs in a process of its own, so each peak is its own.
 // With -o the report reads the customers in another order: "desc" by falling id, "name" by name (a
-// text column, indexed for it), "name-unindexed" by name with no index (SQLite sorts), "id" by
-// rising id (the default).
+// text column, indexed for it), "name-unindexed" by name with no index (SQLite sorts), "valor" by a
+// value in no particular order of the ids, with no index (SQLite sorts), "id" by rising id (the
+// default). Last, the time the first page takes as a preview asks for it (the select opened anew),
+// and the time until that request is done: the report lets go of its read of the database then,
+// reading the rest of the select.
 // The report's outline (on by default) puts a copy of the tree so far on every page: with -n it is
 // switched off, to show what that copy costs. With -p it prints the time a page takes along one
 // long run (1,000,000 records unless given), in blocks of 2,000 pages, and the last block's time
 // against the first's: a page late in the run must cost what an early one does (within 1.2 times).
-//   bench_ppcustomers [-n] [-p] [-o id|desc|name|name-unindexed] [records...]   (default 10000 100000; 1000000 as an argument)
+//   bench_ppcustomers [-n] [-p] [-o id|desc|name|name-unindexed|valor] [records...]   (default 10000 100000; 1000000 as an argument)
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -68,17 +71,19 @@ constexpr TOrder Orders[] = {
     {"desc", "Id DESC", ""},
     {"name", "Name", "CREATE INDEX CustomersByName ON Customers (Name)"},
     {"name-unindexed", "Name", ""},
+    {"valor", "Valor", ""},
 };
 
 void MakeTable(const std::string& Path, int Records, const TOrder& Order) {
   std::filesystem::remove(Path);
   TQuery Q(nullptr);
   Q.SetDatabaseName(Path);
-  Q.SetSQL({"CREATE TABLE Customers (Id INTEGER PRIMARY KEY, Name VARCHAR(40), Since DATE, Balance REAL)"});
+  Q.SetSQL({"CREATE TABLE Customers (Id INTEGER PRIMARY KEY, Name VARCHAR(40), Since DATE, Balance REAL, Valor REAL)"});
   Q.ExecSQL();
+  // Valor: a value of each id scattered over a million (no two alike), in no order of the ids.
   Q.SetSQL({"WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < " + std::to_string(Records) +
             ") INSERT INTO Customers SELECT I, 'Cliente número ' || I, date('2000-01-01', '+' || (I % 9000) || ' days'),"
-            " (I * 37 % 100000) / 7.0 FROM N"});
+            " (I * 37 % 100000) / 7.0, (I * 2654435761 % 1000003) / 100.0 FROM N"});
   Q.ExecSQL();
   if (*Order.Index) {
     Q.SetSQL({Order.Index});
@@ -101,6 +106,7 @@ public:
   // Pages a block when timing blocks of pages (0: none), and each block's time a page.
   int Block = 0;
   std::vector<double> BlockMs;
+  bool Quiet = false;
   TClock::time_point BlockStart = TClock::now();
   void ReceivePage(TppPage* Page) override {
     TppDevice::ReceivePage(Page);
@@ -109,7 +115,7 @@ public:
     if (Block > 0 && Pages % Block == 0) {
       const double Ms = std::chrono::duration<double, std::milli>(TClock::now() - BlockStart).count();
       BlockMs.push_back(Ms / Block);
-      std::printf("  pages %6d-%6d: %.3f ms a page\n", Pages - Block + 1, Pages, Ms / Block);
+      if (!Quiet) std::printf("  pages %6d-%6d: %.3f ms a page\n", Pages - Block + 1, Pages, Ms / Block);
       std::fflush(stdout);
       BlockStart = TClock::now();
     }
@@ -142,8 +148,8 @@ void Text9(TppCustomText* T, TppBand* B, int32_t Left, int32_t Width) {
   T->SetBand(B);
 }
 
-int Run(const std::string& Path, int Records, bool Outline, bool PerPage, const TOrder& Order) {
-  TComponent Form(nullptr);
+// The report and its device, owned by Form.
+TppReport* MakeReport(TComponent& Form, const std::string& Path, bool Outline, const TOrder& Order, TBenchDevice*& Device) {
   auto* Data = new TQuery(&Form);
   Data->SetDatabaseName(Path);
   Data->SetSQL({std::string("SELECT Id, Name, Since, Balance FROM Customers ORDER BY ") + Order.OrderBy});
@@ -197,8 +203,35 @@ int Run(const std::string& Path, int Records, bool Outline, bool PerPage, const 
   Text9(PageNo, Footer, 0, 30000);
   PageNo->SetVarType(vtPageNo);
 
-  auto* Device = new TBenchDevice(&Form);
+  Device = new TBenchDevice(&Form);
   Device->SetPublisher(Report->Publisher());
+  return Report;
+}
+
+// A preview's first request, on a report of its own: the time to the first page, and to the end of
+// the request (the rest of the select read as the report lets go of its read).
+void FirstPage(const std::string& Path, bool Outline, const TOrder& Order) {
+  TComponent Form(nullptr);
+  TBenchDevice* Device = nullptr;
+  TppReport* Report = MakeReport(Form, Path, Outline, Order, Device);
+  TppPageRequest R;
+  R.SetPageSetting(psSinglePage);
+  R.SetPageRequested(1);
+  Device->SetPageRequest(&R);
+  Device->Block = 1;
+  Device->Quiet = true;
+  const auto Start = TClock::now();
+  Device->BlockStart = Start;
+  Report->PrintToDevices();
+  const double All = Seconds(Start) * 1000;
+  std::printf("  first page as a preview asks for it: %.1f ms; the request done (the rest of the select read) %.1f ms\n",
+              Device->BlockMs.empty() ? -1.0 : Device->BlockMs.front(), All);
+}
+
+int Run(const std::string& Path, int Records, bool Outline, bool PerPage, const TOrder& Order) {
+  TComponent Form(nullptr);
+  TBenchDevice* Device = nullptr;
+  TppReport* Report = MakeReport(Form, Path, Outline, Order, Device);
   if (PerPage) Device->Block = 2000;
   Device->Keep = !PerPage;
   auto Start = TClock::now();
@@ -245,6 +278,7 @@ int Run(const std::string& Path, int Records, bool Outline, bool PerPage, const 
   std::printf("%d records, order %s: one random page alone %.3f ms median, %.3f ms at worst (%s, %s), peak RSS %.1f MiB\n",
               Records, Order.Name, Ms[Ms.size() / 2], Ms.back(), Right ? "numbers right" : "WRONG page numbers",
               SameRecords ? "records right" : "WRONG records", PeakMiB());
+  FirstPage(Path, Outline, Order);
   return Right && SameRecords ? 0 : 1;
 }
 }  // namespace
@@ -264,7 +298,7 @@ int main(int argc, char** argv) {
       for (const TOrder& O : Orders)
         if (Name == O.Name) Order = &O;
       if (!Order) {
-        std::fprintf(stderr, "no order %s: id, desc, name or name-unindexed\n", Name.c_str());
+        std::fprintf(stderr, "no order %s: id, desc, name, name-unindexed or valor\n", Name.c_str());
         return 2;
       }
     } else {

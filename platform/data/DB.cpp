@@ -8,6 +8,7 @@
 #include "platform/classes/ScopeGuard.h"
 #include "platform/data/DBConsts.h"
 #include "platform/data/DBConvert.h"
+#include "platform/data/DBSpool.h"
 #include "platform/rtl/LocaleCase.h"
 
 namespace {
@@ -130,10 +131,6 @@ std::atomic<uint64_t> GOpenings{0};
 // and no more than twice as many, or the bytes below (blobs), before the oldest go.
 constexpr int64_t WindowRecords = 512;
 constexpr size_t WindowBytes = 8u << 20;
-// Integer columns of the first record watched for a key, and the records between two of its marks
-// (a record far from the window is reached by reading at most this many from a mark).
-constexpr size_t KeyCandidates = 4;
-constexpr int64_t MarkRecords = 128;
 
 // FNV-1a over a record's values.
 struct TDigest {
@@ -202,16 +199,13 @@ void TDataSet::DoOpen() {
   FGeneration = ++GOpenings;
   FFetchDone = false;
   FFirst = 0;
-  // The key is learnt again: the source's records may differ from the last opening's.
-  FKeys.clear();
-  FKeyedTo = -1;
-  FKeyWhole = false;
-  FResume = false;
+  if (FSpool) FSpool->Clear();
   {
     TOnException Undo([this] {
       InternalClose();
       DestroyFields();
       if (!KeepRecordsOnClose()) FRecords.Reset(0);
+      FSpool.reset();
     });
     if (!KeepRecordsOnClose()) FRecords.Reset(0);
     InternalOpen();
@@ -219,34 +213,28 @@ void TDataSet::DoOpen() {
       if (FRecords.Count() != 0) throw EDatabaseError(SRecordsMismatch);
       FRecords.Reset(FFieldDefs.Count() + FHiddenColumns);
     }
+    if (CanRefetch()) {
+      // Records the opening read already.
+      if (!FSpool) FSpool = std::make_unique<TRecordSpool>();
+      for (int64_t R = 0; R < FRecords.Count(); ++R) FSpool->Append(FRecords, R);
+    }
     CreateFields();
   }
   const std::string Identity = SourceIdentity();
   if (Identity.empty() || Identity != FSourceIdentity || FSource == 0) FSource = FGeneration;
   FSourceIdentity = Identity;
   FActive = true;
-  if (CanRefetch()) {
-    std::vector<int> Order = OrderKey();
-    if (!Order.empty() && std::ranges::all_of(Order, [&](int C) { return C >= 0 && C < FRecords.Columns(); })) {
-      TKey K;
-      K.Columns = std::move(Order);
-      K.Declared = true;
-      K.Marks.Reset(static_cast<int>(K.Columns.size()));
-      FKeys.push_back(std::move(K));
-    }
-    // Records the opening read already.
-    for (int64_t P = FFirst; P < Known(); ++P) WatchKey(P);
-  }
   ToFirst();
 }
 
 void TDataSet::DoClose() {
   FActive = false;
-  FResume = false;
   EndEdit();
   InternalClose();
   DestroyFields();
   if (!KeepRecordsOnClose()) FRecords.Reset(0);
+  // The spool's file goes with it.
+  FSpool.reset();
   FCurrent = -1;
   FFirst = 0;
   FBOF = FEOF = true;
@@ -271,25 +259,42 @@ void TDataSet::DestroyFields() {
   for (auto It = L.rbegin(); It != L.rend(); ++It) (*It)->Free();
 }
 
+int64_t TDataSet::RecordsRead() const { return FSpool ? FSpool->Count() : Known(); }
+
 bool TDataSet::Fetched(int64_t Rec) {
-  // Far ahead: nearer a mark of the key than reading up to it takes.
-  const int64_t Far = KeyReady() ? 2 * MarkRecords : 2 * WindowRecords;
-  if (CanRefetch() && (Rec < FFirst || (Rec - Known() > Far && !FFetchDone))) Reposition(Rec);
+  if (FSpool) {
+    // Before the window: it ends at Rec (a step back goes on within it), or begins just before a
+    // record far back. Far ahead: it begins just before Rec, or where the spool ends.
+    if (Rec < FFirst)
+      MoveWindow(FFirst - Rec <= WindowRecords ? Rec - WindowRecords : Rec - 1);
+    else if (Rec - Known() > 2 * WindowRecords && Known() < FSpool->Count())
+      MoveWindow(Rec - 1);
+  }
+  // The record before Rec stays too: a step back from Rec goes on within the window.
+  FKeep = Rec - 1;
   while (Known() <= Rec && FetchNext()) {
   }
   return Rec >= FFirst && Rec < Known();
 }
 
+void TDataSet::MoveWindow(int64_t From) {
+  FRecords.Reset(FRecords.Columns());
+  FFirst = std::clamp<int64_t>(From, 0, RecordsRead());
+}
+
 bool TDataSet::FetchNext() {
+  if (FSpool && Known() < FSpool->Count()) {
+    FSpool->Read(Known(), FRecords);
+    Trim();
+    return true;
+  }
   if (FFetchDone) return false;
-  Resume();
   if (FetchRecord()) {
-    WatchKey(Known() - 1);
+    if (FSpool) FSpool->Append(FRecords, FRecords.Count() - 1);
     Trim();
     return true;
   }
   FFetchDone = true;
-  if (FKeyedTo == Known() - 1 && !FKeys.empty()) FKeyWhole = true;
   return false;
 }
 
@@ -298,157 +303,20 @@ void TDataSet::FetchAll() {
   }
 }
 
-void TDataSet::Reposition(int64_t Rec) {
-  if (SeekMark(Rec)) return;
-  if (Rec >= Known()) {
-    // Far ahead: passed over unread up to the window behind Rec (or read up to, when the source cannot).
-    if (FFetchDone) return;
-    int64_t From = Known();
-    if (FResume) {
-      // The source let go: from its first record SQLite passes over records faster than from here.
-      FRecords.Reset(FRecords.Columns());
-      FFirst = From = 0;
-      Restart();
+void TDataSet::SpoolRest() {
+  // Each record through the window's end, where it is dropped again: the window stays as it is.
+  while (!FFetchDone) {
+    if (!FetchRecord()) {
+      FFetchDone = true;
+      break;
     }
-    if (const int64_t Passed = SkipRecords(Rec - WindowRecords - From); Passed > 0) {
-      FRecords.Reset(FRecords.Columns());
-      FFirst = From + Passed;
-    }
-    return;
+    TFinally Drop([this] { FRecords.DropLast(); });
+    FSpool->Append(FRecords, FRecords.Count() - 1);
   }
-  // Before the window: read again from the first record, passing over what the window would drop.
-  FRecords.Reset(FRecords.Columns());
-  FFirst = 0;
-  FFetchDone = false;
-  Restart();
-  if (const int64_t Skip = Rec - WindowRecords; Skip > 0)
-    if (const int64_t Passed = SkipRecords(Skip); Passed > 0) FFirst = Passed;
-}
-
-bool TDataSet::KeyReady() const {
-  return !FKeys.empty() && (FKeys.front().Declared || FKeyWhole) && FKeys.front().Marks.Count() > 0;
-}
-
-bool TDataSet::SeekMark(int64_t Rec) {
-  if (!KeyReady()) return false;
-  const TKey& K = FKeys.front();
-  // The mark at or before the record before Rec, so a step back from Rec stays in the window.
-  const int64_t M = std::min<int64_t>(std::max<int64_t>(Rec - 1, 0) / MarkRecords, K.Marks.Count() - 1);
-  const int64_t Pos = M * MarkRecords;
-  // The first mark is the first record, where starting again is as good; one in reach is read up
-  // to; a mark far behind (the source was read only so far) is no nearer than passing over.
-  if (M <= 0 || (Pos >= FFirst && Pos <= Known()) || Rec - Pos > 2 * WindowRecords) return false;
-  std::vector<TDbCell> Key;
-  for (int I = 0; I < K.Marks.Columns(); ++I) Key.push_back(K.Marks.Cell(M, I));
-  if (!SeekRecord(K.Columns, Key)) return false;
-  FResume = false;
-  FRecords.Reset(FRecords.Columns());
-  FFirst = Pos;
-  FFetchDone = false;
-  // The source must read as it did: the mark's record comes first.
-  if (FetchRecord() && HoldsKey(Pos, K.Columns, Key)) return true;
-  // It does not: no more marks until the source is read again from its first record, where it starts now.
-  ForgetMarks();
-  FRecords.Reset(FRecords.Columns());
-  FFirst = 0;
-  Restart();
-  return false;
-}
-
-void TDataSet::ForgetMarks() {
-  FKeyWhole = false;
-  FKeyedTo = -1;
-  std::erase_if(FKeys, [](TKey& K) {
-    K.Marks.Reset(K.Marks.Columns());
-    return !K.Declared;
-  });
-}
-
-bool TDataSet::HoldsKey(int64_t Rec, const std::vector<int>& Columns, const std::vector<TDbCell>& Key) const {
-  for (size_t I = 0; I < Columns.size(); ++I) {
-    const TDbCell A = FRecords.Cell(Rec - FFirst, Columns[I]);
-    const TDbCell& B = Key[I];
-    if (A.Kind != B.Kind) return false;
-    switch (A.Kind) {
-      case TDbValueKind::Integer:
-        if (A.I != B.I) return false;
-        break;
-      case TDbValueKind::Float:
-        if (A.F != B.F) return false;
-        break;
-      case TDbValueKind::Text:
-      case TDbValueKind::Blob:
-        if (A.Bytes != B.Bytes) return false;
-        break;
-      case TDbValueKind::Null: break;
-    }
-  }
-  return true;
 }
 
 void TDataSet::ReleaseRead() {
-  if (FActive && !FFetchDone && !FResume && CanRefetch() && InternalReleaseRead()) FResume = true;
-}
-
-void TDataSet::Restart() {
-  FResume = false;
-  Refetch();
-}
-
-void TDataSet::Resume() {
-  if (!FResume) return;
-  FResume = false;
-  const int64_t Last = Known() - 1;
-  if (!FKeys.empty() && (FKeys.front().Declared || FKeyWhole) && Last >= FFirst) {
-    // At the key of the last record held: it comes first, and goes again.
-    const TKey& K = FKeys.front();
-    TRecordStore Held;
-    Held.Reset(static_cast<int>(K.Columns.size()));
-    for (int C : K.Columns) Held.PutCell(FRecords.Cell(Last - FFirst, C));
-    std::vector<TDbCell> Key;
-    for (int I = 0; I < Held.Columns(); ++I) Key.push_back(Held.Cell(0, I));
-    if (SeekRecord(K.Columns, Key)) {
-      const int64_t Count = FRecords.Count();
-      const bool Found = FetchRecord() && HoldsKey(Last + 1, K.Columns, Key);
-      if (FRecords.Count() > Count) FRecords.DropLast();
-      if (Found) return;
-    }
-  }
-  // Past as many records from the first.
-  const int64_t Read = Known();
-  Restart();
-  if (SkipRecords(Read) < 0)
-    for (int64_t I = 0; I < Read && FetchRecord(); ++I) FRecords.DropLast();
-}
-
-void TDataSet::WatchKey(int64_t Pos) {
-  // Only the records read one after the other from the first tell that a column grows throughout.
-  if (Pos != FKeyedTo + 1 || Pos < FFirst || Pos >= Known()) return;
-  const int64_t Rec = Pos - FFirst;
-  if (!FKeys.empty() && FKeys.front().Declared) {
-    // The source's own order: nothing to learn.
-  } else if (Pos == 0) {
-    FKeys.clear();
-    for (int C = 0; C < FRecords.Columns() && FKeys.size() < KeyCandidates; ++C)
-      if (const TDbCell Cell = FRecords.Cell(Rec, C); Cell.Kind == TDbValueKind::Integer) {
-        TKey K;
-        K.Columns = {C};
-        K.Last = Cell.I;
-        K.Marks.Reset(1);
-        FKeys.push_back(std::move(K));
-      }
-  } else {
-    std::erase_if(FKeys, [&](TKey& K) {
-      const TDbCell Cell = FRecords.Cell(Rec, K.Columns.front());
-      if (Cell.Kind != TDbValueKind::Integer || Cell.I <= K.Last) return true;
-      K.Last = Cell.I;
-      return false;
-    });
-  }
-  if (Pos % MarkRecords == 0)
-    for (TKey& K : FKeys)
-      for (int C : K.Columns) K.Marks.PutCell(FRecords.Cell(Rec, C));
-  FKeyedTo = Pos;
+  if (FActive && FSpool && !FFetchDone) SpoolRest();
 }
 
 uint64_t TDataSet::Digest(int64_t Rec) const {
@@ -471,12 +339,12 @@ uint64_t TDataSet::Digest(int64_t Rec) const {
 }
 
 void TDataSet::Trim() {
-  if (!CanRefetch()) return;
+  if (!FSpool) return;
   const int64_t Count = FRecords.Count();
   const bool Full = FRecords.MemoryUsed() > WindowBytes;
   if (Count < 2 * WindowRecords && !(Full && Count > 2)) return;
   int64_t Drop = Full ? Count - 2 : Count - WindowRecords;
-  if (!FLoose && FCurrent >= FFirst && FCurrent < Known()) Drop = std::min(Drop, FCurrent - 1 - FFirst);
+  if (!FLoose) Drop = std::min(Drop, FKeep - FFirst);
   if (Drop <= 0) return;
   FRecords.DropFirst(Drop);
   FFirst += Drop;
@@ -486,11 +354,11 @@ void TDataSet::ReadAgain() {
   FRecords.Reset(FRecords.Columns());
   FFirst = 0;
   FFetchDone = false;
-  // The records may have moved: old bookmarks would name others, and the key marks them again.
+  // A new reading: old bookmarks would name other records.
   FGeneration = ++GOpenings;
   FSource = FGeneration;
-  ForgetMarks();
-  Restart();
+  if (FSpool) FSpool->Clear();
+  Refetch();
   ToFirst();
 }
 
@@ -539,11 +407,8 @@ void TDataSet::Prior() {
 void TDataSet::Last() {
   CheckActive();
   CheckBrowseMode();
-  // The last mark is nearer the end than the window may be.
-  if (CanRefetch() && KeyReady() && !FFetchDone) {
-    const int64_t LastMark = (FKeys.front().Marks.Count() - 1) * MarkRecords;
-    if (LastMark > Known() + 2 * WindowRecords) Reposition(LastMark + 1);
-  }
+  // The records read before the last are not walked again.
+  if (FSpool && FSpool->Count() - Known() > 2 * WindowRecords) MoveWindow(FSpool->Count() - 1);
   {
     TRestore<bool> Loose(FLoose, true);
     FetchAll();
@@ -557,11 +422,14 @@ bool TDataSet::IsEmpty() const { return !FActive || FCurrent < 0; }
 
 int64_t TDataSet::RecordCount() {
   CheckActive();
-  if (FFetchDone) return Known();
-  if (CanRefetch())
-    if (int64_t N = CountRecords(); N >= 0) return N;
-  FetchAll();
-  return Known();
+  if (FFetchDone) return RecordsRead();
+  if (!FSpool) {
+    FetchAll();
+    return Known();
+  }
+  if (int64_t N = CountRecords(); N >= 0) return N;
+  SpoolRest();
+  return RecordsRead();
 }
 
 int64_t TDataSet::RecNo() const { return FActive && FCurrent >= 0 ? FCurrent + 1 : 0; }
@@ -579,8 +447,9 @@ TBookmark TDataSet::GetBookmark() const {
 }
 
 bool TDataSet::BookmarkValid(const TBookmark& B) const {
-  // A record outside the window is read again; one beyond the end is not there.
-  return FActive && B.DataSet == this && B.Source == FSource && B.Record >= 0 && (B.Record < Known() || !FFetchDone);
+  // A record outside the window is read from the spool; one beyond the end is not there.
+  return FActive && B.DataSet == this && B.Source == FSource && B.Record >= 0 &&
+         (B.Record < RecordsRead() || !FFetchDone);
 }
 
 bool TDataSet::MoveTo(int64_t Index) {

@@ -3,11 +3,12 @@
 // query parameters. Records are cached as they are fetched, so Prior and
 // bookmarks work on sources that can only be read forward. A source that can
 // read its records again from the start (a query) keeps only a window of the
-// latest records: walking forward takes the same memory for a million records
-// as for a thousand, and a record far from the window is reached by starting the
-// source again (at a record of its key: the order the source declares it reads in,
-// or an integer column seen to grow, a rowid typically) and passing over records up
-// to it.
+// latest records in memory, and every record it read, in the order read, in a
+// spool of its own (DBSpool.h): walking forward takes the same memory for a
+// million records as for a thousand, and a record far from the window is read
+// from the spool, never from the source again. Until it is closed (or writes a
+// record) such a data set shows its records as they were first read, whatever
+// others write to the source meanwhile.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -111,6 +112,7 @@ private:
 };
 
 class TDataSet;
+class TRecordSpool;
 
 // A field reads the data set's current record; with no current record it is null.
 class TField : public TComponent {
@@ -324,9 +326,10 @@ private:
   std::vector<TFieldDef> FItems;
 };
 
-// A position in a data set: its record's number in the source's order and what the record held.
-// It names that record for the data set's life, whatever part of the records is held, and across
-// a reopening of the same source; GotoBookmark lands on it or fails.
+// A position in a data set: its record's number in the order read and what the record held. It
+// names that record for the data set's life, whatever part of the records is held, and across a
+// reopening of the same source (the record of that number read then must hold the same values);
+// GotoBookmark lands on it or fails.
 struct TBookmark {
   const TDataSet* DataSet = nullptr;
   uint64_t Generation = 0;  // the opening it was taken in
@@ -361,8 +364,9 @@ public:
   bool Eof() const { return FEOF; }
   bool Bof() const { return FBOF; }
   bool IsEmpty() const;
-  // Asks the source (a query counts without reading its records here), else fetches every
-  // remaining record to count them.
+  // The records read, once the source was read to its end; before, the source's count while it
+  // holds its read (a query counts what it is reading, without reading its records here), else
+  // every remaining record is read to count them.
   int64_t RecordCount();
   // 1-based number of the current record, 0 when there is none.
   int64_t RecNo() const;
@@ -404,9 +408,9 @@ public:
   std::unique_ptr<TStream> CreateBlobStream(TField* Field) const;
 
   // A source that holds a read of its database between records (a statement half read, which
-  // keeps other programs from writing) lets go of it; the records held and the position stay, and
-  // the next record read starts the source again after the last one held (at its key, or past as
-  // many records). Nothing for a source that holds none.
+  // keeps other programs from writing) is read to its end into the spool, which lets go of it:
+  // whatever others write afterwards, the records stay those of this reading, none lost or
+  // repeated. The position stays. Nothing for a source read to its end or that keeps its records.
   void ReleaseRead();
 
   // ---- changing records (a source that can write them: CanModify)
@@ -450,30 +454,16 @@ protected:
   // A source whose records outlive Close keeps them (the in-memory data set).
   virtual bool KeepRecordsOnClose() const { return false; }
   // A source that can start again from its first record (the next FetchRecord gives it) keeps
-  // only a window of records: Refetch is called when a record before the window is wanted.
+  // only a window of records, and the records read in its spool. Refetch starts it again for a
+  // new reading (ReadAgain); a source must let go of what it holds of its database once it has
+  // handed over its last record.
   virtual bool CanRefetch() const { return false; }
   virtual void Refetch() {}
-  // Passes over up to Count records without appending them; the number passed (fewer at the
-  // end), or -1 when the source cannot pass over records.
-  virtual int64_t SkipRecords(int64_t) { return -1; }
-  // The order the source reads its records in, when it can start again at any record of it
-  // (SeekRecord): record columns whose values no two records share all of. Asked after
-  // InternalOpen; empty when there is none, and then integer columns are watched for one that
-  // grows from every record to the next.
-  virtual std::vector<int> OrderKey() const { return {}; }
-  // Makes the next FetchRecord give the record whose Columns hold Key, then the records after it:
-  // Columns are the order key, or one integer column (Key a value it held) that grew from every
-  // record to the next over the whole source, the first record holding Key or more then; false,
-  // changing nothing, when the source cannot.
-  virtual bool SeekRecord(const std::vector<int>& /*Columns*/, const std::vector<TDbCell>& /*Key*/) { return false; }
-  // Lets go of what the source holds of its database between records; true when the next
-  // FetchRecord would not give the record after the last one fetched (ReleaseRead then starts
-  // the source again).
-  virtual bool InternalReleaseRead() { return false; }
   // What the records of an opening are: an opening whose text equals the last one's reads the same
   // records, so bookmarks of the last stay good. Empty: every opening is a new source.
   virtual std::string SourceIdentity() const { return {}; }
-  // The number of records without fetching them here; -1 when the source cannot tell.
+  // The number of records of the reading under way, without fetching them here; -1 when the
+  // source cannot tell (a count that might see other records than the reading must not answer).
   virtual int64_t CountRecords() { return -1; }
   TRecordStore& Records() { return FRecords; }
   void CheckActive() const;
@@ -505,27 +495,18 @@ protected:
 private:
   bool Fetched(int64_t Rec);
   void FetchAll();
-  // Appends the source's next record (false at its end).
+  // Appends the next record to the window: from the spool, else from the source (false at its end).
   bool FetchNext();
-  // Brings a record far from the window within reach of reading forward.
-  void Reposition(int64_t Rec);
-  // Starts the source again at the key's last mark at or before Rec; false when it cannot.
-  bool SeekMark(int64_t Rec);
-  // Starts the source again after the last record held, when ReleaseRead let it go.
-  void Resume();
-  // The source starts again at its first record.
-  void Restart();
-  // The marks go (the records may have moved); a watched key is learnt again, a declared one stays.
-  void ForgetMarks();
-  // The key's mark is usable: a declared order, or a watched column that grew over the whole source.
-  bool KeyReady() const;
-  // Whether record Rec (in the window) holds Key's values in its columns.
-  bool HoldsKey(int64_t Rec, const std::vector<int>& Columns, const std::vector<TDbCell>& Key) const;
-  void WatchKey(int64_t Pos);
+  // Reads the source to its end into the spool, the window as it is.
+  void SpoolRest();
+  // Moves the window to begin at record From (at most the records read): empty, read on from there.
+  void MoveWindow(int64_t From);
   uint64_t Digest(int64_t Rec) const;
-  // Drops records from the front of the window, keeping the current record and the one before.
+  // Drops records from the front of the window, up to FKeep.
   void Trim();
+  // The end of the window, and of the records read (in the spool, when the source keeps one).
   int64_t Known() const { return FFirst + FRecords.Count(); }
+  int64_t RecordsRead() const;
   void DoOpen();
   void DoClose();
   void CreateFields();
@@ -546,10 +527,13 @@ private:
   int64_t FCurrent = -1;
   // The number of the window's first record.
   int64_t FFirst = 0;
-  // While walking to the end (Last), the current record does not hold the window.
+  // The first record the window keeps while records are read: the one before the record wanted.
+  // While walking to the end (Last), none.
+  int64_t FKeep = 0;
   bool FLoose = false;
   uint64_t FGeneration = 0;
   int FDisableCount = 0;
+  // The source was read to its end.
   bool FFetchDone = false;
   int FHiddenColumns = 0;
   TDataSetState FEditState = dsBrowse;
@@ -557,21 +541,8 @@ private:
   std::vector<bool> FEditChanged;
   uint64_t FSource = 0;
   std::string FSourceIdentity;
-  // The source's order key, or integer columns whose values grew from each record to the next,
-  // over the records read one after the other from the first (up to FKeyedTo), with their values
-  // at every 128th record (the marks a source starts again at); FKeyWhole once that was the
-  // whole source.
-  struct TKey {
-    std::vector<int> Columns;
-    bool Declared = false;
-    int64_t Last = 0;    // a watched column's latest value
-    TRecordStore Marks;  // one record of the key's values a mark
-  };
-  std::vector<TKey> FKeys;
-  int64_t FKeyedTo = -1;
-  bool FKeyWhole = false;
-  // ReleaseRead let go of the source: the next record read starts it again.
-  bool FResume = false;
+  // Every record of the reading, of a source that can start again (CanRefetch).
+  std::unique_ptr<TRecordSpool> FSpool;
 };
 
 // A query parameter: a name, a data type and a value. The typed setters set

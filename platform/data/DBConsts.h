@@ -18,6 +18,9 @@ inline constexpr char SDataSetReadOnly[] = "Não é possível modificar um conju
 inline constexpr char SNotEditing[] = "O conjunto de dados não está em modo de edição ou inserção";
 inline constexpr char SFieldReadOnly[] = "O campo '%s' não pode ser modificado";
 inline constexpr char SFieldValueInvalid[] = "O valor '%s' não é válido para o campo '%s' (%s)";
+inline constexpr char SSpoolWriteError[] = "Não foi possível guardar os registros lidos na pasta temporária '%s': %s";
+inline constexpr char SSpoolReadError[] = "Não foi possível ler os registros guardados na pasta temporária: %s";
+inline constexpr char SSpoolDamaged[] = "registro danificado";
 // A boolean field's or parameter's value as text.
 inline constexpr char STextTrue[] = "True";
 inline constexpr char STextFalse[] = "False";

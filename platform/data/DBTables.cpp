@@ -37,23 +37,6 @@ std::string WithoutStatementEnd(std::string SQL) {
   return SQL;
 }
 
-// Binds Values to the last parameters of Stmt; false when SQLite refuses one.
-bool BindLast(sqlite3_stmt* Stmt, const std::vector<TDbValue>& Values) {
-  for (int I = sqlite3_bind_parameter_count(Stmt) - static_cast<int>(Values.size()) + 1; const TDbValue& V : Values) {
-    int Rc = SQLITE_OK;
-    switch (V.Kind) {
-      case TDbValueKind::Null: Rc = sqlite3_bind_null(Stmt, I); break;
-      case TDbValueKind::Integer: Rc = sqlite3_bind_int64(Stmt, I, V.I); break;
-      case TDbValueKind::Float: Rc = sqlite3_bind_double(Stmt, I, V.F); break;
-      case TDbValueKind::Text: Rc = sqlite3_bind_text64(Stmt, I, V.S.data(), V.S.size(), SQLITE_TRANSIENT, SQLITE_UTF8); break;
-      case TDbValueKind::Blob: Rc = sqlite3_bind_blob64(Stmt, I, V.S.data(), V.S.size(), SQLITE_TRANSIENT); break;
-    }
-    if (Rc != SQLITE_OK) return false;
-    ++I;
-  }
-  return true;
-}
-
 }  // namespace
 
 TFieldType FieldTypeOfDeclared(std::string_view Declared, int& Size) {
@@ -128,6 +111,67 @@ std::vector<std::string> ParseSQLParamNames(std::string_view SQL) {
   return Names;
 }
 
+// ---- the final ORDER BY, which a count need not sort for
+
+namespace {
+
+constexpr size_t None = std::string_view::npos;
+
+bool IsWordChar(char C) {
+  const auto U = static_cast<unsigned char>(C);
+  return (U >= 'a' && U <= 'z') || (U >= 'A' && U <= 'Z') || (U >= '0' && U <= '9') || U == '_' || U == '$' ||
+         U >= 0x80;
+}
+
+// Where the final ORDER BY at the top level of SQL begins; None when it has none, when a LIMIT or
+// OFFSET follows it or when the text cannot be read to its end.
+size_t FinalOrderBy(std::string_view SQL) {
+  size_t Depth = 0, OrderAt = None;
+  for (size_t I = 0; I < SQL.size();) {
+    const char C = SQL[I];
+    const char Next = I + 1 < SQL.size() ? SQL[I + 1] : '\0';
+    if (C == '\'' || C == '"' || C == '`' || C == '[') {
+      // A doubled quote inside is two quoted pieces in a row, which changes nothing here.
+      I = SQL.find(C == '[' ? ']' : C, I + 1);
+      if (I == None) return None;
+      ++I;
+    } else if (C == '-' && Next == '-') {
+      I = SQL.find('\n', I);
+      if (I == None) break;
+    } else if (C == '/' && Next == '*') {
+      I = SQL.find("*/", I + 2);
+      if (I == None) return None;
+      I += 2;
+    } else if (C == '(') {
+      ++Depth;
+      ++I;
+    } else if (C == ')') {
+      if (Depth == 0) return None;
+      --Depth;
+      ++I;
+    } else if (IsWordChar(C)) {
+      size_t End = I;
+      while (End < SQL.size() && IsWordChar(SQL[End])) ++End;
+      if (Depth == 0) {
+        const std::string_view Word = SQL.substr(I, End - I);
+        if (SameTextAscii(Word, "ORDER")) OrderAt = I;
+        else if (OrderAt != None && (SameTextAscii(Word, "LIMIT") || SameTextAscii(Word, "OFFSET"))) return None;
+      }
+      I = End;
+    } else {
+      ++I;
+    }
+  }
+  return Depth == 0 ? OrderAt : None;
+}
+
+}  // namespace
+
+std::string_view WithoutFinalOrderBy(std::string_view SQL) {
+  const size_t At = FinalOrderBy(SQL);
+  return At == None ? SQL : SQL.substr(0, At);
+}
+
 // ---- TDBDataSet
 
 const TClassInfo& TDBDataSet::StaticClassInfo() {
@@ -166,112 +210,33 @@ sqlite3* TDBDataSet::OpenDatabase(const std::string& Path, bool Write) {
   return Db;
 }
 
-void TDBDataSet::PrepareSelect(const std::string& SQL) {
-  const char* Tail = nullptr;
-  if (sqlite3_prepare_v2(FDb, SQL.c_str(), static_cast<int>(SQL.size()), &FStmt, &Tail) != SQLITE_OK)
+void TDBDataSet::PrepareSelect() {
+  const std::string SQL = SelectSQL();
+  if (sqlite3_prepare_v2(FDb, SQL.c_str(), static_cast<int>(SQL.size()), &FStmt, nullptr) != SQLITE_OK)
     RaiseSQLite(FDb, SSQLErrorInSQL);
   if (!FStmt) throw EDatabaseError(SEmptySQL);
   if (sqlite3_column_count(FStmt) == 0) throw EDatabaseError(SNoResultSet);
   BindParams(FStmt, sqlite3_bind_parameter_count(FStmt));
-  FAtStart = true;
-  FOffset = false;
 }
 
 void TDBDataSet::Refetch() {
-  FSteps.clear();
-  if (FStmt && !FOffset) {
+  FCount = -1;
+  if (FStmt) {
     sqlite3_reset(FStmt);
-    FAtStart = true;
     return;
   }
-  // The statement went when it was done, or starts further on; a fresh one reads from the first row.
-  sqlite3_finalize(FStmt);
-  FStmt = nullptr;
-  FOffset = false;
+  // The statement went when it was done: a fresh one reads from the first row.
   if (!FDb) return;
-  PrepareSelect(FReadSQL);
+  PrepareSelect();
   if (sqlite3_column_count(FStmt) != Records().Columns()) throw EDatabaseError(SRecordsMismatch);
-}
-
-bool TDBDataSet::InternalReleaseRead() {
-  // A statement stepped and not done holds the database's read lock; one reset holds nothing.
-  if (!FStmt || !sqlite3_stmt_busy(FStmt)) return false;
-  sqlite3_reset(FStmt);
-  FSteps.clear();
-  FAtStart = !FOffset;
-  return true;
 }
 
 std::string TDBDataSet::SourceIdentity() const { return FDatabaseName + '\n' + SelectSQL(); }
 
-bool TDBDataSet::SeekRecord(const std::vector<int>& Columns, const std::vector<TDbCell>& Key) {
-  if (!FDb || Columns.size() != Key.size()) return false;
-  if (FOrder.empty())
-    return Columns.size() == 1 && Key[0].Kind == TDbValueKind::Integer && SeekRising(Columns[0], Key[0].I);
-  if (Columns != OrderKey()) return false;
-  std::vector<TKeyStep> Steps = KeySteps(Key);
-  if (Steps.empty() || !StartWith(OrderedSelect(Steps.front().Where), Steps.front().Values)) return false;
-  FSteps.assign(std::make_move_iterator(Steps.begin() + 1), std::make_move_iterator(Steps.end()));
-  return true;
-}
-
-bool TDBDataSet::NextStep() {
-  if (FSteps.empty()) return false;
-  const TKeyStep Step = std::move(FSteps.front());
-  FSteps.erase(FSteps.begin());
-  if (!StartWith(OrderedSelect(Step.Where), Step.Values)) RaiseSQLite(FDb, SSQLErrorReading);
-  return true;
-}
-
-bool TDBDataSet::SeekRising(int Column, int64_t Key) {
-  if (FSeekable == 0 || Column < 0 || Column >= FieldDefs().Count()) return false;
-  // The outer select names the column: the select must name it once.
-  const std::string& Name = FieldDefs().Items(Column).Name;
-  for (int I = 0; I < FieldDefs().Count(); ++I)
-    if (I != Column && SameTextAscii(FieldDefs().Items(I).Name, Name)) {
-      FSeekable = 0;
-      return false;
-    }
-  const std::string Quoted = QuoteSQLName(Name);
-  const std::string Wrapped = WrappedSelect() + " WHERE " + Quoted + " >= " + std::to_string(Key) +
-                              " ORDER BY " + Quoted;
-  // A seek that sorts the rest of the rows would cost more than passing over them.
-  if (FSeekable < 0) FSeekable = Walks(Wrapped, {}, false, true);
-  if (!FSeekable) return false;
-  if (StartWith(Wrapped)) return true;
-  FSeekable = 0;
-  return false;
-}
-
-std::string TDBDataSet::WrappedSelect() const {
-  // A line break ends a comment the select may end with.
-  return "SELECT * FROM (" + WithoutStatementEnd(SelectSQL()) + "\n)";
-}
-
-bool TDBDataSet::StartAfter(int64_t Count) {
-  // In the order the records are read in.
-  return StartWith((FOrder.empty() ? WrappedSelect() : FReadSQL) + " LIMIT -1 OFFSET " + std::to_string(Count));
-}
-
-bool TDBDataSet::StartWith(const std::string& Wrapped, const std::vector<TDbValue>& Values) {
-  sqlite3_stmt* Stmt = nullptr;
-  TOnException Free([&] { sqlite3_finalize(Stmt); });
-  if (sqlite3_prepare_v2(FDb, Wrapped.c_str(), static_cast<int>(Wrapped.size()), &Stmt, nullptr) != SQLITE_OK ||
-      !Stmt || sqlite3_column_count(Stmt) != Records().Columns()) {
-    sqlite3_finalize(Stmt);
-    return false;
-  }
-  BindParams(Stmt, sqlite3_bind_parameter_count(Stmt) - static_cast<int>(Values.size()));
-  if (!BindLast(Stmt, Values)) RaiseSQLite(FDb, SSQLErrorReading);
-  sqlite3_finalize(FStmt);
-  FStmt = Stmt;
-  FAtStart = false;
-  FOffset = true;
-  return true;
-}
-
 int64_t TDBDataSet::CountRecords() {
-  if (FCount >= 0 || !FDb) return FCount;
+  if (FCount >= 0) return FCount;
+  // Only a count made while the select holds its read sees the rows it reads.
+  if (!FDb || !FStmt || !sqlite3_stmt_busy(FStmt)) return -1;
   // SQLite counts the rows of the statement itself, without handing them over; a statement it
   // will not take as a subquery is stepped through as a second statement instead.
   const std::string SQL = WithoutStatementEnd(SelectSQL());
@@ -303,13 +268,9 @@ int64_t TDBDataSet::CountRecords() {
 
 void TDBDataSet::InternalOpen() {
   FCount = -1;
-  FSeekable = -1;
-  FOrder.clear();
-  FSteps.clear();
   FDb = OpenForEditing(FDatabaseName);
   BeforeSelect(FDb);
-  FReadSQL = SelectSQL();
-  PrepareSelect(FReadSQL);
+  PrepareSelect();
   const int Hidden = HiddenColumns();
   const int Cols = sqlite3_column_count(FStmt) - Hidden;
   SetHiddenColumns(Hidden);
@@ -326,14 +287,6 @@ void TDBDataSet::InternalOpen() {
     TFieldType T = FieldTypeOfDeclared(Decl ? Decl : "", Size);
     Untyped[static_cast<size_t>(I)] = T == ftUnknown;
     FieldDefs().Add(Name ? Name : "", T, Size);
-  }
-  // The records are read in the order learnt: by another statement.
-  LearnOrder();
-  if (!FOrder.empty()) {
-    sqlite3_finalize(FStmt);
-    FStmt = nullptr;
-    PrepareSelect(FReadSQL);
-    if (sqlite3_column_count(FStmt) != Cols + Hidden) throw EDatabaseError(SRecordsMismatch);
   }
   Records().Reset(Cols + Hidden);
   bool HasRow = StepRow();
@@ -356,22 +309,18 @@ void TDBDataSet::InternalClose() {
   FCount = -1;
   sqlite3_finalize(FStmt);
   FStmt = nullptr;
-  FOffset = false;
-  FSteps.clear();
   sqlite3_close(FDb);
   FDb = nullptr;
 }
 
 bool TDBDataSet::StepRow() {
   if (!FStmt) return false;
-  FAtStart = false;
-  int Rc;
-  while ((Rc = sqlite3_step(FStmt)) == SQLITE_DONE) {
-    // Done: release the statement and its read lock now, not at Close; a start at a key goes on
-    // with its next statement.
+  const int Rc = sqlite3_step(FStmt);
+  if (Rc == SQLITE_DONE) {
+    // Done: release the statement and its read lock now, not at Close.
     sqlite3_finalize(FStmt);
     FStmt = nullptr;
-    if (!NextStep()) return false;
+    return false;
   }
   if (Rc != SQLITE_ROW) RaiseSQLite(FDb, SSQLErrorReading);
   TRecordStore& R = Records();
@@ -397,33 +346,6 @@ bool TDBDataSet::StepRow() {
 }
 
 bool TDBDataSet::FetchRecord() { return StepRow(); }
-
-int64_t TDBDataSet::SkipRecords(int64_t Count) {
-  // From the first row, SQLite's own OFFSET passes over rows several times faster than stepping
-  // over them here (a random page far into the data). The last row passed over is stepped: a
-  // select that has fewer rows (its data changed) is passed over again row by row, to count them.
-  if (Count > 1 && FStmt && FAtStart && StartAfter(Count - 1)) {
-    FAtStart = false;
-    const int Rc = sqlite3_step(FStmt);
-    if (Rc == SQLITE_ROW) return Count;
-    if (Rc != SQLITE_DONE) RaiseSQLite(FDb, SSQLErrorReading);
-    Refetch();
-  }
-  FAtStart = false;
-  int64_t Passed = 0;
-  while (Passed < Count && FStmt) {
-    const int Rc = sqlite3_step(FStmt);
-    if (Rc == SQLITE_DONE) {
-      sqlite3_finalize(FStmt);
-      FStmt = nullptr;
-      NextStep();
-      continue;
-    }
-    if (Rc != SQLITE_ROW) RaiseSQLite(FDb, SSQLErrorReading);
-    ++Passed;
-  }
-  return Passed;
-}
 
 // ---- TTable
 

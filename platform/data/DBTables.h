@@ -27,18 +27,16 @@
 // since 1899-12-30 with the time as fraction. Date, time and date-time
 // parameters are bound as ISO text, booleans as 0 and 1.
 //
-// An open data set keeps only a window of the latest records it read (DB.h): a step back
-// beyond it runs the statement again from the start, and RecordCount asks SQLite to count. Both
-// see the database as it is then; a bookmark lands on its row as it was or fails.
-// A select starts again at a row of its order, rather than passing over the rows before it, where
-// SQLite walks that order by an index: its final ORDER BY names columns of the select (by name or
-// number; a COLLATE, ASC or DESC, NULLS FIRST or LAST each), its rows come from one table and, where
-// the order may have ties, the table's rowid (or INTEGER PRIMARY KEY) is a column of the select.
-// The select is then read in that order, ties by the rowid, and it starts again at a row with one
-// statement for the rest of the row's ties and one for each term after. A select read in the
-// order of an integer column that grows from row to row starts again at a row of that column.
-// Between the requests of a report the statement lets go of the database (ReleaseRead), so that
-// other programs can write; reading on starts it again after the last row held.
+// The select is run once an opening and its rows are taken in the order SQLite gives them, whatever
+// the select says (any ORDER BY, none, a join, a LIMIT): the data set keeps a window of the latest
+// records in memory and every record read in its spool (DB.h, DBSpool.h), so a step back, a
+// bookmark or a record far ahead is read from there, never by running the select again. Until the
+// data set is closed, or posts a record, it shows the rows as first read. RecordCount asks SQLite to
+// count while the select is being read (the count sees the rows the select reads: the read holds
+// the database), without the statement's final ORDER BY unless a LIMIT follows it; once the select
+// was read to its end, the count is the records read. Between the requests of a report the select is
+// read to its end into the spool (ReleaseRead), which lets go of the database, so that other
+// programs can write meanwhile: once, at the cost of reading the rest of the rows.
 //
 // Changing records: a record is written to the row of its rowid, as one statement of its own
 // (committed at once, or nothing written when it fails), with every value bound as a parameter
@@ -48,7 +46,6 @@
 // columns they read; an expression column cannot be written. A join, an aggregate, a view, a
 // table without rowid cannot be changed: Edit and Insert say why. The connection takes no writes
 // but the data set's own.
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,12 +83,8 @@ protected:
   void InternalOpen() override;
   void InternalClose() override;
   bool FetchRecord() override;
-  int64_t SkipRecords(int64_t Count) override;
   bool CanRefetch() const override { return true; }
   void Refetch() override;
-  std::vector<int> OrderKey() const override;
-  bool SeekRecord(const std::vector<int>& Columns, const std::vector<TDbCell>& Key) override;
-  bool InternalReleaseRead() override;
   int64_t CountRecords() override;
   // The file and the select.
   std::string SourceIdentity() const override;
@@ -108,49 +101,9 @@ protected:
   void AfterPost(int64_t Hint) override;
 
 private:
-  // Prepares SQL (the select, or the statement that reads its records) with its parameters bound.
-  void PrepareSelect(const std::string& SQL);
-  // Makes FStmt the select less its first Count rows, which SQLite passes over without making
-  // them; false, changing nothing, when SQLite will not take the select as a subquery.
-  bool StartAfter(int64_t Count);
-  // The select as a subquery: "SELECT * FROM (select)", for a clause to follow.
-  std::string WrappedSelect() const;
-  // Makes FStmt the given select over WrappedSelect(), Values bound after the select's own
-  // parameters; false, changing nothing, when SQLite will not prepare it or it reads other columns.
-  bool StartWith(const std::string& Wrapped, const std::vector<TDbValue>& Values = {});
+  // Prepares the select with its parameters bound.
+  void PrepareSelect();
   bool StepRow();
-  // Sees that a select (SeekRecord) starts at a row where its key grows from row to row.
-  bool SeekRising(int Column, int64_t Key);
-
-  // ---- the order the records are read in (DBTablesOrder.cpp)
-  // A term of it: a record column and how the select sorts it.
-  struct TOrderTerm {
-    int Column = -1;
-    std::string Sort;  // the column as WrappedSelect() names it, with the select's COLLATE
-    bool Descending = false;
-    bool NullsFirst = true;
-    bool Nullable = true;  // may hold NULL
-  };
-  // Of a start at a key: the condition on the select's rows of one statement and its values.
-  struct TKeyStep {
-    std::string Where;
-    std::vector<TDbValue> Values;
-  };
-  // From the prepared select: the order it reads its records in (FOrder), kept only where SQLite
-  // walks it by an index from the first row and from any key; the statement that reads the records
-  // in it then (FReadSQL).
-  void LearnOrder();
-  // The terms of the select's final ORDER BY as record columns; empty when it has none that can be.
-  std::vector<TOrderTerm> OrderTerms() const;
-  // WrappedSelect() with the condition (when one is given) and FOrder's ORDER BY.
-  std::string OrderedSelect(const std::string& Where) const;
-  // The statements that read from the record of the key on, in FOrder; none for a key they cannot.
-  std::vector<TKeyStep> KeySteps(const std::vector<TDbCell>& Key) const;
-  // What SQLite's plan of SQL says: no sorting, one loop over a table at the top (Search: which
-  // starts at a key); Plain: only that there is no sorting.
-  bool Walks(const std::string& SQL, const std::vector<TDbValue>& Values, bool Search, bool Plain = false) const;
-  // Makes FStmt the next of FSteps; false when none is left.
-  bool NextStep();
 
   // The database file for reading, and for writing only while a record is posted.
   static sqlite3* OpenForEditing(const std::string& Path);
@@ -168,14 +121,8 @@ private:
   int64_t FPostedRowId = 0;  // the row a post wrote
   std::string FDatabaseName;
   sqlite3* FDb = nullptr;
-  sqlite3_stmt* FStmt = nullptr;
-  bool FAtStart = false;  // FStmt reads from the first row and has not been stepped since it was prepared or reset
-  bool FOffset = false;   // FStmt is the select less its first rows (StartAfter, SeekRecord)
-  int64_t FCount = -1;    // counted once an opening
-  int FSeekable = -1;     // whether SQLite seeks the key rather than sorts for it: -1 not asked yet
-  std::vector<TOrderTerm> FOrder;  // empty: none learnt
-  std::string FReadSQL;            // reads the records from the first: the select, or it in FOrder
-  std::vector<TKeyStep> FSteps;    // the statements of a start at a key still to come after FStmt
+  sqlite3_stmt* FStmt = nullptr;  // finalized once it handed over its last row
+  int64_t FCount = -1;            // counted once a reading
 };
 
 class TTable : public TDBDataSet {
@@ -234,18 +181,6 @@ private:
 // The names of the ":Name" parameters in SQL text, first appearances in order,
 // skipping quoted text and comments.
 std::vector<std::string> ParseSQLParamNames(std::string_view SQL);
-// A term of a select's final ORDER BY: a column by name (Table when qualified) or by its 1-based
-// Position, its COLLATE, its direction, where its NULLs go (0 by default, 1 first, 2 last).
-struct TSQLOrderTerm {
-  std::string Name, Table;
-  int Position = 0;
-  std::string Collate;
-  bool Descending = false;
-  int Nulls = 0;
-};
-// The terms of the final ORDER BY at the top level of SQL text; none when it has none, when
-// anything but such terms is there (an expression, a LIMIT after it) or when it cannot be read.
-std::optional<std::vector<TSQLOrderTerm>> ParseSQLOrderBy(std::string_view SQL);
 // The statement without its final ORDER BY, which a count need not sort for; the statement as it
 // is when it has none at the top level, when a LIMIT follows (the rows kept depend on the order)
 // or when it cannot be read to its end.

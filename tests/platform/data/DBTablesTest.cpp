@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <random>
 
 #include "platform/classes/TempFiles.h"
+#include "tests/TinyDisk.h"
 #include "tests/platform/data/SQLiteFileTest.h"
 
 TEST_F(SQLiteFile, QueryWithParamsWalksItsRowsWithTheEofRule) {
@@ -257,7 +259,7 @@ TEST_F(SQLiteFile, AQueryHoldsAWindowOfRecordsYetStepsBackCountsAndReturnsToBook
   }
   EXPECT_EQ(Expected, 4991);
   EXPECT_LE(MostHeld, 1024);
-  // Back beyond the window: read again up to there.
+  // Back beyond the window: the records as read, the select not run again.
   Q.GotoBookmark(At10);
   EXPECT_EQ(I->AsInteger(), 10);
   Q.Prior();
@@ -265,7 +267,7 @@ TEST_F(SQLiteFile, AQueryHoldsAWindowOfRecordsYetStepsBackCountsAndReturnsToBook
   Q.Last();
   EXPECT_EQ(I->AsInteger(), 4990);
   EXPECT_LE(Q.Held(), 1024);
-  // Far back: what lies before the window is passed over, what lies around the record is there.
+  // Far back: what lies around the record is there.
   Q.GotoBookmark(At3000);
   EXPECT_EQ(I->AsInteger(), 3000);
   Q.Prior();
@@ -277,11 +279,12 @@ TEST_F(SQLiteFile, AQueryHoldsAWindowOfRecordsYetStepsBackCountsAndReturnsToBook
   Q.First();
   EXPECT_EQ(I->AsInteger(), 1);
   EXPECT_EQ(Q.RecordCount(), 4990);
+  EXPECT_EQ(Q.Fetched, 4990) << "rows taken from SQLite";
 }
 
-// A jump far back reads the select again from its start, passing over the rows before the window;
-// when rows went meanwhile, the records left are found and none beyond them.
-TEST_F(SQLiteFile, AFarJumpBackIntoRowsDeletedMeanwhileFindsWhatIsLeft) {
+// Rows deleted once the select was read to its end: a jump far back, or beyond the first ones, finds
+// the records as they were read; opened again, the data set reads the rows left.
+TEST_F(SQLiteFile, AJumpAfterRowsWereDeletedFindsTheRecordsAsRead) {
   Exec(
       "CREATE TABLE N (I INTEGER);\n"
       "WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C WHERE X < 5000)\n"
@@ -297,38 +300,34 @@ TEST_F(SQLiteFile, AFarJumpBackIntoRowsDeletedMeanwhileFindsWhatIsLeft) {
   Q.Last();  // done: the statement lets go of the file
   EXPECT_EQ(I->AsInteger(), 5000);
   Exec("DELETE FROM N WHERE I > 100");
-  EXPECT_FALSE(Q.MoveTo(2999));
+  ASSERT_TRUE(Q.MoveTo(2999));
+  EXPECT_EQ(I->AsInteger(), 3000);
   ASSERT_TRUE(Q.MoveTo(49));
   EXPECT_EQ(I->AsInteger(), 50);
+  EXPECT_EQ(Q.RecordCount(), 5000);
+  EXPECT_FALSE(Q.MoveTo(5000));
+  Q.Close();
+  Q.Open();
+  I = Q.FieldByName("I");
   ASSERT_TRUE(Q.MoveTo(99));
   EXPECT_EQ(I->AsInteger(), 100);
   EXPECT_FALSE(Q.MoveTo(100));
 }
 
 // A bookmark names its row whatever the window holds, and across a reopening of the same select:
-// far ahead, far back, in any order. A select read in the order of a growing integer column (a
-// rowid) starts again at a row of it instead of passing over the rows before; others pass over
-// them. A row changed or moved since, or another select, is refused, and the position stays.
+// far ahead, far back, in any order. A row changed or moved since, or another select, is refused,
+// and the position stays.
 TEST_F(SQLiteFile, BookmarksLandOnTheirRowOrFail) {
   Exec("CREATE TABLE N (Id INTEGER PRIMARY KEY, V TEXT)");
-  const struct {
-    const char* SQL;
-    bool Keyed;
-  } Cases[] = {
-      {"SELECT Id, V FROM N ORDER BY Id", true},
-      {"SELECT V, Id FROM N ORDER BY V DESC", false},
-      // Grows over the first 3,000 rows only: no key.
-      {"SELECT Id, V FROM N ORDER BY CASE WHEN Id <= 3000 THEN Id ELSE 8001 - Id END", false},
-  };
-  for (const auto& C : Cases) {
-    SCOPED_TRACE(C.SQL);
+  for (const char* SQL : {"SELECT Id, V FROM N ORDER BY Id", "SELECT V, Id FROM N ORDER BY V DESC"}) {
+    SCOPED_TRACE(SQL);
     Exec(
         "DELETE FROM N;\n"
         "WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C WHERE X < 5000)\n"
         "INSERT INTO N SELECT X, 'v' || X FROM C;");
     TWindowQuery Q(nullptr);
     Q.SetDatabaseName(Path);
-    Q.SetSQLText(C.SQL);
+    Q.SetSQLText(SQL);
     Q.Open();
     // Fields are made anew at every opening.
     auto V = [&Q] { return Q.FieldByName("V"); };
@@ -348,8 +347,7 @@ TEST_F(SQLiteFile, BookmarksLandOnTheirRowOrFail) {
     };
     Q.First();
     Visit();
-    EXPECT_EQ(C.Keyed, Q.Seeks > 0);
-    if (C.Keyed) EXPECT_EQ(0, Q.Passed);
+    EXPECT_EQ(5000, Q.Fetched);
     Q.Close();
     Q.Open();
     Visit();
@@ -375,7 +373,7 @@ TEST_F(SQLiteFile, BookmarksLandOnTheirRowOrFail) {
     }
     EXPECT_GT(Refused, 1);
     // Another select, or other parameter values, are other rows.
-    Q.SetSQLText(std::string(C.SQL) + " -- again");
+    Q.SetSQLText(std::string(SQL) + " -- again");
     Q.Open();
     EXPECT_FALSE(Q.BookmarkValid(Marks[Order.back()]));
   }
@@ -392,4 +390,49 @@ TEST_F(SQLiteFile, BookmarksLandOnTheirRowOrFail) {
   Q.ParamByName("From")->SetAsInteger(20);
   Q.Open();
   EXPECT_FALSE(Q.BookmarkValid(B));
+}
+
+namespace {
+// The files of the temporary folder this process holds open: those with a name, and those without.
+std::pair<int, int> OpenTempFiles(const std::string& Folder) {
+  int Named = 0, Unnamed = 0;
+  for (const auto& E : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code Ec;
+    const std::string Target = std::filesystem::read_symlink(E.path(), Ec).string();
+    if (Ec || Target.rfind(Folder, 0) != 0) continue;
+    ++(Target.ends_with(" (deleted)") ? Unnamed : Named);
+  }
+  return {Named, Unnamed};
+}
+}  // namespace
+
+// The records read go to a file of the temporary folder that has no name there and goes with the
+// data set. A folder that cannot take them makes the read fail with the reason: no record is lost
+// without a word.
+TEST_F(SQLiteFile, TheRecordsReadGoToATemporaryFileOfTheirOwn) {
+  if (!InsideTinyDisk()) return RunOnTinyDisk(512);
+  Exec(
+      "CREATE TABLE N (I INTEGER, Pad TEXT);\n"
+      "WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C WHERE X < 20000)\n"
+      "INSERT INTO N SELECT X, printf('%0100d', X) FROM C;");
+  const std::string Folder = TinyDiskFolder();
+  ASSERT_EQ(0, setenv("TMPDIR", Folder.c_str(), 1));
+  TQuery Q(nullptr);
+  Q.SetDatabaseName(Path);
+  Q.SetSQLText("SELECT I, Pad FROM N ORDER BY I");
+  Q.Open();
+  for (int I = 0; I < 3000; ++I) Q.Next();
+  EXPECT_EQ(std::make_pair(0, 1), OpenTempFiles(Folder));
+  EXPECT_TRUE(std::filesystem::is_empty(Folder));
+  try {
+    Q.ReleaseRead();
+    ADD_FAILURE() << "2 MB of records went into a folder of 512 KiB";
+  } catch (const EDatabaseError& E) {
+    EXPECT_EQ(0u, std::string(E.what()).find("Não foi possível guardar os registros lidos na pasta temporária '" +
+                                             GetTempPath() + "'"))
+        << E.what();
+  }
+  Q.Close();
+  EXPECT_EQ(std::make_pair(0, 0), OpenTempFiles(Folder));
+  unsetenv("TMPDIR");
 }

@@ -25,24 +25,21 @@ protected:
   std::string Path;
 };
 
-// A query that says how many records it holds, how many rows it passed over unread and how many
-// times SQLite started it again at a row of its key.
+// A query that says how many records it holds in memory and how many rows it took from SQLite.
 class TWindowQuery : public TQuery {
 public:
   using TQuery::TQuery;
   int64_t Held() { return Records().Count(); }
-  int64_t Passed = 0;
-  int Seeks = 0;
+  int64_t Fetched = 0;
 
 protected:
-  int64_t SkipRecords(int64_t Count) override {
-    const int64_t N = TQuery::SkipRecords(Count);
-    Passed += std::max<int64_t>(N, 0);
-    return N;
+  void InternalOpen() override {
+    TQuery::InternalOpen();
+    Fetched += Records().Count();  // the first row, which types the untyped columns
   }
-  bool SeekRecord(const std::vector<int>& Columns, const std::vector<TDbCell>& Key) override {
-    const bool Done = TQuery::SeekRecord(Columns, Key);
-    Seeks += Done;
-    return Done;
+  bool FetchRecord() override {
+    const bool Got = TQuery::FetchRecord();
+    Fetched += Got;
+    return Got;
   }
 };

@@ -3,7 +3,10 @@
 // page count is checked): the query holds only a window of its rows, so every page reached out of
 // order (the page edit, an outline entry, a search hit, a printed range) is made alone from
 // bookmarks far from what the query holds, and must show that page's rows as the full run does.
+// Another program changes the rows while the preview waits for its user: the pages go on with the
+// rows as first read, and the preview answers at once.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -54,17 +57,18 @@ std::vector<std::string> TextsOf(const TppPage& P) {
 class SqlPreview : public ::testing::Test {
 protected:
   // Rows rows: "Linha i", a name "n<i>x" found nowhere else, in regions of a hundred ("r1",
-  // "r2"...), and a mark of n W's for the rows 4n-3 to 4n (n up to 40, then again from 1), in a
-  // SQLite file.
+  // "r2"...), a mark of n W's for the rows 4n-3 to 4n (n up to 40, then again from 1), and the
+  // row's number again in a plain integer column (Ordem, no index), in a SQLite file.
   void Table(int Rows) {
     Path = Temp.Path("linhas.db");
     TQuery Q(nullptr);
     Q.SetDatabaseName(Path);
     for (const std::string& Sql :
-         {std::string("CREATE TABLE Linha (Id INTEGER PRIMARY KEY, Texto TEXT, Nome TEXT, Regiao TEXT, Marca TEXT)"),
+         {std::string("CREATE TABLE Linha (Id INTEGER PRIMARY KEY, Texto TEXT, Nome TEXT, Regiao TEXT, Marca TEXT, "
+                      "Ordem INTEGER)"),
           "WITH RECURSIVE S(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM S WHERE I < " + std::to_string(Rows) +
               ") INSERT INTO Linha SELECT I, 'Linha ' || I, 'n' || I || 'x', 'r' || ((I - 1) / 100 + 1), "
-              "substr('" + std::string(40, 'W') + "', 1, (I - 1) / 4 % 40 + 1) FROM S"}) {
+              "substr('" + std::string(40, 'W') + "', 1, (I - 1) / 4 % 40 + 1), I FROM S"}) {
       Q.SetSQLText(Sql);
       Q.ExecSQL();
     }
@@ -72,9 +76,9 @@ protected:
   // The report on pages of 100 x 100 mm with 10 mm margins, no header or footer: a detail band of
   // BandHeight with the row's text and name (or mark); grouped by region (the header shows it, the
   // outline lists it) when asked.
-  TppReport* MakeReport(TComponent* Owner, int32_t BandHeight, bool Grouped, const char* Second = "Nome") {
-    TppDataSetPipeline* Pipe =
-        ppSqlPipeline(Owner, Path, "Linhas", "SELECT Id, Texto, Nome, Regiao, Marca FROM Linha ORDER BY Id");
+  TppReport* MakeReport(TComponent* Owner, int32_t BandHeight, bool Grouped, const char* Second = "Nome",
+                        const char* Sql = "SELECT Id, Texto, Nome, Regiao, Marca FROM Linha ORDER BY Id") {
+    TppDataSetPipeline* Pipe = ppSqlPipeline(Owner, Path, "Linhas", Sql);
     Pipe->SetUserName("Linhas");
     auto* R = new TppReport(Owner);
     UseTestPage(R);
@@ -104,9 +108,9 @@ protected:
     T->SetDataField(Field);
   }
   // The texts of every page of a full run of a report of its own.
-  std::vector<std::vector<std::string>> FullRun(int32_t BandHeight, bool Grouped) {
+  std::vector<std::vector<std::string>> FullRun(int32_t BandHeight, bool Grouped, const char* Sql = nullptr) {
     TComponent Owner(nullptr);
-    TppReport* R = MakeReport(&Owner, BandHeight, Grouped);
+    TppReport* R = Sql ? MakeReport(&Owner, BandHeight, Grouped, "Nome", Sql) : MakeReport(&Owner, BandHeight, Grouped);
     auto* Keeper = new reporttest::TPageKeeper(&Owner);
     Keeper->SetPublisher(R->Publisher());
     R->PrintToDevices();
@@ -120,12 +124,13 @@ protected:
   std::string Path;
 };
 
-class SqlPreviewWindow : public SqlPreview {
+// The preview of a report over Rows rows, its full run in Full.
+class SqlPreviewOpen : public SqlPreview {
 protected:
-  void SetUp() override {
-    Table(3000);
-    Full = FullRun(5 * mm, true);
-    Report = MakeReport(&Form, 5 * mm, true);
+  void Open(int Rows, bool Grouped, const char* Sql = nullptr) {
+    Table(Rows);
+    Full = FullRun(5 * mm, Grouped, Sql);
+    Report = Sql ? MakeReport(&Form, 5 * mm, Grouped, "Nome", Sql) : MakeReport(&Form, 5 * mm, Grouped);
     Report->TextSearchSettings()->SetEnabled(true);
     Report->TextSearchSettings()->SetVisible(true);
     Report->SetDeviceType("Screen");
@@ -174,8 +179,40 @@ protected:
     Pump();
   }
 
+  std::string Status() const { return Window()->StatusBar()->Panels()[0]->Text(); }
+  // Another program's change, which waits for a lock no more than a moment.
+  int WriteElsewhere(const std::string& Sql) {
+    sqlite3* Db = nullptr;
+    sqlite3_open_v2(Path.c_str(), &Db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_busy_timeout(Db, 20);
+    const int Rc = sqlite3_exec(Db, Sql.c_str(), nullptr, nullptr, nullptr);
+    sqlite3_close(Db);
+    return Rc;
+  }
+  // A page request of the preview, which must be answered before Seconds: past them Cancelar is
+  // pressed, and the window closed when that does not end it either.
+  template <class F>
+  void Within(int Seconds, F Request) {
+    auto Done = std::make_shared<bool>(false);
+    QTimer::singleShot(Seconds * 1000, [this, Done, Seconds] {
+      if (*Done) return;
+      ADD_FAILURE() << "no answer within " << Seconds << " s: " << Status();
+      ClickAt(Preview()->CancelButton, 5, 5);
+      QTimer::singleShot(2000, [this, Done] {
+        if (!*Done && Window()) Window()->Widget()->close();
+      });
+    });
+    Request();
+    *Done = true;
+  }
+
   std::vector<std::vector<std::string>> Full;
   TppReport* Report = nullptr;
+};
+
+class SqlPreviewWindow : public SqlPreviewOpen {
+protected:
+  void SetUp() override { Open(3000, true); }
 };
 
 // The whole report counted (Ctrl+End), then pages reached by the page edit, back and forth, an
@@ -217,6 +254,70 @@ TEST_F(SqlPreviewWindow, PagesReachedOutOfOrderShowTheirOwnRows) {
   EXPECT_EQ(0u, Window()->StatusBar()->Panels()[1]->Text().find("Found 1 de 1"))
       << Window()->StatusBar()->Panels()[1]->Text();
 }
+
+// Another program appends rows while the preview shows page 1 and waits: a page typed past the
+// last, and the last page (Ctrl+End), are the last page of the rows as first read, counted once,
+// and the preview answers at once.
+TEST_F(SqlPreviewOpen, RowsAppendedMeanwhileLeaveTheLastPageAsItWas) {
+  Open(3000, true);
+  const int Count = static_cast<int>(Full.size()) - 1;
+  ASSERT_EQ(SQLITE_OK, WriteElsewhere("INSERT INTO Linha SELECT Id + 3000, 'Nova ' || Id, 'm' || Id, 'r30', 'W', "
+                                      "Id + 3000 FROM Linha WHERE Id <= 10"));
+  Within(60, [this, Count] { EnterPage(Count + 1); });
+  ASSERT_TRUE(Window());
+  EXPECT_EQ(Count, PageNo());
+  EXPECT_EQ(Full[Count], Shown());
+  Within(60, [this] {
+    Key(Qt::Key_Home, Qt::ControlModifier);
+    Key(Qt::Key_End, Qt::ControlModifier);
+  });
+  ASSERT_TRUE(Window());
+  EXPECT_EQ(Count, PageNo());
+  EXPECT_EQ(Full[Count], Shown());
+  const std::string Last = std::to_string(Count);
+  EXPECT_EQ("Página " + Last + " de " + Last, Status());
+  Within(60, [this, Count] { EnterPage(Count + 1); });
+  ASSERT_TRUE(Window());
+  EXPECT_EQ(Count, PageNo());
+  EXPECT_EQ("Página " + Last + " de " + Last, Status());
+}
+
+// 10,000 rows in the order of a rowid, or of a plain integer column with no index. Another program
+// deletes rows while the preview shows page 1 and waits (rows 5001-5100 and every row whose number
+// ends in 007), then, once the pages were counted, more (rows 2001-2050): each page typed in the page
+// edit, before the rows deleted, after them and the last, is the page as first read, under the first
+// count, at once.
+class SqlPreviewDeleted : public SqlPreviewOpen, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SqlPreviewDeleted, PagesAfterRowsWereDeletedAreThePagesAsFirstRead) {
+  Open(10000, false, GetParam());
+  const int Count = static_cast<int>(Full.size()) - 1;
+  ASSERT_EQ(625, Count);
+  const std::string Total = " de " + std::to_string(Count);
+  ASSERT_EQ(SQLITE_OK, WriteElsewhere("DELETE FROM Linha WHERE Id BETWEEN 5001 AND 5100 OR Id % 1000 = 7"));
+  for (int No : {500, 12}) {
+    Within(60, [this, No] { EnterPage(No); });
+    ASSERT_TRUE(Window());
+    ASSERT_EQ(No, PageNo());
+    EXPECT_EQ(Full[No], Shown()) << "page " << No;
+  }
+  Within(60, [this] { Key(Qt::Key_End, Qt::ControlModifier); });
+  ASSERT_TRUE(Window());
+  ASSERT_EQ(Count, PageNo());
+  EXPECT_EQ(Full[Count], Shown());
+  ASSERT_EQ(SQLITE_OK, WriteElsewhere("DELETE FROM Linha WHERE Id BETWEEN 2001 AND 2050"));
+  for (int No : {200, 450, 3, Count - 1}) {
+    Within(60, [this, No] { EnterPage(No); });
+    ASSERT_TRUE(Window());
+    ASSERT_EQ(No, PageNo());
+    EXPECT_EQ(Full[No], Shown()) << "page " << No;
+    EXPECT_EQ("Página " + std::to_string(No) + Total, Status());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, SqlPreviewDeleted,
+                         ::testing::Values("SELECT Id, Texto, Nome, Regiao, Marca FROM Linha ORDER BY Id",
+                                           "SELECT Ordem, Texto, Nome, Regiao, Marca FROM Linha ORDER BY Ordem"));
 
 // The words of each page of a PDF, as pdftotext places them (the queue's PDF keeps where the glyphs
 // are, not which letters they are): left, top, right, bottom in points.
