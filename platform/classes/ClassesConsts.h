@@ -47,6 +47,9 @@ inline constexpr char SClassNameTooLong[] = "Nome de classe longo demais para o 
 inline constexpr char SBinaryTooLarge[] = "Dados binários grandes demais para o stream";
 inline constexpr char SCurrencyOutOfRange[] = "Valor fora do intervalo de moeda";
 inline constexpr char STooDeeplyNested[] = "Propriedades aninhadas demais";
+// "<component>.<property>" and the class of what it refers to or holds.
+inline constexpr char SUnnamedReference[] = "%s aponta para um componente %s sem nome";
+inline constexpr char SValueOutOfType[] = "%s tem o valor %d, que o tipo %s não tem";
 
 // The text form of component streams: "Linha <n>: <what>"
 inline constexpr char SParseError[] = "Linha %d: %s";

@@ -299,10 +299,18 @@ public:
   TComponent* LookupRoot() const { return FLookupRoot ? FLookupRoot : FRoot; }
   void SetRoot(TComponent* Value) override;
 
+  // The name of a component the property being written refers to. One without a name is first
+  // handed to OnUnnamedReference, which may name it; one still without raises EWriteError naming the
+  // property and the component that holds it: a stream never loses a reference without a word.
+  const std::string& ReferencedName(TComponent* C);
+  std::function<void(TWriter& Writer, TComponent* Component)> OnUnnamedReference;
+
 private:
   void WriteByte(uint8_t B) { FBuffer.push_back(B); }
   void WriteLE(uint64_t V, int N);
-  std::string ComponentName(TComponent* C) const;
+  std::string ComponentName(TComponent* C);
+  // The component being written, by name (its class when it has none), and the property.
+  std::string WhereWriting() const;
 
   TStream& FStream;
   int64_t FStart;
@@ -311,6 +319,8 @@ private:
   TComponent* FLookupRoot = nullptr;
   TComponent* FRootAncestor = nullptr;
   std::string FPropPath;  // prefix of nested property names ("Font.")
+  std::string FPropName;  // the last property name written, with its prefix
+  TComponent* FWriting = nullptr;  // the component whose properties are being written
   int FLevel = 0;
 };
 

@@ -1,4 +1,5 @@
 // TWriter: the binary component stream written from the class tables.
+#include <algorithm>
 #include <cstring>
 
 #include "platform/classes/ClassesConsts.h"
@@ -173,9 +174,9 @@ void TWriter::WriteCollection(TCollection* Collection) {
 }
 
 void TWriter::WritePropName(std::string_view Name) {
-  std::string Path = FPropPath;
-  Path += Name;
-  WriteStr(Path);
+  FPropName = FPropPath;
+  FPropName += Name;
+  WriteStr(FPropName);
 }
 
 void TWriter::DefineProperty(std::string_view Name, TReaderProc, TWriterProc WriteData, bool HasData) {
@@ -196,14 +197,26 @@ void TWriter::DefineBinaryProperty(std::string_view Name, TStreamProc, TStreamPr
 
 // ---- properties
 
+std::string TWriter::WhereWriting() const {
+  std::string Holder = FWriting ? FWriting->Name() : std::string();
+  if (Holder.empty() && FWriting) Holder = FWriting->ClassName();
+  return Holder.empty() ? FPropName : Holder + "." + FPropName;
+}
+
+const std::string& TWriter::ReferencedName(TComponent* C) {
+  if (C->Name().empty() && OnUnnamedReference) OnUnnamedReference(*this, C);
+  if (C->Name().empty()) throw EWriteError(Format(SUnnamedReference, {WhereWriting(), C->ClassName()}));
+  return C->Name();
+}
+
 // How a component reference is named, relative to the lookup root.
-std::string TWriter::ComponentName(TComponent* C) const {
+std::string TWriter::ComponentName(TComponent* C) {
   TComponent* Root = LookupRoot();
-  if (C->Owner() && C->Owner() == Root) return C->Name();
   if (C == Root) return "Owner";
-  if (C->Owner() && !C->Owner()->Name().empty() && !C->Name().empty()) return C->Owner()->Name() + "." + C->Name();
-  if (!C->Name().empty()) return C->Name() + ".Owner";
-  return {};
+  ReferencedName(C);
+  if (C->Owner() && C->Owner() == Root) return C->Name();
+  if (C->Owner() && !C->Owner()->Name().empty()) return C->Owner()->Name() + "." + C->Name();
+  return C->Name() + ".Owner";
 }
 
 void TWriter::WriteProperty(TPersistent* Instance, const TPropInfo& Prop) {
@@ -218,9 +231,18 @@ void TWriter::WriteProperty(TPersistent* Instance, const TPropInfo& Prop) {
     case TPropKind::Set: {
       int64_t V = Prop.GetOrd(Instance);
       if (Anc ? V == Prop.GetOrd(Anc) : Prop.Default != NoDefault && V == Prop.Default) return;
+      // A value the type has no name for would be lost: the stream has no text for it.
+      auto OutOfType = [&] {
+        FPropName = FPropPath + Prop.Name;
+        return EWriteError(Format(SValueOutOfType, {WhereWriting(), V, Prop.Enum->Name}));
+      };
+      if (Prop.Kind == TPropKind::Set) {
+        const size_t Values = std::min<size_t>(Prop.Enum->Values.size(), 64);
+        if (Values < 64 && (static_cast<uint64_t>(V) >> Values) != 0) throw OutOfType();
+      }
       if (Prop.Kind == TPropKind::Enum) {
         std::string Name = Prop.Enum->NameOf(V);
-        if (Name.empty()) return;  // no stream text for an ordinal out of range
+        if (Name.empty()) throw OutOfType();
         WritePropName(Prop.Name);
         WriteIdent(Name);
         return;
@@ -274,11 +296,11 @@ void TWriter::WriteProperty(TPersistent* Instance, const TPropInfo& Prop) {
       auto* Comp = dynamic_cast<TComponent*>(Obj);
       if (!Obj || (Comp && !Comp->HasState(csSubComponent))) {
         // A reference: by name; compared with the ancestor's by name.
+        if (!Prop.Writable()) return;
+        FPropName = FPropPath + Prop.Name;
         std::string Name = Comp ? ComponentName(Comp) : std::string();
         auto* AncComp = dynamic_cast<TComponent*>(AncObj);
-        std::string Was = AncComp ? AncComp->Name() : std::string();
-        if (!Prop.Writable() || SameTextAscii(Comp ? Comp->Name() : std::string(), Was)) return;
-        if (Comp && Name.empty()) return;
+        if (Comp ? AncComp && SameTextAscii(Comp->Name(), AncComp->Name()) : !AncComp) return;
         WritePropName(Prop.Name);
         WriteIdent(Comp ? Name : "nil");
       } else if (auto* Coll = dynamic_cast<TCollection*>(Obj)) {
@@ -316,7 +338,10 @@ void TWriter::WriteData(TComponent* Instance) {
   WritePrefix(FRootAncestor && FAncestor ? ffInherited : 0, 0);
   WriteClassName(Instance->ClassName());
   WriteStr(Instance->Name());
-  WriteProperties(Instance);
+  {
+    TRestore<TComponent*> Writing(FWriting, Instance);
+    WriteProperties(Instance);
+  }
   WriteListEnd();
   if (!FIgnoreChildren) Instance->GetChildren([this](TComponent* Child) { WriteComponent(Child); }, FRoot);
   WriteListEnd();

@@ -41,7 +41,8 @@ void TppCustomReport::DefineProperties(TFiler* Filer) {
   const bool WritePipeline = Anc ? NameOf(Anc->FDataPipeline) != NameOf(FDataPipeline) : FDataPipeline != nullptr;
   Filer->DefineProperty(
       "DataPipelineName", [this](TReader& R) { FDataPipelineName = R.ReadString(); },
-      [this, NameOf](TWriter& W) { W.WriteString(NameOf(FDataPipeline)); }, WritePipeline);
+      [this](TWriter& W) { W.WriteString(FDataPipeline ? W.ReferencedName(FDataPipeline) : std::string()); },
+      WritePipeline);
   Filer->DefineProperty("UserName", [](TReader& R) { R.ReadString(); }, nullptr, false);
   Filer->DefineProperty(
       "RulerUnits",

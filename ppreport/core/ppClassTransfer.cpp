@@ -59,6 +59,14 @@ void TppCustomReport::Transfer(TPersistent* Source) {
   TppProducer::Assign(Source);
   auto* S = dynamic_cast<TppCustomReport*>(Source);
   if (!S || S == this) return;
+  // A template load moves the definition in through here: every setting the report publishes goes
+  // with it, also those a copy of the producer leaves behind.
+  SetModalPreview(S->ModalPreview());
+  SetSavePrinterSetup(S->SavePrinterSetup());
+  SetEnableProcessMessages(S->EnableProcessMessages());
+  SetPreviewFormSettings(S->PreviewFormSettings());
+  SetBackgroundPrintSettings(S->BackgroundPrintSettings());
+  SetPDFSettings(S->PDFSettings());
   // The designer must not watch the definition being torn down and rebuilt. Coming back it must
   // not load the template over the definition just moved in (a template load transfers too).
   TComponent* Designer = GetDesigner();

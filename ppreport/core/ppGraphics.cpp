@@ -86,6 +86,32 @@ void TppPicture::DefineProperties(TFiler* Filer) {
       !FPicture.Empty());
 }
 
+const TClassInfo& TppIcon::StaticClassInfo() {
+  static const TClassInfo Info = TClassDef<TppIcon>("TIcon", &TPersistent::StaticClassInfo());
+  return Info;
+}
+
+void TppIcon::SetIcon(const TIcon* Value) { FIcon = Value ? *Value : TIcon(); }
+
+void TppIcon::Assign(const TPersistent* Source) {
+  if (const auto* I = dynamic_cast<const TppIcon*>(Source))
+    FIcon = I->FIcon;
+  else
+    TPersistent::Assign(Source);
+}
+
+void TppIcon::DefineProperties(TFiler* Filer) {
+  TPersistent::DefineProperties(Filer);
+  Filer->DefineBinaryProperty(
+      "Data",
+      [this](TStream& S) {
+        TIcon Read;
+        Read.LoadFromStream(S);
+        FIcon = std::move(Read);
+      },
+      [this](TStream& S) { FIcon.SaveToStream(S); }, !FIcon.Empty());
+}
+
 const TClassInfo& TppBorder::StaticClassInfo() {
   static const TClassInfo Info =
       TClassDef<TppBorder>("TppBorder", &TPersistent::StaticClassInfo())
@@ -96,8 +122,11 @@ const TClassInfo& TppBorder::StaticClassInfo() {
           .Default(clBlack)
           .Prop("Style", &TppBorder::Style, &TppBorder::SetStyle)
           .Default(psSolid)
+          // Setting the sides sets Visible as well: stored only where it says otherwise, so that a
+          // border hidden with its sides kept reads back hidden.
           .Prop("Visible", &TppBorder::Visible, &TppBorder::SetVisible)
-          .Default(0)
+          .NoDefault()
+          .Stored([](const TppBorder& B) { return B.Visible() != (B.BorderPositions() != 0); })
           .Prop("Weight", &TppBorder::Weight, &TppBorder::SetWeight);
   return Info;
 }

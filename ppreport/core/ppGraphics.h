@@ -60,6 +60,25 @@ private:
   TPicture FPicture;
 };
 
+// An icon as a persistent: streamed as the binary property "Data", the icon file's own bytes.
+// Bytes that are no icon fail the read (EReadError) and leave the icon as it was.
+class TppIcon : public TPersistent {
+  DECLARE_CLASSINFO(TppIcon)
+public:
+  TppIcon() = default;
+  // Null while empty.
+  const TIcon* Icon() const { return FIcon.Empty() ? nullptr : &FIcon; }
+  // A copy of Value (null or empty: no icon).
+  void SetIcon(const TIcon* Value);
+  using TPersistent::Assign;
+  // From another TppIcon: a copy of its icon.
+  void Assign(const TPersistent* Source) override;
+  void DefineProperties(TFiler* Filer) override;
+
+private:
+  TIcon FIcon;
+};
+
 // A frame around a printable: which sides, colour, pen style and weight in points. Every change
 // goes through a setter, which fires OnChange afterwards.
 class TppBorder : public TPersistent {

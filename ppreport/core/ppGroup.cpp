@@ -457,7 +457,7 @@ void TppGroup::DefineProperties(TFiler* Filer) {
                                  Anc ? &Anc->FNewPageThreshold : nullptr);
   Filer->DefineProperty(
       "DataPipelineName", [this](TReader& R) { FDataPipelineName = R.ReadString(); },
-      [this](TWriter& W) { W.WriteString(FDataPipeline ? FDataPipeline->Name() : std::string()); },
+      [this](TWriter& W) { W.WriteString(FDataPipeline ? W.ReferencedName(FDataPipeline) : std::string()); },
       !Anc || Anc->FDataPipeline != FDataPipeline);
   Filer->DefineProperty("FieldName", [this](TReader& R) { FOldFieldName = R.ReadString(); }, nullptr, false);
   Filer->DefineProperty("ReprintOnSubsequent", [this](TReader& R) { FOldReprint = R.ReadBoolean(); }, nullptr,

@@ -494,10 +494,9 @@ void TppPrintable::Loaded() {
 void TppPrintable::DefineProperties(TFiler* Filer) {
   TppCacheable::DefineProperties(Filer);
   const auto* Anc = dynamic_cast<const TppPrintable*>(Filer->Ancestor());
-  auto NameOf = [](const TppDataPipeline* P) { return P ? P->Name() : std::string(); };
   Filer->DefineProperty(
       "DataPipelineName", [this](TReader& R) { FDataPipelineName = R.ReadString(); },
-      [this, NameOf](TWriter& W) { W.WriteString(NameOf(FDataPipeline)); },
+      [this](TWriter& W) { W.WriteString(FDataPipeline ? W.ReferencedName(FDataPipeline) : std::string()); },
       Anc ? Anc->FDataPipeline != FDataPipeline : FDataPipeline != nullptr);
   TppHReaderUtils::DefineMicrons(*Filer, "mmHeight", FHeight, Anc ? &Anc->FHeight : nullptr);
   TppHReaderUtils::DefineMicrons(*Filer, "mmLeft", FLeft, Anc ? &Anc->FLeft : nullptr);

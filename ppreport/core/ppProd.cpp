@@ -105,7 +105,11 @@ void TppProducer::SetArchiveFileName(const std::string& Value) {
 
 void TppProducer::SetIcon(const TIcon* Value) {
   if (FPrinting) return;
-  FIcon = Value && !Value->Empty() ? std::make_unique<TIcon>(*Value) : nullptr;
+  FIcon->SetIcon(Value && !Value->Empty() ? Value : nullptr);
+}
+
+void TppProducer::SetIconData(const TppIcon* Value) {
+  if (!FPrinting && Value) FIcon->Assign(Value);
 }
 
 void TppProducer::SetTextSearchSettings(const TppTextSearchSettings* V) {
@@ -413,7 +417,7 @@ void TppProducer::Preview() {
       });
   DoAssignPreviewFormSettings();
   ApplyPreviewFormSettings();
-  Previewer->SetPreviewLanguage(FLanguageIndex, FIcon.get());
+  Previewer->SetPreviewLanguage(FLanguageIndex, Icon());
   DoPreviewFormCreate();
   if (FModalPreview) {
     // Generation starts when the window first comes up, not at every later activation.

@@ -15,6 +15,7 @@
 
 #include "platform/graphics/Picture.h"
 #include "ppreport/core/ppDevice.h"
+#include "ppreport/core/ppGraphics.h"
 #include "ppreport/core/ppPrinter.h"
 #include "ppreport/core/ppProdSettings.h"
 #include "ppreport/core/ppRelatv.h"
@@ -64,8 +65,11 @@ public:
   bool SavePrinterSetup() const { return FSavePrinterSetup; }
   void SetSavePrinterSetup(bool V) { FSavePrinterSetup = V; }
   // Given to the dialogs when not empty.
-  TIcon* Icon() const { return FIcon.get(); }
+  const TIcon* Icon() const { return FIcon->Icon(); }  // null while empty
   void SetIcon(const TIcon* Value);  // guarded; copies (null: empty)
+  // The icon as its published, streamed form.
+  TppIcon* IconData() const { return FIcon.get(); }
+  void SetIconData(const TppIcon* Value);  // guarded; copies
   TppLanguageType Language() const { return FLanguage; }
   int LanguageIndex() const { return FLanguageIndex; }
   void SetLanguageIndex(int V) { FLanguageIndex = V; }
@@ -209,7 +213,7 @@ private:
   TppFileType FTextFileType = ftComma;
   bool FShowPrintDialog = true, FShowCancelDialog = true, FModalCancelDialog = true, FModalPreview = true;
   bool FShowAutoSearchDialog = false, FSavePrinterSetup = false;
-  std::unique_ptr<TIcon> FIcon;
+  std::unique_ptr<TppIcon> FIcon = std::make_unique<TppIcon>();  // owned, empty at first
   TppLanguageType FLanguage = lgDefault;
   int FLanguageIndex = 0;
   int FCurrentPage = 1;
@@ -245,6 +249,7 @@ TClassDef<T>& PublishProducerProperties(TClassDef<T>& D) {
       .Prop("DeviceType", &T::DeviceType, &T::SetDeviceType)
       .Prop("EnableProcessMessages", &T::EnableProcessMessages, &T::SetEnableProcessMessages)
       .Default(1)
+      .Prop("Icon", &T::IconData, &T::SetIconData)
       .Prop("Language", &T::Language, &T::SetLanguage)
       .Default(lgDefault)
       .Prop("ModalCancelDialog", &T::ModalCancelDialog, &T::SetModalCancelDialog)

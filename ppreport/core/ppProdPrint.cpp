@@ -119,7 +119,7 @@ void TppProducer::PrintToPrinter() {
     In.BackgroundPrintSettings = FBackgroundPrintSettings.get();
     In.TextFileName = FTextFileName;
     In.CurrentPage = FCurrentPage;
-    In.Icon = FIcon.get();
+    In.Icon = Icon();
     Dialog->PreparePrintDialog(this, In);
     DoPrintDialogCreate();
     const bool Ok = Dialog->ExecutePrintDialog();
@@ -189,7 +189,7 @@ void TppProducer::PrintToPrinter() {
   }
   TppDevice* Shows = FFileDevice ? static_cast<TppDevice*>(FFileDevice) : FPrinterDevice;
   Progress->AttachProducer(
-      this, FLanguageIndex, FIcon.get(),
+      this, FLanguageIndex, Icon(),
       [this](TObject*) {
         Cancel();
         DoCancel();
@@ -252,7 +252,7 @@ void TppProducer::Assign(const TPersistent* Source) {
   FConverted = S->FConverted;
   FConvertedFromPre40 = S->FConvertedFromPre40;
   FDeviceType = S->FDeviceType;
-  FIcon = S->FIcon ? std::make_unique<TIcon>(*S->FIcon) : nullptr;
+  FIcon->Assign(S->FIcon.get());
   FLanguage = S->FLanguage;
   FLanguageIndex = S->FLanguageIndex;
   FModalCancelDialog = S->FModalCancelDialog;

@@ -16,6 +16,7 @@
 #include "ppreport/core/ppConsts.h"
 #include "ppreport/core/ppDB.h"
 #include "ppreport/core/ppLanguage.h"
+#include "ppreport/core/ppReferenceNamer.h"
 #include "ppreport/core/ppUtils.h"
 
 // ---- TppTemplateDBSettings
@@ -364,9 +365,16 @@ void TppTemplate::FreeLeftFromReading() {
 
 void TppTemplate::WriteTemplate(TStream& Stream) {
   TMemoryStream M;
-  {
+  // A component a reference points at is named when it has no name, so that the reference reaches
+  // the template. One named after the stream already held it nameless is written again: a second
+  // pass, which finds every name given.
+  TppReferenceNamer Namer;
+  bool Named = false;
+  for (int Pass = 0; Pass < 2 && (Pass == 0 || Named); ++Pass) {
+    M.Clear();
     TWriter W(M);
     W.SetRoot(FRoot);
+    if (Pass == 0) W.OnUnnamedReference = [&](TWriter&, TComponent* C) { Named = Namer.Name(C) || Named; };
     W.WriteSignature();
     W.WriteComponent(FOwner);
     W.WriteListEnd();

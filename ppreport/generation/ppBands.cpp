@@ -236,11 +236,11 @@ void TppDetailBand::ReplaceDataPipeline(TppDataPipeline* NewPipeline, const std:
 void TppDetailBand::DefineProperties(TFiler* Filer) {
   TppBasicBand::DefineProperties(Filer);
   const auto* Anc = dynamic_cast<const TppDetailBand*>(Filer->Ancestor());
-  const std::string Name = FDataPipeline ? FDataPipeline->Name() : std::string();
-  const bool Store = FDataPipeline && !(Anc && Anc->FDataPipeline && Anc->FDataPipeline->Name() == Name);
+  const bool Store =
+      FDataPipeline && !(Anc && Anc->FDataPipeline && Anc->FDataPipeline->Name() == FDataPipeline->Name());
   Filer->DefineProperty(
       "DataPipeline", [this](TReader& R) { FDataPipelineName = R.ReadIdent(); },
-      [Name](TWriter& W) { W.WriteIdent(Name); }, Store);
+      [this](TWriter& W) { W.WriteIdent(W.ReferencedName(FDataPipeline)); }, Store);
   // Properties of older streams.
   Filer->DefineProperty(
       "DataSource", [](TReader& R) { R.ReadIdent(); }, nullptr, false);

@@ -412,7 +412,9 @@ namespace {
 // What both barcodes publish; the bar width and ratio are stored as integers (DefineProperties).
 template <class C>
 TClassDef<C>& Publish(TClassDef<C>& D) {
-  return D.Prop("AddOnCode", &C::AddOnCode, &C::SetAddOnCode)
+  return D.template SetProp<TppAnchorType>("Anchors", &C::Anchors, &C::SetAnchors)
+      .Default(ppAnchorLeft | ppAnchorTop)
+      .Prop("AddOnCode", &C::AddOnCode, &C::SetAddOnCode)
       .Prop("Alignment", &C::Alignment, &C::SetAlignment)
       .Default(taLeftJustify)
       .Prop("AutoEncode", &C::AutoEncode, &C::SetAutoEncode)
@@ -427,6 +429,7 @@ TClassDef<C>& Publish(TClassDef<C>& D) {
       .Stored(false)
       .Prop("BearerBars", &C::BearerBars, &C::SetBearerBars)
       .Default(0)
+      .Prop("Border", &C::Border, &C::SetBorder)
       .Prop("CalcCheckDigit", &C::CalcCheckDigit, &C::SetCalcCheckDigit)
       .Default(1)
       .Prop("Color", &C::Color, &C::SetColor)
@@ -453,7 +456,9 @@ TClassDef<C>& Publish(TClassDef<C>& D) {
       .Prop("Visible", &C::Visible, &C::SetVisible)
       .Default(1)
       .Prop("ReprintOnOverFlow", &C::ReprintOnOverFlow, &C::SetReprintOnOverFlow)
-      .Default(0);
+      .Default(0)
+      .Event("OnDrawCommandClick", &C::OnDrawCommandClick)
+      .Event("OnDrawCommandCreate", &C::OnDrawCommandCreate);
 }
 }  // namespace
 
@@ -474,6 +479,7 @@ const TClassInfo& TppDBBarCode::StaticClassInfo() {
     TClassDef<C> D("TppDBBarCode", &TppCustomBarCode::StaticClassInfo());
     D.Prop("DataField", &C::DataField, &C::SetDataField);
     D.Prop("DataPipeline", &C::GetDataPipeline, &C::SetDataPipeline);
+    D.Prop("ParentDataPipeline", &C::ParentDataPipeline, &C::SetParentDataPipeline).Default(1);
     Publish(D);
     return TClassInfo(D);
   }();

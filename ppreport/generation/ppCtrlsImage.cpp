@@ -350,6 +350,8 @@ TClassDef<C>& PublishImage(TClassDef<C>& D) {
       .Default(1)
       .Prop("DirectDraw", &C::DirectDraw, &C::SetDirectDraw)
       .Default(0)
+      .Prop("Font", &C::Font, &C::SetFont)
+      .Stored(false)  // an image has no text: never streamed
       .Prop("MaintainAspectRatio", &C::MaintainAspectRatio, &C::SetMaintainAspectRatio)
       .NoDefault()
       .Prop("ReprintOnOverFlow", &C::ReprintOnOverFlow, &C::SetReprintOnOverFlow)
@@ -367,7 +369,9 @@ TClassDef<C>& PublishImage(TClassDef<C>& D) {
       .Prop("Width", &C::GetWidth, &C::SetWidth)
       .Stored(false)
       .Prop("Height", &C::GetHeight, &C::SetHeight)
-      .Stored(false);
+      .Stored(false)
+      .Event("OnDrawCommandClick", &C::OnDrawCommandClick)
+      .Event("OnDrawCommandCreate", &C::OnDrawCommandCreate);
 }
 }  // namespace
 
@@ -391,6 +395,7 @@ const TClassInfo& TppDBImage::StaticClassInfo() {
     D.Prop("DataField", &C::DataField, &C::SetDataField);
     D.Prop("DataPipeline", &C::GetDataPipeline, &C::SetDataPipeline);
     D.Prop("GraphicType", &C::GraphicType, &C::SetGraphicType).NoDefault();
+    D.Event("OnGetPicture", &C::OnGetPicture);
     D.Prop("ParentDataPipeline", &C::ParentDataPipeline, &C::SetParentDataPipeline).Default(1);
     return TClassInfo(D);
   }();

@@ -457,7 +457,10 @@ namespace {
 // What both memos publish beyond the stretchable's.
 template <class C>
 TClassDef<C>& PublishMemo(TClassDef<C>& D) {
-  return D.Prop("CharWrap", &C::CharWrap, &C::SetCharWrap)
+  return D.template SetProp<TppAnchorType>("Anchors", &C::Anchors, &C::SetAnchors)
+      .Default(ppAnchorLeft | ppAnchorTop)
+      .Prop("Border", &C::Border, &C::SetBorder)
+      .Prop("CharWrap", &C::CharWrap, &C::SetCharWrap)
       .Prop("Color", &C::Color, &C::SetColor)
       .Default(clWhite)
       .Prop("Font", &C::Font, &C::SetFont)
@@ -467,6 +470,7 @@ TClassDef<C>& PublishMemo(TClassDef<C>& D) {
       .Stored(false)
       .Prop("ReprintOnOverFlow", &C::ReprintOnOverFlow, &C::SetReprintOnOverFlow)
       .Default(0)
+      .Prop("ShiftRelativeTo", &C::ShiftRelativeTo, &C::SetShiftRelativeTo)
       .Prop("TabStopPositions", [](const C& M) { return const_cast<C&>(M).GetTabStopPositions(); },
             &C::SetTabStopPositions)
       .Prop("TextAlignment", &C::TextAlignment, &C::SetTextAlignment)
@@ -482,7 +486,13 @@ TClassDef<C>& PublishMemo(TClassDef<C>& D) {
       .Prop("Width", &C::GetWidth, &C::SetWidth)
       .Stored(false)
       .Prop("Height", &C::GetHeight, &C::SetHeight)
-      .Stored(false);
+      .Stored(false)
+      .Prop("BottomOffset", &C::GetBottomOffset, &C::SetBottomOffset)
+      .Stored(false)
+      .Prop("OverFlowOffset", &C::GetOverFlowOffset, &C::SetOverFlowOffset)
+      .Stored(false)
+      .Event("OnDrawCommandClick", &C::OnDrawCommandClick)
+      .Event("OnDrawCommandCreate", &C::OnDrawCommandCreate);
 }
 }  // namespace
 
@@ -505,6 +515,7 @@ const TClassInfo& TppDBMemo::StaticClassInfo() {
     D.Prop("AutoDisplay", &C::AutoDisplay, &C::SetAutoDisplay).Default(1);
     D.Prop("DataField", &C::DataField, &C::SetDataField);
     D.Prop("DataPipeline", &C::GetDataPipeline, &C::SetDataPipeline);
+    D.Event("OnGetMemo", &C::OnGetMemo);
     D.Prop("ParentDataPipeline", &C::ParentDataPipeline, &C::SetParentDataPipeline).Default(1);
     D.Prop("SuppressRepeatedValues", &C::SuppressRepeatedValues, &C::SetSuppressRepeatedValues).Default(0);
     PublishMemo(D);

@@ -5,7 +5,13 @@
 #include "ppreport/generation/ppBands.h"
 
 const TClassInfo& TppPageBreak::StaticClassInfo() {
-  static const TClassInfo Info = TClassDef<TppPageBreak>("TppPageBreak", &TppStretchable::StaticClassInfo());
+  using C = TppPageBreak;
+  static const TClassInfo Info = TClassDef<C>("TppPageBreak", &TppStretchable::StaticClassInfo())
+                                     .Prop("ShiftRelativeTo", &C::ShiftRelativeTo, &C::SetShiftRelativeTo)
+                                     .Prop("Top", &C::GetTop, &C::SetTop)
+                                     .Stored(false)  // streamed as mmTop
+                                     .Prop("Visible", &C::Visible, &C::SetVisible)
+                                     .Default(1);
   return Info;
 }
 

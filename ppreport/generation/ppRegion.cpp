@@ -485,6 +485,8 @@ const TClassInfo& TppRegion::StaticClassInfo() {
     D.SetProp<TppAnchorType>("Anchors", &C::Anchors, &C::SetAnchors).Default(ppAnchorLeft | ppAnchorTop);
     D.Prop("Brush", &C::Brush, &C::SetBrush);
     D.Prop("Caption", &C::Caption, &C::SetCaption);
+    D.Event("OnDrawCommandClick", &C::OnDrawCommandClick);
+    D.Event("OnDrawCommandCreate", &C::OnDrawCommandCreate);
     D.Prop("ParentHeight", &C::ParentHeight, &C::SetParentHeight).Default(0);
     D.Prop("ParentWidth", &C::ParentWidth, &C::SetParentWidth).Default(0);
     D.Prop("Pen", &C::Pen, &C::SetPen);

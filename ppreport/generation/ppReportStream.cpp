@@ -71,6 +71,15 @@ void TppReport::Transfer(TPersistent* Source) {
   FCacheManager->Reset();
   FCachePages = S->FCachePages;
   SetShowAutoSearchDialog(S->ShowAutoSearchDialog());
+  OnPageRequest = S->OnPageRequest;
+  AfterAutoSearchDialogCreate = S->AfterAutoSearchDialogCreate;
+  AfterOpenDataPipelines = S->AfterOpenDataPipelines;
+  BeforeAutoSearchDialogCreate = S->BeforeAutoSearchDialogCreate;
+  BeforeOpenDataPipelines = S->BeforeOpenDataPipelines;
+  OnAutoSearchDialogClose = S->OnAutoSearchDialogClose;
+  OnGetAutoSearchValues = S->OnGetAutoSearchValues;
+  OnInitializeParameters = S->OnInitializeParameters;
+  OnOutlineNodeCreate = S->OnOutlineNodeCreate;
   ChildReportLoadedHook = S->ChildReportLoadedHook;
   FDataSourceName = S->FDataSourceName;
   FOutlineSettings->Assign(S->FOutlineSettings.get());

@@ -590,6 +590,7 @@ TClassDef<C>& PublishRichText(TClassDef<C>& D) {
       .Stored(false)
       .Prop("ReprintOnOverFlow", &C::ReprintOnOverFlow, &C::SetReprintOnOverFlow)
       .Default(0)
+      .Prop("ShiftRelativeTo", &C::ShiftRelativeTo, &C::SetShiftRelativeTo)
       .Prop("Top", &C::GetTop, &C::SetTop)
       .Stored(false)
       .Prop("Transparent", &C::Transparent, &C::SetTransparent)

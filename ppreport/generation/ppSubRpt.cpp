@@ -882,7 +882,10 @@ const TClassInfo& TppSubReport::StaticClassInfo() {
   using C = TppSubReport;
   static const TClassInfo Info = [] {
     TClassDef<C> D("TppSubReport", &TppStretchable::StaticClassInfo());
+    D.SetProp<TppAnchorType>("Anchors", &C::Anchors, &C::SetAnchors).Default(ppAnchorLeft | ppAnchorTop);
     D.Prop("DataPipeline", &C::GetDataPipeline, &C::SetDataPipeline);
+    D.Prop("DrillDownComponent", [](const C& S) { return const_cast<C&>(S).DrillDownComponent(); },
+           &C::SetDrillDownComponent);
     D.Prop("ExpandAll", &C::ExpandAll, &C::SetExpandAll).Default(0);
     D.Prop("NewPrintJob", &C::NewPrintJob, &C::SetNewPrintJob).Default(0);
     D.Prop("OutlineSettings", &C::OutlineSettings, &C::SetOutlineSettings);
@@ -890,8 +893,18 @@ const TClassInfo& TppSubReport::StaticClassInfo() {
     D.Prop("ParentWidth", &C::ParentWidth, &C::SetParentWidth).Default(1);
     D.Prop("PrintBehavior", &C::PrintBehavior, &C::SetPrintBehavior).Default(pbChild);
     D.Prop("ResetPageNo", &C::ResetPageNo, &C::SetResetPageNo).Default(1);
+    D.Prop("ShiftRelativeTo", &C::ShiftRelativeTo, &C::SetShiftRelativeTo);
     D.Prop("TraverseAllData", &C::TraverseAllData, &C::SetTraverseAllData).Default(0);
     D.Prop("Stretch", &C::Stretch, &C::SetStretch).Default(1);
+    D.Prop("Visible", &C::Visible, &C::SetVisible).Default(1);
+    // Streamed as the thousandths of a millimetre (mmStopPosition, mmLeft...).
+    D.Prop("StopPosition", &C::GetStopPosition, &C::SetStopPosition).Stored(false);
+    D.Prop("BottomOffset", &C::GetBottomOffset, &C::SetBottomOffset).Stored(false);
+    D.Prop("OverFlowOffset", &C::GetOverFlowOffset, &C::SetOverFlowOffset).Stored(false);
+    D.Prop("Left", &C::GetLeft, &C::SetLeft).Stored(false);
+    D.Prop("Top", &C::GetTop, &C::SetTop).Stored(false);
+    D.Prop("Width", &C::GetWidth, &C::SetWidth).Stored(false);
+    D.Prop("Height", &C::GetHeight, &C::SetHeight).Stored(false);
     return TClassInfo(D);
   }();
   return Info;

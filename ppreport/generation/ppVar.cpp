@@ -478,7 +478,7 @@ void TppVariable::DefineProperties(TFiler* Filer) {
     const bool Write = P && (!Anc || !AncP || AncP->Name() != P->Name());
     Filer->DefineProperty(
         Name, [&Stored](TReader& R) { Stored = R.ReadString(); },
-        [P](TWriter& W) { W.WriteString(P ? P->Name() : std::string()); }, Write);
+        [P](TWriter& W) { W.WriteString(W.ReferencedName(P)); }, Write);
   };
   Define("CalcDataPipelineName", FCalcPipelineName, Pipeline(FCalcType, FCalcComponent),
          Anc ? Pipeline(Anc->FCalcType, Anc->FCalcComponent) : nullptr);

@@ -625,3 +625,65 @@ TEST_F(FilerTest, ClassNamesTheBinaryFormCannotHoldAreRefused) {
   TMemoryStream M;
   EXPECT_THROW(WriteComponentToStream(M, &C), EWriteError);
 }
+
+// A value the stream cannot hold is refused, never left out: a reference to a component without a
+// name (in a property, a collection item or a defined property's own write), an ordinal the enum has
+// no name for, a set bit beyond its values. The message names the holder, the property and the type.
+// A handler that names the component lets the write go on and the reference read back.
+TEST_F(FilerTest, ValuesTheStreamCannotHoldAreRefusedNotDropped) {
+  struct Case {
+    const char* What;
+    std::function<void(TWidget&, TWidget&)> Spoil;
+    std::string Message;
+  };
+  const Case Cases[] = {
+      {"reference", [](TWidget& W, TWidget& Anon) { W.Buddy = &Anon; },
+       Format(SUnnamedReference, {"W1.Buddy", "TWidget"})},
+      {"item", [](TWidget& W, TWidget& Anon) { static_cast<TCell*>(W.Cells.Add())->Link = &Anon; },
+       Format(SUnnamedReference, {"W1.Link", "TWidget"})},
+      {"holder without a name", [](TWidget&, TWidget& Anon) { Anon.Buddy = &Anon; },
+       Format(SUnnamedReference, {"TWidget.Buddy", "TWidget"})},
+      {"enum", [](TWidget& W, TWidget&) { W.Tone = static_cast<TTone>(3); },
+       Format(SValueOutOfType, {"W1.Tone", 3, "TTone"})},
+      {"set", [](TWidget& W, TWidget&) { W.Tones = 1u << 5; },
+       Format(SValueOutOfType, {"W1.Tones", 32, "TTone"})},
+  };
+  for (const Case& K : Cases) {
+    SCOPED_TRACE(K.What);
+    TForm Root(nullptr);
+    Root.SetName("Form1");
+    auto* W = new TWidget(&Root);
+    W->SetName("W1");
+    auto* Anon = new TWidget(&Root);
+    K.Spoil(*W, *Anon);
+    TMemoryStream M;
+    try {
+      WriteComponentToStream(M, &Root);
+      ADD_FAILURE() << "written";
+    } catch (const EWriteError& E) {
+      EXPECT_EQ(K.Message, E.Message());
+    }
+  }
+
+  TForm Root(nullptr);
+  Root.SetName("Form1");
+  auto* W = new TWidget(&Root);
+  W->SetName("W1");
+  W->Buddy = new TWidget(&Root);
+  static_cast<TCell*>(W->Cells.Add())->Link = W->Buddy;
+  TMemoryStream M;
+  TWriter Writer(M);
+  std::vector<TComponent*> Asked;
+  Writer.OnUnnamedReference = [&Asked](TWriter&, TComponent* C) {
+    Asked.push_back(C);
+    if (Asked.size() == 1) C->SetName("Named");
+  };
+  Writer.WriteRootComponent(&Root);
+  EXPECT_EQ(std::vector<TComponent*>{W->Buddy}, Asked);
+  auto Copy = ReadBinary(M.Bytes());
+  auto* W1 = dynamic_cast<TWidget*>(Copy->FindComponent("W1"));
+  ASSERT_NE(nullptr, W1);
+  ASSERT_NE(nullptr, W1->Buddy);
+  EXPECT_EQ("Named", W1->Buddy->Name());
+  EXPECT_EQ(W1->Buddy, static_cast<TCell*>(W1->Cells.Items(0))->Link);
+}
