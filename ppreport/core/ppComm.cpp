@@ -458,10 +458,24 @@ std::string TppCommunicator::GetUniqueComponentName(const TComponent* Owner, con
   if (Component && Base == WithoutPrefix(Component->ClassName(), 1))
     if (TppUserNameIndex* Names = OwnerUserNames(Owner, true))
       if (const int64_t Free = Names->ClassFree(*Component->ClassInfo(), Component)) {
-        // One named while it was still being made was numbered as the class it was then.
-        std::string Result = Base + std::to_string(Free);
-        const TComponent* Holder = Owner->FindComponent(Result);
-        if (!Holder || Holder == Component) return Result;
+        auto Available = [&](int64_t N) {
+          if (Names->ClassHolds(*Component->ClassInfo(), N, Component)) return false;
+          const TComponent* Holder = Owner->FindComponent(Base + std::to_string(N));
+          return !Holder || Holder == Component;
+        };
+        if (Available(Free)) return Base + std::to_string(Free);
+        // A component of another class holds that name (a renamed one, or one that is no
+        // communicator): the next number free both ways. Such searches go on where the last one
+        // stopped while no communicator has left or been renamed, so names passed over stay
+        // taken (one of a component that is no communicator may come free unseen: the answer is
+        // then free, if not the lowest); the asking one's own number may be free for it alone.
+        const std::string Hint = std::string("\x01") + Component->ClassName();
+        int64_t N = std::max(Free + 1, Names->WalkFrom(Hint, Names->NameEpoch()));
+        if (const int64_t Own = NumberAfter(Component->Name(), Base); Own && Own < N && Own > Free && Available(Own))
+          return Base + std::to_string(Own);
+        while (!Available(N)) ++N;
+        Names->WalkedTo(Hint, Names->NameEpoch(), N);
+        return Base + std::to_string(N);
       }
   std::set<int64_t> Used;
   for (int I = 0; I < Owner->ComponentCount(); ++I) {
@@ -474,8 +488,13 @@ std::string TppCommunicator::GetUniqueComponentName(const TComponent* Owner, con
       continue;
     Used.insert(std::stoll(std::string(Digits)));
   }
+  // A name another class holds is not free either.
+  auto HeldByOther = [&](int64_t N) {
+    const TComponent* Holder = Owner->FindComponent(Base + std::to_string(N));
+    return Holder && Holder != Component;
+  };
   int64_t N = 1;
-  while (Used.count(N)) ++N;
+  while (Used.count(N) || HeldByOther(N)) ++N;
   return Base + std::to_string(N);
 }
 

@@ -106,6 +106,7 @@ void TppUserNameIndex::Add(TppCommunicator* C) {
 void TppUserNameIndex::Remove(const TComponent* C) {
   auto* S = FEntries.Find(HashPointer(C), C);
   if (!S) return;
+  ++FNameEpoch;
   if (S->Payload.Key) {
     FByKey.Erase(S->Payload.Key, S->Payload.Self);
     ++FEpoch;
@@ -135,6 +136,7 @@ void TppUserNameIndex::Rekey(TppCommunicator* C) {
 void TppUserNameIndex::Renamed(TppCommunicator* C) {
   auto* S = C ? FEntries.Find(HashPointer(C), C) : nullptr;
   if (!S || !FByName) return;
+  ++FNameEpoch;
   Unnumber(S->Payload);
   Number(S->Payload);
 }
@@ -145,6 +147,7 @@ void TppUserNameIndex::Clear() {
   FByClass.clear();
   FWalks.clear();
   ++FEpoch;
+  ++FNameEpoch;
 }
 
 int64_t TppUserNameIndex::ClassFree(const TClassInfo& Class, const TComponent* Except) const {
@@ -163,6 +166,19 @@ int64_t TppUserNameIndex::ClassFree(const TClassInfo& Class, const TComponent* E
         return E.Number;
   }
   return Free;
+}
+
+bool TppUserNameIndex::ClassHolds(const TClassInfo& Class, int64_t N, const TComponent* Except) const {
+  auto Numbers = FByClass.find(&Class);
+  if (Numbers == FByClass.end()) return false;
+  size_t Count = Numbers->second.Count(N);
+  if (const auto* S = Count && Except ? FEntries.Find(HashPointer(Except), Except) : nullptr) {
+    const TEntry& E = S->Payload;
+    int Step = 0;
+    for (const TClassInfo* C = E.Class; C && Step < 64 && E.Counted >> Step; C = C->Parent, ++Step)
+      if (C == &Class && (E.Counted & (uint64_t(1) << Step)) && E.Number == N) --Count;
+  }
+  return Count > 0;
 }
 
 int64_t TppUserNameIndex::WalkFrom(const std::string& Value, uint64_t Stamp) const {

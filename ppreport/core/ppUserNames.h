@@ -70,6 +70,8 @@ public:
   // cannot tell: Class is not numbered here, or its base is empty or ends in a digit (then a number
   // does not follow it alone).
   int64_t ClassFree(const TClassInfo& Class, const TComponent* Except) const;
+  // Whether a communicator held but Except numbers N for Class, as ClassFree counts.
+  bool ClassHolds(const TClassInfo& Class, int64_t N, const TComponent* Except) const;
 
   // Numbered walks over the names these communicators are found by (Value1, Value2, ... up to the
   // first free one) start where the last walk of that Value stopped, as long as nothing has left
@@ -81,6 +83,8 @@ public:
   // Counts the changes that may free a name: a communicator leaving, or leaving a name.
   uint64_t Epoch() const { return FEpoch; }
   void Touch() { ++FEpoch; }
+  // Counts the changes that may free a component Name: a communicator leaving or renamed.
+  uint64_t NameEpoch() const { return FNameEpoch; }
 
   // Visits the communicators filed under Value (none for an empty Value), in the order they were
   // added, until Visit returns true; answers the one it stopped at, or null. Names that only hash
@@ -135,6 +139,7 @@ private:
   THashIndex<TppCommunicator*, uint64_t> FByKey;    // by user name, each with its order
   uint64_t FNextOrder = 0;
   uint64_t FEpoch = 0;
+  uint64_t FNameEpoch = 0;
   const TClassInfo* FNumbered = nullptr;
   bool FByName = false;
   std::unordered_map<const TClassInfo*, TppNumbersInUse> FByClass;

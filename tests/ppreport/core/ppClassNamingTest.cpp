@@ -179,7 +179,14 @@ TEST_F(ReportNaming, SubReportNumbersAreThoseOfTheWalkOverTheTree) {
     } else if (Op == 1) {
       Subs[Pick(Subs.size())]->SetUserName(Pick(2) ? "SubReport0" + std::to_string(Pick(9)) : "Other");
     } else if (Op == 2) {
-      Subs[Pick(Subs.size())]->SetBand(Pick(3) ? Bands[Pick(Bands.size())] : nullptr);
+      // Never into its own child report's tree: a sub-report cannot hold itself.
+      TNamingSubReport* S = Subs[Pick(Subs.size())];
+      TppCustomReport::TSubReportList Below;
+      S->Child->GetAllSubReports(Below);
+      std::set<TppCustomReport*> Own = {S->Child};
+      for (auto& Entry : Below) Own.insert(Entry.second);
+      TppBand* To = Pick(3) ? Bands[Pick(Bands.size())] : nullptr;
+      S->SetBand(To && Own.count(To->Report()) ? nullptr : To);
     } else if (Op == 3) {
       const size_t I = Pick(Subs.size());
       TppCustomReport* Child = Subs[I]->Child;
@@ -446,8 +453,13 @@ TEST_F(ReportNaming, ComponentNamesAreNumberedAsTheLookThroughTheOwnerNumbersThe
         continue;
       Used.insert(std::stoll(Name.substr(Base.size())));
     }
+    // Nor a name a component of another class holds.
+    auto Held = [&](int64_t N) {
+      const TComponent* Holder = Form.FindComponent(Base + std::to_string(N));
+      return Holder && Holder != Asking;
+    };
     int64_t N = 1;
-    while (Used.count(N)) ++N;
+    while (Used.count(N) || Held(N)) ++N;
     return Base + std::to_string(N);
   };
   const std::vector<std::string> Names = {"ppLabel1", "ppLabel2", "pplabel3", "ppLabel04", "ppLabelEx1",
