@@ -6,6 +6,7 @@
 // against the same read without the damage.
 //   <bench> --shapes [bytes...]        every shape at each size
 //   <bench> --shape <index> <bytes>    one, in this process (what --shapes runs)
+#include <malloc.h>
 #include <sys/wait.h>
 #include <spawn.h>
 #include <unistd.h>
@@ -44,6 +45,9 @@ inline long Kilobytes(const char* Field) {
 template <class E>
 int RunOne(const TShape& Shape, size_t Bytes) {
   const std::string S = Shape.Make(Bytes);
+  // What making the stream freed goes back to the system: a small read would otherwise run in
+  // memory already touched while a large one pays for every fresh page.
+  malloc_trim(0);
   const long Before = Kilobytes("VmRSS:");
   std::string Outcome = "read";
   auto Cpu = [] {
