@@ -1,11 +1,14 @@
 // Reading a template-sized component stream: 2,000 components (bands holding text
 // components with a nested font, a reference, an event, a defined "Values" list),
 // read into a fresh root; also writing it and the text form both ways.
+// With --shapes, streams shaped to cost the reader more than their bytes (bench/ComponentStreamShapes.cpp).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
+#include "bench/ComponentStreamShapes.h"
 #include "platform/classes/Filer.h"
 #include "platform/classes/ObjectText.h"
 #include "platform/classes/Streams.h"
@@ -156,6 +159,8 @@ double Best(int Runs, F Fn) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && (std::string(argv[1]) == "--shapes" || std::string(argv[1]) == "--shape"))
+    return ComponentStreamShapes(argc, argv);
   RegisterClasses({&TBenchRoot::StaticClassInfo(), &TBenchItem::StaticClassInfo()});
   RegisterClass(TComponent::StaticClassInfo());
   const int Components = argc > 1 ? std::atoi(argv[1]) : 2000;

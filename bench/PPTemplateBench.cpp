@@ -6,6 +6,7 @@
 // detail band and the rest labels) loaded in both forms, as time per component: the cost of a
 // component must not grow with the template.
 //   bench_pptemplate --large [components...]
+// With --shapes, streams shaped to cost more than their bytes (bench/PPReadShapes.cpp).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/PPReadShapes.h"
 #include "platform/classes/Streams.h"
 #include "ppreport/core/PPReport.h"
 #include "ppreport/core/ppTemplate.h"
@@ -103,6 +105,8 @@ void Large(const std::vector<int>& Counts) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && (std::string(argv[1]) == "--shapes" || std::string(argv[1]) == "--shape"))
+    return PPReadShapes(argc, argv);
   if (argc > 1 && std::string(argv[1]) == "--large") {
     std::vector<int> Counts;
     for (int I = 2; I < argc; ++I) Counts.push_back(std::max(1, std::atoi(argv[I])));

@@ -54,7 +54,7 @@ void TCustomVexaRep::PlaceBand(TLXCustomBand* Band) {
   if (!Band) return;
   // A band as wide as the margins comes after the columns: at the left margin, below them all.
   TLXBandType T = Band->BandType();
-  if (FPage->Columns() > 1 && FPageNumber > 0 && T != rbPageHeader && T != rbPageFooter && FullWidthBand(Band)) {
+  if (FPage->ColumnsHeld() > 1 && FPageNumber > 0 && T != rbPageHeader && T != rbPageFooter && FullWidthBand(Band)) {
     FCurrentX = R32(FPage->LeftMargin());
     FCurrentY = std::max(FCurrentY, FColumnsBottom);
   }
@@ -84,7 +84,7 @@ void TCustomVexaRep::BandPlaced(TLXCustomBand* Band) {
 void TCustomVexaRep::StoreColumnNumber() { TLXEvEnvironment::StoreInteger(FColumnNumberEntry, FColumnNumber); }
 
 void TCustomVexaRep::AdvanceColumn() {
-  int32_t Columns = FPage->Columns();
+  int32_t Columns = FPage->ColumnsHeld();
   // The run's first band begins a page: a column needs a page, and a run that goes on with
   // another's page has no column of its own above it to move beside.
   bool Start = FStartPending || FPageNumber == 0;
@@ -162,7 +162,7 @@ void TCustomVexaRep::ForcedPageBreak() {
 }
 
 void TCustomVexaRep::BreakToNewPage() {
-  FColumnNumber = FPage->Columns();
+  FColumnNumber = FPage->ColumnsHeld();
   AdvanceColumn();
 }
 
@@ -194,7 +194,7 @@ void TLXCustomBand::EnsureRoom() {
   }
   R->SetBreakInProgress(FBandType == rbDetail);
   // A band across the columns cannot move beside them: it goes to the next page.
-  if (R->Page()->Columns() > 1 && TCustomVexaRep::FullWidthBand(this)) R->BreakToNewPage();
+  if (R->Page()->ColumnsHeld() > 1 && TCustomVexaRep::FullWidthBand(this)) R->BreakToNewPage();
   else R->AdvanceColumn();
 }
 

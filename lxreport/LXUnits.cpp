@@ -3,6 +3,7 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -266,6 +267,16 @@ void TLXPage::SetColumns(int32_t V) {
   FColumns = V;
   Relayout();
   Repaint();
+}
+
+int32_t TLXPage::ColumnsHeld() const {
+  if (FColumns <= 1) return 1;
+  const long double Full = Native(WidthIndex) - Native(LeftMarginIndex) - Native(RightMarginIndex);
+  const long double Space = std::max<long double>(Native(ColumnSpaceIndex), 0);
+  // n columns take n + (n - 1) * Space at the least.
+  const long double Most = (Full + Space) / (1 + Space);
+  if (!(Most >= 2)) return 1;  // NaN too
+  return Most >= FColumns ? FColumns : static_cast<int32_t>(Most);
 }
 
 void TLXPage::SetOrientation(TPrinterOrientation V) {

@@ -186,6 +186,10 @@ public:
   int32_t Columns() const { return FColumns; }
   // Ignored when 0 or less.
   void SetColumns(int32_t V);
+  // Columns, but no more than fit between the margins, each at least a native unit (0.1 mm) wide
+  // beside the space between them: what painting, laying out and running use. Columns keeps the
+  // count as set, which a stream may give as any 32-bit number.
+  int32_t ColumnsHeld() const;
   TPrinterOrientation Orientation() const { return FOrientation; }
   // Applies the paper's table size again in the new orientation.
   void SetOrientation(TPrinterOrientation V);

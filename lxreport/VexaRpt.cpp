@@ -241,7 +241,7 @@ void TCustomVexaRep::LayoutBands() {
   int Left = RoundPixels(FPage->FromNative(TLXUnit::Pixels, true, FPage->Native(TLXPage::LeftMarginIndex)));
   int Y = RoundPixels(FPage->FromNative(TLXUnit::Pixels, false, FPage->Native(TLXPage::TopMarginIndex)));
   // Widths in native units: what a run steps columns by must not depend on the screen or the zoom.
-  int32_t Columns = FPage->Columns();
+  int32_t Columns = FPage->ColumnsHeld();
   long double Full = FPage->Native(TLXPage::WidthIndex) - FPage->Native(TLXPage::LeftMarginIndex) -
                      FPage->Native(TLXPage::RightMarginIndex);
   long double Column = (Full - (Columns - 1) * FPage->Native(TLXPage::ColumnSpaceIndex)) / Columns;
@@ -360,7 +360,7 @@ void TCustomVexaRep::PaintFrame() {
 }
 
 void TCustomVexaRep::PaintColumns() {
-  int32_t N = FPage->Columns();
+  int32_t N = FPage->ColumnsHeld();
   if (N < 2) return;
   const TLXDesignSettings& S = LXDesignSettings();
   TCanvas& C = Canvas();
@@ -711,7 +711,7 @@ void TCustomVexaRep::Generate(bool AppendRun) {
     JobBegun = true;
     FCurrentY = -1;
     FPageNumber = 0;
-    FColumnNumber = FPage->Columns();
+    FColumnNumber = FPage->ColumnsHeld();
   } else {
     JobBegun = true;
     FPage->SetPaperSize(P->GetPaperSize());

@@ -128,7 +128,9 @@ void TComponent::SetName(const std::string& NewName) {
   if (FOwner) FOwner->ValidateRename(this, FName, NewName);
   if (FOwner) FOwner->IndexName(this, false);
   FName = NewName;
-  if (FOwner) FOwner->IndexName(this, true);
+  if (!FOwner) return;
+  FOwner->IndexName(this, true);
+  if (FOwner->FOwnedIndex) FOwner->FOwnedIndex->Renamed(this);
 }
 
 void TComponent::IndexName(TComponent* C, bool Add) {
@@ -162,6 +164,11 @@ void TComponent::SetDesigning(bool Value, bool SetChildren) {
 
 void TComponent::InsertComponent(TComponent* C) {
   if (!C || C->FOwner == this) return;
+  // Owning one, it passes on what it hears: from now on it hears.
+  if (FHearsWhenOwning) {
+    FHearsWhenOwning = false;
+    SetHearsSiblings(true);
+  }
   if (C->FOwner) C->FOwner->RemoveComponent(C);
   ValidateRename(C, "", C->FName);
   FComponents.push_back(C);
@@ -187,7 +194,14 @@ void TComponent::RemoveComponent(TComponent* C) {
   C->FOwner = nullptr;
 }
 
+void TComponent::HearSiblingsOnlyWhenOwning() {
+  if (!FHearsSiblings || !FComponents.empty()) return;
+  SetHearsSiblings(false);
+  FHearsWhenOwning = true;
+}
+
 void TComponent::SetHearsSiblings(bool Value) {
+  FHearsWhenOwning = false;
   if (Value == FHearsSiblings) return;
   FHearsSiblings = Value;
   if (!FOwner) return;

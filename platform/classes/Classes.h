@@ -55,6 +55,9 @@ enum TComponentStateFlag : uint32_t {
   csUpdating = 1 << 6,
   csFixups = 1 << 7,
   csSubComponent = 1 << 8,  // streamed as part of its owner's property, not as a reference
+  // Marks a failed reading sets while it works out what goes with what it frees, and clears.
+  csReaderSeen = 1 << 16,
+  csReaderGoes = 1 << 17,
 };
 using TComponentState = uint32_t;
 
@@ -68,6 +71,8 @@ public:
   virtual ~TOwnedIndex() = default;
   virtual void Inserted(TComponent* C) = 0;
   virtual void Removed(TComponent* C) = 0;
+  // C, still owned, has a new Name.
+  virtual void Renamed(TComponent*) {}
 };
 
 // A component is freed by its owner. Free notification clears non-owning pointers.
@@ -117,6 +122,11 @@ public:
   void RemoveFreeNotification(TComponent* C);
   // See SetHearsSiblings.
   bool HearsSiblings() const { return FHearsSiblings; }
+  // For a component whose class leaves Notification as TComponent has it: what it would hear of
+  // its siblings changes nothing while it owns nothing (what it is linked with it hears anyway), so
+  // it hears them only once it owns a component. Class factories call it on what they make (a
+  // stream of thousands of such components does not tell each of them of every other).
+  void HearSiblingsOnlyWhenOwning();
   // The index of what this component owns, if one was set (null removes it).
   TOwnedIndex* OwnedIndex() const { return FOwnedIndex.get(); }
   void SetOwnedIndex(std::unique_ptr<TOwnedIndex> Index) { FOwnedIndex = std::move(Index); }
@@ -180,6 +190,7 @@ private:
   std::unique_ptr<TOwnedIndex> FOwnedIndex;
   bool FFreeing = false;  // BeforeDestruction has begun
   bool FHearsSiblings = true;
+  bool FHearsWhenOwning = false;  // deaf until it owns a component (HearSiblingsOnlyWhenOwning)
   void IndexName(TComponent* C, bool Add);
   void MarkDestroying();
   void NotifyLinkedOwned(TComponent* AComponent, TOperation Operation);
@@ -201,6 +212,23 @@ struct TComponentDeleter {
     if (C) C->Free();
   }
 };
+
+namespace typinfo_detail {
+// Whether T leaves Notification as TComponent has it (T and every class between them).
+template <class T>
+struct TNotificationProbe : T {
+  static constexpr bool Plain =
+      std::is_same_v<decltype(&TNotificationProbe::Notification), void (TComponent::*)(TComponent*, TOperation)>;
+};
+
+template <class T>
+struct TMade<T, std::enable_if_t<std::is_base_of_v<TComponent, T>>> {
+  static void Made(T* Component) {
+    if constexpr (!std::is_final_v<T>)
+      if constexpr (TNotificationProbe<T>::Plain) Component->HearSiblingsOnlyWhenOwning();
+  }
+};
+}  // namespace typinfo_detail
 
 bool IsValidIdent(const std::string& S);
 

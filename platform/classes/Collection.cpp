@@ -113,7 +113,8 @@ void TCollection::InsertItem(TCollectionItem* Item) {
 }
 
 void TCollection::RemoveItem(TCollectionItem* Item) {
-  std::erase(FItems, Item);
+  // From the end: a collection frees its items last first, and an item is in it once.
+  if (auto It = std::find(FItems.rbegin(), FItems.rend(), Item); It != FItems.rend()) FItems.erase(std::next(It).base());
   Item->FCollection = nullptr;
   Changed();
 }

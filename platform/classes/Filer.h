@@ -221,7 +221,10 @@ private:
   void EndRead(bool Ok);
   // Lists C for Loaded once; Made: this reading created it.
   void AddLoaded(TComponent* C, bool Made);
-  void Forget(TComponent* C);
+  // Drops from the lists what goes when the components Going are freed.
+  void Forget(const std::vector<TComponent*>& Going);
+  // Forgets and frees the components whose reading failed, innermost first.
+  void FreeUndone() noexcept;
   TComponent* HolderOf(TPersistent* Instance) const;
 
   TStream& FStream;
@@ -232,6 +235,7 @@ private:
   TComponent* FParent = nullptr;
   std::string FPropName;  // the defined property being looked for
   int FDepth = 0;
+  int FComponentDepth = 0;  // ReadComponent within ReadComponent
   size_t FCreated = 0;
   size_t FFailedAt = SIZE_MAX;  // where damage was found, when not at the read's position
   std::vector<TComponent*> FLoaded;
@@ -239,6 +243,11 @@ private:
   bool FLoadedIndexed = false;
   std::vector<TFixup> FFixups;
   std::vector<TCollectionRead> FCollectionsRead;
+  std::unordered_set<const TCollection*> FCollectionSet;  // the collections FCollectionsRead holds
+  // Made by components whose reading failed, innermost first: freed together once the failure
+  // has left them all (or the reading goes on past it), so one look over what was read serves
+  // every level a failure deep in a nested stream passes through.
+  std::vector<TComponent*> FUndone;
   TComponent* FReading = nullptr;  // the component whose properties are being read
   std::vector<std::function<void()>> FWhenLoaded;
   TReader* FOuter = nullptr;  // the reading this one runs inside, on this thread

@@ -3,7 +3,6 @@
 // is bounded, so a damaged stream ends in EReadError.
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -66,6 +65,7 @@ TReader::TReader(TStream& Stream)
     : FStream(Stream), FStart(Stream.Position()), FData(ReadRest(Stream)), FIn(FData.data(), FData.size()) {}
 
 TReader::~TReader() {
+  FreeUndone();
   try {
     FStream.Seek(Position(), soBeginning);
   } catch (...) {
@@ -218,9 +218,7 @@ void TReader::ReadCollection(TCollection* Collection) {
   TRestore<int> Depth(FDepth, FDepth + 1);
   CheckValue(vaCollection);
   // Reading one collection twice would free items that pending fix-ups point into.
-  if (std::any_of(FCollectionsRead.begin(), FCollectionsRead.end(),
-                  [Collection](const TCollectionRead& R) { return R.Collection == Collection; }))
-    InvalidValue();
+  if (!FCollectionSet.insert(Collection).second) InvalidValue();
   FCollectionsRead.push_back({Collection, HolderOf(Collection)});
   TUpdateScope Update(*Collection);
   if (!EndOfList()) Collection->Clear();
@@ -481,27 +479,44 @@ void TReader::AddLoaded(TComponent* C, bool Made) {
   FLoaded.push_back(C);
 }
 
-void TReader::Forget(TComponent* C) {
+void TReader::Forget(const std::vector<TComponent*>& Going) {
   // Freeing C frees what it owns and what sits on it (a parent frees its children), at any depth,
-  // through either link: X goes with C when C is above it by owners and parents. Each component's
-  // answer is worked out once, so a failure deep in a nested stream stays linear per level.
-  std::unordered_map<TComponent*, bool> GoesWithC{{C, true}, {nullptr, false}};
-  auto GoesWith = [&GoesWithC](TComponent* X) {
+  // through either link: X goes when one of Going is above it by owners and parents. Each
+  // component's answer is worked out once and kept on it as a mark (no table beside what was
+  // read: a failed reading holds no more than one that succeeds), cleared at the end.
+  std::vector<TComponent*> Marked;
+  TFinally Clear([&Marked] {
+    for (TComponent* A : Marked) {
+      A->SetState(csReaderSeen, false);
+      A->SetState(csReaderGoes, false);
+    }
+  });
+  auto Mark = [&Marked](TComponent* A, bool Goes) {
+    Marked.push_back(A);
+    A->SetState(csReaderSeen, true);
+    A->SetState(csReaderGoes, Goes);
+  };
+  for (TComponent* C : Going)
+    if (!C->HasState(csReaderSeen)) Mark(C, true);
+  auto Goes = [](const TComponent* A) { return A && A->HasState(csReaderGoes); };
+  auto GoesWith = [&](TComponent* X) {
     std::vector<std::pair<TComponent*, bool>> Work{{X, false}};
     while (!Work.empty()) {
       auto [A, Expanded] = Work.back();
       Work.pop_back();
+      if (!A) continue;
       if (Expanded) {
-        GoesWithC[A] = GoesWithC[A->Owner()] || GoesWithC[A->GetParentComponent()];
+        A->SetState(csReaderGoes, Goes(A->Owner()) || Goes(A->GetParentComponent()));
         continue;
       }
-      // Known, or on the way already (a cycle counts as not going with C).
-      if (!GoesWithC.emplace(A, false).second) continue;
+      // Known, or on the way already (a cycle counts as not going).
+      if (A->HasState(csReaderSeen)) continue;
+      Mark(A, false);
       Work.push_back({A, true});
       Work.push_back({A->Owner(), false});
       Work.push_back({A->GetParentComponent(), false});
     }
-    return GoesWithC[X];
+    return Goes(X);
   };
   std::erase_if(FLoaded, [&](TComponent* X) {
     if (!GoesWith(X)) return false;
@@ -511,7 +526,29 @@ void TReader::Forget(TComponent* C) {
   // Only the holders are looked at: the instances of an inner component forgotten earlier are
   // gone already (its collection items, its nested objects).
   std::erase_if(FFixups, [&](const TFixup& F) { return GoesWith(F.Holder); });
-  std::erase_if(FCollectionsRead, [&](const TCollectionRead& R) { return GoesWith(R.Holder); });
+  std::erase_if(FCollectionsRead, [&](const TCollectionRead& R) {
+    if (!GoesWith(R.Holder)) return false;
+    FCollectionSet.erase(R.Collection);
+    return true;
+  });
+}
+
+void TReader::FreeUndone() noexcept {
+  if (FUndone.empty()) return;
+  std::vector<TComponent*> Going;
+  Going.swap(FUndone);
+  try {
+    Forget(Going);
+  } catch (...) {
+    // Out of memory for the look: nothing read is loaded after a failure anyway.
+    FLoaded.clear();
+    FLoadedSet.clear();
+    FFixups.clear();
+    FCollectionsRead.clear();
+    FCollectionSet.clear();
+  }
+  // Innermost first: each is a child, or a descendant, of those after it.
+  for (TComponent* C : Going) C->Free();
 }
 
 TComponent* TReader::HolderOf(TPersistent* Instance) const {
@@ -532,12 +569,18 @@ TComponent* TReader::ReadComponent(TComponent* Component) {
   ReadPrefix(Flags, ChildPos);
   std::string ClassName = ReadName(false, false);
   std::string Name = ReadName(true, false);
+  // A failure below an inner component that was caught there leaves that one to free first.
+  FreeUndone();
+  // What failed is freed as the failure leaves the outermost component: once for every level.
+  const bool Outermost = FComponentDepth == 0;
+  TRestore<int> Level(FComponentDepth, FComponentDepth + 1);
+  TFinally Settle([this, Outermost] {
+    if (Outermost) FreeUndone();
+  });
   TComponent* Result = Component;
   bool Created = false;
   TOnException Undo([&] {
-    if (!Created) return;
-    Forget(Result);
-    Result->Free();
+    if (Created) FUndone.push_back(Result);
   });
   if (!Result) {
     if (Flags & ffInherited) {
@@ -648,11 +691,13 @@ void TReader::WhenLoaded(std::function<void()> Action) {
 }
 
 void TReader::EndRead(bool Ok) {
+  FreeUndone();
   std::vector<TComponent*> Loaded;
   Loaded.swap(FLoaded);
   FLoadedSet.clear();
   FLoadedIndexed = false;
   FCollectionsRead.clear();
+  FCollectionSet.clear();
   if (Ok) {
     DoFixups();
     for (TComponent* C : Loaded) C->Loaded();

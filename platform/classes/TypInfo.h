@@ -162,6 +162,13 @@ struct TClassInfo {
 };
 
 namespace typinfo_detail {
+// What a class's factory does with an object it has just made, besides making it (Classes.h
+// gives components theirs).
+template <class T, class = void>
+struct TMade {
+  static void Made(T*) {}
+};
+
 template <class T>
 struct IsEvent : std::false_type {};
 template <class Sig>
@@ -195,9 +202,17 @@ public:
     FInfo.Name = Name;
     FInfo.Parent = Parent;
     if constexpr (!std::is_abstract_v<T> && std::is_constructible_v<T, TComponent*>)
-      FInfo.Create = [](TComponent* Owner) -> TPersistent* { return new T(Owner); };
+      FInfo.Create = [](TComponent* Owner) -> TPersistent* {
+        T* Made = new T(Owner);
+        typinfo_detail::TMade<T>::Made(Made);
+        return Made;
+      };
     else if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)
-      FInfo.Create = [](TComponent*) -> TPersistent* { return new T(); };
+      FInfo.Create = [](TComponent*) -> TPersistent* {
+        T* Made = new T();
+        typinfo_detail::TMade<T>::Made(Made);
+        return Made;
+      };
   }
 
   template <class G, class S = std::nullptr_t>

@@ -121,7 +121,10 @@ void TppBand::AddObject(TppComponent* Component) {
   if (Component->Owner() != Owner()) Component->ChangeOwner(Owner());
   if (Component->IsSavedText()) FSaves.push_back(Component);
   if (Component->IsVariable()) FVariables.push_back(Component);
-  if (Component->IsSubReport()) ++FSubReports;
+  if (Component->IsSubReport()) {
+    ++FSubReports;
+    TppCustomReport::SubReportTreeChanged();
+  }
   if (IsReadingOrLoading()) return;
   if (Component->IsStretching() && FPrintHeight == phStatic) SetPrintHeight(phDynamic);
   if (Component->GetUserName().empty()) {
@@ -140,7 +143,10 @@ void TppBand::RemoveObject(TppComponent* Component) {
     FObjects.erase(std::next(It).base());
   std::erase(FSaves, Component);
   std::erase(FVariables, Component);
-  if (Component->IsSubReport()) --FSubReports;
+  if (Component->IsSubReport()) {
+    --FSubReports;
+    TppCustomReport::SubReportTreeChanged();
+  }
   if (Component->NameScope() && Component->NameScope() == NameScope()) Component->SetNameScope(nullptr);
   if (HasState(csDestroying)) return;
   Reset();

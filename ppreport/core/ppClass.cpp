@@ -27,7 +27,9 @@ void SetReportEngineFactory(TppEngineFactory Factory) { EngineFactory() = std::m
 const TppEngineFactory& ReportEngineFactory() { return EngineFactory(); }
 
 TppCustomReport::TppCustomReport(TComponent* AOwner)
-    : TppProducer(AOwner), FTemplate(std::make_unique<TppReportTemplate>(this)) {
+    : TppProducer(AOwner),
+      FMemberNames(std::make_unique<TppUserNameIndex>(TppComponent::StaticClassInfo())),
+      FTemplate(std::make_unique<TppReportTemplate>(this)) {
   EventMask().Include(ciReportPipelineNotice);
   FEditedColumnPositions.OnChange = [this](TObject*) { ColumnPositionsChanged(); };
   if (const TppEngineFactory& Make = ReportEngineFactory()) SetEngine(Make(*this));
@@ -41,6 +43,8 @@ TppCustomReport::~TppCustomReport() {
 }
 
 void TppCustomReport::Destroying() {
+  // A tree that counted this report must not take another made where it was for it.
+  SubReportTreeChanged();
   ClearCaches();
   SendDesignerMessage(ppdmReportFree, ppdmMessageClass, reinterpret_cast<intptr_t>(this));
   if (FEngine && FEngine->Printing()) FEngine->SetStopPrinting(true);
@@ -144,11 +148,13 @@ void TppCustomReport::RemoveGroup(TppGroup* Group) {
 }
 
 void TppCustomReport::BandJoined(TppBand* Band) {
+  if (Band->HasSubReports()) SubReportTreeChanged();
   Band->SetNameScope(FMemberNames.get());
   for (int I = 0; I < Band->GetObjectCount(); ++I) Band->GetObjects(I)->SetNameScope(FMemberNames.get());
 }
 
 void TppCustomReport::BandLeft(TppBand* Band) {
+  if (Band->HasSubReports()) SubReportTreeChanged();
   for (int I = 0; I < Band->GetObjectCount(); ++I)
     if (TppComponent* C = Band->GetObjects(I); C->NameScope() == FMemberNames.get()) C->SetNameScope(nullptr);
   if (Band->NameScope() == FMemberNames.get()) Band->SetNameScope(nullptr);
@@ -272,6 +278,7 @@ void TppCustomReport::SetParentReport(TppCustomReport* Report) {
     if (R == this) throw ETalvorError(ppErrorText("TppCustomReport", "SetParentReport", SppParentReportCycle));
   if (FParentReport) RemoveNotify(FParentReport);
   FParentReport = Report;
+  SubReportTreeChanged();
   if (Report) {
     AddNotify(Report);
     SetReportDesigner(Report->GetReportDesigner());

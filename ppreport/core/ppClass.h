@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/classes/StringList.h"
@@ -235,6 +237,13 @@ public:
   TppCommunicator* FindUserName(const std::string& Value) const override;
   // While designing, objects and groups named after the report follow its new name.
   void SetName(const std::string& Value) override;
+  // A change that may take a sub-report's number out of a report tree (a sub-report leaving a band
+  // or a report, or a name; a child report or a definition moving, a report going): every tree
+  // counts its sub-reports' numbers again when it next names one.
+  static void SubReportTreeChanged();
+  // Sub-report C, in a band of a report, has taken its first user name: the trees that hold it
+  // count its number when they next name one.
+  static void SubReportNamed(const TppComponent* C);
   // The sub-reports of this report's bands, with their captions and child reports.
   using TSubReportList = std::vector<std::pair<std::string, TppCustomReport*>>;
   void GetSubReports(TSubReportList& List) const;
@@ -302,6 +311,8 @@ public:
   void StopEngine() override;
 
 protected:
+  // The walks FindUserName's lookup numbers keep their place in the report's index.
+  TppUserNameIndex* NameWalks(uint64_t& Stamp) const override;
   void Destroying() override;
   void DefineProperties(TFiler* Filer) override;
   // Takes Engine (owned by the report) and binds its page hooks; null drops the engine.
@@ -326,8 +337,20 @@ private:
   std::vector<TppGroup*> FGroups;
   // The user names of the bands, their objects and the groups: a template of thousands of objects
   // checks each name read against them. Held apart, so that a definition moved whole to another
-  // report (Transfer) takes its index along instead of filing every member again.
-  std::unique_ptr<TppUserNameIndex> FMemberNames = std::make_unique<TppUserNameIndex>();
+  // report (Transfer) takes its index along instead of filing every member again. The band objects
+  // are numbered by class in it, so that naming one costs the same in a report of thousands.
+  std::unique_ptr<TppUserNameIndex> FMemberNames;
+  // The numbers the sub-reports of this report's tree carry after a base (by the base in upper
+  // case), as counted after the last SubReportTreeChanged, and with what each was counted.
+  struct TSubReportTally {
+    uint64_t Changes = 0;
+    size_t NamedSeen = 0;  // of the sub-reports named since the change
+    std::unordered_set<const TppCustomReport*> Reports;  // the tree's
+    TppNumbersInUse Numbers;
+    std::unordered_map<const TComponent*, int64_t> Counted;
+  };
+  mutable std::unordered_map<std::string, TSubReportTally> FSubReportTallies;
+  TSubReportTally& SubReportTally(const std::string& Base) const;
   std::vector<TppCacheManager*> FCacheManagers;
   TppUnitType FUnits = utInches;
   TppDataPipeline* FDataPipeline = nullptr;

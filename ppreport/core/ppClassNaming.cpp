@@ -1,5 +1,6 @@
 // The report's naming of its objects and its lists of sub-reports.
 #include <algorithm>
+#include <mutex>
 #include <cctype>
 #include <functional>
 #include <cstdint>
@@ -19,41 +20,104 @@ namespace {
 int64_t NumberAfter(std::string_view Name, std::string_view Base) {
   if (Name.size() <= Base.size() || !SameTextAscii(Name.substr(0, Base.size()), Base)) return 0;
   std::string_view Digits = Name.substr(Base.size());
+  if (!std::all_of(Digits.begin(), Digits.end(), [](char D) { return std::isdigit(static_cast<unsigned char>(D)); }))
+    return 0;
+  while (!Digits.empty() && Digits.front() == '0') Digits.remove_prefix(1);
   // Longer numbers can never be the first free one.
-  if (Digits.size() > 9) return 0;
+  if (Digits.size() > 18) return 0;
   int64_t N = 0;
-  for (char D : Digits) {
-    if (!std::isdigit(static_cast<unsigned char>(D))) return 0;
-    N = N * 10 + (D - '0');
-  }
+  for (char D : Digits) N = N * 10 + (D - '0');
   return N;
 }
 }  // namespace
+
+namespace {
+// Every change that may take a sub-report's number out of a tree (SubReportTreeChanged) is counted,
+// and the sub-reports named since the last one listed, in order: a tree counted before takes theirs.
+std::mutex SubReportLock;
+uint64_t SubReportChanges = 1;
+std::vector<const TppComponent*> SubReportsNamed;
+
+bool EndsInDigit(const std::string& S) { return !S.empty() && std::isdigit(static_cast<unsigned char>(S.back())); }
+}  // namespace
+
+void TppCustomReport::SubReportTreeChanged() {
+  std::lock_guard<std::mutex> Lock(SubReportLock);
+  ++SubReportChanges;
+  SubReportsNamed.clear();
+}
+
+void TppCustomReport::SubReportNamed(const TppComponent* C) {
+  // Listed while in a report: leaving it, or going, is a change that empties the list.
+  if (!C->Band() || !C->Band()->Report()) return;
+  std::lock_guard<std::mutex> Lock(SubReportLock);
+  SubReportsNamed.push_back(C);
+}
+
+TppCustomReport::TSubReportTally& TppCustomReport::SubReportTally(const std::string& Base) const {
+  std::lock_guard<std::mutex> Lock(SubReportLock);
+  TSubReportTally& T = FSubReportTallies[UpperCaseAscii(Base)];
+  auto Count = [&T, &Base](const TppComponent* C) {
+    if (const int64_t N = NumberAfter(C->GetUserName(), Base); N && T.Counted.emplace(C, N).second) T.Numbers.Add(N);
+  };
+  if (T.Changes != SubReportChanges) {
+    T = TSubReportTally();
+    T.Changes = SubReportChanges;
+    T.NamedSeen = SubReportsNamed.size();
+    // Every sub-report of the tree: this report's bands' and, depth first, each child report's.
+    TSubReportList All;
+    GetAllSubReports(All);
+    T.Reports.insert(this);
+    for (auto& [Caption, Child] : All) T.Reports.insert(Child);
+    for (const TppCustomReport* R : T.Reports)
+      for (TppBand* B : R->FBands) {
+        std::vector<TppComponent*> SubReports;
+        B->GetSubReports(SubReports);
+        for (TppComponent* C : SubReports) Count(C);
+      }
+  }
+  for (; T.NamedSeen < SubReportsNamed.size(); ++T.NamedSeen)
+    if (const TppComponent* C = SubReportsNamed[T.NamedSeen]; T.Reports.count(C->Band()->Report())) Count(C);
+  return T;
+}
 
 std::string TppCustomReport::GetUniqueUserName(const TComponent* Component) const {
   if (auto* Band = dynamic_cast<const TppBand*>(Component)) return Band->GetUserName();
   const std::string Class = Component->ClassName();
   const std::string Base = Class.size() > 3 ? Class.substr(3) : "";
+  auto* Object = dynamic_cast<const TppComponent*>(Component);
+  const bool SubReport = Object && Object->IsSubReport();
+  // The band objects are numbered by class as they come and go; a main report's tree of
+  // sub-reports is counted once, and again only after a change that may free a number.
+  if (!SubReport) {
+    if (const int64_t Free = FMemberNames->ClassFree(*Component->ClassInfo(), Component))
+      return Base + std::to_string(Free);
+  } else if (GetMainReport() == this && !Base.empty() && !EndsInDigit(Base)) {
+    const TSubReportTally& T = SubReportTally(Base);
+    const int64_t Free = T.Numbers.LowestFree();
+    // Every number below Free is in use: the asking one's own is free for it when only it holds it.
+    if (auto It = T.Counted.find(Component); It != T.Counted.end() && It->second < Free && T.Numbers.Count(It->second) == 1)
+      return Base + std::to_string(It->second);
+    return Base + std::to_string(Free);
+  }
   // A set, not a list: a number used twice (two child reports) must not hide a free one.
   std::set<int64_t> Used;
   auto Count = [&](const TppCommunicator* C) {
     if (C == Component) return;
     if (int64_t N = NumberAfter(C->GetUserName(), Base)) Used.insert(N);
   };
-  auto* Object = dynamic_cast<const TppComponent*>(Component);
-  if (Object && Object->IsSubReport()) {
+  if (SubReport) {
     TSubReportList All;
     GetAllSubReports(All);
     // The list holds the child reports; their sub-report objects carry the names.
-    std::set<const TppCustomReport*> Children;
-    for (auto& [Caption, Child] : All) Children.insert(Child);
-    auto Walk = [&](const TppCustomReport* R) {
-      std::vector<TppComponent*> SubReports;
-      for (TppBand* B : R->FBands) B->GetSubReports(SubReports);
-      for (TppComponent* C : SubReports) Count(C);
-    };
-    Walk(this);
-    for (const TppCustomReport* R : Children) Walk(R);
+    std::set<const TppCustomReport*> Reports = {this};
+    for (auto& [Caption, Child] : All) Reports.insert(Child);
+    for (const TppCustomReport* R : Reports)
+      for (TppBand* B : R->FBands) {
+        std::vector<TppComponent*> SubReports;
+        B->GetSubReports(SubReports);
+        for (TppComponent* C : SubReports) Count(C);
+      }
   } else {
     for (TppBand* B : FBands)
       for (int I = 0; I < B->GetObjectCount(); ++I)
@@ -96,6 +160,18 @@ TppCommunicator* TppCustomReport::FindUserName(const std::string& Value) const {
   if (dynamic_cast<TppBand*>(Found) || dynamic_cast<TppComponent*>(Found) || dynamic_cast<TppGroup*>(Found))
     return nullptr;
   return Found;
+}
+
+TppUserNameIndex* TppCustomReport::NameWalks(uint64_t& Stamp) const {
+  Stamp = HashTextAscii(GetUserName());
+  if (GetParentCommunicator() || Owner()) {
+    // What the inherited lookup reads must be followed too, or a name freed there goes unseen.
+    uint64_t Below = 0;
+    const TppUserNameIndex* Next = TppProducer::NameWalks(Below);
+    if (!Next) return nullptr;
+    for (uint64_t Part : {Below, Next->Epoch(), HashPointer(Next)}) Stamp = (Stamp ^ Part) * UINT64_C(1099511628211);
+  }
+  return FMemberNames.get();
 }
 
 void TppCustomReport::SetName(const std::string& Value) {

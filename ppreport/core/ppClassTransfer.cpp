@@ -99,6 +99,7 @@ void TppCustomReport::Transfer(TPersistent* Source) {
   OnStartSecondPass = S->OnStartSecondPass;
 
   FreeBands();
+  SubReportTreeChanged();
   // Every member of S moves here: its index comes along whole, and the members keep their place
   // in it (joining a report whose index they are in already files nothing).
   if (FMemberNames->Empty()) std::swap(FMemberNames, S->FMemberNames);

@@ -25,18 +25,30 @@ bool Contains(const std::unique_ptr<L>& List, const TppCommunicator* C) {
 
 // The user names of an owner's communicators, in the order of its component list: communicators
 // are appended to both, and leave both. One made with the owner is filed by its own constructor
-// (the owner tells of it while it is only a TComponent).
+// (the owner tells of it while it is only a TComponent). Their component Names are numbered by class.
 class TOwnerUserNames : public TOwnedIndex {
 public:
-  explicit TOwnerUserNames(const TComponent& Owner) {
+  explicit TOwnerUserNames(const TComponent& Owner) : Names(TppCommunicator::StaticClassInfo(), true) {
     for (int I = 0; I < Owner.ComponentCount(); ++I)
-      if (auto* C = dynamic_cast<TppCommunicator*>(Owner.Components(I))) Names.Add(C);
+      if (auto* C = dynamic_cast<TppCommunicator*>(Owner.Components(I))) Inserted(C);
   }
   void Inserted(TComponent* C) override {
-    if (auto* X = dynamic_cast<TppCommunicator*>(C)) Names.Add(X);
+    auto* X = dynamic_cast<TppCommunicator*>(C);
+    if (!X) return;
+    Names.Add(X);
+    if (X->IsDataPipeline()) Pipelines.push_back(X);
   }
-  void Removed(TComponent* C) override { Names.Remove(C); }
+  void Removed(TComponent* C) override {
+    Names.Remove(C);
+    // From the end: components mostly leave last first.
+    if (auto It = std::find(Pipelines.rbegin(), Pipelines.rend(), C); It != Pipelines.rend())
+      Pipelines.erase(std::next(It).base());
+  }
+  void Renamed(TComponent* C) override {
+    if (auto* X = dynamic_cast<TppCommunicator*>(C)) Names.Renamed(X);
+  }
   TppUserNameIndex Names;
+  std::vector<TppCommunicator*> Pipelines;  // in the owner's order
 };
 
 // Below this many components a scan is as quick as keeping an index.
@@ -54,6 +66,21 @@ TppUserNameIndex* OwnerUserNames(const TComponent* Owner, bool Make) {
   return Names;
 }
 
+}  // namespace
+
+const std::vector<TppCommunicator*>* OwnedPipelines(const TComponent* Owner) {
+  OwnerUserNames(Owner, true);
+  auto* Index = Owner ? dynamic_cast<TOwnerUserNames*>(Owner->OwnedIndex()) : nullptr;
+  return Index ? &Index->Pipelines : nullptr;
+}
+
+void TppCommunicator::PipelineMade() {
+  auto* Index = Owner() ? dynamic_cast<TOwnerUserNames*>(Owner()->OwnedIndex()) : nullptr;
+  if (Index && std::find(Index->Pipelines.rbegin(), Index->Pipelines.rend(), this) == Index->Pipelines.rend())
+    Index->Pipelines.push_back(this);
+}
+
+namespace {
 // The first communicator among Owner's components whose user name is Value (case ignored), or null.
 TppCommunicator* FindUserNameIn(const TComponent* Owner, const std::string& Value) {
   if (!Owner) return nullptr;
@@ -71,13 +98,36 @@ TppCommunicator* FindUserNameIn(const TComponent* Owner, const std::string& Valu
   return nullptr;
 }
 
-// Base1, Base2...: the first that Taken does not refuse.
-template <class F>
-std::string NumberedName(const std::string& Base, F Taken) {
-  for (int N = 1;; ++N) {
-    std::string Candidate = Base + std::to_string(N);
-    if (!Taken(Candidate)) return Candidate;
+// The number Name carries after Value (ASCII case ignored) as a decimal without leading zeros, the
+// way Value followed by a number is written; 0 when it does not.
+int64_t NumberAfter(const std::string& Name, const std::string& Value) {
+  if (Name.size() <= Value.size() || Name.size() - Value.size() > 18 || Name[Value.size()] == '0' ||
+      !SameTextAscii(std::string_view(Name).substr(0, Value.size()), Value))
+    return 0;
+  int64_t N = 0;
+  for (size_t I = Value.size(); I < Name.size(); ++I) {
+    if (Name[I] < '0' || Name[I] > '9') return 0;
+    N = N * 10 + (Name[I] - '0');
   }
+  return N;
+}
+
+// Value1, Value2...: the first that Taken does not refuse. Walks (may be null) holds where the last
+// walk of Value stopped: every name below it was taken then, and is still unless Stamp or the
+// index's epoch changed; only Self may find its own one among them free.
+template <class F>
+std::string NumberedName(const std::string& Value, const TComponent* Self, TppUserNameIndex* Walks, uint64_t Stamp,
+                         F Taken) {
+  int64_t N = Walks ? Walks->WalkFrom(Value, Stamp) : 1;
+  if (N > 1 && Self)
+    if (auto* Own = dynamic_cast<const TppCommunicator*>(Self))
+      if (const int64_t Mine = NumberAfter(Own->GetUserName(), Value); Mine && Mine < N) {
+        std::string Candidate = Value + std::to_string(Mine);
+        if (!Taken(Candidate)) return Candidate;
+      }
+  while (Taken(Value + std::to_string(N))) ++N;
+  if (Walks) Walks->WalkedTo(Value, Stamp, N);
+  return Value + std::to_string(N);
 }
 
 std::string WithoutPrefix(const std::string& S, size_t Count) { return S.size() > Count ? S.substr(Count) : ""; }
@@ -313,22 +363,23 @@ bool TppCommunicator::IsEventRequested(int EventID) const { return AnyWants(FNot
 
 void TppCommunicator::SetUserName(const std::string& Value) {
   if (!IsValidIdent(Value)) return;
+  const std::string Old = FUserName;
   if (IsValidUserName(Value)) {
     FUserName = Value;
   } else {
     if (Value.back() >= '1' && Value.back() <= '9') return;
-    FUserName = NumberedName(Value, [this](const std::string& Candidate) {
-      TppCommunicator* Found = FindUserName(Candidate);
-      return Found && Found != this;
-    });
+    FUserName = NumberedUserName(Value, this);
   }
   UserNameChanged();
+  UserNameReplaced(Old);
   SendNotify(this, ppopUserNameChange);
 }
 
 void TppCommunicator::StoreUserName(std::string Value) {
+  std::string Old = std::move(FUserName);
   FUserName = std::move(Value);
   UserNameChanged();
+  UserNameReplaced(Old);
 }
 
 void TppCommunicator::UserNameChanged() {
@@ -364,9 +415,22 @@ TppCommunicator* TppCommunicator::FindUserName(const std::string& Value) const {
 std::string TppCommunicator::GetUniqueUserName(const TComponent* Component) const {
   if (TppCommunicator* Parent = GetParentCommunicator()) return Parent->GetUniqueUserName(Component);
   // Numbered against the user names in use, so the answer is free.
-  return NumberedName(WithoutPrefix(Component->ClassName(), 3), [this, Component](const std::string& Candidate) {
+  return NumberedUserName(WithoutPrefix(Component->ClassName(), 3), Component);
+}
+
+TppUserNameIndex* TppCommunicator::NameWalks(uint64_t& Stamp) const {
+  if (TppCommunicator* Parent = GetParentCommunicator()) return Parent->NameWalks(Stamp);
+  Stamp = 0;
+  // An owner too small for an index is looked through, and so are its few names.
+  return OwnerUserNames(Owner(), true);
+}
+
+std::string TppCommunicator::NumberedUserName(const std::string& Value, const TComponent* Self) const {
+  uint64_t Stamp = 0;
+  TppUserNameIndex* Walks = NameWalks(Stamp);
+  return NumberedName(Value, Self, Walks, Stamp, [this, Self](const std::string& Candidate) {
     TppCommunicator* Found = FindUserName(Candidate);
-    return Found && Found != Component;
+    return Found && Found != Self;
   });
 }
 
@@ -390,6 +454,29 @@ std::string TppCommunicator::GetUniqueName(const TComponent* Component) const {
 std::string TppCommunicator::GetUniqueComponentName(const TComponent* Owner, const std::string& Base,
                                                     const TComponent* Component) {
   if (!Owner) return Base;
+  // An owner of many communicators numbers their Names by class as they come, go and change.
+  if (Component && Base == WithoutPrefix(Component->ClassName(), 1))
+    if (TppUserNameIndex* Names = OwnerUserNames(Owner, true))
+      if (const int64_t Free = Names->ClassFree(*Component->ClassInfo(), Component)) {
+        auto Available = [&](int64_t N) {
+          if (Names->ClassHolds(*Component->ClassInfo(), N, Component)) return false;
+          const TComponent* Holder = Owner->FindComponent(Base + std::to_string(N));
+          return !Holder || Holder == Component;
+        };
+        if (Available(Free)) return Base + std::to_string(Free);
+        // A component of another class holds that name (a renamed one, or one that is no
+        // communicator): the next number free both ways. Such searches go on where the last one
+        // stopped while no communicator has left or been renamed, so names passed over stay
+        // taken (one of a component that is no communicator may come free unseen: the answer is
+        // then free, if not the lowest); the asking one's own number may be free for it alone.
+        const std::string Hint = std::string("\x01") + Component->ClassName();
+        int64_t N = std::max(Free + 1, Names->WalkFrom(Hint, Names->NameEpoch()));
+        if (const int64_t Own = NumberAfter(Component->Name(), Base); Own && Own < N && Own > Free && Available(Own))
+          return Base + std::to_string(Own);
+        while (!Available(N)) ++N;
+        Names->WalkedTo(Hint, Names->NameEpoch(), N);
+        return Base + std::to_string(N);
+      }
   std::set<int64_t> Used;
   for (int I = 0; I < Owner->ComponentCount(); ++I) {
     const TComponent* C = Owner->Components(I);
@@ -401,8 +488,13 @@ std::string TppCommunicator::GetUniqueComponentName(const TComponent* Owner, con
       continue;
     Used.insert(std::stoll(std::string(Digits)));
   }
+  // A name another class holds is not free either.
+  auto HeldByOther = [&](int64_t N) {
+    const TComponent* Holder = Owner->FindComponent(Base + std::to_string(N));
+    return Holder && Holder != Component;
+  };
   int64_t N = 1;
-  while (Used.count(N)) ++N;
+  while (Used.count(N) || HeldByOther(N)) ++N;
   return Base + std::to_string(N);
 }
 
@@ -417,10 +509,11 @@ void TppCommunicator::ChangeOwner(TComponent* NewOwner) {
   TppCommunicator* Holder = FUserName.empty() ? nullptr : FindUserNameIn(NewOwner, FUserName);
   NewOwner->InsertComponent(this);
   if (Holder && Holder != this)
-    StoreUserName(NumberedName(WithoutPrefix(ClassName(), 3), [this](const std::string& Candidate) {
-      TppCommunicator* Found = FindUserNameIn(Owner(), Candidate);
-      return Found && Found != this;
-    }));
+    StoreUserName(NumberedName(WithoutPrefix(ClassName(), 3), this, OwnerUserNames(Owner(), true), 0,
+                               [this](const std::string& Candidate) {
+                                 TppCommunicator* Found = FindUserNameIn(Owner(), Candidate);
+                                 return Found && Found != this;
+                               }));
 }
 
 void TppCommunicator::SetName(const std::string& Value) {

@@ -98,6 +98,9 @@ public:
   TppEventMask& EventMask() { return FEventMask; }
   const TppEventMask& EventMask() const { return FEventMask; }
 
+  // A data pipeline (its owner keeps its pipelines apart, OwnedPipelines).
+  virtual bool IsDataPipeline() const { return false; }
+
   // ---- user names
   virtual std::string GetUserName() const { return FUserName; }
   // A valid identifier; when another communicator has it, a name ending in 1..9 is refused and
@@ -165,6 +168,16 @@ protected:
   // of the stored user name calls it; a class whose GetUserName answers otherwise calls it whenever
   // that answer changes, the end of its constructor included.
   void UserNameChanged();
+  // After SetUserName or StoreUserName replaced Old (UserNameChanged has run).
+  virtual void UserNameReplaced(const std::string& Old) { (void)Old; }
+  // Called by a pipeline's constructor: its owner, while it was only a component, could not tell.
+  void PipelineMade();
+  // Where the numbered walks over the names FindUserName finds taken keep their place (null:
+  // nowhere, each walk starts at 1), and in Stamp a digest of whatever else that lookup reads: a
+  // class that overrides FindUserName overrides this with it.
+  virtual TppUserNameIndex* NameWalks(uint64_t& Stamp) const;
+  // Value1, Value2, ...: the first that FindUserName does not find, or finds to be Self.
+  std::string NumberedUserName(const std::string& Value, const TComponent* Self) const;
 
 private:
   // The partners of one kind, in order, each once. A list of many keeps a set of them besides, so
@@ -215,3 +228,7 @@ private:
   uint64_t FChanges = 0;    // counts changes of the lists
   bool FGoing = false;      // the free notices have begun: no new links
 };
+
+// The data pipelines Owner owns, in its order, when Owner keeps an index of its communicators (an
+// owner of many components); null otherwise (look through its components).
+const std::vector<TppCommunicator*>* OwnedPipelines(const TComponent* Owner);

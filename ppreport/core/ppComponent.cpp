@@ -286,6 +286,16 @@ void TppComponent::PropertiesToDrawCommand(TppDrawCommand* DrawCommand) {
 
 // ---- streaming
 
+void TppComponent::UserNameReplaced(const std::string& Old) {
+  TppPrintable::UserNameReplaced(Old);
+  if (!IsSubReport()) return;
+  // Its first name only adds a number to its tree; any other change may free one.
+  if (Old.empty())
+    TppCustomReport::SubReportNamed(this);
+  else
+    TppCustomReport::SubReportTreeChanged();
+}
+
 void TppComponent::ReadState(TReader& Reader) {
   TComponent* Parent = Reader.Parent();
   if (auto* B = dynamic_cast<TppBand*>(Parent)) SetBand(B);

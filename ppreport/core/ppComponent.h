@@ -126,6 +126,8 @@ public:
 
 protected:
   void Destroying() override;
+  // A sub-report tells its report tree of its names (see TppCustomReport::SubReportNamed).
+  void UserNameReplaced(const std::string& Old) override;
 
 private:
   friend class TppBand;

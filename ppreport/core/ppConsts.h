@@ -2,6 +2,7 @@
 // The texts of the pp library's own errors, each written once (English, as programmer errors
 // read: the class and operation come first through ppErrorText). Texts users see are language
 // strings. Patterns take their arguments through Format (platform/rtl/SysUtils.h).
+#include <cstdint>
 
 // Descriptors and parameter lists
 inline constexpr char SppParamTypeMismatch[] = "Parameter %s cannot be bound to a variable of this type.";
@@ -57,6 +58,11 @@ inline constexpr char SppConvertBeforePrinting[] = "This report will be converte
 
 // Report templates
 inline constexpr char SppTemplateClassRefused[] = "A report template cannot hold a %s.";
+inline constexpr char SppTemplateReportRefused[] =
+    "A report template holds a %s only as its report or as the one report of a sub-report.";
+inline constexpr char SppTemplateTooManyReports[] = "A report template of %d bytes cannot hold %d reports.";
+// The fewest bytes of a template each report beyond its first takes (those written take hundreds).
+inline constexpr int64_t ppTemplateBytesPerReport = 256;
 
 // Text search settings
 inline constexpr char SppCannotRegisterComponents[] = "Unable to register component classes.";

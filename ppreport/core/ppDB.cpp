@@ -44,6 +44,7 @@ const TClassInfo& TppDataPipeline::StaticClassInfo() {
 
 TppDataPipeline::TppDataPipeline(TComponent* AOwner) : TppRelative(AOwner) {
   EventMask().Include(ciPipelineRecordPositionChange);
+  PipelineMade();
 }
 
 TppDataPipeline::~TppDataPipeline() { BeforeDestruction(); }

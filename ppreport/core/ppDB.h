@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <unordered_map>
 #include <vector>
 
@@ -52,6 +53,7 @@ class TppDataPipeline : public TppRelative {
 public:
   explicit TppDataPipeline(TComponent* AOwner);
   ~TppDataPipeline() override;
+  bool IsDataPipeline() const override { return true; }
 
   // ---- opening and traversal
   // DoBeforeOpen, OpenData, UpdateState, DoAfterOpen.
@@ -395,13 +397,25 @@ public:
   // thread, those of every data module, then of every form, but that owner. Invisible pipelines
   // are left out.
   void Refresh();
-  // The first listed pipeline whose component name is Name (letter case ignored), or null.
+  // The first listed pipeline whose component name is Name (letter case ignored), or null: looked
+  // up by the names the pipelines had at the first lookup since the list last changed.
   TppDataPipeline* GetDataPipelineForName(const std::string& Name) const;
   TppDataPipeline* GetDataPipeline(int Index) const;  // EListError outside
   // Adds Pipeline unless listed already or invisible.
   void AddPipeline(TppDataPipeline* Pipeline);
 
+protected:
+  void Changed() override;
+
 private:
   void AddOwnedBy(const TComponent* Owner);
   TComponent* FReport;
+  // What the list holds and its pipelines by component name in upper case, so that a report and
+  // each of its bands find theirs among thousands without a walk; made again after a change
+  // from outside.
+  bool FAdding = false;
+  bool FListedValid = true;
+  std::unordered_set<const TppDataPipeline*> FListed;
+  mutable bool FByNameValid = false;
+  mutable std::unordered_map<std::string, TppDataPipeline*> FByName;
 };

@@ -5,6 +5,7 @@
 #include "platform/app/FormList.h"
 #include "platform/classes/ClassesConsts.h"
 #include "platform/classes/Filer.h"
+#include "platform/classes/ScopeGuard.h"
 #include "platform/rtl/LocaleCase.h"
 #include "ppreport/core/ppConsts.h"
 #include "ppreport/core/ppDB.h"
@@ -153,13 +154,32 @@ bool TppLinkRangeIndex::GetRangeEnd(int RecNo, int& End) const {
 
 TppDataPipelineList::TppDataPipelineList(TComponent* Report) : FReport(Report) { Refresh(); }
 
+void TppDataPipelineList::Changed() {
+  TStringList::Changed();
+  if (!FAdding) FListedValid = false;
+  FByNameValid = false;
+}
+
 void TppDataPipelineList::AddPipeline(TppDataPipeline* Pipeline) {
-  if (!Pipeline || !Pipeline->Visible() || IndexOfObject(Pipeline) >= 0) return;
+  if (!Pipeline || !Pipeline->Visible()) return;
+  if (!FListedValid) {
+    FListed.clear();
+    for (int I = 0; I < Count(); ++I) FListed.insert(static_cast<TppDataPipeline*>(GetObject(I)));
+    FListedValid = true;
+  }
+  if (!FListed.insert(Pipeline).second) return;
+  TRestore<bool> Adding(FAdding, true);
   AddObject(Pipeline->GetUserName(), Pipeline);
 }
 
 void TppDataPipelineList::AddOwnedBy(const TComponent* Owner) {
   if (!Owner) return;
+  // An owner of many components keeps its pipelines apart: a form of thousands of report objects
+  // is not walked for each report of it.
+  if (const std::vector<TppCommunicator*>* Pipelines = OwnedPipelines(Owner)) {
+    for (TppCommunicator* P : std::vector<TppCommunicator*>(*Pipelines)) AddPipeline(static_cast<TppDataPipeline*>(P));
+    return;
+  }
   for (int I = 0; I < Owner->ComponentCount(); ++I)
     AddPipeline(dynamic_cast<TppDataPipeline*>(Owner->Components(I)));
 }
@@ -181,11 +201,16 @@ void TppDataPipelineList::Refresh() {
 }
 
 TppDataPipeline* TppDataPipelineList::GetDataPipelineForName(const std::string& Name) const {
-  for (int I = 0; I < Count(); ++I) {
-    auto* P = static_cast<TppDataPipeline*>(GetObject(I));
-    if (AnsiSameText(P->Name(), Name)) return P;
+  if (!FByNameValid) {
+    FByName.clear();
+    for (int I = 0; I < Count(); ++I) {
+      auto* P = static_cast<TppDataPipeline*>(GetObject(I));
+      FByName.emplace(AnsiUpperCase(P->Name()), P);  // the first listed keeps the name
+    }
+    FByNameValid = true;
   }
-  return nullptr;
+  auto It = FByName.find(AnsiUpperCase(Name));
+  return It == FByName.end() ? nullptr : It->second;
 }
 
 TppDataPipeline* TppDataPipelineList::GetDataPipeline(int Index) const {

@@ -117,16 +117,12 @@ void TppReportTemplate::ReaderSetName(TReader& Reader, TComponent* Component, st
   if (!Owner || Component->Owner() != Owner || Reader.Root() != Owner) return;
   TComponent* Existing = Owner->FindComponent(Name);
   if (!Existing || Existing == Component) return;
-  FModifiedNames.emplace_back(Name, Component);
+  FModifiedNames.emplace(UpperCaseAscii(Name), Component);
   Name = FReport->GetUniqueName(Component);
 }
 
 void TppReportTemplate::ReaderReferenceName(TReader&, std::string& Name) {
-  for (const auto& [Old, Component] : FModifiedNames)
-    if (SameTextAscii(Old, Name)) {
-      Name = Component->Name();
-      return;
-    }
+  if (auto It = FModifiedNames.find(UpperCaseAscii(Name)); It != FModifiedNames.end()) Name = It->second->Name();
 }
 
 bool TppReportTemplate::BeginSave() {

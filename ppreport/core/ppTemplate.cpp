@@ -12,7 +12,9 @@
 #include "platform/classes/ScopeGuard.h"
 #include "platform/classes/Streams.h"
 #include "platform/rtl/SysUtils.h"
+#include "ppreport/core/ppClass.h"
 #include "ppreport/core/ppComm.h"
+#include "ppreport/core/ppComponent.h"
 #include "ppreport/core/ppConsts.h"
 #include "ppreport/core/ppDB.h"
 #include "ppreport/core/ppLanguage.h"
@@ -319,9 +321,23 @@ void TppTemplate::ReadTemplate(TStream& Stream) {
   };
   // A template holds report objects only: a data set or any other component it names is never made
   // (its loading could open files or run statements before the template is judged).
-  R.OnCreateComponent = [](TReader&, const TClassInfo& Info, TComponent*&) {
+  int64_t Reports = 0;
+  R.OnCreateComponent = [&Reports, Bytes = M.Size()](TReader& Rd, const TClassInfo& Info, TComponent*&) {
     if (!Info.InheritsFrom(&TppCommunicator::StaticClassInfo()))
       throw EReadError(::Format(SppTemplateClassRefused, {std::string(Info.Name)}));
+    if (!Info.InheritsFrom(&TppCustomReport::StaticClassInfo())) return;
+    // A report is the template's own, or a sub-report's one child report; one anywhere else is never
+    // written, and each would look through the form's pipelines when loaded.
+    if (Rd.Parent()) {
+      auto* Holder = dynamic_cast<TppComponent*>(Rd.Parent());
+      if (!Holder || !Holder->IsSubReport() || Holder->ChildReport())
+        throw EReadError(::Format(SppTemplateReportRefused, {std::string(Info.Name)}));
+    }
+    // A report takes some ten kilobytes however few bytes name it, and the ones this library
+    // writes take hundreds (their printer setup alone): beyond the first, one for every
+    // ppTemplateBytesPerReport bytes, so the memory a template takes stays in proportion to its size.
+    if (++Reports > 1 && Reports * ppTemplateBytesPerReport > Bytes)
+      throw EReadError(::Format(SppTemplateTooManyReports, {Bytes, Reports}));
   };
   // The question is asked only where a person can answer it: never from a background run.
   if ((FRoot && FRoot->HasState(csDesigning)) || IsMainThreadContext())

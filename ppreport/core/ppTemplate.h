@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -174,8 +175,9 @@ protected:
   // anywhere), so the old definition can come back under its names.
   void FreeLeftFromReading();
 
-  // Names changed while reading: the old name and the component that now has another.
-  std::vector<std::pair<std::string, TComponent*>> FModifiedNames;
+  // Names changed while reading: by the old name in upper case, the first component read under it,
+  // which now has another.
+  std::unordered_map<std::string, TComponent*> FModifiedNames;
   TComponent* FRoot = nullptr;
   std::vector<TComponent*> FRootBefore;  // the root's components when the load began
 

@@ -6,7 +6,10 @@
 // user name again, and pick among several by their own order.
 #include <algorithm>
 #include <cstdint>
+#include <map>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -14,10 +17,31 @@
 
 class TComponent;
 class TppCommunicator;
+struct TClassInfo;
+
+// Positive numbers in use, each counted (two names may end in the same one), and the lowest free.
+class TppNumbersInUse {
+public:
+  void Add(int64_t N);
+  void Remove(int64_t N);
+  size_t Count(int64_t N) const {
+    auto It = FCounts.find(N);
+    return It == FCounts.end() ? 0 : It->second;
+  }
+  int64_t LowestFree() const { return FRuns.empty() || FRuns.begin()->first > 1 ? 1 : FRuns.begin()->second + 1; }
+
+private:
+  std::unordered_map<int64_t, uint32_t> FCounts;
+  std::map<int64_t, int64_t> FRuns;  // the first and the last number of each run in use
+};
 
 class TppUserNameIndex {
 public:
   TppUserNameIndex() = default;
+  // Numbers the communicators of Root and its descendants by class as well (ClassFree): by their
+  // user names, or with ByComponentName by their component Names.
+  explicit TppUserNameIndex(const TClassInfo& Root, bool ByComponentName = false)
+      : FNumbered(&Root), FByName(ByComponentName) {}
   TppUserNameIndex(const TppUserNameIndex&) = delete;
   TppUserNameIndex& operator=(const TppUserNameIndex&) = delete;
 
@@ -27,6 +51,8 @@ public:
   void Remove(const TComponent* C);
   // Files C again under its GetUserName, keeping its place in the order (nothing when not held).
   void Rekey(TppCommunicator* C);
+  // Numbers C again after a change of its component Name (nothing when not held).
+  void Renamed(TppCommunicator* C);
   bool Holds(const TComponent* C) const { return FEntries.Find(HashPointer(C), C) != nullptr; }
   bool Empty() const { return FEntries.Empty(); }
   // Visits every communicator held, in no order; Visit must not change the index.
@@ -35,10 +61,30 @@ public:
     FEntries.ForEach([&Visit](const auto& S) { Visit(S.Payload.Self); });
   }
   // Forgets every communicator at once.
-  void Clear() {
-    FEntries.Clear();
-    FByKey.Clear();
-  }
+  void Clear();
+
+  // The lowest number above 0 that no communicator held but Except numbers for Class: those of
+  // Class or a descendant whose user name is Class's name without its first three characters, case
+  // ignored, followed by a decimal number ("Label012" of a TppLabel is 12 for TppLabel); by
+  // component Name, the class name without its first character ("ppLabel3"). 0 when the index
+  // cannot tell: Class is not numbered here, or its base is empty or ends in a digit (then a number
+  // does not follow it alone).
+  int64_t ClassFree(const TClassInfo& Class, const TComponent* Except) const;
+  // Whether a communicator held but Except numbers N for Class, as ClassFree counts.
+  bool ClassHolds(const TClassInfo& Class, int64_t N, const TComponent* Except) const;
+
+  // Numbered walks over the names these communicators are found by (Value1, Value2, ... up to the
+  // first free one) start where the last walk of that Value stopped, as long as nothing has left
+  // the index or changed its name since, and the caller's Stamp (what else the lookup reads) is
+  // the same: names are only added meanwhile, so the ones below stay taken and each walk pays
+  // only for the names taken since. 1 when no walk is known.
+  int64_t WalkFrom(const std::string& Value, uint64_t Stamp) const;
+  void WalkedTo(const std::string& Value, uint64_t Stamp, int64_t Number);
+  // Counts the changes that may free a name: a communicator leaving, or leaving a name.
+  uint64_t Epoch() const { return FEpoch; }
+  void Touch() { ++FEpoch; }
+  // Counts the changes that may free a component Name: a communicator leaving or renamed.
+  uint64_t NameEpoch() const { return FNameEpoch; }
 
   // Visits the communicators filed under Value (none for an empty Value), in the order they were
   // added, until Visit returns true; answers the one it stopped at, or null. Names that only hash
@@ -71,12 +117,31 @@ private:
     TppCommunicator* Self = nullptr;
     uint64_t Key = 0;  // 0: filed under nothing (an empty user name)
     uint64_t Order = 0;
+    // Class numbering: the class it was filed with, its user name's number and which classes from
+    // it up count that number (bit i: the class i steps up).
+    const TClassInfo* Class = nullptr;
+    int64_t Number = 0;
+    uint64_t Counted = 0;
   };
   using TKeySlot = THashIndex<TppCommunicator*, uint64_t>::TSlot;  // payload: the order
 
   static uint64_t Key(std::string_view UserName) { return UserName.empty() ? 0 : HashTextAscii(UserName); }
+  std::string_view Base(const TClassInfo& Class) const;
+  void Number(TEntry& E);
+  void Unnumber(TEntry& E);
+  struct THint {
+    uint64_t Epoch = 0;
+    uint64_t Stamp = 0;
+    int64_t Number = 1;
+  };
 
   THashIndex<const TComponent*, TEntry> FEntries;   // by pointer
   THashIndex<TppCommunicator*, uint64_t> FByKey;    // by user name, each with its order
   uint64_t FNextOrder = 0;
+  uint64_t FEpoch = 0;
+  uint64_t FNameEpoch = 0;
+  const TClassInfo* FNumbered = nullptr;
+  bool FByName = false;
+  std::unordered_map<const TClassInfo*, TppNumbersInUse> FByClass;
+  std::unordered_map<std::string, THint> FWalks;  // by Value in upper case
 };

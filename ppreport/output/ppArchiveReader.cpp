@@ -3,7 +3,10 @@
 #include "platform/classes/ByteReader.h"
 #include "platform/classes/Filer.h"
 #include "platform/rtl/SysUtils.h"
+#include "ppreport/core/ppConsts.h"
+#include "ppreport/core/ppDrwCmd.h"
 #include "ppreport/core/ppLanguage.h"
+#include "ppreport/core/ppPage.h"
 #include "ppreport/output/ppFileDevConsts.h"
 
 TppArchiveReader::TppArchiveReader(const std::string& FileName) : FName(FileName) {
@@ -77,8 +80,30 @@ TppOwnedPage TppArchiveReader::ReadPage(int Index) {
   if (Bytes.Size() < 4 || std::string(reinterpret_cast<const char*>(Bytes.Memory()), 4) != "TPF0")
     Damaged(Format(SppArchivePageSignature, {Number}));
   std::unique_ptr<TComponent, TComponentDeleter> Root;
+  // A page and its draw commands, nothing else: any other class a stream names is damage, refused
+  // before it is made (a page's bytes could otherwise make and load whatever is registered).
+  std::string RootClass;
   try {
-    Root.reset(ReadComponentFromStream(Bytes, nullptr));
+    TReader R(Bytes);
+    R.ReadSignature();
+    uint8_t Flags = 0;
+    int ChildPos = 0;
+    R.ReadPrefix(Flags, ChildPos);
+    RootClass = R.ReadStr();
+  } catch (const Exception& Error) {
+    Damaged(Format(SppArchivePageRead, {Number, Error.Message()}));
+  }
+  const TClassInfo* Class = GetClass(RootClass);
+  if (!Class || !Class->InheritsFrom(&TppPage::StaticClassInfo()))
+    Damaged(Format(SppArchivePageClass, {Number, RootClass}));
+  try {
+    Bytes.SetPosition(0);
+    TReader R(Bytes);
+    R.OnCreateComponent = [](TReader&, const TClassInfo& Info, TComponent*&) {
+      if (!Info.InheritsFrom(&TppDrawCommand::StaticClassInfo()))
+        throw EReadError(SppPageChildNotDrawCommand + std::string(Info.Name) + ".");
+    };
+    Root.reset(R.ReadRootComponent(nullptr));
   } catch (const Exception& Error) {
     Damaged(Format(SppArchivePageRead, {Number, Error.Message()}));
   }

@@ -140,6 +140,24 @@ TEST_F(LXDesignTest, MarginsColumnsAndBandsOnTheCallLog) {
                            RoundPixels(L + (S + G) * 2)};
   EXPECT_EQ(VerticalLines(Three, 38), Want);
 
+  // More columns than the page holds (a stored report may say 2,147,483,647): the columns between
+  // the margins at a tenth of a millimetre each at the least, 1,900 on A4 with 10 mm margins and no
+  // space, 38 with 5 mm between them; the count set is kept.
+  struct {
+    int32_t Columns;
+    long double Space;
+    int32_t Held;
+  } Cases[] = {{3, 5, 3}, {38, 5, 38}, {39, 5, 38}, {INT32_MAX, 5, 38}, {INT32_MAX, 0, 1900}, {2, 1000, 1}};
+  for (const auto& C : Cases) {
+    P.SetColumns(C.Columns);
+    P.SetColumnSpace(C.Space);
+    EXPECT_EQ(P.ColumnsHeld(), C.Held) << C.Columns << " " << static_cast<double>(C.Space);
+    EXPECT_EQ(P.Columns(), C.Columns);
+    TCallLogDC Dc;
+    R->PaintTo(Dc, 0, 0);
+    EXPECT_EQ(VerticalLines(Dc, 38).size(), 2 * static_cast<size_t>(C.Held - 1));
+  }
+
   // A disabled band paints grey, an enabled one its colour; both get their outline.
   TLXBand* Band = R->NewBand(rbSummary);
   for (bool Enabled : {true, false}) {

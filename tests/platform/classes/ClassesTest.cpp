@@ -301,6 +301,43 @@ TEST(ComponentTest, SiblingsHearEachOtherUnlessTheyTurnItOff) {
   EXPECT_EQ(Root.Components(1), Deaf);
 }
 
+namespace {
+// Counts the components it hears come; made by its class's factory.
+class TCountingEar : public TComponent {
+  DECLARE_CLASSINFO(TCountingEar)
+public:
+  using TComponent::TComponent;
+  int Heard = 0;
+
+protected:
+  void Notification(TComponent* C, TOperation Op) override {
+    TComponent::Notification(C, Op);
+    if (Op == opInsert && C != this) ++Heard;
+  }
+};
+const TClassInfo& TCountingEar::StaticClassInfo() {
+  static const TClassInfo Info = TClassDef<TCountingEar>("TCountingEar", &TComponent::StaticClassInfo());
+  return Info;
+}
+}  // namespace
+
+// A class's factory (what a stream reads is made by) leaves a component whose class keeps
+// TComponent's Notification deaf to its siblings while it owns nothing, as it would do nothing with
+// them; owning one, it hears and passes them on as before. A class of its own Notification hears.
+TEST(ComponentTest, AFactoryMadePlainComponentHearsItsSiblingsOnceItOwnsOne) {
+  std::vector<std::string> Log;
+  TComponent Root(nullptr);
+  auto* Plain = static_cast<TComponent*>(TComponent::StaticClassInfo().Create(&Root));
+  auto* Ear = static_cast<TCountingEar*>(TCountingEar::StaticClassInfo().Create(&Root));
+  EXPECT_FALSE(Plain->HearsSiblings());
+  EXPECT_TRUE(Ear->HearsSiblings());
+  Join(Plain, new TEar("Inner", &Log, true));
+  EXPECT_TRUE(Plain->HearsSiblings());
+  Join(&Root, Named("X"))->Free();
+  EXPECT_EQ(Log, (std::vector<std::string>{"Inner +X", "Inner -X"}));
+  EXPECT_EQ(Ear->Heard, 1);  // X; Inner came to Plain
+}
+
 TEST(ComponentTest, AnOwnedIndexIsToldOfEveryComponentGainedOrLost) {
   std::vector<std::string> Log;
   TComponent Root(nullptr), Other(nullptr);

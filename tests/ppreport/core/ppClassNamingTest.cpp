@@ -3,6 +3,7 @@
 
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,14 @@ public:
   ~TNamingLabel() override { BeforeDestruction(); }
 };
 
+// Its objects count for TppLabel's numbers as well as for its own.
+class TNamingLabelEx : public TNamingLabel {
+  DECLARE_CLASSINFO(TNamingLabelEx)
+public:
+  using TNamingLabel::TNamingLabel;
+  ~TNamingLabelEx() override { BeforeDestruction(); }
+};
+
 // A sub-report holding a child report of its own.
 class TNamingSubReport : public TModelComponent {
   DECLARE_CLASSINFO(TNamingSubReport)
@@ -33,6 +42,11 @@ public:
 
 const TClassInfo& TNamingLabel::StaticClassInfo() {
   static const TClassInfo Info = TClassDef<TNamingLabel>("TppLabel", &TModelComponent::StaticClassInfo());
+  return Info;
+}
+
+const TClassInfo& TNamingLabelEx::StaticClassInfo() {
+  static const TClassInfo Info = TClassDef<TNamingLabelEx>("TppLabelEx", &TNamingLabel::StaticClassInfo());
   return Info;
 }
 
@@ -121,6 +135,71 @@ TEST_F(ReportNaming, SubReportsAreNumberedAndListedOverTheWholeTree) {
   const TppCustomReport::TSubReportList ExpectedOwn = {{"C", C->Child}, {"A", A->Child}};
   EXPECT_EQ(All, ExpectedAll);
   EXPECT_EQ(Own, ExpectedOwn);
+}
+
+// Sub-reports coming, going, renamed and named one after another anywhere in the tree get the
+// numbers a walk over every sub-report of the tree gives.
+TEST_F(ReportNaming, SubReportNumbersAreThoseOfTheWalkOverTheTree) {
+  auto Walk = [this](const TComponent* Asking) {
+    std::set<int64_t> Used;
+    TppCustomReport::TSubReportList All;
+    Report->GetAllSubReports(All);
+    std::set<TppCustomReport*> Reports = {Report};
+    for (auto& Entry : All) Reports.insert(Entry.second);
+    for (TppCustomReport* R : Reports)
+      for (int B = 0; B < R->BandCount(); ++B)
+        for (int I = 0; I < R->GetBands(B)->GetObjectCount(); ++I) {
+          TppComponent* C = R->GetBands(B)->GetObjects(I);
+          const std::string Name = C->GetUserName();
+          if (C != Asking && C->IsSubReport() && Name.size() > 9 && SameTextAscii(Name.substr(0, 9), "SubReport") &&
+              Name.find_first_not_of("0123456789", 9) == std::string::npos)
+            if (const int64_t N = std::stoll(Name.substr(9))) Used.insert(N);
+        }
+    int64_t N = 1;
+    while (Used.count(N)) ++N;
+    return "SubReport" + std::to_string(N);
+  };
+  std::vector<TppBand*> Bands = {Detail, GroupHeader};
+  std::vector<TNamingSubReport*> Subs;
+  std::mt19937 Random(3);
+  auto Pick = [&Random](size_t N) { return static_cast<size_t>(Random() % N); };
+  for (int Step = 0; Step < 600; ++Step) {
+    const size_t Op = Subs.size() < 6 ? 0 : Pick(5);
+    if (Op == 0) {
+      // A new one, named as the report names it; now and then with a band of its own child report.
+      auto* S = Add<TNamingSubReport>(Bands[Pick(Bands.size())], "");
+      ASSERT_EQ(Report->GetUniqueUserName(S), Walk(S)) << "step " << Step;
+      S->SetUserName(Report->GetUniqueUserName(S));
+      Subs.push_back(S);
+      if (Pick(3) == 0) {
+        auto* Band = new TModelBand(&Form, btDetail);
+        Band->SetReport(S->Child);
+        Bands.push_back(Band);
+      }
+    } else if (Op == 1) {
+      Subs[Pick(Subs.size())]->SetUserName(Pick(2) ? "SubReport0" + std::to_string(Pick(9)) : "Other");
+    } else if (Op == 2) {
+      // Never into its own child report's tree: a sub-report cannot hold itself.
+      TNamingSubReport* S = Subs[Pick(Subs.size())];
+      TppCustomReport::TSubReportList Below;
+      S->Child->GetAllSubReports(Below);
+      std::set<TppCustomReport*> Own = {S->Child};
+      for (auto& Entry : Below) Own.insert(Entry.second);
+      TppBand* To = Pick(3) ? Bands[Pick(Bands.size())] : nullptr;
+      S->SetBand(To && Own.count(To->Report()) ? nullptr : To);
+    } else if (Op == 3) {
+      const size_t I = Pick(Subs.size());
+      TppCustomReport* Child = Subs[I]->Child;
+      std::erase_if(Bands, [Child](TppBand* B) { return B->Report() == Child; });
+      delete Subs[I];
+      Subs.erase(Subs.begin() + static_cast<ptrdiff_t>(I));
+    } else if (Op == 4) {
+      TNamingSubReport Fresh(&Form);
+      ASSERT_EQ(Report->GetUniqueUserName(&Fresh), Walk(&Fresh)) << "step " << Step;
+    }
+    TNamingSubReport* Asking = Subs.empty() ? nullptr : Subs[Pick(Subs.size())];
+    if (Asking) ASSERT_EQ(Report->GetUniqueUserName(Asking), Walk(Asking)) << "step " << Step;
+  }
 }
 
 TEST_F(ReportNaming, SubReportsInPrintOrderPutTheFirstGroupInTheDetailsPlace) {
@@ -236,6 +315,192 @@ TEST_F(ReportNaming, FindUserNameAnswersAsTheWalkOfTheReportDoes) {
       Loose->SetReport(Loose->Report() ? nullptr : Report);
     }
     for (const std::string& N : Names) ASSERT_EQ(Report->FindUserName(N), Walk(N)) << "step " << Step << ", " << N;
+  }
+}
+
+// The numbers the report keeps by class as objects come, go, move and are renamed give what a
+// walk over every object of every band gives: the first number no object of the class (or of a
+// descendant) carries after the class's base, leading zeros and case aside, the asking object not
+// counted.
+TEST_F(ReportNaming, NewObjectNumbersAreThoseOfTheWalkOverTheBands) {
+  auto Walk = [this](const TComponent* Asking) {
+    const std::string Base = std::string(Asking->ClassName()).substr(3);
+    std::set<int64_t> Used;
+    for (int B = 0; B < Report->BandCount(); ++B)
+      for (int I = 0; I < Report->GetBands(B)->GetObjectCount(); ++I) {
+        TppComponent* C = Report->GetBands(B)->GetObjects(I);
+        const std::string Name = C->GetUserName();
+        if (C == Asking || !C->InheritsFrom(*Asking->ClassInfo()) || Name.size() <= Base.size() ||
+            !SameTextAscii(Name.substr(0, Base.size()), Base) ||
+            Name.find_first_not_of("0123456789", Base.size()) != std::string::npos)
+          continue;
+        if (const int64_t N = std::stoll(Name.substr(Base.size()))) Used.insert(N);
+      }
+    int64_t N = 1;
+    while (Used.count(N)) ++N;
+    return Base + std::to_string(N);
+  };
+  std::vector<TModelBand*> Bands = {Detail, GroupHeader, new TModelBand(&Form, btTitle)};
+  std::vector<TModelComponent*> Objects;
+  const std::vector<std::string> Names = {"Label1", "Label2",  "label3", "Label03", "Label4", "LabelEx1",
+                                          "Label",  "Label0",  "Total",  "LABELEX2", "Label5", "Label2x"};
+  std::mt19937 Random(5);
+  auto Pick = [&Random](size_t N) { return static_cast<size_t>(Random() % N); };
+  TNamingLabel FreshLabel(&Form);
+  TNamingLabelEx FreshEx(&Form);
+  for (int Step = 0; Step < 1500; ++Step) {
+    TModelBand* Band = Bands[Pick(Bands.size())];
+    const size_t Op = Objects.size() < 30 ? 0 : Pick(7);
+    if (Op == 0) {
+      const size_t Kind = Pick(3);
+      TModelComponent* C = Kind == 0   ? new TNamingLabel(&Form)
+                           : Kind == 1 ? new TNamingLabelEx(&Form)
+                                       : new TModelComponent(&Form);
+      C->StoreUserName(Names[Pick(Names.size())]);
+      C->SetBand(Band);
+      Objects.push_back(C);
+    } else if (Op == 1) {
+      Objects[Pick(Objects.size())]->StoreUserName(Names[Pick(Names.size())]);
+    } else if (Op == 2) {
+      Objects[Pick(Objects.size())]->SetBand(Pick(4) ? Band : nullptr);
+    } else if (Op == 3 && Band != GroupHeader) {
+      Band->SetReport(Band->Report() ? nullptr : Report);
+    } else if (Op == 4) {
+      const size_t I = Pick(Objects.size());
+      delete Objects[I];
+      Objects.erase(Objects.begin() + static_cast<ptrdiff_t>(I));
+    } else if (Op == 5) {
+      // Named as the report names a new object: the answer is taken at once.
+      TModelComponent* C = Objects[Pick(Objects.size())];
+      if (C->Band() && C->Band()->Report() == Report) C->StoreUserName(Report->GetUniqueUserName(C));
+    } else if (Op == 6) {
+      Objects[Pick(Objects.size())]->StoreUserName("");
+    }
+    ASSERT_EQ(Report->GetUniqueUserName(&FreshLabel), Walk(&FreshLabel)) << "step " << Step;
+    ASSERT_EQ(Report->GetUniqueUserName(&FreshEx), Walk(&FreshEx)) << "step " << Step;
+    TModelComponent* Asking = Objects[Pick(Objects.size())];
+    ASSERT_EQ(Report->GetUniqueUserName(Asking), Walk(Asking)) << "step " << Step;
+  }
+}
+
+// A name asked for that is taken gets the first free number, however the names below came and
+// went: in a report (its objects, bands, groups and the owner's others) and among an owner's
+// communicators without a parent (a page's objects). Each answer is checked against the walk from 1.
+TEST_F(ReportNaming, TakenNamesAreNumberedAsTheWalkFromOneNumbersThem) {
+  for (int I = 0; I < 70; ++I) new TComponent(&Form);  // an owner large enough to keep an index
+  std::vector<TppCommunicator*> Named;
+  const std::vector<std::string> Values = {"Total", "total", "Label", "Label0", "Soma"};
+  std::mt19937 Random(7);
+  auto Pick = [&Random](size_t N) { return static_cast<size_t>(Random() % N); };
+  auto Expected = [](TppCommunicator* C, const std::string& Value) {
+    if (C->IsValidUserName(Value)) return Value;
+    for (int N = 1;; ++N) {
+      TppCommunicator* Found = C->FindUserName(Value + std::to_string(N));
+      if (!Found || Found == C) return Value + std::to_string(N);
+    }
+  };
+  for (int Step = 0; Step < 2000; ++Step) {
+    const size_t Op = Named.size() < 40 ? 0 : Pick(6);
+    if (Op == 0) {
+      // A report object, a loose communicator of the owner (a page's object), or a group.
+      const size_t Kind = Pick(3);
+      TppCommunicator* C = Kind == 0 ? static_cast<TppCommunicator*>(Add<TNamingLabel>(Pick(2) ? Detail : GroupHeader, ""))
+                           : Kind == 1 ? new TppCommunicator(&Form)
+                                       : new TppGroup(&Form);
+      Named.push_back(C);
+    } else if (Op == 1 || Op == 2) {
+      TppCommunicator* C = Named[Pick(Named.size())];
+      const std::string Value = Values[Pick(Values.size())];
+      const std::string Want = Expected(C, Value);
+      C->SetUserName(Value);
+      ASSERT_EQ(C->GetUserName(), Want) << "step " << Step;
+    } else if (Op == 3) {
+      const size_t I = Pick(Named.size());
+      delete Named[I];
+      Named.erase(Named.begin() + static_cast<ptrdiff_t>(I));
+    } else if (Op == 4) {
+      Named[Pick(Named.size())]->StoreUserName(Values[Pick(Values.size())] + std::to_string(Pick(6)));
+    } else if (Op == 5) {
+      Report->SetUserName(Pick(2) ? "Total3" : "Report");
+    }
+    // A loose communicator's own kind: the owner's names, walked.
+    TppCommunicator Loose(&Form);
+    std::string Want = "Communicator";
+    for (int N = 1;; ++N)
+      if (!Loose.FindUserName(Want + std::to_string(N))) {
+        Want += std::to_string(N);
+        break;
+      }
+    ASSERT_EQ(Loose.GetUniqueUserName(&Loose), Want) << "step " << Step;
+  }
+}
+
+// A component Name is numbered over the owner's components of its class (or a descendant) as a
+// look through them numbers it, however they come, go, move and are renamed, in an owner of
+// thousands as in one of a few.
+TEST_F(ReportNaming, ComponentNamesAreNumberedAsTheLookThroughTheOwnerNumbersThem) {
+  TComponent Other(nullptr);
+  for (int I = 0; I < 70; ++I) new TComponent(&Form);  // an owner large enough to keep an index
+  auto Look = [this](const TComponent* Asking) {
+    const std::string Base = std::string(Asking->ClassName()).substr(1);
+    std::set<int64_t> Used;
+    for (int I = 0; I < Form.ComponentCount(); ++I) {
+      const TComponent* C = Form.Components(I);
+      const std::string& Name = C->Name();
+      if (C == Asking || !C->InheritsFrom(*Asking->ClassInfo()) || Name.size() <= Base.size() ||
+          !SameTextAscii(Name.substr(0, Base.size()), Base) ||
+          Name.find_first_not_of("0123456789", Base.size()) != std::string::npos)
+        continue;
+      Used.insert(std::stoll(Name.substr(Base.size())));
+    }
+    // Nor a name a component of another class holds.
+    auto Held = [&](int64_t N) {
+      const TComponent* Holder = Form.FindComponent(Base + std::to_string(N));
+      return Holder && Holder != Asking;
+    };
+    int64_t N = 1;
+    while (Used.count(N) || Held(N)) ++N;
+    return Base + std::to_string(N);
+  };
+  const std::vector<std::string> Names = {"ppLabel1", "ppLabel2", "pplabel3", "ppLabel04", "ppLabelEx1",
+                                          "ppLabel", "ppLabelx2", "Other5", "PPLABELEX2", ""};
+  std::vector<TModelComponent*> Made;
+  std::mt19937 Random(9);
+  auto Pick = [&Random](size_t N) { return static_cast<size_t>(Random() % N); };
+  for (int Step = 0; Step < 1500; ++Step) {
+    const size_t Op = Made.size() < 20 ? 0 : Pick(5);
+    if (Op == 0) {
+      const size_t Kind = Pick(3);
+      Made.push_back(Kind == 0   ? new TNamingLabel(&Form)
+                     : Kind == 1 ? new TNamingLabelEx(&Form)
+                                 : new TModelComponent(&Form));
+    } else if (Op == 1) {
+      try {
+        Made[Pick(Made.size())]->SetName(Names[Pick(Names.size())]);
+      } catch (const EComponentError&) {  // taken in the owner
+      }
+    } else if (Op == 2) {
+      TModelComponent* C = Made[Pick(Made.size())];
+      // Named as the owner names a new component: the answer is free.
+      C->SetName(C->GetUniqueName(C));
+    } else if (Op == 3) {
+      const size_t I = Pick(Made.size());
+      delete Made[I];
+      Made.erase(Made.begin() + static_cast<ptrdiff_t>(I));
+    } else if (Op == 4) {
+      TModelComponent* C = Made[Pick(Made.size())];
+      try {
+        C->ChangeOwner(C->Owner() == &Form ? &Other : &Form);
+      } catch (const EComponentError&) {  // its name is taken there
+      }
+    }
+    for (TComponent* Asking : {static_cast<TComponent*>(new TNamingLabel(&Form)), static_cast<TComponent*>(new TNamingLabelEx(&Form))}) {
+      auto* C = static_cast<TppCommunicator*>(Asking);
+      ASSERT_EQ(C->GetUniqueName(C), Look(C)) << "step " << Step;
+      delete C;
+    }
+    TModelComponent* Asking = Made[Pick(Made.size())];
+    if (Asking->Owner() == &Form) ASSERT_EQ(Asking->GetUniqueName(Asking), Look(Asking)) << "step " << Step;
   }
 }
 

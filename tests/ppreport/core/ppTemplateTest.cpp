@@ -207,6 +207,18 @@ TEST_F(TemplateTest, DamagedTemplatesLeaveReportAndSettingsAsTheyWere) {
   EXPECT_THROW(Load(WithTable), EReadError);
   Unchanged("table");
   EXPECT_EQ(nullptr, Form.FindComponent("Table9"));
+
+  // A report is the template's own or a sub-report's: one inside a band is refused as it comes.
+  const std::string WithInner = "object Report1: TModelReport\r\n  object Detail2: TTemplateBand\r\n    object Inner: "
+                                "TModelReport\r\n    end\r\n  end\r\nend\r\n";
+  try {
+    Load(WithInner);
+    ADD_FAILURE();
+  } catch (const EReadError& E) {
+    EXPECT_NE(std::string::npos, E.Message().find("holds a TModelReport only as its report")) << E.Message();
+  }
+  Unchanged("a report in a band");
+  EXPECT_EQ(nullptr, Form.FindComponent("Inner"));
 }
 
 // User names need only be unique within a report: a failed load gives back exactly the names that

@@ -413,5 +413,44 @@ TEST_F(SubReportTest, GroupsHangUnderWhatListsThemInTheOutline) {
   EXPECT_EQ(nullptr, Child1->GetOutlineParent());
 }
 
+// A report takes some ten kilobytes however few bytes name it: a template holds, beyond its own
+// report, one for every 256 of its bytes. Those the library writes take hundreds each, so twenty
+// unnamed sub-reports saved load back and get their names; twenty named in a few bytes each do not.
+TEST_F(SubReportTest, ATemplateHoldsNoMoreReportsThanItsSizeAllows) {
+  Report->CreateMissingBands();
+  for (int I = 0; I < 20; ++I) {
+    auto* S = new TppSubReport(&Form);
+    S->SetBand(Report->GetDetailBand());
+    S->CreateReport(Report);
+    S->StoreUserName("");
+  }
+  for (TppFormatType Format : {ftBinary, ftASCII}) {
+    TMemoryStream Stream;
+    Report->Template()->SetFormat(Format);
+    Report->Template()->SaveToStream(Stream);
+    Stream.SetPosition(0);
+    Report->Template()->LoadFromStream(Stream);
+    std::vector<std::string> Names;
+    for (int I = 0; I < Report->GetDetailBand()->GetObjectCount(); ++I)
+      Names.push_back(Report->GetDetailBand()->GetObjects(I)->GetUserName());
+    ASSERT_EQ(20u, Names.size());
+    EXPECT_EQ("SubReport1", Names.front());
+    EXPECT_EQ("SubReport20", Names.back());
+  }
+  std::string Text = "object Report1: TppReport\n  object Detail: TppDetailBand\n";
+  for (int I = 0; I < 20; ++I) Text += "    object TppSubReport\n      object TppChildReport\n      end\n    end\n";
+  Text += "  end\nend\n";
+  TMemoryStream Stream;
+  Stream.WriteBuffer(Text.data(), static_cast<int64_t>(Text.size()));
+  Stream.SetPosition(0);
+  try {
+    Report->Template()->LoadFromStream(Stream);
+    ADD_FAILURE();
+  } catch (const EReadError& E) {
+    EXPECT_NE(std::string::npos, E.Message().find("A report template of ")) << E.Message();
+  }
+  EXPECT_EQ(20, Report->GetDetailBand()->GetObjectCount());
+}
+
 }  // namespace
 }  // namespace reporttest

@@ -267,11 +267,17 @@ TEST(ppArchiveDevTest, DamagedArchivesRaiseAClearError) {
     for (int I = 0; I < 4; ++I) B[At + size_t(I)] = char(uint32_t(V) >> (8 * I));
     return B;
   };
+  // An archive of one page of these stream bytes.
+  auto OnePage = [](const std::string& Page) { return std::string("\x0c\0\0\0\0\0\0\0\x01\0\0\0", 12) + Page; };
+  const std::string PageHead("TPF0\x07TppPage\0\0", 14), Group("\x08TppGroup\0\0\0", 12);
   struct {
     const char* Name;
     std::string Bytes;
     const char* Says;
   } Cases[] = {
+      // A page holds draw commands: another class is damage, whatever the registry knows.
+      {"a group in a page", OnePage(PageHead + Group + std::string(1, '\0')), "A page holds draw commands only"},
+      {"a group for a page", OnePage("TPF0" + Group), "página 1 não contém uma página (TppGroup)"},
       {"empty", "", "cabeçalho"},
       {"two bytes", Bytes.substr(0, 2), "cabeçalho"},
       {"cut in the directory", Bytes.substr(0, 10), "cabeçalho"},
