@@ -44,7 +44,7 @@ inline constexpr char SppParameterMissing[] = "No parameter named, %s, exists";
 
 // Pages
 inline constexpr char SppSecondOutlineCommand[] = "Cannot add more than one draw outline command per page.";
-inline constexpr char SppPageChildNotDrawCommand[] = "A page holds draw commands only, not a ";
+inline constexpr char SppPageChildNotDrawCommand[] = "A page holds draw commands and its outline only, not a ";
 
 // Producers (a device type or preview form that no started library registered is told in the
 // program's language: language strings 1074 and 1075)

@@ -6,6 +6,8 @@
 #include "ppreport/core/ppConsts.h"
 #include "ppreport/core/ppDrwCmd.h"
 #include "ppreport/core/ppLanguage.h"
+#include "ppreport/core/ppOutlineDrawCommand.h"
+#include "ppreport/core/ppOutlineNode.h"
 #include "ppreport/core/ppPage.h"
 #include "ppreport/output/ppFileDevConsts.h"
 
@@ -99,8 +101,13 @@ TppOwnedPage TppArchiveReader::ReadPage(int Index) {
   try {
     Bytes.SetPosition(0);
     TReader R(Bytes);
-    R.OnCreateComponent = [](TReader&, const TClassInfo& Info, TComponent*&) {
-      if (!Info.InheritsFrom(&TppDrawCommand::StaticClassInfo()))
+    R.OnCreateComponent = [](TReader& Reader, const TClassInfo& Info, TComponent*&) {
+      // The outline's draw command carries the outline tree as its children.
+      const TComponent* Parent = Reader.Parent();
+      const bool InOutline = Parent && (dynamic_cast<const TppOutlineDrawCommand*>(Parent) ||
+                                        dynamic_cast<const TppOutlineNode*>(Parent));
+      if (!Info.InheritsFrom(&TppDrawCommand::StaticClassInfo()) &&
+          !(InOutline && Info.InheritsFrom(&TppOutlineNode::StaticClassInfo())))
         throw EReadError(SppPageChildNotDrawCommand + std::string(Info.Name) + ".");
     };
     Root.reset(R.ReadRootComponent(nullptr));

@@ -15,6 +15,8 @@
 #include "platform/classes/ScopeGuard.h"
 #include "platform/classes/StringList.h"
 #include "ppreport/core/ppLanguage.h"
+#include "ppreport/core/ppOutlineDrawCommand.h"
+#include "ppreport/core/ppOutlineNode.h"
 #include "ppreport/output/ppArchiveDev.h"
 #include "ppreport/output/ppArchiveReader.h"
 #include "tests/TestTemp.h"
@@ -72,8 +74,18 @@ public:
   ~TOutlineClass() {
     if (FStandIn) UnRegisterClass(TStandInOutline::StaticClassInfo());
   }
-  void AddTo(TppPage& Page) {
+  void AddTo(TppPage& Page, int PageNo = 1) {
     auto* Command = static_cast<TppDrawCommand*>(GetClass("TppOutlineDrawCommand")->Create(nullptr));
+    // The real command carries its tree as children: a root and a node for the page.
+    if (auto* Real = dynamic_cast<TppOutlineDrawCommand*>(Command)) {
+      auto Root = std::make_unique<TppOutlineNode>(nullptr);
+      Root->SetNodeType(ntRoot);
+      Root->SetCaption("Relatório");
+      auto* Node = static_cast<TppOutlineNode*>(Root->Add());
+      Node->SetCaption("Página " + std::to_string(PageNo));
+      Node->SetPageReference(PageNo);
+      Real->SetTree(std::move(Root));
+    }
     Command->SetPage(&Page);
   }
 
@@ -182,7 +194,7 @@ TEST(ppArchiveDevTest, PageListAndOutline) {
   const std::string File = Temp.Path("lista.raf");
   TPageSource Source(6, nullptr, [&](int No, TppPage& Page) {
     AddPageCommands(No, Page);
-    Outline.AddTo(Page);
+    Outline.AddTo(Page, No);
   });
   TppArchiveDevice Device(nullptr);
   TArchiveRun Run;
@@ -228,7 +240,14 @@ TEST(ppArchiveDevTest, PageListAndOutline) {
   RequestPagesFrom(Device, Source);
   TppArchiveReader All(File);
   ASSERT_EQ(6, All.PageCount());
-  EXPECT_NE(nullptr, All.ReadPage(0)->GetOutlineDrawCommand());
+  TppOwnedPage First = All.ReadPage(0);
+  ASSERT_NE(nullptr, First->GetOutlineDrawCommand());
+  // Its outline nodes come back with it.
+  if (auto* Real = dynamic_cast<TppOutlineDrawCommand*>(First->GetOutlineDrawCommand())) {
+    ASSERT_NE(nullptr, Real->Tree());
+    ASSERT_EQ(1, Real->Tree()->GetChildNodeCount());
+    EXPECT_EQ("Página 1", Real->Tree()->GetOutlineChild(0)->Caption());
+  }
 }
 
 // A caller's stream takes the archive (no file is made); the reader reads it from memory.
@@ -276,7 +295,10 @@ TEST(ppArchiveDevTest, DamagedArchivesRaiseAClearError) {
     const char* Says;
   } Cases[] = {
       // A page holds draw commands: another class is damage, whatever the registry knows.
-      {"a group in a page", OnePage(PageHead + Group + std::string(1, '\0')), "A page holds draw commands only"},
+      {"a group in a page", OnePage(PageHead + Group + std::string(1, '\0')), "A page holds draw commands and its outline only"},
+      // Outline nodes belong under the outline's draw command, not straight in the page.
+      {"an outline node in a page", OnePage(PageHead + std::string("\x0eTppOutlineNode\0\0\0\0", 19)),
+       "A page holds draw commands and its outline only"},
       {"a group for a page", OnePage("TPF0" + Group), "página 1 não contém uma página (TppGroup)"},
       {"empty", "", "cabeçalho"},
       {"two bytes", Bytes.substr(0, 2), "cabeçalho"},
