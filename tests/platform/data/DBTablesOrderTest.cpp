@@ -10,6 +10,7 @@
 
 #include "platform/data/DBTables.h"
 #include "tests/platform/data/SQLiteFileTest.h"
+#include "tests/SqlFile.h"
 
 namespace {
 
@@ -55,15 +56,7 @@ protected:
     sqlite3_close(Db);
     return L;
   }
-  // A write of another program, which waits for locks no more than a moment.
-  int WriteElsewhere(const std::string& SQL) {
-    sqlite3* Db = nullptr;
-    sqlite3_open_v2(Path.c_str(), &Db, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_busy_timeout(Db, 20);
-    const int Rc = sqlite3_exec(Db, SQL.c_str(), nullptr, nullptr, nullptr);
-    sqlite3_close(Db);
-    return Rc;
-  }
+  int WriteElsewhere(const std::string& Sql) { return SqlWriteElsewhere(Path, Sql); }
 };
 
 // 3,000 rows whose columns sort every way: names in no order of the ids with NULLs among them,

@@ -8,6 +8,7 @@
 
 #include "platform/classes/TempFiles.h"
 #include "platform/data/DBTables.h"
+#include "tests/SqlFile.h"
 
 class SQLiteFile : public ::testing::Test {
 protected:
@@ -16,12 +17,7 @@ protected:
     DeleteFile(Path);  // ExecSQL creates it
   }
   void TearDown() override { DeleteFile(Path); }
-  void Exec(const std::string& SQL) {
-    TQuery Q(nullptr);
-    Q.SetDatabaseName(Path);
-    Q.SetSQLText(SQL);
-    Q.ExecSQL();
-  }
+  void Exec(const std::string& Sql) { SqlExec(Path, Sql); }
   std::string Path;
 };
 

@@ -38,6 +38,7 @@
 #include "tests/ppreport/ppPdfQueue.h"
 #include "tests/ppreport/ppSqlPipeline.h"
 #include "tests/ppreport/ppTestPage.h"
+#include "tests/SqlFile.h"
 
 namespace {
 
@@ -180,15 +181,7 @@ protected:
   }
 
   std::string Status() const { return Window()->StatusBar()->Panels()[0]->Text(); }
-  // Another program's change, which waits for a lock no more than a moment.
-  int WriteElsewhere(const std::string& Sql) {
-    sqlite3* Db = nullptr;
-    sqlite3_open_v2(Path.c_str(), &Db, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_busy_timeout(Db, 20);
-    const int Rc = sqlite3_exec(Db, Sql.c_str(), nullptr, nullptr, nullptr);
-    sqlite3_close(Db);
-    return Rc;
-  }
+  int WriteElsewhere(const std::string& Sql) { return SqlWriteElsewhere(Path, Sql); }
   // A page request of the preview, which must be answered before Seconds: past them Cancelar is
   // pressed, and the window closed when that does not end it either.
   template <class F>

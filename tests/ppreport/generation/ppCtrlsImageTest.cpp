@@ -22,6 +22,7 @@
 #include "tests/TestTemp.h"
 #include "tests/platform/graphics/PictureFixtures.h"
 #include "tests/ppreport/generation/ppBandKindsTestSupport.h"
+#include "tests/SqlFile.h"
 
 namespace bandkindstest {
 namespace {
@@ -57,12 +58,7 @@ protected:
     Band->SetReport(Report);
     Report->SetPageLimit(30);
   }
-  void Exec(const std::string& Sql) {
-    TQuery Q(nullptr);
-    Q.SetDatabaseName(Db);
-    Q.SetSQLText(Sql);
-    Q.ExecSQL();
-  }
+  void Exec(const std::string& Sql) { SqlExec(Db, Sql); }
   // The records whose Kind is one of Kinds (SQL text list), in Id order.
   TppDataSetPipeline* Select(const std::string& Kinds) {
     auto* Q = new TQuery(&Form);

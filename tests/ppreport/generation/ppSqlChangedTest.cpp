@@ -12,6 +12,7 @@
 #include "ppreport/generation/ppSubRpt.h"
 #include "tests/ppreport/generation/ppReportTestSupport.h"
 #include "tests/ppreport/ppSqlPipeline.h"
+#include "tests/SqlFile.h"
 
 namespace reporttest {
 namespace {
@@ -28,12 +29,7 @@ using TPageTexts = std::vector<std::string>;
 
 class SqlChanged : public ReportTest, public ::testing::WithParamInterface<TChangedCase> {
 protected:
-  void Exec(const std::string& Sql) {
-    TQuery Q(nullptr);
-    Q.SetDatabaseName(Path);
-    Q.SetSQLText(Sql);
-    Q.ExecSQL();
-  }
+  void Exec(const std::string& Sql) { SqlExec(Path, Sql); }
   static std::string Series(int N, const std::string& Insert) {
     return "WITH RECURSIVE S(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM S WHERE I < " + std::to_string(N) + ") " +
            Insert;

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "tests/ppreport/generation/ppReportTestSupport.h"
+#include "tests/SqlFile.h"
 
 namespace reporttest {
 namespace {
@@ -90,21 +91,8 @@ struct TSqlReport {
 
 class SqlOrders : public ::testing::Test {
 protected:
-  void Exec(const std::string& Sql) {
-    TQuery Q(nullptr);
-    Q.SetDatabaseName(Path);
-    Q.SetSQLText(Sql);
-    Q.ExecSQL();
-  }
-  // A write of another program, which waits for a lock no more than a moment.
-  int WriteElsewhere(const std::string& Sql) {
-    sqlite3* Db = nullptr;
-    sqlite3_open_v2(Path.c_str(), &Db, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_busy_timeout(Db, 20);
-    const int Rc = sqlite3_exec(Db, Sql.c_str(), nullptr, nullptr, nullptr);
-    sqlite3_close(Db);
-    return Rc;
-  }
+  void Exec(const std::string& Sql) { SqlExec(Path, Sql); }
+  int WriteElsewhere(const std::string& Sql) { return SqlWriteElsewhere(Path, Sql); }
 
   TTestTempFiles Temp;
   std::string Path = Temp.Path("orders.db");

@@ -7,6 +7,7 @@
 #include "ppreport/generation/ppGenConsts.h"
 #include "tests/ppreport/generation/ppReportTestSupport.h"
 #include "tests/ppreport/ppSqlPipeline.h"
+#include "tests/SqlFile.h"
 
 namespace reporttest {
 namespace {
@@ -57,12 +58,7 @@ protected:
               "WHERE K <= I % 3"})
       Exec(Sql);
   }
-  void Exec(const std::string& Sql) {
-    TQuery Q(nullptr);
-    Q.SetDatabaseName(Path);
-    Q.SetSQLText(Sql);
-    Q.ExecSQL();
-  }
+  void Exec(const std::string& Sql) { SqlExec(Path, Sql); }
 
   // The report, its full run kept in Full.
   void Build(unsigned Flags) {
