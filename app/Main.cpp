@@ -5,6 +5,7 @@
 #include "platform/app/Application.h"
 #include "platform/app/DesktopFileTypes.h"
 #include "platform/app/Registry.h"
+#include "platform/classes/ScopeGuard.h"
 
 namespace {
 bool IsImageFile(const std::string& Path) {
@@ -166,8 +167,17 @@ void TMains::SpeedButton4Click(TObject*) {
   }
 }
 
+// The print processes messages between pages, where the window may be closed.
 void TMains::SpeedButton5Click(TObject*) {
-  if (TLXPrinter* P = LXPreview1->LXPrinter()) P->Print();
+  TLXPrinter* P = LXPreview1->LXPrinter();
+  if (!P || FPrinting) return;
+  FPrinting = true;
+  TFinally Done([this] { FPrinting = false; });
+  P->Print();
+}
+
+void TMains::ModalCloseRequested() {
+  if (TLXPrinter* P = LXPreview1->LXPrinter(); P && FPrinting) P->Cancel();
 }
 
 void TMains::WndProc(TMessage& Message) {

@@ -48,7 +48,11 @@ public:
 protected:
   // The wheel scrolls the page, wherever the pointer is on the form.
   void WndProc(TMessage& Message) override;
+  // Closing the window while it prints the pages cancels the print; the window closes once the
+  // print has unwound.
+  void ModalCloseRequested() override;
 
 private:
   int32_t PageCount() const;
+  bool FPrinting = false;
 };

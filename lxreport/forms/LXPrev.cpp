@@ -254,11 +254,22 @@ void TLXStandardPreview::PrintSetupClick(TObject*) {
 }
 
 void TLXStandardPreview::PrintClick(TObject* Sender) {
-  if (!FPrinter) return;
+  if (!FPrinter || FPrinting) return;
   auto* Report = dynamic_cast<TCustomVexaRep*>(FindMessageTarget(FPrinter->ParentReport()));
   if (!FPrinter->ParentReport() || !Report || !Report->ActivePrinter() ||
-      Report->ActivePrinter()->Status() != lxsBusy)
-    FPrinter->Print();
+      Report->ActivePrinter()->Status() != lxsBusy) {
+    // The print processes messages between pages, where the window may be closed (FormClose).
+    FPrinting = true;
+    try {
+      FPrinter->Print();
+    } catch (...) {
+      FPrinting = false;
+      if (FClosePending) FinishClose();
+      throw;
+    }
+    FPrinting = false;
+    if (FClosePending) FinishClose();  // the window goes once this handler has returned
+  }
   // The report's after-print event, printed or not; a handler set in code has no published method
   // name, so the event is called itself rather than through the class record.
   if (Report && Report->DepoisEnviarImprimir) Report->DepoisEnviarImprimir(Sender);
@@ -298,9 +309,28 @@ void TLXStandardPreview::FormKeyDown(TObject*, uint16_t& Key, TShiftState Shift)
   Key = 0;
 }
 
+// Closed while it prints the stored pages, the window cancels the print, as the progress form's
+// Cancel cancels a run, and only hides: the report would free the printer, and the release the
+// window, from under the print. Both wait until it has unwound, so no job is sent whole or in part.
 void TLXStandardPreview::FormClose(TObject*, TCloseAction& Action) {
+  if (FPrinting) {
+    FPrinter->Cancel();
+    FClosePending = true;
+    Action = caHide;
+    return;
+  }
   if (FPrinter) FPrinter->ClosePreview(this);
   Action = caFree;
+}
+
+void TLXStandardPreview::FinishClose() {
+  FClosePending = false;
+  if (FPrinter) FPrinter->ClosePreview(this);
+  Release();
+}
+
+void TLXStandardPreview::ModalCloseRequested() {
+  if (FPrinting) FPrinter->Cancel();
 }
 
 void TLXStandardPreview::MouseWheel(int Delta) { LXPreview->WheelScroll(Delta, FScrollLines); }

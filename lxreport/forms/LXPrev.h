@@ -78,6 +78,8 @@ public:
 protected:
   void WndProc(TMessage& Message) override;
   void BoundsChanged() override;
+  // Closing the modal window while it prints stops the print; the window closes once it has unwound.
+  void ModalCloseRequested() override;
 
 private:
   void CreateFilterComponents();
@@ -86,7 +88,11 @@ private:
   void ExportThrough(TLXExportFilter* Filter);
   // Runs an export that walks the stored pages with the progress form and its cancel.
   void WithPageProgress(const std::function<void()>& Export);
+  // The close that came while the stored pages printed: the printer is let go of and the window freed.
+  void FinishClose();
   TLXPrinter* FPrinter;  // not owned
+  bool FPrinting = false;      // Print runs further up the stack, through this window and its printer
+  bool FClosePending = false;  // closed meanwhile
   int32_t FLastProgress = 0;
   bool FWheelPresent = false;
   uint32_t FWheelMessage = 0;

@@ -53,7 +53,43 @@ protected:
   void TearDown() override {
     Scope.reset();
     FreeGlobalPrinter();
+    if (Virtual) UninstallPrinter(Virtual);
+    SetSystemPrintersEnabled(false);
+    RefreshPrinters();
     std::filesystem::remove_all(Home);
+  }
+  // The index of the CUPS PDF queue among P's printers; where CUPS does not offer it, a virtual
+  // printer that writes VirtualPdf is installed and its index answered.
+  int PrintQueue(TLXPrinter* P, const std::string& VirtualPdf) {
+    for (size_t I = 0; I < P->Printer()->Printers().size(); ++I)
+      if (P->Printer()->Printers()[I] == CupsPdfQueueName) return static_cast<int>(I);
+    std::printf("CUPS queue %s not reachable: printing on the virtual printer instead\n", CupsPdfQueueName);
+    TVirtualPrinterConfig C;
+    C.OutputFile = VirtualPdf;
+    Virtual = std::make_shared<TVirtualPrinter>("Virtual", C);
+    InstallPrinter(Virtual);
+    P->Printer()->Refresh();
+    return static_cast<int>(P->Printer()->Printers().size()) - 1;
+  }
+  // The window that prints the stored pages of P is closed by the window manager while page 1 goes
+  // out (the close is queued before the print begins).
+  void PrintAndClose(TForm* Window, TLXPrinter* P, TControl* PrintButton, const std::string& Token) {
+    P->SetPrinterIndex(PrintQueue(P, Temp.Path(Token + ".pdf")));
+    ASSERT_TRUE(P->PrintersAvailable());
+    RequestWindowClose(Window);
+    PrintButton->Click();
+    Printed = true;
+  }
+  // Nothing of the print closed half-way reached the printer, and no standard window is left.
+  void ExpectNothingPrinted(const std::string& Token) {
+    ASSERT_TRUE(Printed);
+    if (Virtual) {
+      EXPECT_TRUE(Virtual->Jobs().empty() || !Virtual->Jobs().back().Ended) << "a job reached the printer";
+    } else {
+      EXPECT_FALSE(CupsJobExists(Token)) << "a job reached the queue";
+    }
+    for (int I = 0; I < Screen().FormCount(); ++I)
+      EXPECT_EQ(dynamic_cast<TLXStandardPreview*>(Screen().Forms(I)), nullptr) << "the window stays";
   }
   // A report file of Pages pages, page N black over N cm at its top.
   std::string ReportFile(int Pages, const std::string& Name) {
@@ -76,6 +112,8 @@ protected:
   std::unique_ptr<TDialogServiceScope> Scope;
   std::string Home;
   std::unique_ptr<TEnvScope> Config, Data;
+  std::shared_ptr<TVirtualPrinter> Virtual;
+  bool Printed = false;
 };
 
 QMdiArea* ClientArea(const TForm* F) { return F->Widget()->findChild<QMdiArea*>(); }
@@ -235,25 +273,11 @@ TEST_F(ViewerTest, PrintButtonPrintsEveryStoredPageInAJobNamedAfterTheFile) {
   std::string File = ReportFile(3, Token + ".lxp");
   std::string Name = std::filesystem::path(File).filename().string();
   std::string VirtualPdf = Temp.Path(Token + ".pdf");
-  std::shared_ptr<TVirtualPrinter> V;
   std::string Title;
-  bool Printed = false;
   Dialogs->Answer(mrOk);  // the information box
   int Status = RunViewer({File}, [&](TMains* M) {
     TLXPrinter* P = M->LXPreview1->LXPrinter();
-    int Queue = -1;
-    for (size_t I = 0; I < P->Printer()->Printers().size(); ++I)
-      if (P->Printer()->Printers()[I] == CupsPdfQueueName) Queue = static_cast<int>(I);
-    if (Queue < 0) {
-      std::printf("CUPS queue %s not reachable: printing on the virtual printer instead\n", CupsPdfQueueName);
-      TVirtualPrinterConfig C;
-      C.OutputFile = VirtualPdf;
-      V = std::make_shared<TVirtualPrinter>("Virtual", C);
-      InstallPrinter(V);
-      P->Printer()->Refresh();
-      Queue = static_cast<int>(P->Printer()->Printers().size()) - 1;
-    }
-    P->SetPrinterIndex(Queue);
+    P->SetPrinterIndex(PrintQueue(P, VirtualPdf));
     Title = P->Title();
     M->SpeedButton5->Click();
     Printed = true;
@@ -262,19 +286,56 @@ TEST_F(ViewerTest, PrintButtonPrintsEveryStoredPageInAJobNamedAfterTheFile) {
   EXPECT_EQ(Status, 0);
   ASSERT_TRUE(Printed);
   EXPECT_EQ(Title, "") << "the hidden report has no title";
-  std::string Pdf = V ? VirtualPdf : WaitForCupsPdf(Token);
+  std::string Pdf = Virtual ? VirtualPdf : WaitForCupsPdf(Token);
   ASSERT_FALSE(Pdf.empty()) << "no PDF from the queue";
   Temp.Adopt(Pdf);
   EXPECT_EQ(ReadPdfInfo(Pdf).Pages, 3);
-  if (V) {
-    ASSERT_EQ(V->Jobs().size(), 1u);
-    EXPECT_EQ(V->Jobs()[0].Title, Name);
-    UninstallPrinter(V);
+  if (Virtual) {
+    ASSERT_EQ(Virtual->Jobs().size(), 1u);
+    EXPECT_EQ(Virtual->Jobs()[0].Title, Name);
   } else {
     EXPECT_EQ(CupsJobTitle(Token), Name);
   }
-  SetSystemPrintersEnabled(false);
+}
+
+// Closing the window a print of stored pages was started from, while the pages go out, cancels the
+// print as Cancel does: the job is aborted, nothing reaches the queue, the window goes and the
+// program comes to its end. First the viewer's main window on the file it was given...
+TEST_F(ViewerTest, ClosingTheMainWindowWhileItPrintsCancelsThePrint) {
+  SetSystemPrintersEnabled(true);
   RefreshPrinters();
+  std::string Token = UniqueJobTitle("MivoClosedMain");
+  std::string File = ReportFile(3, Token + ".lxp");
+  Dialogs->Answer(mrOk);  // the information box
+  EXPECT_EQ(RunViewer({File}, [&](TMains* M) { PrintAndClose(M, M->LXPreview1->LXPrinter(), M->SpeedButton5, Token); }), 0);
+  ExpectNothingPrinted(Token);
+}
+
+// ...then the standard window of the report's own preview, on a file opened with "Abrir": the
+// window and the printer the report frees with it go once the print has unwound.
+TEST_F(ViewerTest, ClosingTheStandardWindowWhileItPrintsCancelsThePrint) {
+  SetSystemPrintersEnabled(true);
+  RefreshPrinters();
+  std::string Token = UniqueJobTitle("MivoClosedPreview");
+  std::string File = ReportFile(3, Token + ".lxp");
+  Dialogs->Answer(mrOk);  // the information box
+  QTimer Watch;
+  QObject::connect(&Watch, &QTimer::timeout, [&] {
+    for (int I = 0; I < Screen().FormCount(); ++I) {
+      auto* W = dynamic_cast<TLXStandardPreview*>(Screen().Forms(I));
+      if (!W || !W->Printer() || W->Printer()->Status() != lxsFinished || W->Printer()->AvailablePages() < 1) continue;
+      Application->ProcessMessages();
+      Watch.stop();
+      Dialogs->Accept<TFileDialogData>([&](TFileDialogData& D) { D.FileName = File; });
+      W->LoadReport->Click();
+      ASSERT_EQ(W->Printer()->PageCount(), 3);
+      PrintAndClose(W, W->Printer(), W->Print, Token);
+      return;
+    }
+  });
+  Watch.start(10);
+  EXPECT_EQ(RunViewer({}), 0);
+  ExpectNothingPrinted(Token);
 }
 
 // The hidden form's report prepares itself through the band engine (a report without bands: its

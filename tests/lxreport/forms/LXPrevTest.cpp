@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -283,6 +284,38 @@ TEST_F(LXStandardPreviewTest, PrintLeavesABusyReportAloneAndAlwaysTellsTheReport
   EXPECT_EQ(Told.size(), 2u);
   Report->SetActivePrinter(nullptr);
   Window.reset();
+}
+
+// The modal window closed by the window manager while it prints its stored pages: the print stops as
+// Cancel stops a run (the job is aborted, never ended) and the window closes once it has unwound.
+TEST_F(LXStandardPreviewTest, ClosingTheModalWindowWhileItPrintsAbortsTheJob) {
+  TVirtualPrinterConfig Config;
+  Config.KeepPageImages = false;
+  auto Virtual = std::make_shared<TVirtualPrinter>("Virtual", Config);
+  InstallPrinter(Virtual, true);
+  TFinally Uninstall([] { UninstallAllPrinters(); });
+  TLXPrinter Pages;
+  Pages.BeginDoc();
+  for (int N = 0; N < 3; ++N) Pages.NewPage();
+  Pages.EndDoc();
+  bool Printed = false;
+  QTimer::singleShot(0, [&] {
+    for (int I = 0; I < Screen().FormCount(); ++I)
+      if (auto* W = dynamic_cast<TLXStandardPreview*>(Screen().Forms(I))) {
+        RequestWindowClose(W);  // handled while page 1 goes out
+        W->Print->Click();
+        Printed = true;
+      }
+  });
+  std::unique_ptr<TLXStandardPreviewInterface, TComponentDeleter> Interface(new TLXStandardPreviewInterface(nullptr));
+  Interface->ShowModal(&Pages);
+  Application->ProcessMessages();  // the window's release
+  ASSERT_TRUE(Printed);
+  ASSERT_EQ(Virtual->Jobs().size(), 1u);
+  EXPECT_TRUE(Virtual->Jobs()[0].Aborted);
+  EXPECT_FALSE(Virtual->Jobs()[0].Ended);
+  for (int I = 0; I < Screen().FormCount(); ++I)
+    EXPECT_EQ(dynamic_cast<TLXStandardPreview*>(Screen().Forms(I)), nullptr) << "the window stays";
 }
 
 // The window attached while the report runs: pages and progress arrive as the printer posts them.
