@@ -258,17 +258,7 @@ void TLXStandardPreview::PrintClick(TObject* Sender) {
   auto* Report = dynamic_cast<TCustomVexaRep*>(FindMessageTarget(FPrinter->ParentReport()));
   if (!FPrinter->ParentReport() || !Report || !Report->ActivePrinter() ||
       Report->ActivePrinter()->Status() != lxsBusy) {
-    // The print processes messages between pages, where the window may be closed (FormClose).
-    FPrinting = true;
-    try {
-      FPrinter->Print();
-    } catch (...) {
-      FPrinting = false;
-      if (FClosePending) FinishClose();
-      throw;
-    }
-    FPrinting = false;
-    if (FClosePending) FinishClose();  // the window goes once this handler has returned
+    WalkingPages([this] { FPrinter->Print(); });
   }
   // The report's after-print event, printed or not; a handler set in code has no published method
   // name, so the event is called itself rather than through the class record.
@@ -323,6 +313,21 @@ void TLXStandardPreview::FormClose(TObject*, TCloseAction& Action) {
   Action = caFree;
 }
 
+// A print or an export of the stored pages processes messages between pages, where the window may
+// be closed (FormClose): the close cancels the walk and the window goes once it has unwound.
+void TLXStandardPreview::WalkingPages(const std::function<void()>& Walk) {
+  FPrinting = true;
+  try {
+    Walk();
+  } catch (...) {
+    FPrinting = false;
+    if (FClosePending) FinishClose();
+    throw;
+  }
+  FPrinting = false;
+  if (FClosePending) FinishClose();  // the window goes once this handler has returned
+}
+
 void TLXStandardPreview::FinishClose() {
   FClosePending = false;
   if (FPrinter) FPrinter->ClosePreview(this);
@@ -373,20 +378,22 @@ void TLXStandardPreview::ExportThrough(TLXExportFilter* Filter) {
 // itself, so the printer follows that walk with the same form and its cancel. A cancel leaves no
 // file (the exports remove what they had begun) and is no error.
 void TLXStandardPreview::WithPageProgress(const std::function<void()>& Export) {
-  HWND Status = 0;
-  TComponent* Progress = LXProgressWindowFactory ? LXProgressWindowFactory(FPrinter, true, Status) : nullptr;
-  TFinally FreeProgress([Progress] {
-    if (Progress) Progress->Free();
+  WalkingPages([&] {
+    HWND Status = 0;
+    TComponent* Progress = LXProgressWindowFactory ? LXProgressWindowFactory(FPrinter, true, Status) : nullptr;
+    TFinally FreeProgress([Progress] {
+      if (Progress) Progress->Free();
+    });
+    HWND Previous = FPrinter->StatusWindow();
+    FPrinter->SetStatusWindow(Status);
+    TFinally Back([&] { FPrinter->SetStatusWindow(Previous); });
+    FPrinter->BeginPageWalk();
+    TFinally End([this] { FPrinter->EndPageWalk(); });
+    try {
+      Export();
+    } catch (const EAbort&) {
+    }
   });
-  HWND Previous = FPrinter->StatusWindow();
-  FPrinter->SetStatusWindow(Status);
-  TFinally Back([&] { FPrinter->SetStatusWindow(Previous); });
-  FPrinter->BeginPageWalk();
-  TFinally End([this] { FPrinter->EndPageWalk(); });
-  try {
-    Export();
-  } catch (const EAbort&) {
-  }
 }
 
 void TLXStandardPreview::SaveClick(TObject*) {

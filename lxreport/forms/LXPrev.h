@@ -88,10 +88,11 @@ private:
   void ExportThrough(TLXExportFilter* Filter);
   // Runs an export that walks the stored pages with the progress form and its cancel.
   void WithPageProgress(const std::function<void()>& Export);
+  void WalkingPages(const std::function<void()>& Walk);
   // The close that came while the stored pages printed: the printer is let go of and the window freed.
   void FinishClose();
   TLXPrinter* FPrinter;  // not owned
-  bool FPrinting = false;      // Print runs further up the stack, through this window and its printer
+  bool FPrinting = false;      // a print or export of the pages runs further up the stack, through this window and its printer
   bool FClosePending = false;  // closed meanwhile
   int32_t FLastProgress = 0;
   bool FWheelPresent = false;

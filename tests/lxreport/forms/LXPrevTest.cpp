@@ -318,6 +318,38 @@ TEST_F(LXStandardPreviewTest, ClosingTheModalWindowWhileItPrintsAbortsTheJob) {
     EXPECT_EQ(dynamic_cast<TLXStandardPreview*>(Screen().Forms(I)), nullptr) << "the window stays";
 }
 
+// The same window closed while it plays its stored pages into a PDF: the export stops as its Cancel
+// stops it (no file is left) and the window closes once it has unwound.
+TEST_F(LXStandardPreviewTest, ClosingTheModalWindowWhileItExportsStopsTheExport) {
+  TLXPrinter Pages;
+  Pages.BeginDoc();
+  for (int N = 0; N < 3; ++N) Pages.NewPage();
+  Pages.EndDoc();
+  const std::string Pdf = Temp.Path("closed.pdf");
+  bool Saved = false;
+  QTimer::singleShot(0, [&] {
+    for (int I = 0; I < Screen().FormCount(); ++I)
+      if (auto* W = dynamic_cast<TLXStandardPreview*>(Screen().Forms(I))) {
+        int PDFIndex = 0;
+        W->SaveDialogFilter(PDFIndex);
+        Dialogs->Accept<TFileDialogData>([&](TFileDialogData& D) {
+          D.FileName = Pdf;
+          D.FilterIndex = PDFIndex;
+        });
+        RequestWindowClose(W);  // handled while page 1 goes out
+        W->SaveReport->Click();
+        Saved = true;
+      }
+  });
+  std::unique_ptr<TLXStandardPreviewInterface, TComponentDeleter> Interface(new TLXStandardPreviewInterface(nullptr));
+  Interface->ShowModal(&Pages);
+  Application->ProcessMessages();  // the window's release
+  ASSERT_TRUE(Saved);
+  EXPECT_FALSE(FileExists(Pdf));
+  for (int I = 0; I < Screen().FormCount(); ++I)
+    EXPECT_EQ(dynamic_cast<TLXStandardPreview*>(Screen().Forms(I)), nullptr) << "the window stays";
+}
+
 // The window attached while the report runs: pages and progress arrive as the printer posts them.
 TEST_F(LXStandardPreviewTest, FollowsAReportWhileItIsGenerated) {
   Window.reset(new TLXStandardPreview(nullptr, &Printer));
