@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "lxreport/LXConsts.h"
@@ -286,68 +287,60 @@ TEST_F(LXStandardPreviewTest, PrintLeavesABusyReportAloneAndAlwaysTellsTheReport
   Window.reset();
 }
 
-// The modal window closed by the window manager while it prints its stored pages: the print stops as
-// Cancel stops a run (the job is aborted, never ended) and the window closes once it has unwound.
+// The modal window on three stored pages, closed by the window manager while Act (a click that walks
+// the pages) runs: the close is handled while page 1 goes out. The window must be gone afterwards.
+namespace {
+void CloseTheModalWindowDuring(const std::function<void(TLXStandardPreview&)>& Act) {
+  TLXPrinter Pages;
+  Pages.BeginDoc();
+  for (int N = 0; N < 3; ++N) Pages.NewPage();
+  Pages.EndDoc();
+  bool Acted = false;
+  QTimer::singleShot(0, [&] {
+    for (int I = 0; I < Screen().FormCount(); ++I)
+      if (auto* W = dynamic_cast<TLXStandardPreview*>(Screen().Forms(I))) {
+        RequestWindowClose(W);
+        Act(*W);
+        Acted = true;
+      }
+  });
+  std::unique_ptr<TLXStandardPreviewInterface, TComponentDeleter> Interface(new TLXStandardPreviewInterface(nullptr));
+  Interface->ShowModal(&Pages);
+  Application->ProcessMessages();  // the window's release
+  ASSERT_TRUE(Acted);
+  for (int I = 0; I < Screen().FormCount(); ++I)
+    EXPECT_EQ(dynamic_cast<TLXStandardPreview*>(Screen().Forms(I)), nullptr) << "the window stays";
+}
+}  // namespace
+
+// Closed while it prints: the print stops as Cancel stops a run (the job is aborted, never ended)
+// and the window closes once it has unwound.
 TEST_F(LXStandardPreviewTest, ClosingTheModalWindowWhileItPrintsAbortsTheJob) {
   TVirtualPrinterConfig Config;
   Config.KeepPageImages = false;
   auto Virtual = std::make_shared<TVirtualPrinter>("Virtual", Config);
   InstallPrinter(Virtual, true);
   TFinally Uninstall([] { UninstallAllPrinters(); });
-  TLXPrinter Pages;
-  Pages.BeginDoc();
-  for (int N = 0; N < 3; ++N) Pages.NewPage();
-  Pages.EndDoc();
-  bool Printed = false;
-  QTimer::singleShot(0, [&] {
-    for (int I = 0; I < Screen().FormCount(); ++I)
-      if (auto* W = dynamic_cast<TLXStandardPreview*>(Screen().Forms(I))) {
-        RequestWindowClose(W);  // handled while page 1 goes out
-        W->Print->Click();
-        Printed = true;
-      }
-  });
-  std::unique_ptr<TLXStandardPreviewInterface, TComponentDeleter> Interface(new TLXStandardPreviewInterface(nullptr));
-  Interface->ShowModal(&Pages);
-  Application->ProcessMessages();  // the window's release
-  ASSERT_TRUE(Printed);
+  CloseTheModalWindowDuring([](TLXStandardPreview& W) { W.Print->Click(); });
   ASSERT_EQ(Virtual->Jobs().size(), 1u);
   EXPECT_TRUE(Virtual->Jobs()[0].Aborted);
   EXPECT_FALSE(Virtual->Jobs()[0].Ended);
-  for (int I = 0; I < Screen().FormCount(); ++I)
-    EXPECT_EQ(dynamic_cast<TLXStandardPreview*>(Screen().Forms(I)), nullptr) << "the window stays";
 }
 
-// The same window closed while it plays its stored pages into a PDF: the export stops as its Cancel
-// stops it (no file is left) and the window closes once it has unwound.
+// Closed while it plays its stored pages into a PDF: the export stops as its Cancel stops it (no
+// file is left) and the window closes once it has unwound.
 TEST_F(LXStandardPreviewTest, ClosingTheModalWindowWhileItExportsStopsTheExport) {
-  TLXPrinter Pages;
-  Pages.BeginDoc();
-  for (int N = 0; N < 3; ++N) Pages.NewPage();
-  Pages.EndDoc();
   const std::string Pdf = Temp.Path("closed.pdf");
-  bool Saved = false;
-  QTimer::singleShot(0, [&] {
-    for (int I = 0; I < Screen().FormCount(); ++I)
-      if (auto* W = dynamic_cast<TLXStandardPreview*>(Screen().Forms(I))) {
-        int PDFIndex = 0;
-        W->SaveDialogFilter(PDFIndex);
-        Dialogs->Accept<TFileDialogData>([&](TFileDialogData& D) {
-          D.FileName = Pdf;
-          D.FilterIndex = PDFIndex;
-        });
-        RequestWindowClose(W);  // handled while page 1 goes out
-        W->SaveReport->Click();
-        Saved = true;
-      }
+  CloseTheModalWindowDuring([&](TLXStandardPreview& W) {
+    int PDFIndex = 0;
+    W.SaveDialogFilter(PDFIndex);
+    Dialogs->Accept<TFileDialogData>([&](TFileDialogData& D) {
+      D.FileName = Pdf;
+      D.FilterIndex = PDFIndex;
+    });
+    W.SaveReport->Click();
   });
-  std::unique_ptr<TLXStandardPreviewInterface, TComponentDeleter> Interface(new TLXStandardPreviewInterface(nullptr));
-  Interface->ShowModal(&Pages);
-  Application->ProcessMessages();  // the window's release
-  ASSERT_TRUE(Saved);
   EXPECT_FALSE(FileExists(Pdf));
-  for (int I = 0; I < Screen().FormCount(); ++I)
-    EXPECT_EQ(dynamic_cast<TLXStandardPreview*>(Screen().Forms(I)), nullptr) << "the window stays";
 }
 
 // The window attached while the report runs: pages and progress arrive as the printer posts them.
