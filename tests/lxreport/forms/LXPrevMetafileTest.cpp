@@ -21,6 +21,7 @@
 #include "platform/printing/Printers.h"
 #include "platform/rtl/SysUtils.h"
 #include "tests/TestTemp.h"
+#include "tests/lxreport/forms/LXPrevTestSupport.h"
 #include "tests/TinyDisk.h"
 #include "tests/platform/forms/FormsTestUtil.h"
 
@@ -38,19 +39,8 @@ std::set<std::string> Names(const std::string& Dir) {
   return S;
 }
 
-class LXPrevMetafileTest : public ::testing::Test {
+class LXPrevMetafileTest : public LXStandardPreviewFixture {
 protected:
-  void SetUp() override {
-    SetSystemPrintersEnabled(false);
-    auto Service = std::make_unique<TScriptedDialogService>();
-    Dialogs = Service.get();
-    Scope = std::make_unique<TDialogServiceScope>(std::move(Service));
-  }
-  void TearDown() override {
-    Window.reset();
-    Scope.reset();
-    FreeGlobalPrinter();
-  }
   // A saved file of Pages pages: page N has N bars and Lines lines of numbered cells (text that
   // compresses badly), so every page is another file. The window opens it through its open button.
   void OpenFile(int Pages, int Lines) {
@@ -99,12 +89,6 @@ protected:
     }
   }
   TLXWMFFilter& Component() const { return *static_cast<TLXWMFFilter*>(Window->LXWMFFilter1); }
-
-  TTestTempFiles Temp;
-  TScriptedDialogService* Dialogs = nullptr;
-  std::unique_ptr<TDialogServiceScope> Scope;
-  TLXPrinter Printer;
-  std::unique_ptr<TLXStandardPreview, TComponentDeleter> Window;
 };
 }  // namespace
 

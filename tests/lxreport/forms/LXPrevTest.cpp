@@ -21,6 +21,7 @@
 #include "platform/printing/Printers.h"
 #include "platform/printing/VirtualPrinter.h"
 #include "tests/TestTemp.h"
+#include "tests/lxreport/forms/LXPrevTestSupport.h"
 #include "tests/platform/forms/FormsTestUtil.h"
 
 namespace {
@@ -29,19 +30,8 @@ std::vector<char> ReadAll(const std::string& F) {
   return {std::istreambuf_iterator<char>(In), {}};
 }
 
-class LXStandardPreviewTest : public ::testing::Test {
+class LXStandardPreviewTest : public LXStandardPreviewFixture {
 protected:
-  void SetUp() override {
-    SetSystemPrintersEnabled(false);
-    auto Service = std::make_unique<TScriptedDialogService>();
-    Dialogs = Service.get();
-    Scope = std::make_unique<TDialogServiceScope>(std::move(Service));
-  }
-  void TearDown() override {
-    Window.reset();
-    Scope.reset();
-    FreeGlobalPrinter();
-  }
   // A finished printer of Pages pages (page N black over N cm at the top), and a window on it.
   void Open(int Pages) {
     Printer.BeginDoc();
@@ -64,12 +54,6 @@ protected:
     P.Save(F);
     return F;
   }
-
-  TTestTempFiles Temp;
-  TScriptedDialogService* Dialogs = nullptr;
-  std::unique_ptr<TDialogServiceScope> Scope;
-  TLXPrinter Printer;
-  std::unique_ptr<TLXStandardPreview, TComponentDeleter> Window;
 };
 }  // namespace
 
