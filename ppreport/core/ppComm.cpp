@@ -454,14 +454,17 @@ std::string TppCommunicator::GetUniqueName(const TComponent* Component) const {
 std::string TppCommunicator::GetUniqueComponentName(const TComponent* Owner, const std::string& Base,
                                                     const TComponent* Component) {
   if (!Owner) return Base;
+  // A name another class holds is not free either.
+  auto HeldByOther = [&](int64_t N) {
+    const TComponent* Holder = Owner->FindComponent(Base + std::to_string(N));
+    return Holder && Holder != Component;
+  };
   // An owner of many communicators numbers their Names by class as they come, go and change.
   if (Component && Base == WithoutPrefix(Component->ClassName(), 1))
     if (TppUserNameIndex* Names = OwnerUserNames(Owner, true))
       if (const int64_t Free = Names->ClassFree(*Component->ClassInfo(), Component)) {
         auto Available = [&](int64_t N) {
-          if (Names->ClassHolds(*Component->ClassInfo(), N, Component)) return false;
-          const TComponent* Holder = Owner->FindComponent(Base + std::to_string(N));
-          return !Holder || Holder == Component;
+          return !Names->ClassHolds(*Component->ClassInfo(), N, Component) && !HeldByOther(N);
         };
         if (Available(Free)) return Base + std::to_string(Free);
         // A component of another class holds that name (a renamed one, or one that is no
@@ -488,11 +491,6 @@ std::string TppCommunicator::GetUniqueComponentName(const TComponent* Owner, con
       continue;
     Used.insert(std::stoll(std::string(Digits)));
   }
-  // A name another class holds is not free either.
-  auto HeldByOther = [&](int64_t N) {
-    const TComponent* Holder = Owner->FindComponent(Base + std::to_string(N));
-    return Holder && Holder != Component;
-  };
   int64_t N = 1;
   while (Used.count(N) || HeldByOther(N)) ++N;
   return Base + std::to_string(N);
