@@ -254,7 +254,7 @@ void TLXStandardPreview::PrintSetupClick(TObject*) {
 }
 
 void TLXStandardPreview::PrintClick(TObject* Sender) {
-  if (!FPrinter || FPrinting) return;
+  if (!FPrinter || FWalkingPages) return;
   auto* Report = dynamic_cast<TCustomVexaRep*>(FindMessageTarget(FPrinter->ParentReport()));
   if (!FPrinter->ParentReport() || !Report || !Report->ActivePrinter() ||
       Report->ActivePrinter()->Status() != lxsBusy) {
@@ -299,11 +299,11 @@ void TLXStandardPreview::FormKeyDown(TObject*, uint16_t& Key, TShiftState Shift)
   Key = 0;
 }
 
-// Closed while it prints the stored pages, the window cancels the print, as the progress form's
-// Cancel cancels a run, and only hides: the report would free the printer, and the release the
-// window, from under the print. Both wait until it has unwound, so no job is sent whole or in part.
+// Closed while it prints or exports the stored pages, the window cancels the walk, as the progress
+// form's Cancel cancels a run, and only hides: the report would free the printer, and the release the
+// window, from under the walk. Both wait until it has unwound, so no job or file is left whole or in part.
 void TLXStandardPreview::FormClose(TObject*, TCloseAction& Action) {
-  if (FPrinting) {
+  if (FWalkingPages) {
     FPrinter->Cancel();
     FClosePending = true;
     Action = caHide;
@@ -316,15 +316,15 @@ void TLXStandardPreview::FormClose(TObject*, TCloseAction& Action) {
 // A print or an export of the stored pages processes messages between pages, where the window may
 // be closed (FormClose): the close cancels the walk and the window goes once it has unwound.
 void TLXStandardPreview::WalkingPages(const std::function<void()>& Walk) {
-  FPrinting = true;
+  FWalkingPages = true;
   try {
     Walk();
   } catch (...) {
-    FPrinting = false;
+    FWalkingPages = false;
     if (FClosePending) FinishClose();
     throw;
   }
-  FPrinting = false;
+  FWalkingPages = false;
   if (FClosePending) FinishClose();  // the window goes once this handler has returned
 }
 
@@ -335,7 +335,7 @@ void TLXStandardPreview::FinishClose() {
 }
 
 void TLXStandardPreview::ModalCloseRequested() {
-  if (FPrinting) FPrinter->Cancel();
+  if (FWalkingPages) FPrinter->Cancel();
 }
 
 void TLXStandardPreview::MouseWheel(int Delta) { LXPreview->WheelScroll(Delta, FScrollLines); }

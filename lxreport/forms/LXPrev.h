@@ -92,7 +92,7 @@ private:
   // The close that came while the stored pages printed: the printer is let go of and the window freed.
   void FinishClose();
   TLXPrinter* FPrinter;  // not owned
-  bool FPrinting = false;      // a print or export of the pages runs further up the stack, through this window and its printer
+  bool FWalkingPages = false;  // a print or export of the pages runs further up the stack, through this window and its printer
   bool FClosePending = false;  // closed meanwhile
   int32_t FLastProgress = 0;
   bool FWheelPresent = false;
