@@ -1,25 +1,32 @@
 #!/usr/bin/env bash
 # The libraries as another project uses them (tests/consumer, whose programs are the READMEs' quick
-# starts): built against the package that `cmake --install` puts into a temporary prefix, and built
-# along through add_subdirectory; each time the programs run and write their reports to text files.
-# The release build of the package fails on any compiler warning. Run by scripts/test.sh.
+# starts): built against the package that `cmake --install` puts into a temporary prefix from the
+# sanitized test tree (BUILD_DIR, built by scripts/test.sh), and built along through
+# add_subdirectory with the test tree's flags; each time the programs run and write their reports to
+# text files. Run by scripts/test.sh after the test tree is built.
 # JOBS caps the parallel build jobs (default: the number of cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 JOBS=${JOBS:-$(nproc)}
-ROOT=${CONSUMER_BUILD_DIR:-build/consumer}
+BUILD=${BUILD_DIR:-build/test}
+# At the test tree's depth (see below).
+SUBDIR=${CONSUMER_BUILD_DIR:-$(dirname "$BUILD")/consumer}
+INSTALLED=$SUBDIR-installed
 PREFIX=$(mktemp -d)
 OUT=$(mktemp -d)
 trap 'rm -rf "$PREFIX" "$OUT"' EXIT
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
-# The package build and the add_subdirectory build compile the same sources with the same flags in
-# folders of the same depth: through one ccache (scripts/deps.sh installs it), with the paths taken
-# relative to the repository and the folder left out of the hash, the second takes the first's
-# objects instead of building the libraries again (and a later run takes both).
+# The add_subdirectory build compiles the libraries with the test tree's flags, from a folder at the
+# same depth and with the same batch sources (MOR_UNITY_DIR): through one ccache (scripts/deps.sh
+# installs it), with the paths taken relative to the repository and the folder left out of the
+# hash, it takes the test tree's objects instead of building the libraries again.
 if [ -z "${CMAKE_CXX_COMPILER_LAUNCHER:-}" ] && command -v ccache >/dev/null; then
   export CMAKE_CXX_COMPILER_LAUNCHER=ccache
   export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=1
 fi
+UNITY_DIR=$(sed -n 's/^MOR_UNITY_DIR:PATH=//p' "$BUILD/CMakeCache.txt")
+# The libraries are sanitized: the programs link the sanitizers' run-time.
+SANITIZE_LINK=-fsanitize=address,undefined
 
 # The quick starts in the READMEs are these programs, whole.
 python3 - <<'EOF'
@@ -34,12 +41,7 @@ if bad:
     sys.exit("\n".join(bad))
 EOF
 
-cmake -S . -B "$ROOT/lib" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMOR_TESTS=OFF -DMOR_BENCH=OFF -DMOR_WERROR=ON \
-      -DCMAKE_INSTALL_PREFIX="$PREFIX" >/dev/null
-# Each build of the libraries prints its time, wall and processor.
-TIMEFORMAT='consumer-test.sh: the package build took %R s (processor: %U s user, %S s system)'
-time cmake --build "$ROOT/lib" -j"$JOBS" --target mor_package
-cmake --install "$ROOT/lib" >/dev/null
+cmake --install "$BUILD" --prefix "$PREFIX" >/dev/null
 
 # run <build folder>: both report programs write their report, with the texts it must hold; the
 # program with its own rich-edit class has it lay out its rich text; the reporter's program ends an error nothing caught in the reporter's report, which names the function
@@ -68,17 +70,17 @@ run() {
   fi
 }
 # Found afresh in this run's prefix.
-rm -rf "$ROOT/installed"
-cmake -S tests/consumer -B "$ROOT/installed" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$PREFIX" \
-      "-DCMAKE_CXX_FLAGS=-Wall -Wextra -Werror" >/dev/null
-cmake --build "$ROOT/installed" -j"$JOBS"
-run "$ROOT/installed"
-# The same flags as the package build, so that ccache serves the libraries' objects.
-cmake -S tests/consumer -B "$ROOT/subdir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMOR_SOURCE_DIR="$PWD" -DMOR_WERROR=ON \
-      >/dev/null
+rm -rf "$INSTALLED"
+cmake -S tests/consumer -B "$INSTALLED" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_PREFIX_PATH="$PREFIX" \
+      "-DCMAKE_CXX_FLAGS=-Wall -Wextra -Werror" "-DCMAKE_EXE_LINKER_FLAGS=$SANITIZE_LINK" >/dev/null
+cmake --build "$INSTALLED" -j"$JOBS"
+run "$INSTALLED"
+# The test tree's flags and batch folder, so that ccache serves the libraries' objects.
+cmake -S tests/consumer -B "$SUBDIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMOR_SOURCE_DIR="$PWD" -DMOR_SANITIZE=ON \
+      -DMOR_WERROR=ON -DMOR_UNITY_DIR="$UNITY_DIR" "-DCMAKE_EXE_LINKER_FLAGS=$SANITIZE_LINK" >/dev/null
 TIMEFORMAT='consumer-test.sh: the add_subdirectory build took %R s (processor: %U s user, %S s system)'
-time cmake --build "$ROOT/subdir" -j"$JOBS"
-run "$ROOT/subdir"
-# Release objects with debug information take gigabytes: gone once they passed (ccache keeps them).
-rm -rf "$ROOT"
+time cmake --build "$SUBDIR" -j"$JOBS"
+run "$SUBDIR"
+# Objects with debug information take gigabytes: gone once they passed (ccache keeps them).
+rm -rf "$SUBDIR" "$INSTALLED"
 echo "consumer project: built and run through the installed package and through add_subdirectory"

@@ -26,7 +26,12 @@ step() {
   printf 'test.sh: %s took %dm%02ds\n' "$1" $((T / 60)) $((T % 60))
   Started=$SECONDS
 }
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMOR_SANITIZE=ON -DMOR_BENCH=OFF -DMOR_WERROR=ON >/dev/null
+# The batch sources lie beside the tree, where the consumer's add_subdirectory build finds them at
+# the same relative path (scripts/consumer-test.sh).
+mkdir -p "$(dirname "$BUILD")"
+UNITY_DIR=$(cd "$(dirname "$BUILD")" && pwd)/unity
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMOR_SANITIZE=ON -DMOR_BENCH=OFF -DMOR_WERROR=ON \
+      -DMOR_UNITY_DIR="$UNITY_DIR" >/dev/null
 cmake --build "$BUILD" -j"$JOBS"
 step "the ASan/UBSan build"
 bash scripts/cups-queue.sh
@@ -36,7 +41,17 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 # Tests write into their temporary folders only: a file they leave in their working folders fails.
 STAMP=$(mktemp)
 trap 'rm -f "$STAMP"' EXIT
+# Each suite writes what became of each of its tests (cmake/MorTestSuites.cmake), so that the count
+# of tests and those skipped are known although ctest runs whole suites.
+RESULTS="$BUILD/Testing/gtest"
+rm -rf "$RESULTS"
+# A cold tree schedules the longest suites first from the costs of an earlier run.
+if [ ! -f "$BUILD/Testing/Temporary/CTestCostData.txt" ]; then
+  mkdir -p "$BUILD/Testing/Temporary"
+  cp tests/CTestCostData.txt "$BUILD/Testing/Temporary/"
+fi
 (cd "$BUILD" && ctest --output-on-failure -j"$JOBS")
+python3 scripts/test-results.py "$RESULTS"
 LEFT=$(find "$BUILD/tests" -type f -newer "$STAMP" -not -path '*/CMakeFiles/*' -not -path '*/Testing/*')
 if [ -n "$LEFT" ]; then
   printf 'tests left files in their working folders:\n%s\n' "$LEFT" >&2
