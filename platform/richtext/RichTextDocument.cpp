@@ -78,6 +78,7 @@ TRichTextDocument& TRichTextDocument::operator=(const TRichTextDocument& Other) 
   TLock L(RichTextLock());
   if (this == &Other) return *this;
   FParas = Other.FParas;
+  FPictures = Other.FPictures;
   FFormats = Other.FFormats;
   FFormatIndex = Other.FFormatIndex;
   FDefaultFormat = Other.FDefaultFormat;
@@ -206,6 +207,7 @@ void TRichTextDocument::Clear() {
   FFormatIndex.clear();
   FDefaultFormat = Intern(Default);
   FParas.clear();
+  FPictures.clear();
   FParas.emplace_back().MarkFormat = FDefaultFormat;
   Changed();
 }
@@ -502,4 +504,16 @@ void TRichTextDocument::SetLastParagraph(const TRichCharFormat& MarkFormat, cons
   FParas.back().MarkFormat = Intern(MarkFormat);
   FParas.back().FormatPtr = SharedParaFormat(ParaFormat);  // bounded as any format set
   Changed();
+}
+
+int TRichTextDocument::AddPicture(TRichPicture Picture) {
+  TLock L(RichTextLock());
+  if (FPictures.size() >= MaxPictures) return -1;
+  FPictures.push_back(std::make_shared<const TRichPicture>(std::move(Picture)));
+  return static_cast<int>(FPictures.size() - 1);
+}
+
+const TRichPicture* TRichTextDocument::PictureOf(const TRichCharFormat& Format) const {
+  if (Format.Picture < 0 || static_cast<size_t>(Format.Picture) >= FPictures.size()) return nullptr;
+  return FPictures[static_cast<size_t>(Format.Picture)].get();
 }

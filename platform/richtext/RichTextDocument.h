@@ -118,6 +118,12 @@ public:
   void AppendParagraphMark(const TRichCharFormat& MarkFormat, const TRichParaFormat& ParaFormat);
   // The last paragraph's (the one without a mark).
   void SetLastParagraph(const TRichCharFormat& MarkFormat, const TRichParaFormat& ParaFormat);
+  // Adds a picture to the document's table; its index, for a format's Picture (-1 when the table
+  // is full).
+  int AddPicture(TRichPicture Picture);
+  // The picture an object character of Format shows, or null.
+  const TRichPicture* PictureOf(const TRichCharFormat& Format) const;
+  static constexpr size_t MaxPictures = 4096;
 
   // Read access for the writer and the layout; the caller holds RichTextLock().
   const std::vector<TParagraph>& Paragraphs() const { return FParas; }
@@ -145,6 +151,7 @@ private:
   int LayOut(int First, int Last, const TRect& Rc, TLineDrawer* Drawer, int* UsedBottom);
 
   std::vector<TParagraph> FParas;
+  std::vector<std::shared_ptr<const TRichPicture>> FPictures;
   std::vector<TRichCharFormat> FFormats;
   std::map<TRichCharFormat, int> FFormatIndex;
   int FDefaultFormat = 0;

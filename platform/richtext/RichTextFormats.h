@@ -35,10 +35,18 @@ struct TRichCharFormat {
   TColorRef Color = 0;
   bool AutoBackColor = true;
   TColorRef BackColor = 0xFFFFFF;
+  // The document's picture (an index into its picture table) that an object character
+  // (U+FFFC) of this format shows; -1 for none. No mask carries it: edits keep it.
+  int Picture = -1;
+  // Superscript and subscript (drawn at two thirds of the size, raised or lowered), a baseline
+  // shift in twips (RTF \up, \dn: up is positive), small capitals, and twips of space after each
+  // character (RTF \expndtw). No mask carries them either.
+  bool Superscript = false, Subscript = false, SmallCaps = false;
+  int Offset = 0, Spacing = 0;
 
   auto Tie() const {
     return std::tie(FaceName, Charset, PitchAndFamily, Size, Bold, Italic, Underline, StrikeOut, AutoColor, Color,
-                    AutoBackColor, BackColor);
+                    AutoBackColor, BackColor, Picture, Superscript, Subscript, SmallCaps, Offset, Spacing);
   }
   bool operator==(const TRichCharFormat& B) const { return Tie() == B.Tie(); }
   bool operator<(const TRichCharFormat& B) const { return Tie() < B.Tie(); }
@@ -68,6 +76,26 @@ struct TRichParaFormat {
   bool LineSpacingMultiple = false;
   std::vector<TRichTab> Tabs;  // ascending, at most MaxTabStops
   bool operator==(const TRichParaFormat&) const = default;
+};
+
+// A picture in the text, as RTF's \pict gives it. The shown size is the goal size (or the
+// picture's own), less the crops, scaled; the crops cut the same share of the image.
+enum class TRichPictureKind { Png, Jpeg, Emf };
+constexpr char16_t RichObjectChar = 0xFFFC;  // the character that holds a picture's place
+
+struct TRichPicture {
+  TRichPictureKind Kind = TRichPictureKind::Png;
+  std::vector<uint8_t> Data;
+  int PicW = 0, PicH = 0;    // \picw \pich: pixels, or hundredths of a millimetre for a metafile
+  int GoalW = 0, GoalH = 0;  // \picwgoal \pichgoal: twips of the whole picture
+  int ScaleX = 100, ScaleY = 100;                  // per cent
+  int CropL = 0, CropT = 0, CropR = 0, CropB = 0;  // twips of the goal size
+  // Twips the picture takes in its line (at least 1), as the reader works them out.
+  int Width = 1, Height = 1;
+  // Decoded pixels of a bitmap (top-down ARGB), made when first drawn.
+  mutable bool Decoded = false;
+  mutable int PixW = 0, PixH = 0;
+  mutable std::vector<uint32_t> Pixels;
 };
 
 // FindText options (the search types' bits: whole word first, then match case).

@@ -15,15 +15,28 @@
 #include "platform/richtext/RichTextDocument.h"
 #include "platform/richtext/RichTextLayoutCache.h"
 #include "platform/richtext/RichTextLock.h"
+#include "platform/richtext/RichTextPicture.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace {
 using TParagraph = TRichTextDocument::TParagraph;
 
-TLogFont LogFont(const TRichCharFormat& F, double Scale) {
+// The size a format's text is drawn at: superscript and subscript at two thirds.
+double DrawnSize(const TRichCharFormat& F) { return F.Superscript || F.Subscript ? F.Size * 2.0 / 3 : F.Size; }
+// How far the baseline of a format's text is raised (twips; negative: lowered).
+double Shift(const TRichCharFormat& F) { return F.Offset + (F.Superscript ? F.Size / 3.0 : F.Subscript ? -F.Size / 6.0 : 0); }
+
+// Small capitals: a lower-case letter is drawn as its capital at four fifths of the size.
+bool SmallCap(const TRichCharFormat& F, char16_t C) { return F.SmallCaps && QChar(C).isLower(); }
+std::u16string Capitals(std::u16string Text) {
+  for (char16_t& C : Text) C = QChar(C).toUpper().unicode();
+  return Text;
+}
+
+TLogFont LogFont(const TRichCharFormat& F, double Scale, double SizeFactor = 1.0) {
   TLogFont L;
-  L.Height = -std::max(1, static_cast<int>(std::lround(F.Size * Scale)));
+  L.Height = -std::max(1, static_cast<int>(std::lround(DrawnSize(F) * SizeFactor * Scale)));
   L.Weight = F.Bold ? FW_BOLD : FW_NORMAL;
   L.Italic = F.Italic;
   L.Underline = F.Underline;
@@ -57,10 +70,15 @@ std::vector<double> Advances(const TRichTextDocument& Doc, const TParagraph& P, 
     std::u16string Piece = P.Text.substr(static_cast<size_t>(From) + I, J - I);
     for (char16_t& C : Piece)
       if (C == u'\t' || C == u'\v') C = u' ';
-    std::vector<double> A = FontEngine::Advances(LogFont(Doc.FormatAt(Formats[I]), 1.0), Piece);
+    const TRichCharFormat& F = Doc.FormatAt(Formats[I]);
+    std::vector<double> A = FontEngine::Advances(LogFont(F, 1.0), Piece);
+    std::vector<double> Small;
+    if (F.SmallCaps) Small = FontEngine::Advances(LogFont(F, 1.0, 0.8), Capitals(Piece));
+    const TRichPicture* Picture = Doc.PictureOf(F);
     for (size_t K = 0; K < Piece.size() && K < A.size(); ++K) {
       char16_t C = P.Text[static_cast<size_t>(From) + I + K];
-      Out[I + K] = (C == u'\t' || C == u'\v') ? 0.0 : A[K];
+      const double W = SmallCap(F, C) && K < Small.size() ? Small[K] : A[K];
+      Out[I + K] = (C == u'\t' || C == u'\v') ? 0.0 : (Picture && C == RichObjectChar) ? Picture->Width : W + F.Spacing;
     }
     I = J;
   }
@@ -72,7 +90,8 @@ struct TMetrics {
 };
 TMetrics Metrics(const TRichCharFormat& F) {
   TTextMetric M = FontEngine::Metrics(LogFont(F, 1.0));
-  return {static_cast<double>(M.Ascent), static_cast<double>(M.Descent)};
+  const double Up = Shift(F);
+  return {M.Ascent + std::max(0.0, Up), M.Descent + std::max(0.0, -Up)};
 }
 
 // Left edge of a line's text from the rectangle's left, in twips.
@@ -149,6 +168,11 @@ std::vector<TRichLine> BreakLines(const TRichTextDocument& Doc, const TParagraph
       L.Ascent = std::max(L.Ascent, M.Ascent);
       L.Descent = std::max(L.Descent, M.Descent);
     }
+    // A picture stands on the baseline.
+    for (int K = Start; K < Stop; ++K)
+      if (P.Text[static_cast<size_t>(From + K)] == RichObjectChar)
+        if (const TRichPicture* Picture = Doc.PictureOf(Doc.FormatAt(Formats[static_cast<size_t>(K)])))
+          L.ObjectAscent = std::max(L.ObjectAscent, static_cast<double>(Picture->Height));
     Lines.push_back(L);
   };
   int Start = 0;
@@ -221,6 +245,11 @@ std::pair<double, double> LineBox(const TRichLine& L, const TRichParaFormat& F) 
     Base += -F.LineSpacing - H;
     H = -F.LineSpacing;
   }
+  // Spacing is of the text: a taller picture makes room for itself above the baseline.
+  if (L.ObjectAscent > Base && F.LineSpacing >= 0) {
+    H += L.ObjectAscent - Base;
+    Base = L.ObjectAscent;
+  }
   return {H, Base};
 }
 
@@ -268,18 +297,26 @@ public:
       if (C == u' ' && Spaces > 0) At += Extra, --Spaces;
     }
     X.back() = At + Offset;
-    // Pieces of one format without tabs or line breaks.
+    // Pieces of one format without tabs, line breaks or pictures.
     for (int I = From; I < End;) {
       char16_t C = P.Text[static_cast<size_t>(I)];
       if (C == u'\t' || C == u'\v') {
         ++I;
         continue;
       }
-      int J = I;
       const int Format = Formats[static_cast<size_t>(I - From)];
+      if (C == RichObjectChar)
+        if (const TRichPicture* Picture = FDoc.PictureOf(FDoc.FormatAt(Format))) {
+          const double X0 = Left + X[static_cast<size_t>(I - From)];
+          DrawRichPicture(FDc, *Picture, TRect{Px(X0), Py(Base - Picture->Height), Px(X0 + Picture->Width), Py(Base)});
+          ++I;
+          continue;
+        }
+      int J = I;
       while (J < End && Formats[static_cast<size_t>(J - From)] == Format && P.Text[static_cast<size_t>(J)] != u'\t' &&
-             P.Text[static_cast<size_t>(J)] != u'\v')
+             P.Text[static_cast<size_t>(J)] != u'\v' && P.Text[static_cast<size_t>(J)] != RichObjectChar)
         ++J;
+      if (J == I) ++J;  // an object character of no picture goes as text
       Piece(P, I, J, Format, X, From, Left, Top, Bottom, Base);
       I = J;
     }
@@ -295,13 +332,23 @@ private:
     const double X0 = Left + X[static_cast<size_t>(I - From)], X1 = Left + X[static_cast<size_t>(J - From)];
     if (!CF.AutoBackColor)
       FDc.FillRect(TRect{Px(X0), Py(Top), Px(X1), Py(Bottom)}, TLogBrush{BS_SOLID, CF.BackColor & 0xFFFFFF, 0, {}});
-    FDc.SelectFont(LogFont(CF, FScaleY));
     FDc.SetTextColor(CF.AutoColor ? 0 : (CF.Color & 0xFFFFFF));
-    std::u16string Text = P.Text.substr(static_cast<size_t>(I), static_cast<size_t>(J - I));
-    std::vector<int> Dx(Text.size());
-    for (int K = I; K < J; ++K)
-      Dx[static_cast<size_t>(K - I)] = Px(Left + X[static_cast<size_t>(K + 1 - From)]) - Px(Left + X[static_cast<size_t>(K - From)]);
-    FDc.ExtTextOut(Px(X0), Py(Base), 0, nullptr, Text, Dx.data());
+    const int Y = Py(Base - Shift(CF));
+    // Small capitals go as stretches of capitals and of lower-case letters drawn as smaller capitals.
+    for (int A = I; A < J;) {
+      const bool Small = SmallCap(CF, P.Text[static_cast<size_t>(A)]);
+      int B = A + 1;
+      while (B < J && SmallCap(CF, P.Text[static_cast<size_t>(B)]) == Small) ++B;
+      FDc.SelectFont(LogFont(CF, FScaleY, Small ? 0.8 : 1.0));
+      std::u16string Text = P.Text.substr(static_cast<size_t>(A), static_cast<size_t>(B - A));
+      if (Small) Text = Capitals(Text);
+      std::vector<int> Dx(Text.size());
+      for (int K = A; K < B; ++K)
+        Dx[static_cast<size_t>(K - A)] =
+            Px(Left + X[static_cast<size_t>(K + 1 - From)]) - Px(Left + X[static_cast<size_t>(K - From)]);
+      FDc.ExtTextOut(Px(Left + X[static_cast<size_t>(A - From)]), Y, 0, nullptr, Text, Dx.data());
+      A = B;
+    }
   }
 
   const TRichTextDocument& FDoc;

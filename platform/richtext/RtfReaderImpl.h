@@ -11,7 +11,7 @@
 #include "platform/classes/ByteReader.h"
 #include "platform/richtext/RichTextDocument.h"
 
-enum class TDestination { Text, FontTable, ColorTable };
+enum class TDestination { Text, FontTable, ColorTable, Picture, StyleSheet };
 
 // What a group saves and its closing brace restores.
 struct TRtfState {
@@ -54,6 +54,16 @@ private:
   void EndColorEntry(bool Always);
   std::optional<TColorRef> Color(int Index) const;
   void AddTab(int Position);
+  // Pictures: \pict starts one, its hex digits or \bin bytes are its data, and the end of its
+  // group puts it in the text (RtfPicture.cpp).
+  void StartPicture();
+  void PictureByte(uint8_t C);
+  void EndPicture();
+  // Styles: the style sheet's entries kept as the formatting words they hold, and given to the text
+  // again where \s or \cs names them (RtfStyles.cpp).
+  bool StyleWord(std::string_view Word, bool HasParam, int Param);
+  void EndStyleEntry();
+  void ApplyStyle(bool Character, int Number);
 
   // A word's effect; the table in RtfWords.cpp names one per word.
   using THandler = void (*)(TRtfReader& R, bool HasParam, int Param);
@@ -90,4 +100,23 @@ private:
   int FRed = 0, FGreen = 0, FBlue = 0;
   bool FColorPending = false;
   bool FColorTableRead = false;
+
+  struct TStyleWord {
+    std::string Name;
+    bool HasParam = false;
+    int Param = 0;
+  };
+  struct TStyle {
+    int Based = -1;
+    std::vector<TStyleWord> Words;
+  };
+  std::map<int, TStyle> FParaStyles, FCharStyles;
+  TStyle FStyle;          // the entry being read
+  int FStyleNumber = -1;  // and its number (-1: none yet, or an entry of a kind not kept)
+  bool FStyleCharacter = false;
+
+  // The picture being read: its blip kind when it is one drawn here, and half a byte of hex.
+  TRichPicture FPict;
+  bool FPictKnown = false;
+  int FPictNibble = -1;
 };

@@ -25,8 +25,27 @@ struct TRtfWords {
     r.FState.Destination = TDestination::ColorTable;
   }
   static void skip(R& r, bool, int) { r.SkipDestination(); }
+  static void stylesheet(R& r, bool, int) { r.FState.Destination = TDestination::StyleSheet; }
+  static void s(R& r, bool, int Param) { r.ApplyStyle(false, Param); }
+  static void cs(R& r, bool, int Param) { r.ApplyStyle(true, Param); }
   static void bin(R& r, bool HasParam, int Param) {
-    if (HasParam && Param > 0) r.FIn.Skip(std::min(static_cast<size_t>(Param), r.FIn.Remaining()));
+    if (!HasParam || Param <= 0) return;
+    const size_t Count = std::min(static_cast<size_t>(Param), r.FIn.Remaining());
+    if (r.FState.Destination == TDestination::Picture && r.FPictKnown)
+      r.FPict.Data.insert(r.FPict.Data.end(), r.FIn.Data() + r.FIn.Offset(), r.FIn.Data() + r.FIn.Offset() + Count);
+    r.FIn.Skip(Count);
+  }
+  // Pictures.
+  static void pict(R& r, bool, int) { r.StartPicture(); }
+  template <int TRichPicture::*Field, int Low, int High>
+  static void picnum(R& r, bool, int Param) {
+    if (r.FState.Destination == TDestination::Picture) r.FPict.*Field = std::clamp(Param, Low, High);
+  }
+  template <TRichPictureKind Kind>
+  static void blip(R& r, bool, int) {
+    if (r.FState.Destination != TDestination::Picture) return;
+    r.FPict.Kind = Kind;
+    r.FPictKnown = true;
   }
   // Document.
   static void deff(R& r, bool, int Param) { r.FDefaultFont = Param; }
@@ -82,6 +101,21 @@ struct TRtfWords {
     r.FState.Char.AutoColor = !C;
     r.FState.Char.Color = C.value_or(0);
   }
+  static void super(R& r, bool H, int P) {
+    r.FState.Char.Superscript = On(H, P);
+    r.FState.Char.Subscript = false;
+  }
+  static void sub(R& r, bool H, int P) {
+    r.FState.Char.Subscript = On(H, P);
+    r.FState.Char.Superscript = false;
+  }
+  static void nosupersub(R& r, bool, int) { r.FState.Char.Superscript = r.FState.Char.Subscript = false; }
+  // Half-points, 6 unless given.
+  static void up(R& r, bool H, int P) { r.FState.Char.Offset = std::clamp(H ? P : 6, 0, MaxFontTwips / 10) * 10; }
+  static void dn(R& r, bool H, int P) { r.FState.Char.Offset = -std::clamp(H ? P : 6, 0, MaxFontTwips / 10) * 10; }
+  static void scaps(R& r, bool H, int P) { r.FState.Char.SmallCaps = On(H, P); }
+  static void expnd(R& r, bool, int P) { r.FState.Char.Spacing = std::clamp(P, -400, 400) * 5; }  // quarter points
+  static void expndtw(R& r, bool, int P) { r.FState.Char.Spacing = std::clamp(P, -2000, 2000); }
   static void highlight(R& r, bool, int Param) {
     std::optional<TColorRef> C = r.Color(Param);
     r.FState.Char.AutoBackColor = !C;
@@ -122,12 +156,13 @@ const std::map<std::string_view, TRtfReader::THandler>& TRtfReader::Words() {
   using W = TRtfWords;
   static const std::map<std::string_view, THandler> Table = {
       // Destinations read.
-      {"fonttbl", W::fonttbl}, {"colortbl", W::colortbl},
+      {"fonttbl", W::fonttbl}, {"colortbl", W::colortbl}, {"stylesheet", W::stylesheet},
+      {"s", W::s}, {"cs", W::cs},
       // Destinations skipped whole (those written without "\*").
-      {"stylesheet", W::skip}, {"info", W::skip}, {"pict", W::skip}, {"object", W::skip},
+      {"info", W::skip}, {"object", W::skip},
       {"header", W::skip}, {"headerl", W::skip}, {"headerr", W::skip}, {"headerf", W::skip},
       {"footer", W::skip}, {"footerl", W::skip}, {"footerr", W::skip}, {"footerf", W::skip},
-      {"footnote", W::skip}, {"fldinst", W::skip}, {"pntext", W::skip}, {"pn", W::skip},
+      {"footnote", W::skip}, {"fldinst", W::skip}, {"pn", W::skip},
       {"listtable", W::skip}, {"listoverridetable", W::skip}, {"revtbl", W::skip}, {"filetbl", W::skip},
       {"xe", W::skip}, {"tc", W::skip}, {"txe", W::skip}, {"nonshppict", W::skip}, {"shp", W::skip},
       {"shpinst", W::skip}, {"shprslt", W::skip}, {"template", W::skip}, {"atnid", W::skip},
@@ -135,6 +170,18 @@ const std::map<std::string_view, TRtfReader::THandler>& TRtfReader::Words() {
       {"panose", W::skip}, {"themedata", W::skip}, {"colorschememapping", W::skip},
       {"datastore", W::skip}, {"latentstyles", W::skip}, {"rsidtbl", W::skip}, {"generator", W::skip},
       {"bin", W::bin},
+      // Pictures.
+      {"pict", W::pict}, {"pngblip", W::blip<TRichPictureKind::Png>},
+      {"jpegblip", W::blip<TRichPictureKind::Jpeg>}, {"emfblip", W::blip<TRichPictureKind::Emf>},
+      {"picw", W::picnum<&TRichPicture::PicW, 0, 1000000>}, {"pich", W::picnum<&TRichPicture::PicH, 0, 1000000>},
+      {"picwgoal", W::picnum<&TRichPicture::GoalW, 0, 1000000>},
+      {"pichgoal", W::picnum<&TRichPicture::GoalH, 0, 1000000>},
+      {"picscalex", W::picnum<&TRichPicture::ScaleX, 1, 10000>},
+      {"picscaley", W::picnum<&TRichPicture::ScaleY, 1, 10000>},
+      {"piccropl", W::picnum<&TRichPicture::CropL, -1000000, 1000000>},
+      {"piccropr", W::picnum<&TRichPicture::CropR, -1000000, 1000000>},
+      {"piccropt", W::picnum<&TRichPicture::CropT, -1000000, 1000000>},
+      {"piccropb", W::picnum<&TRichPicture::CropB, -1000000, 1000000>},
       // Document.
       {"deff", W::deff}, {"deftab", W::deftab}, {"uc", W::uc}, {"u", W::u},
       // Font table.
@@ -146,6 +193,8 @@ const std::map<std::string_view, TRtfReader::THandler>& TRtfReader::Words() {
       {"plain", W::plain}, {"b", W::b}, {"i", W::i}, {"ul", W::ul}, {"uld", W::ul}, {"uldb", W::ul},
       {"uldash", W::ul}, {"ulw", W::ul}, {"ulth", W::ul}, {"ulwave", W::ul}, {"ulnone", W::ulnone},
       {"strike", W::strike}, {"striked", W::strike}, {"v", W::v}, {"fs", W::fs}, {"cf", W::cf},
+      {"super", W::super}, {"sub", W::sub}, {"nosupersub", W::nosupersub}, {"up", W::up}, {"dn", W::dn},
+      {"scaps", W::scaps}, {"expnd", W::expnd}, {"expndtw", W::expndtw},
       {"highlight", W::highlight}, {"cb", W::highlight}, {"chcbpat", W::highlight},
       // Paragraph attributes.
       {"pard", W::pard}, {"ql", W::ql}, {"qr", W::qr}, {"qc", W::qc}, {"qj", W::qj}, {"li", W::li},
@@ -163,6 +212,7 @@ const std::map<std::string_view, TRtfReader::THandler>& TRtfReader::Words() {
 }
 
 void TRtfReader::Dispatch(std::string_view Word, bool HasParam, int Param) {
+  if (FState.Destination == TDestination::StyleSheet && StyleWord(Word, HasParam, Param)) return;
   const auto& Table = Words();
   auto It = Table.find(Word);
   if (It != Table.end()) It->second(*this, HasParam, Param);
@@ -187,6 +237,10 @@ void TRtfReader::AddChar(char16_t C) {
       break;
     case TDestination::ColorTable:
       if (C == u';') EndColorEntry(true);
+      break;
+    case TDestination::Picture: break;
+    case TDestination::StyleSheet:
+      if (C == u';') EndStyleEntry();
       break;
   }
 }

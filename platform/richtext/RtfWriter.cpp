@@ -58,7 +58,12 @@ public:
       size_t Pos = 0;
       for (const TRichTextDocument::TRun& R : P.Runs) {
         Select(R.Format);
-        for (size_t K = 0; K < static_cast<size_t>(R.Length); ++K) Char(FOut, P.Text[Pos + K]);
+        const TRichPicture* Picture = FDoc.PictureOf(FDoc.FormatAt(R.Format));
+        for (size_t K = 0; K < static_cast<size_t>(R.Length); ++K)
+          if (Picture && P.Text[Pos + K] == RichObjectChar)
+            WritePicture(*Picture);
+          else
+            Char(FOut, P.Text[Pos + K]);
         Pos += static_cast<size_t>(R.Length);
       }
       // The mark's format, also for the last paragraph: it is the height of an empty line.
@@ -155,6 +160,30 @@ private:
     FCurrent = -1;  // \pard leaves character attributes alone, but a fresh run start is clearer
   }
 
+  void WritePicture(const TRichPicture& P) {
+    static const char Digits[] = "0123456789abcdef";
+    FOut += P.Kind == TRichPictureKind::Png    ? "{\\pict\\pngblip"
+            : P.Kind == TRichPictureKind::Jpeg ? "{\\pict\\jpegblip"
+                                               : "{\\pict\\emfblip";
+    auto Num = [&](const char* Word, int Value) { FOut += std::string("\\") + Word + std::to_string(Value); };
+    if (P.PicW > 0) Num("picw", P.PicW);
+    if (P.PicH > 0) Num("pich", P.PicH);
+    Num("picwgoal", P.GoalW);
+    Num("pichgoal", P.GoalH);
+    if (P.ScaleX != 100) Num("picscalex", P.ScaleX);
+    if (P.ScaleY != 100) Num("picscaley", P.ScaleY);
+    if (P.CropL) Num("piccropl", P.CropL);
+    if (P.CropR) Num("piccropr", P.CropR);
+    if (P.CropT) Num("piccropt", P.CropT);
+    if (P.CropB) Num("piccropb", P.CropB);
+    for (size_t I = 0; I < P.Data.size(); ++I) {
+      if (I % 64 == 0) FOut += "\r\n";
+      FOut += Digits[P.Data[I] >> 4];
+      FOut += Digits[P.Data[I] & 15];
+    }
+    FOut += "}";
+  }
+
   void Select(int Format) {
     if (Format == FCurrent) return;
     FCurrent = Format;
@@ -165,6 +194,12 @@ private:
     if (F.Italic) FOut += "\\i";
     if (F.Underline) FOut += "\\ul";
     if (F.StrikeOut) FOut += "\\strike";
+    if (F.Superscript) FOut += "\\super";
+    if (F.Subscript) FOut += "\\sub";
+    if (F.Offset > 0) FOut += "\\up" + std::to_string((F.Offset + 5) / 10);
+    if (F.Offset < 0) FOut += "\\dn" + std::to_string((-F.Offset + 5) / 10);
+    if (F.SmallCaps) FOut += "\\scaps";
+    if (F.Spacing) FOut += "\\expndtw" + std::to_string(F.Spacing);
     if (!F.AutoColor) FOut += "\\cf" + std::to_string(FColorIndex.at(F.Color & 0xFFFFFF));
     if (!F.AutoBackColor) FOut += "\\highlight" + std::to_string(FColorIndex.at(F.BackColor & 0xFFFFFF));
     FOut += ' ';
