@@ -429,6 +429,19 @@ const std::shared_ptr<const TRichParaFormat>& TRichTextDocument::SharedParaForma
   if (F.Tabs.size() > static_cast<size_t>(MaxTabStops)) F.Tabs.resize(static_cast<size_t>(MaxTabStops));
   for (TRichTab& T : F.Tabs) T.Position = std::clamp(T.Position, 0, MaxIndentTwips);
   std::sort(F.Tabs.begin(), F.Tabs.end(), [](const TRichTab& A, const TRichTab& B) { return A.Position < B.Position; });
+  if (F.Cells.size() > static_cast<size_t>(MaxTableCells)) F.Cells.resize(static_cast<size_t>(MaxTableCells));
+  F.RowLeft = std::clamp(F.RowLeft, -MaxIndentTwips, MaxIndentTwips);
+  F.CellGap = std::clamp(F.CellGap, 0, MaxIndentTwips);
+  F.RowHeight = std::clamp(F.RowHeight, -MaxIndentTwips, MaxIndentTwips);
+  // Cells go left to right, each at least as far right as the one before.
+  int Edge = F.RowLeft;
+  for (TRichCell& C : F.Cells) {
+    C.Right = std::clamp(C.Right, Edge, MaxIndentTwips);
+    Edge = C.Right;
+    for (TRichBorder* B : {&C.Left, &C.Top, &C.RightBorder, &C.Bottom}) B->Width = std::clamp(B->Width, 0, 300);
+    for (int* Pad : {&C.PadLeft, &C.PadRight, &C.PadTop, &C.PadBottom}) *Pad = std::clamp(*Pad, -1, MaxIndentTwips);
+    C.VerticalAlignment = std::clamp(C.VerticalAlignment, 0, 2);
+  }
   if (!FLastParaFormat || !(*FLastParaFormat == F)) FLastParaFormat = std::make_shared<const TRichParaFormat>(F);
   return FLastParaFormat;
 }

@@ -149,6 +149,9 @@ private:
   const std::u16string& FlatText() const;
   // The loop of FormatRange: Last is inclusive, Length for the end.
   int LayOut(int First, int Last, const TRect& Rc, TLineDrawer* Drawer, int* UsedBottom);
+  // One table row at Y, which it moves below the row; false when the row does not fit (a row that
+  // does not fit at the top of the rectangle is laid out all the same, its overflow cut off).
+  bool LayOutRow(size_t Para, const TRect& Rc, double& Y, TLineDrawer* Drawer, int* UsedBottom, bool AtTop);
 
   std::vector<TParagraph> FParas;
   std::vector<std::shared_ptr<const TRichPicture>> FPictures;

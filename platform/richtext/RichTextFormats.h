@@ -65,6 +65,30 @@ struct TRichTab {
   bool operator==(const TRichTab&) const = default;
 };
 
+// A table row: a paragraph whose text holds one cell mark (U+0007) at the end of each cell, laid out
+// side by side in the cells' columns. Twips from the formatting rectangle's left edge.
+constexpr char16_t RichCellMark = 0x0007;
+constexpr int MaxTableCells = 63;
+
+struct TRichBorder {
+  int Width = 0;  // twips; 0: no border
+  TColorRef Color = 0;
+  bool Double = false;  // two lines of Width with Width between them
+  bool operator==(const TRichBorder&) const = default;
+};
+
+struct TRichCell {
+  int Right = 0;  // the cell's right edge (RTF \cellx)
+  TRichBorder Left, Top, RightBorder, Bottom;
+  bool Shaded = false;
+  TColorRef Shade = 0xFFFFFF;
+  TParaAlignment Alignment = TParaAlignment::Left;  // of the cell's text
+  // Space between the edges and the text (RTF \clpadl...; -1 on the sides: the row's gap).
+  int PadLeft = -1, PadRight = -1, PadTop = 0, PadBottom = 0;
+  int VerticalAlignment = 0;  // 0 top, 1 centre, 2 bottom
+  bool operator==(const TRichCell&) const = default;
+};
+
 struct TRichParaFormat {
   TParaAlignment Alignment = TParaAlignment::Left;
   // Twips; the first line starts at LeftIndent + FirstIndent (which may be negative).
@@ -75,6 +99,10 @@ struct TRichParaFormat {
   int LineSpacing = 0;
   bool LineSpacingMultiple = false;
   std::vector<TRichTab> Tabs;  // ascending, at most MaxTabStops
+  // A table row's cells (none: an ordinary paragraph), its left edge, the space on each side of a
+  // cell's text (RTF \trgaph) and its height (positive: at least; negative: exactly).
+  std::vector<TRichCell> Cells;
+  int RowLeft = 0, CellGap = 0, RowHeight = 0;
   bool operator==(const TRichParaFormat&) const = default;
 };
 

@@ -20,6 +20,7 @@ struct TRtfState {
   TRichParaFormat Para;
   int Font = -1;  // the font table entry chosen with \f, -1 before any
   TTabKind NextTabKind = TTabKind::Left;
+  bool InTable = false;  // \intbl: the paragraph is in a table row
   int UnicodeFallback = 1;  // \uc
   bool Hidden = false;
 };
@@ -114,6 +115,17 @@ private:
   TStyle FStyle;          // the entry being read
   int FStyleNumber = -1;  // and its number (-1: none yet, or an entry of a kind not kept)
   bool FStyleCharacter = false;
+
+  // Tables (RtfTables.cpp): the row definition being read (\trowd ... \cellx), the cell being
+  // defined and which of its borders the border words go to, and the row's cells so far.
+  void Cell();
+  void Row();
+  TRichParaFormat FRow;
+  TRichCell FCellDef;
+  TRichBorder* FBorder = nullptr;
+  int FShadePattern = -1, FShadeColor = -1, FShading = 0;  // \clcfpat, \clcbpat, \clshdng
+  int FRowPad[4] = {-1, -1, 0, 0};                         // \trpaddl, r, t, b: the cells' own unless given
+  std::vector<TParaAlignment> FCellAlignments;
 
   // The picture being read: its blip kind when it is one drawn here, and half a byte of hex.
   TRichPicture FPict;

@@ -125,6 +125,7 @@ struct TRtfWords {
   static void pard(R& r, bool, int) {
     r.FState.Para = TRichParaFormat();
     r.FState.NextTabKind = TTabKind::Left;
+    r.FState.InTable = false;
   }
   static void ql(R& r, bool, int) { r.FState.Para.Alignment = TParaAlignment::Left; }
   static void qr(R& r, bool, int) { r.FState.Para.Alignment = TParaAlignment::Right; }
@@ -142,8 +143,89 @@ struct TRtfWords {
   static void tqdec(R& r, bool, int) { r.FState.NextTabKind = TTabKind::Decimal; }
   static void tx(R& r, bool, int P) { r.AddTab(P); }
   static void tb(R& r, bool, int) { r.FState.NextTabKind = TTabKind::Left; }  // bar tabs draw no stop
+  // Tables.
+  static void trowd(R& r, bool, int) {
+    r.FRow = TRichParaFormat{};
+    r.FRowPad[0] = r.FRowPad[1] = -1, r.FRowPad[2] = r.FRowPad[3] = 0;
+    NewCellDef(r);
+    r.FBorder = nullptr;
+    r.FShadePattern = r.FShadeColor = -1, r.FShading = 0;
+  }
+  static void trgaph(R& r, bool, int P) { r.FRow.CellGap = Twips(P); }
+  static void trleft(R& r, bool, int P) { r.FRow.RowLeft = Twips(P); }
+  static void trrh(R& r, bool, int P) { r.FRow.RowHeight = Twips(P); }
+  static void cellx(R& r, bool, int P) {
+    if (r.FShadeColor >= 0 || r.FShading > 0) {
+      // The pattern colour over the background colour, in the shading's share (hundredths of a per cent).
+      const TColorRef Back = r.Color(r.FShadeColor).value_or(0xFFFFFF), Fore = r.Color(r.FShadePattern).value_or(0);
+      const int Share = r.FShadeColor >= 0 && r.FShading == 0 ? 0 : std::clamp(r.FShading, 0, 10000);
+      auto Mix = [&](int Shift) {
+        return static_cast<TColorRef>(((Back >> Shift & 0xFF) * (10000 - Share) + (Fore >> Shift & 0xFF) * Share) / 10000)
+               << Shift;
+      };
+      r.FCellDef.Shaded = true;
+      r.FCellDef.Shade = Mix(0) | Mix(8) | Mix(16);
+    }
+    r.FCellDef.Right = Twips(P);
+    // Padding the cell does not give is the row's.
+    int* Pads[] = {&r.FCellDef.PadLeft, &r.FCellDef.PadRight, &r.FCellDef.PadTop, &r.FCellDef.PadBottom};
+    for (int I = 0; I < 4; ++I)
+      if (*Pads[I] == (I < 2 ? -1 : -2)) *Pads[I] = r.FRowPad[I];
+    if (r.FRow.Cells.size() < static_cast<size_t>(MaxTableCells)) r.FRow.Cells.push_back(r.FCellDef);
+    NewCellDef(r);
+    r.FBorder = nullptr;
+    r.FShadePattern = r.FShadeColor = -1, r.FShading = 0;
+  }
+  // A cell definition not yet given its padding (-2 on top and bottom: not given).
+  static void NewCellDef(R& r) {
+    r.FCellDef = TRichCell{};
+    r.FCellDef.PadTop = r.FCellDef.PadBottom = -2;
+  }
+  static int Pad(int P) { return std::clamp(P, 0, MaxIndentTwips); }
+  static void clpadl(R& r, bool, int P) { r.FCellDef.PadLeft = Pad(P); }
+  static void clpadr(R& r, bool, int P) { r.FCellDef.PadRight = Pad(P); }
+  static void clpadt(R& r, bool, int P) { r.FCellDef.PadTop = Pad(P); }
+  static void clpadb(R& r, bool, int P) { r.FCellDef.PadBottom = Pad(P); }
+  static void trpaddl(R& r, bool, int P) { r.FRowPad[0] = Pad(P); }
+  static void trpaddr(R& r, bool, int P) { r.FRowPad[1] = Pad(P); }
+  static void trpaddt(R& r, bool, int P) { r.FRowPad[2] = Pad(P); }
+  static void trpaddb(R& r, bool, int P) { r.FRowPad[3] = Pad(P); }
+  static void clvertalt(R& r, bool, int) { r.FCellDef.VerticalAlignment = 0; }
+  static void clvertalc(R& r, bool, int) { r.FCellDef.VerticalAlignment = 1; }
+  static void clvertalb(R& r, bool, int) { r.FCellDef.VerticalAlignment = 2; }
+  static void clbrdrt(R& r, bool, int) { r.FBorder = &r.FCellDef.Top; }
+  static void clbrdrl(R& r, bool, int) { r.FBorder = &r.FCellDef.Left; }
+  static void clbrdrb(R& r, bool, int) { r.FBorder = &r.FCellDef.Bottom; }
+  static void clbrdrr(R& r, bool, int) { r.FBorder = &r.FCellDef.RightBorder; }
+  static void trbrdr(R& r, bool, int) { r.FBorder = nullptr; }  // the row's own borders: the cells' count
+  static void brdrline(R& r, bool, int) {
+    if (r.FBorder && r.FBorder->Width == 0) r.FBorder->Width = 15;
+  }
+  static void brdrdb(R& r, bool H, int P) {
+    brdrline(r, H, P);
+    if (r.FBorder) r.FBorder->Double = true;
+  }
+  static void brdrnone(R& r, bool, int) {
+    if (r.FBorder) r.FBorder->Width = 0;
+  }
+  static void brdrw(R& r, bool, int P) {
+    if (r.FBorder) r.FBorder->Width = std::clamp(P, 1, 300);
+  }
+  static void brdrcf(R& r, bool, int P) {
+    if (r.FBorder) r.FBorder->Color = r.Color(P).value_or(0);
+  }
+  static void clcbpat(R& r, bool, int P) { r.FShadeColor = P; }
+  static void clcfpat(R& r, bool, int P) { r.FShadePattern = P; }
+  static void clshdng(R& r, bool, int P) { r.FShading = P; }
+  static void intbl(R& r, bool, int) { r.FState.InTable = true; }
+  static void cell(R& r, bool, int) { r.Cell(); }
+  static void row(R& r, bool, int) { r.Row(); }
   // Text.
-  static void par(R& r, bool, int) { r.Paragraph(); }
+  static void par(R& r, bool, int) {
+    // A paragraph inside a table cell goes on in the cell, on a new line.
+    if (r.FState.InTable && !r.FRow.Cells.empty()) return r.Special(u'\v');
+    r.Paragraph();
+  }
   static void line(R& r, bool, int) { r.Special(u'\v'); }
   static void tab(R& r, bool, int) { r.Special(u'\t'); }
   template <char16_t C>
@@ -201,8 +283,19 @@ const std::map<std::string_view, TRtfReader::THandler>& TRtfReader::Words() {
       {"ri", W::ri}, {"fi", W::fi}, {"sb", W::sb}, {"sa", W::sa}, {"sl", W::sl}, {"slmult", W::slmult},
       {"tqr", W::tqr}, {"tqc", W::tqc}, {"tqdec", W::tqdec}, {"tx", W::tx}, {"tb", W::tb},
       // Text. Sections, pages and table rows end paragraphs; cells end with a tab.
-      {"par", W::par}, {"sect", W::par}, {"page", W::par}, {"row", W::par}, {"line", W::line},
-      {"tab", W::tab}, {"cell", W::tab}, {"nestcell", W::tab},
+      {"par", W::par}, {"sect", W::par}, {"page", W::par}, {"row", W::row}, {"line", W::line},
+      {"tab", W::tab}, {"cell", W::cell}, {"nestcell", W::tab},
+      // Tables: the row definition, the cells' borders and shading.
+      {"trowd", W::trowd}, {"trgaph", W::trgaph}, {"trleft", W::trleft}, {"trrh", W::trrh}, {"cellx", W::cellx},
+      {"clbrdrt", W::clbrdrt}, {"clbrdrl", W::clbrdrl}, {"clbrdrb", W::clbrdrb}, {"clbrdrr", W::clbrdrr},
+      {"trbrdrt", W::trbrdr}, {"trbrdrl", W::trbrdr}, {"trbrdrb", W::trbrdr}, {"trbrdrr", W::trbrdr},
+      {"trbrdrh", W::trbrdr}, {"trbrdrv", W::trbrdr}, {"brdrs", W::brdrline}, {"brdrth", W::brdrline},
+      {"brdrdb", W::brdrdb}, {"brdrdot", W::brdrline}, {"brdrdash", W::brdrline}, {"brdrsh", W::brdrline},
+      {"brdrhair", W::brdrline}, {"brdrnone", W::brdrnone}, {"brdrw", W::brdrw}, {"brdrcf", W::brdrcf},
+      {"clpadl", W::clpadl}, {"clpadr", W::clpadr}, {"clpadt", W::clpadt}, {"clpadb", W::clpadb},
+      {"trpaddl", W::trpaddl}, {"trpaddr", W::trpaddr}, {"trpaddt", W::trpaddt}, {"trpaddb", W::trpaddb},
+      {"clvertalt", W::clvertalt}, {"clvertalc", W::clvertalc}, {"clvertalb", W::clvertalb},
+      {"clcbpat", W::clcbpat}, {"clcfpat", W::clcfpat}, {"clshdng", W::clshdng}, {"intbl", W::intbl},
       {"emdash", W::character<0x2014>}, {"endash", W::character<0x2013>}, {"bullet", W::character<0x2022>},
       {"lquote", W::character<0x2018>}, {"rquote", W::character<0x2019>}, {"ldblquote", W::character<0x201C>},
       {"rdblquote", W::character<0x201D>}, {"emspace", W::character<0x2003>}, {"enspace", W::character<0x2002>},

@@ -13,6 +13,7 @@
 
 #include "platform/graphics/CallLogDC.h"
 #include "platform/graphics/QtPainterDC.h"
+#include "platform/richtext/RichTextLock.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/SysUtils.h"
 #include "tests/TestTemp.h"
@@ -330,9 +331,10 @@ TEST(RichTextLayoutTest, PicturesAreDrawnInTheirPlace) {
   }
 }
 
-// A letter a word processor wrote (made here as a web page with a logo, saved as RTF by
-// LibreOffice) prints as that word processor draws the same RTF: the logo in its place at its size,
-// and the text after it as far below the text before it, within a point and a half.
+// A letter a word processor wrote (made here as a web page with a heading, a logo, a numbered list
+// and a table with borders and a shaded cell, saved as RTF by LibreOffice) prints as that word
+// processor draws the same RTF: the logo in its place at its size, and each word where it puts it,
+// within a point and a half of its place from the word before.
 TEST(RichTextLayoutTest, AWordProcessorsLetterPrintsAsItDrawsIt) {
   REQUIRE_METRIC_FONTS();
   ASSERT_EQ(std::system("command -v soffice >/dev/null 2>&1"), 0) << "LibreOffice is installed by scripts/deps.sh";
@@ -340,8 +342,12 @@ TEST(RichTextLayoutTest, AWordProcessorsLetterPrintsAsItDrawsIt) {
   const std::filesystem::path Dir = Temp.Path("office");
   std::filesystem::create_directories(Dir);
   const std::string Base64 = QByteArray::fromHex(QByteArray::fromStdString(PngHex(8, 4))).toBase64().toStdString();
-  std::ofstream(Dir / "letter.html") << "<html><body><p>Before the logo</p><p><img src=\"data:image/png;base64,"
-                                     << Base64 << "\" width=\"96\" height=\"48\"></p><p>After the logo</p></body></html>";
+  std::ofstream(Dir / "letter.html")
+      << "<html><body><h1>Invoice</h1><p>Before the logo</p><p><img src=\"data:image/png;base64," << Base64
+      << "\" width=\"96\" height=\"48\"></p><p>After the logo</p><ol><li>First item</li><li>Second item</li></ol>"
+         "<table border=\"1\" cellpadding=\"4\"><tr><td>Apples</td><td>Pears</td></tr>"
+         "<tr><td>Plums</td><td style=\"background:#ff0000\">Grapes</td></tr></table><p>Closing words</p>"
+         "</body></html>";
   const std::string Office = "cd '" + Dir.string() + "' && HOME='" + Dir.string() +
                              "' timeout 300 soffice -env:UserInstallation=file://" + Dir.string() + "/profile --headless ";
   RunCommand(Office + "--infilter='HTML (StarWriter)' --convert-to rtf letter.html >/dev/null 2>&1");
@@ -351,13 +357,12 @@ TEST(RichTextLayoutTest, AWordProcessorsLetterPrintsAsItDrawsIt) {
   ASSERT_FALSE(Rtf.empty()) << "LibreOffice wrote no RTF";
   // LibreOffice's drawing: the words' boxes in points, and its pictures.
   const std::string Boxes = RunCommand("pdftotext -bbox '" + (Dir / "letter.pdf").string() + "' -");
-  auto Top = [&](const std::string& Word) {
+  auto OfficeAt = [&](const std::string& Word) {
     const size_t At = Boxes.find(">" + Word + "</word>");
-    const size_t Y = Boxes.rfind("yMin=\"", At);
-    return At == std::string::npos || Y == std::string::npos ? -1.0 : std::atof(Boxes.c_str() + Y + 6);
+    const size_t X = Boxes.rfind("xMin=\"", At), Y = Boxes.rfind("yMin=\"", At);
+    if (At == std::string::npos || X == std::string::npos || Y == std::string::npos) return std::pair(-1.0, -1.0);
+    return std::pair(std::atof(Boxes.c_str() + X + 6) * 20, std::atof(Boxes.c_str() + Y + 6) * 20);  // twips
   };
-  const double OfficeGap = (Top("After") - Top("Before")) * 20;  // twips
-  ASSERT_GT(OfficeGap, 720) << Boxes;
   EXPECT_NE(RunCommand("pdfimages -list '" + (Dir / "letter.pdf").string() + "'").find(" image "), std::string::npos);
 
   TRichEdit E = Loaded(Rtf);
@@ -366,17 +371,38 @@ TEST(RichTextLayoutTest, AWordProcessorsLetterPrintsAsItDrawsIt) {
   EXPECT_EQ(Logo->Width, 1440);
   EXPECT_EQ(Logo->Height, 720);
   TCallLogDC Dc(1440);  // pixels are twips
-  Format(E, Dc, 0, -1, TRect{0, 0, 9000, 20000}, true);
-  auto Baseline = [&](const std::string& Word) {
-    for (const std::string& Call : Dc.Calls("ExtTextOut("))
-      if (Call.find("\"" + Word) != std::string::npos) return std::atoi(Call.c_str() + Call.find(',') + 1);
-    return -1;
-  };
-  const std::vector<std::string> Pictures = Dc.Calls("StretchDIBits(");
-  ASSERT_EQ(Pictures.size(), 1u);
-  EXPECT_NE(Pictures[0].find("1440"), std::string::npos) << Pictures[0];
-  ASSERT_GE(Baseline("Before"), 0);
-  EXPECT_NEAR(Baseline("After") - Baseline("Before"), OfficeGap, 30);
+  Format(E, Dc, 0, -1, TRect{0, 0, 9638, 20000}, true);
+  // Each word's left edge and baseline, by the first word of each drawn piece.
+  std::map<std::string, std::pair<int, int>> Ours;
+  for (const std::string& Call : Dc.Calls("ExtTextOut(")) {
+    const size_t Quote = Call.find('"');
+    std::string Text = Call.substr(Quote + 1, Call.rfind('"') - Quote - 1);
+    while (!Text.empty() && Text[0] == ' ') Text.erase(0, 1);
+    Ours.emplace(Text.substr(0, Text.find_first_of(" \t")),
+                 std::pair(std::atoi(Call.c_str() + 11), std::atoi(Call.c_str() + Call.find(',') + 1)));
+  }
+  EXPECT_EQ(Dc.Calls("StretchDIBits(").size(), 1u);
+  // The heading, larger, is checked across only; the words after it go down the page.
+  ASSERT_TRUE(Ours.contains("Invoice") && Ours.contains("Before"));
+  EXPECT_NEAR(Ours["Invoice"].first - Ours["Before"].first, OfficeAt("Invoice").first - OfficeAt("Before").first, 30);
+  EXPECT_LT(Ours["Invoice"].second, Ours["Before"].second);
+  const std::vector<std::string> Words = {"Before", "After", "First", "Second", "Apples",
+                                          "Pears",  "Plums", "Grapes", "Closing"};
+  for (size_t I = 1; I < Words.size(); ++I) {
+    SCOPED_TRACE(Words[I - 1] + " to " + Words[I]);
+    ASSERT_TRUE(Ours.contains(Words[I]) && Ours.contains(Words[I - 1])) << ::testing::PrintToString(Dc.Log);
+    const auto [OX0, OY0] = OfficeAt(Words[I - 1]);
+    const auto [OX1, OY1] = OfficeAt(Words[I]);
+    ASSERT_GE(OX1, 0) << Boxes;
+    // Words of one font at one size: their tops lie as far apart as their baselines.
+    EXPECT_NEAR(Ours[Words[I]].second - Ours[Words[I - 1]].second, OY1 - OY0, 30);
+    EXPECT_NEAR(Ours[Words[I]].first - Ours[Words[I - 1]].first, OX1 - OX0, 30);
+  }
+  // The table's rows are rows, its second cell shaded.
+  TLock Lock(RichTextLock());
+  int Rows = 0;
+  for (const TRichTextDocument::TParagraph& P : E.Document().Paragraphs()) Rows += !P.Format().Cells.empty();
+  EXPECT_EQ(Rows, 2);
 }
 
 // Superscript and subscript at two thirds of the size, raised by a third or lowered by a sixth of
@@ -415,4 +441,98 @@ TEST(RichTextLayoutTest, RaisedLoweredAndSmallCapitalText) {
   }
   // Courier is 0.6 em: "ww" at 12 points with 60 twips more each ends 2 * (144 + 60) after it starts.
   EXPECT_EQ(Drawn["y"].X - Drawn["ww"].X, 2 * (144 + 60));
+}
+
+namespace {
+// Two rows of two cells, 1 and 2 inches wide, 90 twips of gap: the first row's top borders of 20
+// twips, its first cell shaded red, its second cell's text right-aligned; the second row plain.
+const std::string TableRtf = std::string(Mono) +
+                             "{\\colortbl ;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}"
+                             "\\trowd\\trgaph90\\trleft0\\clbrdrt\\brdrs\\brdrw20\\brdrcf2\\clcbpat1\\cellx1440"
+                             "\\clbrdrt\\brdrs\\brdrw20\\brdrcf2\\cellx4320"
+                             "\\pard\\intbl A1\\cell\\qr B1\\cell\\row"
+                             "\\trowd\\trgaph90\\cellx1440\\cellx4320\\pard\\intbl A2 more words in it\\cell B2\\cell\\row"
+                             "\\pard after}";
+}  // namespace
+
+// A table row is one paragraph whose cells end with a cell mark, its definition the paragraph's:
+// the cells' right edges, borders, shading and the alignment of each cell's text. Written and
+// read again, it is the same.
+TEST(RichTextLayoutTest, TablesAreReadWithTheirCells) {
+  TRichEdit E = Loaded(TableRtf);
+  EXPECT_EQ(U8(E.Text()), "A1\aB1\a\rA2 more words in it\aB2\a\rafter");
+  for (int Round = 0; Round < 2; ++Round) {
+    SCOPED_TRACE(Round);
+    const TRichParaFormat Row = E.Document().ParaFormat(0);
+    ASSERT_EQ(Row.Cells.size(), 2u);
+    EXPECT_EQ(Row.CellGap, 90);
+    EXPECT_EQ(Row.Cells[0].Right, 1440);
+    EXPECT_EQ(Row.Cells[1].Right, 4320);
+    EXPECT_TRUE(Row.Cells[0].Shaded);
+    EXPECT_EQ(Row.Cells[0].Shade, 0x0000FFu);
+    EXPECT_FALSE(Row.Cells[1].Shaded);
+    EXPECT_EQ(Row.Cells[0].Top, (TRichBorder{20, 0xFF0000}));
+    EXPECT_EQ(Row.Cells[0].Bottom.Width, 0);
+    EXPECT_EQ(Row.Cells[1].Alignment, TParaAlignment::Right);
+    EXPECT_EQ(E.Document().ParaFormat(3).Cells.size(), 2u);
+    EXPECT_TRUE(E.Document().ParaFormat(E.Length() - 1).Cells.empty());
+    E.LoadFromBytes(E.SaveToBytes());
+  }
+  // Without a row definition, cells stay tabs.
+  EXPECT_EQ(U8(Loaded(std::string(Mono) + "\\pard\\intbl a\\cell b\\cell\\row c}").Text()), "a\tb\t\rc");
+}
+
+// Cells side by side in their columns, each as tall as the tallest cell of the row; shading behind,
+// borders over; a row that does not fit goes whole to the next rectangle.
+TEST(RichTextLayoutTest, TableRowsAreLaidOutInTheirCells) {
+  REQUIRE_METRIC_FONTS();
+  TRichEdit E = Loaded(TableRtf);
+  QImage Img(400, 200, QImage::Format_RGB32);
+  Img.fill(Qt::white);
+  int Used = 0;
+  {
+    TQtPainterDC Dc(&Img, 96, 96);
+    Format(E, Dc, 0, -1, TRect{0, 0, 4320, 4000}, true, &Used);
+  }
+  // The first cell (0-96 px) is red, but for its blue top border (20 twips: the first 1-2 rows).
+  EXPECT_EQ(Img.pixel(50, 0), qRgb(0, 0, 255));
+  EXPECT_EQ(Img.pixel(90, 10), qRgb(255, 0, 0));
+  EXPECT_EQ(Img.pixel(2, 10), qRgb(255, 0, 0));
+  EXPECT_EQ(Img.pixel(100, 10), qRgb(255, 255, 255)) << "the second cell is not shaded";
+  EXPECT_EQ(Img.pixel(250, 0), qRgb(0, 0, 255)) << "its top border";
+  auto InkIn = [&](int X0, int X1, int Y0, int Y1) {
+    int N = 0;
+    for (int X = X0; X < X1; ++X)
+      for (int Y = Y0; Y < Y1; ++Y) N += qGray(Img.pixel(X, Y)) < 100 && qRed(Img.pixel(X, Y)) < 100;
+    return N;
+  };
+  // "B1" right-aligned: it ends 90 twips (6 px) before the cell's right edge at 288 px.
+  EXPECT_GT(InkIn(262, 282, 2, 16), 10);
+  EXPECT_EQ(InkIn(100, 255, 2, 16), 0);
+  // The second row's first cell wraps into three lines of 1260 twips, 10.5 characters ("A2 more ",
+  // "words in ", "it"): the row is three lines tall, and its second cell's "B2" stands at its top.
+  TCallLogDC Log(1440);
+  Format(E, Log, 0, -1, TRect{0, 0, 4320, 20000}, true);
+  std::map<std::string, std::pair<int, int>> At;  // first word drawn: x, baseline
+  for (const std::string& Call : Log.Calls("ExtTextOut(")) {
+    const size_t Quote = Call.find('"');
+    const std::string Text = Call.substr(Quote + 1, Call.rfind('"') - Quote - 1);
+    At[Text.substr(0, Text.find(' '))] = {std::atoi(Call.c_str() + 11), std::atoi(Call.c_str() + Call.find(',') + 1)};
+  }
+  ASSERT_TRUE(At.contains("A2") && At.contains("it") && At.contains("B2") && At.contains("after"))
+      << ::testing::PrintToString(Log.Log);
+  const int Line = At["A2"].second - At["A1"].second;
+  EXPECT_EQ(At["A1"].first, 90);
+  EXPECT_EQ(At["A2"].first, 90);
+  EXPECT_EQ(At["B2"].first, 1440 + 90);
+  EXPECT_EQ(At["B2"].second, At["A2"].second);
+  EXPECT_EQ(At["words"].second - At["A2"].second, Line);
+  EXPECT_EQ(At["it"].second - At["A2"].second, 2 * Line);
+  EXPECT_EQ(At["after"].second - At["it"].second, Line);
+  // A rectangle that holds the first row and half of the second: the second goes whole to the next.
+  const int SecondRow = static_cast<int>(U16("A1\aB1\a\r").size());
+  EXPECT_EQ(Format(E, Log, 0, -1, TRect{0, 0, 4320, 2 * Line}), SecondRow);
+  EXPECT_EQ(Format(E, Log, SecondRow, -1, TRect{0, 0, 4320, 4 * Line}), E.Length());
+  // A row taller than the whole rectangle is laid out there all the same, so the text goes on.
+  EXPECT_GT(Format(E, Log, SecondRow, -1, TRect{0, 0, 4320, Line}), SecondRow);
 }

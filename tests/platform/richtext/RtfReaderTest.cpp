@@ -39,7 +39,7 @@ TEST(RtfReaderTest, InputsReadToTheirText) {
       {"CR and LF in the source are no text", Doc("a\r\nb\r\\\nc"), "ab\rc"},
       {"list numbers as written", Doc("{\\pntext 1.\\tab}First\\par{\\listtext\\pard\\plain 2.\\tab}Second"),
        "1.\tFirst\r2.\tSecond"},
-      {"table cells and rows", Doc("\\trowd\\cellx100 a\\cell b\\cell\\row c"), "a\tb\t\rc"},
+      {"table cells and rows", Doc("\\trowd\\cellx100 a\\cell b\\cell\\row c"), "a\ab\a\rc"},
       {"named characters", Doc("\\emdash\\endash\\bullet\\lquote\\rquote\\ldblquote\\rdblquote"),
        "\xE2\x80\x94\xE2\x80\x93\xE2\x80\xA2\xE2\x80\x98\xE2\x80\x99\xE2\x80\x9C\xE2\x80\x9D"},
       {"plain text, not RTF", "linha 1\r\nlinha 2\nfim", "linha 1\rlinha 2\rfim"},
