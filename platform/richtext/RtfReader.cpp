@@ -234,14 +234,17 @@ void TRtfReader::SkipDestination() {
   // "\*" and the destinations this reader does not keep: the group goes whole.
   // Outside any group (the document's own level) the word is ignored.
   if (FStack.size() <= 1) return;
-  // A character style's entry ("{\\*\\cs10 ...}") is read with the style sheet.
+  // A character style's entry ("{\*\cs10 ...}") is read with the style sheet.
   if (FState.Destination == TDestination::StyleSheet) return;
-  // The picture a word processor gives in its own form ("\*\shppict") is read; what follows it
-  // for older readers ("\nonshppict") is skipped.
-  static constexpr std::string_view Shape = "\\shppict";
-  if (FIn.Remaining() >= Shape.size() &&
-      std::string_view(reinterpret_cast<const char*>(FIn.Data() + FIn.Offset()), Shape.size()) == Shape)
-    return;
+  // The picture a word processor gives in its own form ("\*\shppict") is read, and so are the list
+  // tables; what follows a picture for older readers ("\nonshppict") is skipped.
+  for (std::string_view Read : {"\\shppict", "\\listtable", "\\listoverridetable"}) {
+    const std::string_view Next(reinterpret_cast<const char*>(FIn.Data() + FIn.Offset()),
+                                std::min(FIn.Remaining(), Read.size() + 1));
+    if (Next.substr(0, Read.size()) == Read &&
+        (Next.size() == Read.size() || !IsLetter(static_cast<uint8_t>(Next[Read.size()]))))
+      return;
+  }
   SkipGroup();
   FState = std::move(FStack.back());
   FStack.pop_back();

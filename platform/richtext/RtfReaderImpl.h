@@ -11,7 +11,7 @@
 #include "platform/classes/ByteReader.h"
 #include "platform/richtext/RichTextDocument.h"
 
-enum class TDestination { Text, FontTable, ColorTable, Picture, StyleSheet };
+enum class TDestination { Text, FontTable, ColorTable, Picture, StyleSheet, ListTable, LevelText, ListOverrides };
 
 // What a group saves and its closing brace restores.
 struct TRtfState {
@@ -21,6 +21,7 @@ struct TRtfState {
   int Font = -1;  // the font table entry chosen with \f, -1 before any
   TTabKind NextTabKind = TTabKind::Left;
   bool InTable = false;  // \intbl: the paragraph is in a table row
+  int List = -1, ListLevel = 0;  // \ls, \ilvl: the paragraph's list (-1: none) and level
   int UnicodeFallback = 1;  // \uc
   bool Hidden = false;
 };
@@ -116,11 +117,32 @@ private:
   int FStyleNumber = -1;  // and its number (-1: none yet, or an entry of a kind not kept)
   bool FStyleCharacter = false;
 
+  // Lists (RtfLists.cpp): the list table's levels (number kind, start, text with the places of the
+  // level numbers), the overrides that number them, and each list's count so far. A paragraph of a
+  // list whose number the document does not write (\listtext) gets it at its start.
+  struct TListLevel {
+    int Kind = 0, Start = 1;  // \levelnfc, \levelstartat
+    std::u16string Text;      // characters 0-8 stand for the numbers of those levels
+  };
+  struct TList {
+    int Id = 0;
+    std::vector<TListLevel> Levels;
+  };
+  void ListWord(std::string_view Word, int Param);
+  void ParagraphText();
+  std::vector<TList> FLists;
+  std::map<int, int> FListOverrides;              // \ls: \listid
+  std::map<int, std::vector<int>> FListCounts;    // \ls: the count of each level (0: not started)
+  int FOverrideList = 0;
+  bool FParaStarted = false, FParaNumbered = false;
+  size_t FKept = 0;  // characters given to the document (text and marks)
+
   // Tables (RtfTables.cpp): the row definition being read (\trowd ... \cellx), the cell being
   // defined and which of its borders the border words go to, and the row's cells so far.
   void Cell();
   void Row();
-  TRichParaFormat FRow;
+  TRichParaFormat RowFormat();
+  TRichParaFormat FRow, FRowInUse;
   TRichCell FCellDef;
   TRichBorder* FBorder = nullptr;
   int FShadePattern = -1, FShadeColor = -1, FShading = 0;  // \clcfpat, \clcbpat, \clshdng

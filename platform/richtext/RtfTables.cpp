@@ -6,7 +6,8 @@
 void TRtfReader::Cell() {
   if (FState.Destination != TDestination::Text) return;
   if (FRow.Cells.empty()) return Special(u'\t');
-  FCellAlignments.push_back(FState.Para.Alignment);
+  if (FCellAlignments.empty()) FRowInUse = FRow;  // the definition in force where the row's cells begin
+  if (FCellAlignments.size() <= static_cast<size_t>(MaxTableCells)) FCellAlignments.push_back(FState.Para.Alignment);
   // The mark is no text character (AddChar drops control characters), but counts as one.
   if (!FText.empty() && !(FState.Char == FTextFormat)) Flush();
   if (FText.empty()) FTextFormat = FState.Char;
@@ -15,16 +16,23 @@ void TRtfReader::Cell() {
 
 void TRtfReader::Row() {
   if (FState.Destination != TDestination::Text) return;
-  if (FRow.Cells.empty()) return Paragraph();
+  if (FCellAlignments.empty()) return Paragraph();
   Flush();
+  FParaStarted = FParaNumbered = false;
+  ++FKept;
+  FDoc.AppendParagraphMark(FState.Char, RowFormat());
+}
+
+// A paragraph that holds cells is a row however it ends.
+TRichParaFormat TRtfReader::RowFormat() {
   TRichParaFormat Format = FState.Para;
   Format.Alignment = TParaAlignment::Left;
-  Format.Cells = FRow.Cells;
+  Format.Cells = FRowInUse.Cells;
   for (size_t I = 0; I < Format.Cells.size() && I < FCellAlignments.size(); ++I)
     Format.Cells[I].Alignment = FCellAlignments[I];
-  Format.RowLeft = FRow.RowLeft;
-  Format.CellGap = FRow.CellGap;
-  Format.RowHeight = FRow.RowHeight;
+  Format.RowLeft = FRowInUse.RowLeft;
+  Format.CellGap = FRowInUse.CellGap;
+  Format.RowHeight = FRowInUse.RowHeight;
   FCellAlignments.clear();
-  FDoc.AppendParagraphMark(FState.Char, Format);
+  return Format;
 }

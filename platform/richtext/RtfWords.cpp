@@ -26,6 +26,17 @@ struct TRtfWords {
   }
   static void skip(R& r, bool, int) { r.SkipDestination(); }
   static void stylesheet(R& r, bool, int) { r.FState.Destination = TDestination::StyleSheet; }
+  static void listtable(R& r, bool, int) { r.FState.Destination = TDestination::ListTable; }
+  static void listoverridetable(R& r, bool, int) { r.FState.Destination = TDestination::ListOverrides; }
+  static void leveltext(R& r, bool, int) {
+    if (r.FState.Destination != TDestination::ListTable || r.FLists.empty() || r.FLists.back().Levels.empty()) return;
+    r.FState.Destination = TDestination::LevelText;
+    r.FLists.back().Levels.back().Text.clear();
+  }
+  static void ls(R& r, bool, int P) { r.FState.List = P; }
+  static void ilvl(R& r, bool, int P) { r.FState.ListLevel = std::clamp(P, 0, 8); }
+  // The number a word processor writes as text for readers without lists: none is made.
+  static void listtext(R& r, bool, int) { r.FParaNumbered = true; }
   static void s(R& r, bool, int Param) { r.ApplyStyle(false, Param); }
   static void cs(R& r, bool, int Param) { r.ApplyStyle(true, Param); }
   static void bin(R& r, bool HasParam, int Param) {
@@ -126,6 +137,7 @@ struct TRtfWords {
     r.FState.Para = TRichParaFormat();
     r.FState.NextTabKind = TTabKind::Left;
     r.FState.InTable = false;
+    r.FState.List = -1, r.FState.ListLevel = 0;
   }
   static void ql(R& r, bool, int) { r.FState.Para.Alignment = TParaAlignment::Left; }
   static void qr(R& r, bool, int) { r.FState.Para.Alignment = TParaAlignment::Right; }
@@ -239,13 +251,15 @@ const std::map<std::string_view, TRtfReader::THandler>& TRtfReader::Words() {
   static const std::map<std::string_view, THandler> Table = {
       // Destinations read.
       {"fonttbl", W::fonttbl}, {"colortbl", W::colortbl}, {"stylesheet", W::stylesheet},
-      {"s", W::s}, {"cs", W::cs},
+      {"s", W::s}, {"cs", W::cs}, {"listtable", W::listtable}, {"listoverridetable", W::listoverridetable},
+      {"leveltext", W::leveltext}, {"ls", W::ls}, {"ilvl", W::ilvl}, {"listtext", W::listtext},
+      {"pntext", W::listtext},
       // Destinations skipped whole (those written without "\*").
       {"info", W::skip}, {"object", W::skip},
       {"header", W::skip}, {"headerl", W::skip}, {"headerr", W::skip}, {"headerf", W::skip},
       {"footer", W::skip}, {"footerl", W::skip}, {"footerr", W::skip}, {"footerf", W::skip},
       {"footnote", W::skip}, {"fldinst", W::skip}, {"pn", W::skip},
-      {"listtable", W::skip}, {"listoverridetable", W::skip}, {"revtbl", W::skip}, {"filetbl", W::skip},
+{"revtbl", W::skip}, {"filetbl", W::skip},
       {"xe", W::skip}, {"tc", W::skip}, {"txe", W::skip}, {"nonshppict", W::skip}, {"shp", W::skip},
       {"shpinst", W::skip}, {"shprslt", W::skip}, {"template", W::skip}, {"atnid", W::skip},
       {"annotation", W::skip}, {"bkmkstart", W::skip}, {"bkmkend", W::skip}, {"falt", W::skip},
@@ -306,6 +320,10 @@ const std::map<std::string_view, TRtfReader::THandler>& TRtfReader::Words() {
 
 void TRtfReader::Dispatch(std::string_view Word, bool HasParam, int Param) {
   if (FState.Destination == TDestination::StyleSheet && StyleWord(Word, HasParam, Param)) return;
+  // In the list tables, their own words; others there (fonts, indents of the levels) change nothing.
+  if (FState.Destination == TDestination::ListTable || FState.Destination == TDestination::ListOverrides) {
+    if (Word != "leveltext" && Word != "bin") return ListWord(Word, Param);
+  }
   const auto& Table = Words();
   auto It = Table.find(Word);
   if (It != Table.end()) It->second(*this, HasParam, Param);
@@ -318,6 +336,7 @@ void TRtfReader::AddChar(char16_t C) {
       // pass for a paragraph mark without being one. Tabs and line breaks stay.
       if (C < 0x20 && C != u'\t' && C != u'\v') return;
       if (FState.Hidden) return;
+      if (!FParaStarted) ParagraphText();
       if (!FText.empty() && !(FState.Char == FTextFormat)) Flush();
       if (FText.empty()) FTextFormat = FState.Char;
       FText += C;
@@ -335,6 +354,15 @@ void TRtfReader::AddChar(char16_t C) {
     case TDestination::StyleSheet:
       if (C == u';') EndStyleEntry();
       break;
+    case TDestination::LevelText: {
+      // A length, then the text up to ';'.
+      std::u16string& Text = FLists.back().Levels.back().Text;
+      if (C == u';') FState.Destination = TDestination::ListTable;
+      else if (Text.size() < 64) Text += C;
+      break;
+    }
+    case TDestination::ListTable:
+    case TDestination::ListOverrides: break;
   }
 }
 
@@ -344,18 +372,24 @@ void TRtfReader::Special(char16_t C) {
 
 void TRtfReader::Flush() {
   if (FText.empty()) return;
+  FKept += FText.size();
   FDoc.AppendText(FText, FTextFormat);
   FText.clear();
 }
 
 void TRtfReader::Paragraph() {
   if (FState.Destination != TDestination::Text) return;
+  if (!FCellAlignments.empty()) return Row();
+  if (!FParaStarted) ParagraphText();  // an empty item still shows its number
+  FParaStarted = FParaNumbered = false;
   Flush();
+  ++FKept;
   FDoc.AppendParagraphMark(FState.Char, FState.Para);
 }
 
 void TRtfReader::Finish() {
   Flush();
+  if (!FCellAlignments.empty()) return FDoc.SetLastParagraph(FState.Char, RowFormat());
   FDoc.SetLastParagraph(FState.Char, FState.Para);
 }
 

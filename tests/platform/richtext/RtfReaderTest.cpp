@@ -39,6 +39,14 @@ TEST(RtfReaderTest, InputsReadToTheirText) {
       {"CR and LF in the source are no text", Doc("a\r\nb\r\\\nc"), "ab\rc"},
       {"list numbers as written", Doc("{\\pntext 1.\\tab}First\\par{\\listtext\\pard\\plain 2.\\tab}Second"),
        "1.\tFirst\r2.\tSecond"},
+      {"list numbers from the list table",
+       Doc("{\\*\\listtable{\\list{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}}"
+           "{\\listlevel\\levelnfc4\\levelstartat1{\\leveltext\\'04\\'00.\\'01);}}\\listid7}"
+           "{\\list{\\listlevel\\levelnfc23{\\leveltext\\'01\\u8226 ?;}}\\listid8}}"
+           "{\\listoverridetable{\\listoverride\\listid7\\ls1}{\\listoverride\\listid8\\ls2}}"
+           "\\pard\\ls1 One\\par\\pard\\ls1\\ilvl1 Sub\\par\\pard\\ls1\\ilvl1 Sub\\par\\pard\\ls1 Two\\par"
+           "\\pard\\ls1\\ilvl1 Sub\\par\\pard\\ls2 Dot\\par{\\listtext 9.\\tab}\\pard\\ls1 Own\\par\\pard Plain"),
+       "1.\tOne\r1.a)\tSub\r1.b)\tSub\r2.\tTwo\r2.a)\tSub\r\xE2\x80\xA2\tDot\r9.\tOwn\rPlain"},
       {"table cells and rows", Doc("\\trowd\\cellx100 a\\cell b\\cell\\row c"), "a\ab\a\rc"},
       {"named characters", Doc("\\emdash\\endash\\bullet\\lquote\\rquote\\ldblquote\\rdblquote"),
        "\xE2\x80\x94\xE2\x80\x93\xE2\x80\xA2\xE2\x80\x98\xE2\x80\x99\xE2\x80\x9C\xE2\x80\x9D"},
