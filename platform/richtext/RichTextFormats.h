@@ -121,7 +121,7 @@ struct TRichPicture {
   // Twips the picture takes in its line (at least 1), as the reader works them out.
   int Width = 1, Height = 1;
   // Decoded pixels of a bitmap (top-down ARGB), made when first drawn.
-  mutable bool Decoded = false;
+  mutable bool Decoded = false, HasAlpha = false;
   mutable int PixW = 0, PixH = 0;
   mutable std::vector<uint32_t> Pixels;
 };

@@ -81,14 +81,14 @@ void DrawRichPicture(TDeviceContext& Dc, const TRichPicture& P, const TRect& Des
           const auto* Line = reinterpret_cast<const uint32_t*>(Img.constScanLine(Y));
           std::copy(Line, Line + P.PixW, P.Pixels.begin() + static_cast<ptrdiff_t>(Y) * P.PixW);
         }
+        P.HasAlpha = std::any_of(P.Pixels.begin(), P.Pixels.end(), [](uint32_t Px) { return (Px >> 24) != 0xFF; });
       }
     }
   }
   if (P.Pixels.empty()) return;
   const TRect Src{static_cast<int>(std::lround(L * P.PixW)), static_cast<int>(std::lround(T * P.PixH)),
                   static_cast<int>(std::lround((1 - R) * P.PixW)), static_cast<int>(std::lround((1 - B) * P.PixH))};
-  const bool Alpha = std::any_of(P.Pixels.begin(), P.Pixels.end(), [](uint32_t Px) { return (Px >> 24) != 0xFF; });
-  Dc.StretchDIBits(Dest, Src, TDibView{P.PixW, P.PixH, P.Pixels.data(), Alpha}, SRCCOPY);
+  Dc.StretchDIBits(Dest, Src, TDibView{P.PixW, P.PixH, P.Pixels.data(), P.HasAlpha}, SRCCOPY);
 }
 
 // ---- the reader's side

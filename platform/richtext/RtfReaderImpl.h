@@ -1,7 +1,9 @@
 #pragma once
 // The RTF reader's state (private to the module): RtfReader.cpp reads bytes,
 // groups and control words; RtfWords.cpp holds the table of words and what
-// each one does to the state, the tables and the document.
+// each one does to the state, the tables and the document; RtfStyles.cpp,
+// RtfLists.cpp, RtfTables.cpp and RichTextPicture.cpp the style sheet, lists,
+// table rows and pictures.
 #include <map>
 #include <optional>
 #include <string>
