@@ -9,6 +9,7 @@
 
 #include "platform/classes/ByteReader.h"
 #include "platform/graphics/EmfPlayer.h"
+#include "platform/graphics/WmfPlayer.h"
 #include "platform/richtext/RtfReaderImpl.h"
 
 namespace {
@@ -29,7 +30,19 @@ int Clamp(double V) { return static_cast<int>(std::clamp(std::lround(V), 1L, sta
 
 bool SizeRichPicture(TRichPicture& P) {
   int NaturalW = 0, NaturalH = 0;  // twips
-  if (P.Kind == TRichPictureKind::Emf) {
+  if (P.Kind == TRichPictureKind::Wmf) {
+    // Its size in hundredths of a millimetre, or the window it draws in at 1440 units an inch (the
+    // placeable header's inch when it has one).
+    if (!IsWmf(P.Data.data(), P.Data.size())) return false;
+    TByteReader R(P.Data.data(), P.Data.size());
+    if (P.PicW > 0 && P.PicH > 0) {
+      NaturalW = P.PicW * 1440 / 2540, NaturalH = P.PicH * 1440 / 2540;
+    } else if (R.Has(0, 22) && R.U32(0) == 0x9AC6CDD7 && R.U16(14) > 0) {
+      NaturalW = (R.I16(10) - R.I16(6)) * 1440 / R.U16(14), NaturalH = (R.I16(12) - R.I16(8)) * 1440 / R.U16(14);
+    } else {
+      NaturalW = NaturalH = 1440;
+    }
+  } else if (P.Kind == TRichPictureKind::Emf) {
     // The header's frame, in hundredths of a millimetre: left, top, right, bottom at offset 24.
     TByteReader R(P.Data.data(), P.Data.size());
     if (P.Data.size() < 88 || R.U32(0) != 1 || R.U32(40) != 0x464D4520) return false;
@@ -56,7 +69,7 @@ void DrawRichPicture(TDeviceContext& Dc, const TRichPicture& P, const TRect& Des
   const double L = double(P.CropL) / P.GoalW, R = double(P.CropR) / P.GoalW;
   const double T = double(P.CropT) / P.GoalH, B = double(P.CropB) / P.GoalH;
   if (L + R >= 1 || T + B >= 1) return;
-  if (P.Kind == TRichPictureKind::Emf) {
+  if (P.Kind == TRichPictureKind::Emf || P.Kind == TRichPictureKind::Wmf) {
     // The whole picture stretched so that its uncropped part fills Dest, clipped to Dest.
     const double W = (Dest.Right - Dest.Left) / (1 - L - R), H = (Dest.Bottom - Dest.Top) / (1 - T - B);
     const TRect Whole{static_cast<int>(std::lround(Dest.Left - L * W)), static_cast<int>(std::lround(Dest.Top - T * H)),
@@ -64,7 +77,10 @@ void DrawRichPicture(TDeviceContext& Dc, const TRichPicture& P, const TRect& Des
                       static_cast<int>(std::lround(Dest.Bottom + B * H))};
     auto Saved = SaveDCScope(Dc);
     Dc.IntersectClipRect(Dest);
-    PlayEnhMetaFile(Dc, P.Data.data(), P.Data.size(), Whole);
+    if (P.Kind == TRichPictureKind::Emf)
+      PlayEnhMetaFile(Dc, P.Data.data(), P.Data.size(), Whole);
+    else
+      PlayWinMetaFile(Dc, P.Data.data(), P.Data.size(), Whole);
     return;
   }
   if (!P.Decoded) {

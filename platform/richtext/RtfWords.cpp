@@ -269,6 +269,7 @@ const std::map<std::string_view, TRtfReader::THandler>& TRtfReader::Words() {
       // Pictures.
       {"pict", W::pict}, {"pngblip", W::blip<TRichPictureKind::Png>},
       {"jpegblip", W::blip<TRichPictureKind::Jpeg>}, {"emfblip", W::blip<TRichPictureKind::Emf>},
+      {"wmetafile", W::blip<TRichPictureKind::Wmf>},
       {"picw", W::picnum<&TRichPicture::PicW, 0, 1000000>}, {"pich", W::picnum<&TRichPicture::PicH, 0, 1000000>},
       {"picwgoal", W::picnum<&TRichPicture::GoalW, 0, 1000000>},
       {"pichgoal", W::picnum<&TRichPicture::GoalH, 0, 1000000>},

@@ -210,7 +210,8 @@ private:
     static const char Digits[] = "0123456789abcdef";
     FOut += P.Kind == TRichPictureKind::Png    ? "{\\pict\\pngblip"
             : P.Kind == TRichPictureKind::Jpeg ? "{\\pict\\jpegblip"
-                                               : "{\\pict\\emfblip";
+            : P.Kind == TRichPictureKind::Emf  ? "{\\pict\\emfblip"
+                                               : "{\\pict\\wmetafile8";
     auto Num = [&](const char* Word, int Value) { FOut += std::string("\\") + Word + std::to_string(Value); };
     if (P.PicW > 0) Num("picw", P.PicW);
     if (P.PicH > 0) Num("pich", P.PicH);

@@ -13,6 +13,8 @@
 #include "EmfFixtures.h"
 #include "platform/classes/ByteReader.h"
 #include "platform/graphics/Metafile.h"
+#include "platform/graphics/QtPainterDC.h"
+#include "platform/graphics/WmfPlayer.h"
 #include "platform/rtl/SysUtils.h"
 #include "tests/TestTemp.h"
 #include "tests/platform/printing/PdfProbe.h"
@@ -246,6 +248,27 @@ TEST(WmfRecorderTest, AnIndependentReaderClipsToRegionsAndPaintsPatterns) {
     ASSERT_EQ(Img.size(), QSize(800, 400));
     ExpectClipAndPatterns(Img);
   }
+}
+
+// Our own player draws what the recorder wrote: the clips, each built afresh from its rectangles.
+TEST(WmfRecorderTest, TheWmfPlayerDrawsTheRecordedClips) {
+  TTestTempFiles Temp;
+  const std::string File = SavedAsWmf(ClipAndPatternPage(), Temp);
+  std::ifstream In(File, std::ios::binary);
+  const std::vector<uint8_t> Bytes((std::istreambuf_iterator<char>(In)), {});
+  ASSERT_TRUE(IsWmf(Bytes.data(), Bytes.size()));
+  QImage Img(800, 400, QImage::Format_RGB32);
+  Img.fill(Qt::white);
+  {
+    TQtPainterDC Dc(&Img, 96, 96);
+    const TEmfPlayResult R = PlayWinMetaFile(Dc, Bytes.data(), Bytes.size(), TRect{0, 0, 800, 400});
+    EXPECT_EQ(R.Failed, 0);
+    EXPECT_GT(R.Played, 10);
+  }
+  ExpectClips(Img, 4);
+  const std::vector<uint8_t> Junk = {1, 2, 3};
+  TQtPainterDC Dc(&Img, 96, 96);
+  EXPECT_THROW(PlayWinMetaFile(Dc, Junk.data(), Junk.size(), TRect{0, 0, 8, 8}), EInvalidGraphic);
 }
 
 // A monochrome pattern paints in the text and background colours of the moment: its black pixels

@@ -13,6 +13,7 @@
 
 #include "platform/graphics/CallLogDC.h"
 #include "platform/graphics/QtPainterDC.h"
+#include "platform/graphics/WmfRecorder.h"
 #include "platform/richtext/RichTextLock.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/SysUtils.h"
@@ -535,4 +536,35 @@ TEST(RichTextLayoutTest, TableRowsAreLaidOutInTheirCells) {
   EXPECT_EQ(Format(E, Log, SecondRow, -1, TRect{0, 0, 4320, 4 * Line}), E.Length());
   // A row taller than the whole rectangle is laid out there all the same, so the text goes on.
   EXPECT_GT(Format(E, Log, SecondRow, -1, TRect{0, 0, 4320, Line}), SecondRow);
+}
+
+// A WMF picture (as RTF carries it: the metafile without its placeable header), sized by \picw and
+// \pich in hundredths of a millimetre, is played in its place.
+TEST(RichTextLayoutTest, WmfPicturesAreDrawnInTheirPlace) {
+  REQUIRE_METRIC_FONTS();
+  TWmfRecorderDC Rec(TSize{1440, 720}, 1440);
+  Rec.FillRect(TRect{0, 0, 1440, 720}, TLogBrush{BS_SOLID, 0x0000FF, 0, {}});  // red
+  const std::vector<uint8_t> Wmf = Rec.Finish();
+  const std::string Hex = QByteArray(reinterpret_cast<const char*>(Wmf.data()) + 22, static_cast<int>(Wmf.size() - 22))
+                              .toHex()
+                              .toStdString();
+  TRichEdit E = Loaded(std::string(Mono) + "ab{\\pict\\wmetafile8\\picw2540\\pich1270 " + Hex + "}WW}");
+  const TRichPicture* P = OnlyPicture(E);
+  ASSERT_NE(P, nullptr);
+  EXPECT_EQ(std::tie(P->Width, P->Height), std::make_tuple(1440, 720));
+  QImage Img(300, 100, QImage::Format_RGB32);
+  Img.fill(Qt::white);
+  {
+    TQtPainterDC Dc(&Img, 96, 96);
+    Format(E, Dc, 0, -1, TRect{0, 0, 4000, 4000}, true);
+  }
+  // From x 16 ("ab"), 96 x 48 pixels.
+  EXPECT_EQ(Img.pixel(18, 2), qRgb(255, 0, 0));
+  EXPECT_EQ(Img.pixel(16 + 93, 45), qRgb(255, 0, 0));
+  EXPECT_EQ(Img.pixel(16 + 100, 20), qRgb(255, 255, 255));
+  // Written and read again, the same picture.
+  const TRichEdit Again = Loaded(E.SaveToBytes());
+  const TRichPicture* Q = OnlyPicture(Again);
+  ASSERT_NE(Q, nullptr);
+  EXPECT_EQ(Q->Data, P->Data);
 }
