@@ -155,7 +155,6 @@ void TFreezeThread::Watch() {
     if (!Pause(50)) return;
   int64_t LastAnswer = NowMs();
   uint64_t Seen = 0;
-  bool Reported = false;
   while (!Terminated()) {
     auto Post = DesktopHooks().PostToWindowThread;
     if (!Heart->InFlight.exchange(true)) {
@@ -175,15 +174,15 @@ void TFreezeThread::Watch() {
     if (Heart->Beats.load() != Seen) {
       Seen = Heart->Beats.load();
       LastAnswer = NowMs();
-      Reported = false;
       if (!Pause(250)) return;
       continue;
     }
     TTarvikModuleOptionsEx* O = ReporterModuleOptions();
     int64_t Timeout = O ? static_cast<int64_t>(O->FreezeTimeout()) * 1000 : 0;
-    if (!Reported && Timeout > 0 && NowMs() - LastAnswer >= Timeout) {
+    if (Timeout > 0 && NowMs() - LastAnswer >= Timeout) {
       ReportFreeze();
-      Reported = true;
+      // A new watching cycle: a freeze that goes on is reported again after another time-out.
+      LastAnswer = NowMs();
     }
   }
 }

@@ -16,7 +16,8 @@ const TClassInfo* LXPreviewInterfaceClass = nullptr;
 namespace {
 // Letter in millimetres, taken as pixels, when no printer is attached.
 constexpr long double LetterWidth = 215.9L, LetterLength = 279.4L;
-constexpr int WheelLinePixels = 20;
+// A line of the arrows, as Qt's scroll areas scroll it; a wheel line is 3 pixels.
+constexpr int ArrowLinePixels = 20;
 
 int32_t RoundInt(long double V) { return static_cast<int32_t>(Round(V)); }
 }  // namespace
@@ -79,9 +80,8 @@ TLXPreview::TLXPreview(TComponent* AOwner) : TScrollBox(AOwner) {
   SetBounds(Left(), Top(), 250, 250);
   HorzScrollBar()->SetTracking(true);
   VertScrollBar()->SetTracking(true);
-  // A line as Qt's scroll areas scroll it, for the arrows and the wheel.
-  HorzScrollBar()->SetIncrement(WheelLinePixels);
-  VertScrollBar()->SetIncrement(WheelLinePixels);
+  HorzScrollBar()->SetIncrement(ArrowLinePixels);
+  VertScrollBar()->SetIncrement(ArrowLinePixels);
   FPreviewImage = new TLXPreviewImage(this);
   FPreviewImage->SetParent(this);
   FPreviewImage->SetBounds(0, 0, FPreviewImage->Width(), FPreviewImage->Height());
@@ -193,7 +193,7 @@ int TLXPreview::DesktopScrollLines() {
 void TLXPreview::WheelScroll(int Delta, int Lines) {
   TControlScrollBar* Bar = VertScrollBar();
   while (Delta >= 120 || Delta <= -120) {
-    Bar->SetPosition(Bar->Position() + (Delta < 0 ? 1 : -1) * Lines * Bar->Increment());
+    Bar->SetPosition(Bar->Position() + (Delta < 0 ? 1 : -1) * Lines * WheelLinePixels);
     Delta += Delta < 0 ? 120 : -120;
   }
 }

@@ -85,9 +85,9 @@ public:
   // On every resize: fit page or width again, then place the page.
   void ApplyZoomState();
   // Scrolls for a wheel delta (positive: up): per whole notch of 120, Lines
-  // lines of the vertical bar (its Increment, a line as the desktop's scroll
-  // areas count it).
+  // lines of WheelLinePixels each on the vertical bar.
   void WheelScroll(int Delta, int Lines);
+  static constexpr int WheelLinePixels = 3;
   // The desktop's wheel scroll lines (3 where it gives none, or nonsense).
   static int DesktopScrollLines();
 

@@ -7,6 +7,7 @@
 #include "platform/graphics/EmfPlayer.h"
 #include "platform/graphics/WmfRecords.h"
 #include "platform/rtl/Win1252.h"
+#include "platform/rtl/WinCodePages.h"
 
 using namespace wmf;
 
@@ -52,6 +53,8 @@ TWmfRecorderDC::TWmfRecorderDC(TSize Size, int Inch) : FSize(Size), FInch(Inch) 
   Begin(META_SETMAPMODE), W16(MM_ANISOTROPIC), End();
   Begin(META_SETWINDOWORG), W16(0), W16(0), End();
   Begin(META_SETWINDOWEXT), W16(Size.cy), W16(Size.cx), End();
+  // Object slot 0 is kept for clip regions (see WriteClip): a hollow brush holds it meanwhile.
+  HoldRegionSlot();
   // GDI's defaults as an EMF expects them; WMF players start from their own.
   FSel.Pen = CreatePen(FS.Pen), Select(FSel.Pen);
   FSel.Brush = CreateBrush(FS.Brush), Select(FSel.Brush);
@@ -120,6 +123,11 @@ int TWmfRecorderDC::NewObject() {
     *It = true;
   FMaxObjects = std::max(FMaxObjects, FUsed.size());
   return Slot;
+}
+
+void TWmfRecorderDC::HoldRegionSlot() {
+  NewObject();  // the lowest free slot, which is 0
+  Begin(META_CREATEBRUSHINDIRECT), W16(1 /* BS_NULL */), W32(0), W16(0), End();
 }
 
 void TWmfRecorderDC::Select(int Slot) { Begin(META_SELECTOBJECT), W16(Slot), End(); }
@@ -210,9 +218,14 @@ void TWmfRecorderDC::SelectFont(const TLogFont& Font) {
 
 // The font object at the present scale: the file has no transform to size it.
 void TWmfRecorderDC::WriteFont() {
-  const TLogFont& Font = FS.Font;
   const int Old = FSel.Font;
   FSel.Font = NewObject();
+  WriteFontRecord(FS.Font);
+  Select(FSel.Font);
+  Release(Old);
+}
+
+void TWmfRecorderDC::WriteFontRecord(const TLogFont& Font) {
   const double S = std::fabs(FS.World.M22) > 0 ? std::fabs(FS.World.M22) : Scale();
   Begin(META_CREATEFONTINDIRECT);
   Words({Clamp16(Font.Height * S), Clamp16(Font.Width * std::fabs(FS.World.M11)), Font.Escapement, Font.Orientation,
@@ -226,8 +239,6 @@ void TWmfRecorderDC::WriteFont() {
   Face.push_back('\0');
   FBytes.insert(FBytes.end(), Face.begin(), Face.end());
   End();
-  Select(FSel.Font);
-  Release(Old);
 }
 
 void TWmfRecorderDC::SetTextColor(TColorRef Color) {
@@ -275,7 +286,7 @@ void TWmfRecorderDC::SetWorldTransform(const TXForm& XForm) {
 int TWmfRecorderDC::SaveDC() {
   if (FSaved.size() >= static_cast<size_t>(MaxSavedDCs)) return 0;
   Begin(META_SAVEDC), End();
-  FSaved.push_back(TSaved{FS, FSel, FClip});
+  FSaved.push_back(TSaved{FS, FSel, FClip, FRegionWrites});
   return static_cast<int>(FSaved.size());
 }
 
@@ -288,8 +299,11 @@ void TWmfRecorderDC::RestoreDC(int Level) {
   FS = FSaved[static_cast<size_t>(Target - 1)].S;
   FSel = FSaved[static_cast<size_t>(Target - 1)].Sel;
   FClip = FSaved[static_cast<size_t>(Target - 1)].Clip;
+  const bool Replaced = FSaved[static_cast<size_t>(Target - 1)].RegionWrites != FRegionWrites;
   FSaved.resize(static_cast<size_t>(Target - 1));
   Release(Current.Pen), Release(Current.Brush), Release(Current.Font);
+  // The reader's restored clip may name the region in slot 0, which a later clip replaced.
+  if (Replaced) WriteClip();
 }
 
 void TWmfRecorderDC::MoveTo(int X, int Y) {
@@ -431,17 +445,109 @@ void TWmfRecorderDC::SetPixel(int X, int Y, TColorRef Color) {
   Begin(META_SETPIXEL), W32(Color & 0xFFFFFF), W16(P.Y), W16(P.X), End();
 }
 
+namespace {
+// A stretch of text in one code page: its bytes and, for each byte, its advance (a double-byte
+// character's on its lead byte).
+struct TTextRun {
+  int CodePage = 1252;
+  std::string Bytes;
+  std::vector<int> Adv;
+  int64_t Width = 0;
+};
+
+// Text split into runs of one code page each, keeping a character in the run's page where it can,
+// else in the first page that has it; a character of no page is a '?'.
+std::vector<TTextRun> CodePageRuns(const std::u16string& Text, const std::vector<int>& Adv, int FontPage) {
+  std::vector<TTextRun> Runs;
+  for (size_t I = 0; I < Text.size(); ++I) {
+    char32_t C = Text[I];
+    int64_t A = I < Adv.size() ? Adv[I] : 0;
+    if (C >= 0xD800 && C < 0xDC00 && I + 1 < Text.size() && Text[I + 1] >= 0xDC00 && Text[I + 1] < 0xE000) {
+      C = 0x10000 + ((C - 0xD800) << 10) + (Text[I + 1] - 0xDC00);
+      A += I + 1 < Adv.size() ? Adv[I + 1] : 0;
+      ++I;
+    }
+    std::string Code;
+    int Page = Runs.empty() ? FontPage : Runs.back().CodePage;
+    if (Page) Code = EncodeInCodePage(Page, C);
+    for (size_t P = 0; Code.empty() && P < WinCodePages().size(); ++P)
+      if ((Code = EncodeInCodePage(WinCodePages()[P].CodePage, C)), !Code.empty()) Page = WinCodePages()[P].CodePage;
+    if (Code.empty()) Code = "?", Page = Page ? Page : 1252;
+    if (Runs.empty() || Runs.back().CodePage != Page) Runs.push_back(TTextRun{Page, {}, {}, 0});
+    TTextRun& R = Runs.back();
+    R.Bytes += Code;
+    R.Adv.push_back(static_cast<int>(A));
+    if (Code.size() > 1) R.Adv.push_back(0);
+    R.Width += A;
+  }
+  return Runs;
+}
+}  // namespace
+
+// A font's character set names the code page of its text's bytes: text beyond one page goes as a
+// run per page, each with the selected font in that page's character set, placed where the
+// whole line puts it.
 void TWmfRecorderDC::ExtTextOut(int X, int Y, uint32_t Options, const TRect* R, const std::u16string& Text,
                                 const int* Dx) {
   if (Text.size() > 8000) return ExtTextOut(X, Y, Options, R, Text.substr(0, 8000), Dx);
-  const TPoint P = Map(X, Y);
-  std::string Bytes;
-  for (char16_t U : Text) {
-    const int B = CodePointToWin1252(U);
-    Bytes += B >= 0 ? static_cast<char>(B) : '?';
-  }
   const std::vector<int> Adv = Dx ? std::vector<int>(Dx, Dx + Text.size()) : FS.Advances(Text);
   const uint32_t Opts = Options & (ETO_OPAQUE | ETO_CLIPPED);
+  const int FontPage = CodePageOfCharSet(FS.Font.CharSet);
+  std::vector<TTextRun> Runs;
+  if (FontPage == 0) {  // a symbol font: its bytes as they are
+    Runs.push_back(TTextRun{0, {}, Adv, 0});
+    for (char16_t U : Text) {
+      const int B = CodePointToWin1252(U);
+      Runs[0].Bytes += B >= 0 ? static_cast<char>(B) : '?';
+    }
+  } else {
+    Runs = CodePageRuns(Text, Adv, FontPage);
+  }
+  if (Runs.size() == 1 && (Runs[0].CodePage == FontPage || FontPage == 0)) {
+    WriteText(Map(X, Y), Opts, R, Runs[0].Bytes, Runs[0].Adv);
+  } else {
+    int64_t Total = 0, Before = 0;
+    for (const TTextRun& Run : Runs) Total += Run.Width;
+    const uint32_t Align = FS.TextAlign & (TA_CENTER | TA_RIGHT);
+    const double Angle = FS.Font.Escapement * 3.14159265358979323846 / 1800.0;
+    for (size_t I = 0; I < Runs.size(); ++I) {
+      const TTextRun& Run = Runs[I];
+      // Where the run's reference point lies along the baseline, from (X, Y).
+      double Along = static_cast<double>(Before);
+      if (Align == TA_RIGHT) Along = -static_cast<double>(Total - Before - Run.Width);
+      else if (Align == TA_CENTER) Along = Before + Run.Width / 2.0 - Total / 2.0;
+      const int RX = static_cast<int>(std::lround(X + Along * std::cos(Angle)));
+      const int RY = static_cast<int>(std::lround(Y - Along * std::sin(Angle)));
+      const int Font = Run.CodePage == FontPage ? -1 : RunFont(Run.CodePage);
+      WriteText(Map(RX, RY), I == 0 ? Opts : (Opts & ETO_CLIPPED), R, Run.Bytes, Run.Adv);
+      if (Font >= 0) {
+        Select(FSel.Font);
+        Begin(META_DELETEOBJECT), W16(Font), End();
+        FUsed[static_cast<size_t>(Font)] = false;
+      }
+      Before += Run.Width;
+    }
+  }
+  if (FS.TextAlign & TA_UPDATECP) {
+    int64_t Total = FS.Pos.X;
+    for (int A : Adv) Total += A;
+    FS.Pos.X = static_cast<int>(std::clamp<int64_t>(Total, INT32_MIN, INT32_MAX));
+  }
+}
+
+// The selected font again in the character set of CodePage, selected; its slot.
+int TWmfRecorderDC::RunFont(int CodePage) {
+  TLogFont Font = FS.Font;
+  for (const TWinCodePage& P : WinCodePages())
+    if (P.CodePage == CodePage) Font.CharSet = P.CharSet;
+  const int Slot = NewObject();
+  WriteFontRecord(Font);
+  Select(Slot);
+  return Slot;
+}
+
+void TWmfRecorderDC::WriteText(TPoint P, uint32_t Opts, const TRect* R, const std::string& Bytes,
+                               const std::vector<int>& Adv) {
   Begin(META_EXTTEXTOUT), W16(P.Y), W16(P.X), W16(static_cast<int>(Bytes.size())), W16(static_cast<int>(Opts));
   if (Opts) {  // left, top, right, bottom
     const TPoint A = R ? Map(R->Left, R->Top) : TPoint{}, B = R ? Map(R->Right, R->Bottom) : TPoint{};
@@ -460,11 +566,6 @@ void TWmfRecorderDC::ExtTextOut(int X, int Y, uint32_t Options, const TRect* R, 
     Placed += Step;
   }
   End();
-  if (FS.TextAlign & TA_UPDATECP) {
-    int64_t Total = FS.Pos.X;
-    for (int A : Adv) Total += A;
-    FS.Pos.X = static_cast<int>(std::clamp<int64_t>(Total, INT32_MIN, INT32_MAX));
-  }
 }
 
 TTextMetric TWmfRecorderDC::TextMetrics() const { return FontEngine::Metrics(FS.Font); }

@@ -2,11 +2,13 @@
 // The WMF recorder: a device context that writes a placeable Windows metafile
 // (16-bit records, no world transform, no paths, no Unicode text). Coordinates
 // arrive through the world transform and leave as WMF logical units; paths are
-// flattened into polygons; text is written as Windows-1252 with its advances;
+// flattened into polygons; text is written in the Windows code pages its font's character
+// sets name (a run per page), with its advances;
 // clip regions become region records and pattern brushes DIB pattern brushes.
 // Playing an EMF into it (EmfToWmf) converts a page.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/graphics/DCState.h"
@@ -88,6 +90,7 @@ private:
     TDCState S;
     TSelection Sel;
     TClip Clip;
+    size_t RegionWrites = 0;
   };
   struct TFigure {
     std::vector<TPoint> Points;  // WMF units
@@ -114,7 +117,12 @@ private:
   TRect MappedRect(const TRect& R) const;  // normalised, WMF units
   // Writes the clip FClip makes as the player's new clip.
   void WriteClip();
+  // Creates the object that keeps slot 0 free of pens, brushes and fonts until the first region.
+  void HoldRegionSlot();
   void WriteFont();
+  void WriteFontRecord(const TLogFont& Font);
+  int RunFont(int CodePage);
+  void WriteText(TPoint P, uint32_t Opts, const TRect* R, const std::string& Bytes, const std::vector<int>& Adv);
   void PatBlt(const TRect& R, uint32_t Rop);
   void PolyRecord(uint16_t Function, const std::vector<TPoint>& Mapped);
   void PathFigure(std::vector<TPoint> Logical, bool Closed);
@@ -131,6 +139,7 @@ private:
   TClip FClip;
   // Clip rectangles that came in (regions, one for each change) and that were written.
   size_t FClipRectsIn = 0, FClipRectsOut = 0;
+  size_t FRegionWrites = 0;  // regions written into slot 0 so far
   std::vector<TSaved> FSaved;
   std::vector<bool> FUsed;
   size_t FMaxObjects = 0;

@@ -2,8 +2,10 @@
 // cut to the picture (nothing outside it shows), so that a region, whatever its mode, is written as
 // the whole clip it makes: a region record selected as the clip, then the same clip as rectangle
 // records (its bounds, less what the region leaves out of them). A reader that takes region records
-// gets the region from the first; one that ignores them gets it from the second whenever the clip
-// narrows, which is how pages clip.
+// gets the region from the first. The region is always object 0, which a reader that does not read
+// regions takes as "no clip" when it is selected: it starts each clip afresh and builds it from the
+// rectangle records, so it follows every change, a clip that widens or goes included. A restore
+// that brings back a clip made before another region replaced it writes that clip again.
 #include <QRegion>
 
 #include <memory>
@@ -42,16 +44,18 @@ QRegion Joined(const std::vector<QRect>& Rects, size_t From, size_t To) {
 }
 }  // namespace
 
+// Every change goes as the whole clip it makes: a reader that builds clips from rectangle records
+// may not follow one narrowing step after another.
 void TWmfRecorderDC::IntersectClipRect(const TRect& R) {
-  Begin(META_INTERSECTCLIPRECT), MapRect(R), End();
   const QRegion Rect(ToQRect(MappedRect(R)));
   FClip.Clip = ToStored(FClip.Clip ? Stored(*FClip.Clip).intersected(Rect) : Rect);
+  WriteClip();
 }
 
 void TWmfRecorderDC::ExcludeClipRect(const TRect& R) {
-  Begin(META_EXCLUDECLIPRECT), MapRect(R), End();
   const QRegion Base = FClip.Clip ? Stored(*FClip.Clip) : QRegion(0, 0, FSize.cx, FSize.cy);
   FClip.Clip = ToStored(Base.subtracted(ToQRect(MappedRect(R))));
+  WriteClip();
 }
 
 void TWmfRecorderDC::SelectClipRegion(const TRegion* Region, int Mode) {
@@ -125,15 +129,18 @@ void TWmfRecorderDC::WriteClip() {
   // rectangle records then cut to the region.
   constexpr int HeaderBytes = 22;
   if (HeaderBytes + 2 * Scans.size() > 32767) AddScans(QRegion(Bounds));
+  // The region takes slot 0 from the object before it and stays there until the next clip: a
+  // reader may keep the selected region as a reference to its slot.
+  Begin(META_DELETEOBJECT), W16(0), End();
+  FUsed[0] = false;
   const int Slot = NewObject();
+  ++FRegionWrites;
   Begin(META_CREATEREGION);
   Words({0, 6, 0, 0, HeaderBytes + 2 * static_cast<int>(Scans.size()), ScanCount, MaxScan});
   Words({Bounds.x(), Bounds.y(), Bounds.x() + Bounds.width(), Bounds.y() + Bounds.height()});
   for (int V : Scans) W16(V);
   End();
   Begin(META_SELECTCLIPREGION), W16(Slot), End();
-  Begin(META_DELETEOBJECT), W16(Slot), End();
-  FUsed[static_cast<size_t>(Slot)] = false;
   // The same clip in rectangles: bottom, right, top, left.
   auto ClipRect = [this](uint16_t Function, const QRect& R) {
     Begin(Function), Words({R.y() + R.height(), R.x() + R.width(), R.y(), R.x()}), End();

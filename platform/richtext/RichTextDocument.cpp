@@ -78,6 +78,7 @@ TRichTextDocument& TRichTextDocument::operator=(const TRichTextDocument& Other) 
   TLock L(RichTextLock());
   if (this == &Other) return *this;
   FParas = Other.FParas;
+  FPictures = Other.FPictures;
   FFormats = Other.FFormats;
   FFormatIndex = Other.FFormatIndex;
   FDefaultFormat = Other.FDefaultFormat;
@@ -206,6 +207,7 @@ void TRichTextDocument::Clear() {
   FFormatIndex.clear();
   FDefaultFormat = Intern(Default);
   FParas.clear();
+  FPictures.clear();
   FParas.emplace_back().MarkFormat = FDefaultFormat;
   Changed();
 }
@@ -427,6 +429,19 @@ const std::shared_ptr<const TRichParaFormat>& TRichTextDocument::SharedParaForma
   if (F.Tabs.size() > static_cast<size_t>(MaxTabStops)) F.Tabs.resize(static_cast<size_t>(MaxTabStops));
   for (TRichTab& T : F.Tabs) T.Position = std::clamp(T.Position, 0, MaxIndentTwips);
   std::sort(F.Tabs.begin(), F.Tabs.end(), [](const TRichTab& A, const TRichTab& B) { return A.Position < B.Position; });
+  if (F.Cells.size() > static_cast<size_t>(MaxTableCells)) F.Cells.resize(static_cast<size_t>(MaxTableCells));
+  F.RowLeft = std::clamp(F.RowLeft, -MaxIndentTwips, MaxIndentTwips);
+  F.CellGap = std::clamp(F.CellGap, 0, MaxIndentTwips);
+  F.RowHeight = std::clamp(F.RowHeight, -MaxIndentTwips, MaxIndentTwips);
+  // Cells go left to right, each at least as far right as the one before.
+  int Edge = F.RowLeft;
+  for (TRichCell& C : F.Cells) {
+    C.Right = std::clamp(C.Right, Edge, MaxIndentTwips);
+    Edge = C.Right;
+    for (TRichBorder* B : {&C.Left, &C.Top, &C.RightBorder, &C.Bottom}) B->Width = std::clamp(B->Width, 0, 300);
+    for (int* Pad : {&C.PadLeft, &C.PadRight, &C.PadTop, &C.PadBottom}) *Pad = std::clamp(*Pad, -1, MaxIndentTwips);
+    C.VerticalAlignment = std::clamp(C.VerticalAlignment, 0, 2);
+  }
   if (!FLastParaFormat || !(*FLastParaFormat == F)) FLastParaFormat = std::make_shared<const TRichParaFormat>(F);
   return FLastParaFormat;
 }
@@ -502,4 +517,16 @@ void TRichTextDocument::SetLastParagraph(const TRichCharFormat& MarkFormat, cons
   FParas.back().MarkFormat = Intern(MarkFormat);
   FParas.back().FormatPtr = SharedParaFormat(ParaFormat);  // bounded as any format set
   Changed();
+}
+
+int TRichTextDocument::AddPicture(TRichPicture Picture) {
+  TLock L(RichTextLock());
+  if (FPictures.size() >= MaxPictures) return -1;
+  FPictures.push_back(std::make_shared<const TRichPicture>(std::move(Picture)));
+  return static_cast<int>(FPictures.size() - 1);
+}
+
+const TRichPicture* TRichTextDocument::PictureOf(const TRichCharFormat& Format) const {
+  if (Format.Picture < 0 || static_cast<size_t>(Format.Picture) >= FPictures.size()) return nullptr;
+  return FPictures[static_cast<size_t>(Format.Picture)].get();
 }

@@ -118,6 +118,12 @@ public:
   void AppendParagraphMark(const TRichCharFormat& MarkFormat, const TRichParaFormat& ParaFormat);
   // The last paragraph's (the one without a mark).
   void SetLastParagraph(const TRichCharFormat& MarkFormat, const TRichParaFormat& ParaFormat);
+  // Adds a picture to the document's table; its index, for a format's Picture (-1 when the table
+  // is full).
+  int AddPicture(TRichPicture Picture);
+  // The picture an object character of Format shows, or null.
+  const TRichPicture* PictureOf(const TRichCharFormat& Format) const;
+  static constexpr size_t MaxPictures = 4096;
 
   // Read access for the writer and the layout; the caller holds RichTextLock().
   const std::vector<TParagraph>& Paragraphs() const { return FParas; }
@@ -143,8 +149,12 @@ private:
   const std::u16string& FlatText() const;
   // The loop of FormatRange: Last is inclusive, Length for the end.
   int LayOut(int First, int Last, const TRect& Rc, TLineDrawer* Drawer, int* UsedBottom);
+  // One table row at Y, which it moves below the row; false when the row does not fit (a row that
+  // does not fit at the top of the rectangle is laid out all the same, its overflow cut off).
+  bool LayOutRow(size_t Para, const TRect& Rc, double& Y, TLineDrawer* Drawer, int* UsedBottom, bool AtTop);
 
   std::vector<TParagraph> FParas;
+  std::vector<std::shared_ptr<const TRichPicture>> FPictures;
   std::vector<TRichCharFormat> FFormats;
   std::map<TRichCharFormat, int> FFormatIndex;
   int FDefaultFormat = 0;

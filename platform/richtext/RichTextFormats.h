@@ -35,10 +35,18 @@ struct TRichCharFormat {
   TColorRef Color = 0;
   bool AutoBackColor = true;
   TColorRef BackColor = 0xFFFFFF;
+  // The document's picture (an index into its picture table) that an object character
+  // (U+FFFC) of this format shows; -1 for none. No mask carries it: edits keep it.
+  int Picture = -1;
+  // Superscript and subscript (drawn at two thirds of the size, raised or lowered), a baseline
+  // shift in twips (RTF \up, \dn: up is positive), small capitals, and twips of space after each
+  // character (RTF \expndtw). No mask carries them either.
+  bool Superscript = false, Subscript = false, SmallCaps = false;
+  int Offset = 0, Spacing = 0;
 
   auto Tie() const {
     return std::tie(FaceName, Charset, PitchAndFamily, Size, Bold, Italic, Underline, StrikeOut, AutoColor, Color,
-                    AutoBackColor, BackColor);
+                    AutoBackColor, BackColor, Picture, Superscript, Subscript, SmallCaps, Offset, Spacing);
   }
   bool operator==(const TRichCharFormat& B) const { return Tie() == B.Tie(); }
   bool operator<(const TRichCharFormat& B) const { return Tie() < B.Tie(); }
@@ -57,6 +65,30 @@ struct TRichTab {
   bool operator==(const TRichTab&) const = default;
 };
 
+// A table row: a paragraph whose text holds one cell mark (U+0007) at the end of each cell, laid out
+// side by side in the cells' columns. Twips from the formatting rectangle's left edge.
+constexpr char16_t RichCellMark = 0x0007;
+constexpr int MaxTableCells = 63;
+
+struct TRichBorder {
+  int Width = 0;  // twips; 0: no border
+  TColorRef Color = 0;
+  bool Double = false;  // two lines of Width with Width between them
+  bool operator==(const TRichBorder&) const = default;
+};
+
+struct TRichCell {
+  int Right = 0;  // the cell's right edge (RTF \cellx)
+  TRichBorder Left, Top, RightBorder, Bottom;
+  bool Shaded = false;
+  TColorRef Shade = 0xFFFFFF;
+  TParaAlignment Alignment = TParaAlignment::Left;  // of the cell's text
+  // Space between the edges and the text (RTF \clpadl...; -1 on the sides: the row's gap).
+  int PadLeft = -1, PadRight = -1, PadTop = 0, PadBottom = 0;
+  int VerticalAlignment = 0;  // 0 top, 1 centre, 2 bottom
+  bool operator==(const TRichCell&) const = default;
+};
+
 struct TRichParaFormat {
   TParaAlignment Alignment = TParaAlignment::Left;
   // Twips; the first line starts at LeftIndent + FirstIndent (which may be negative).
@@ -67,7 +99,31 @@ struct TRichParaFormat {
   int LineSpacing = 0;
   bool LineSpacingMultiple = false;
   std::vector<TRichTab> Tabs;  // ascending, at most MaxTabStops
+  // A table row's cells (none: an ordinary paragraph), its left edge, the space on each side of a
+  // cell's text (RTF \trgaph) and its height (positive: at least; negative: exactly).
+  std::vector<TRichCell> Cells;
+  int RowLeft = 0, CellGap = 0, RowHeight = 0;
   bool operator==(const TRichParaFormat&) const = default;
+};
+
+// A picture in the text, as RTF's \pict gives it. The shown size is the goal size (or the
+// picture's own), less the crops, scaled; the crops cut the same share of the image.
+enum class TRichPictureKind { Png, Jpeg, Emf, Wmf };
+constexpr char16_t RichObjectChar = 0xFFFC;  // the character that holds a picture's place
+
+struct TRichPicture {
+  TRichPictureKind Kind = TRichPictureKind::Png;
+  std::vector<uint8_t> Data;
+  int PicW = 0, PicH = 0;    // \picw \pich: pixels, or hundredths of a millimetre for a metafile
+  int GoalW = 0, GoalH = 0;  // \picwgoal \pichgoal: twips of the whole picture
+  int ScaleX = 100, ScaleY = 100;                  // per cent
+  int CropL = 0, CropT = 0, CropR = 0, CropB = 0;  // twips of the goal size
+  // Twips the picture takes in its line (at least 1), as the reader works them out.
+  int Width = 1, Height = 1;
+  // Decoded pixels of a bitmap (top-down ARGB), made when first drawn.
+  mutable bool Decoded = false, HasAlpha = false;
+  mutable int PixW = 0, PixH = 0;
+  mutable std::vector<uint32_t> Pixels;
 };
 
 // FindText options (the search types' bits: whole word first, then match case).

@@ -15,15 +15,28 @@
 #include "platform/richtext/RichTextDocument.h"
 #include "platform/richtext/RichTextLayoutCache.h"
 #include "platform/richtext/RichTextLock.h"
+#include "platform/richtext/RichTextPicture.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace {
 using TParagraph = TRichTextDocument::TParagraph;
 
-TLogFont LogFont(const TRichCharFormat& F, double Scale) {
+// The size a format's text is drawn at: superscript and subscript at two thirds.
+double DrawnSize(const TRichCharFormat& F) { return F.Superscript || F.Subscript ? F.Size * 2.0 / 3 : F.Size; }
+// How far the baseline of a format's text is raised (twips; negative: lowered).
+double Shift(const TRichCharFormat& F) { return F.Offset + (F.Superscript ? F.Size / 3.0 : F.Subscript ? -F.Size / 6.0 : 0); }
+
+// Small capitals: a lower-case letter is drawn as its capital at four fifths of the size.
+bool SmallCap(const TRichCharFormat& F, char16_t C) { return F.SmallCaps && QChar(C).isLower(); }
+std::u16string Capitals(std::u16string Text) {
+  for (char16_t& C : Text) C = QChar(C).toUpper().unicode();
+  return Text;
+}
+
+TLogFont LogFont(const TRichCharFormat& F, double Scale, double SizeFactor = 1.0) {
   TLogFont L;
-  L.Height = -std::max(1, static_cast<int>(std::lround(F.Size * Scale)));
+  L.Height = -std::max(1, static_cast<int>(std::lround(DrawnSize(F) * SizeFactor * Scale)));
   L.Weight = F.Bold ? FW_BOLD : FW_NORMAL;
   L.Italic = F.Italic;
   L.Underline = F.Underline;
@@ -56,11 +69,16 @@ std::vector<double> Advances(const TRichTextDocument& Doc, const TParagraph& P, 
     while (J < Out.size() && Formats[J] == Formats[I]) ++J;
     std::u16string Piece = P.Text.substr(static_cast<size_t>(From) + I, J - I);
     for (char16_t& C : Piece)
-      if (C == u'\t' || C == u'\v') C = u' ';
-    std::vector<double> A = FontEngine::Advances(LogFont(Doc.FormatAt(Formats[I]), 1.0), Piece);
+      if (C == u'\t' || C == u'\v' || C == RichCellMark) C = u' ';
+    const TRichCharFormat& F = Doc.FormatAt(Formats[I]);
+    std::vector<double> A = FontEngine::Advances(LogFont(F, 1.0), Piece);
+    std::vector<double> Small;
+    if (F.SmallCaps) Small = FontEngine::Advances(LogFont(F, 1.0, 0.8), Capitals(Piece));
+    const TRichPicture* Picture = Doc.PictureOf(F);
     for (size_t K = 0; K < Piece.size() && K < A.size(); ++K) {
       char16_t C = P.Text[static_cast<size_t>(From) + I + K];
-      Out[I + K] = (C == u'\t' || C == u'\v') ? 0.0 : A[K];
+      const double W = SmallCap(F, C) && K < Small.size() ? Small[K] : A[K];
+      Out[I + K] = (C == u'\t' || C == u'\v' || C == RichCellMark) ? 0.0 : (Picture && C == RichObjectChar) ? Picture->Width : W + F.Spacing;
     }
     I = J;
   }
@@ -72,7 +90,8 @@ struct TMetrics {
 };
 TMetrics Metrics(const TRichCharFormat& F) {
   TTextMetric M = FontEngine::Metrics(LogFont(F, 1.0));
-  return {static_cast<double>(M.Ascent), static_cast<double>(M.Descent)};
+  const double Up = Shift(F);
+  return {M.Ascent + std::max(0.0, Up), M.Descent + std::max(0.0, -Up)};
 }
 
 // Left edge of a line's text from the rectangle's left, in twips.
@@ -149,6 +168,11 @@ std::vector<TRichLine> BreakLines(const TRichTextDocument& Doc, const TParagraph
       L.Ascent = std::max(L.Ascent, M.Ascent);
       L.Descent = std::max(L.Descent, M.Descent);
     }
+    // A picture stands on the baseline.
+    for (int K = Start; K < Stop; ++K)
+      if (P.Text[static_cast<size_t>(From + K)] == RichObjectChar)
+        if (const TRichPicture* Picture = Doc.PictureOf(Doc.FormatAt(Formats[static_cast<size_t>(K)])))
+          L.ObjectAscent = std::max(L.ObjectAscent, static_cast<double>(Picture->Height));
     Lines.push_back(L);
   };
   int Start = 0;
@@ -210,8 +234,9 @@ std::pair<double, double> LineBox(const TRichLine& L, const TRichParaFormat& F) 
   double H = L.Ascent + L.Descent, Base = L.Ascent;
   if (F.LineSpacingMultiple) {
     if (F.LineSpacing > 0) {
+      // A multiple adds its room below the text (as word processors lay it out), takes it from above.
       double M = H * F.LineSpacing / 240.0;
-      Base += M - H;
+      if (M < H) Base += M - H;
       H = M;
     }
   } else if (F.LineSpacing > 0 && F.LineSpacing > H) {
@@ -220,6 +245,11 @@ std::pair<double, double> LineBox(const TRichLine& L, const TRichParaFormat& F) 
   } else if (F.LineSpacing < 0) {
     Base += -F.LineSpacing - H;
     H = -F.LineSpacing;
+  }
+  // Spacing is of the text: a taller picture makes the line as tall as itself and the text's descent.
+  if (L.ObjectAscent > Base && F.LineSpacing >= 0) {
+    H = std::max(H, L.ObjectAscent + L.Descent);
+    Base = L.ObjectAscent;
   }
   return {H, Base};
 }
@@ -234,7 +264,7 @@ public:
   // Draws one line whose left edge is Left and baseline Base (twips), with Top
   // and Bottom (twips) for background fills.
   void Draw(const TParagraph& P, const TRichLine& L, double Left, double Width, double Top, double Bottom,
-            double Base) {
+            double Base, const TParaAlignment* Alignment = nullptr) {
     const TRichParaFormat& F = P.Format();
     const int From = L.Start, End = L.Start + L.Length;
     const std::vector<int> Formats = CharFormats(P, From, End);
@@ -244,7 +274,7 @@ public:
     double Offset = 0, Extra = 0;
     int Spaces = 0;
     bool Broken = L.Length > 0 && P.Text[static_cast<size_t>(End - 1)] == u'\v';
-    switch (F.Alignment) {
+    switch (Alignment ? *Alignment : F.Alignment) {
       case TParaAlignment::Left: break;
       case TParaAlignment::Right: Offset = std::max(0.0, Room - L.Width); break;
       case TParaAlignment::Center: Offset = std::max(0.0, (Room - L.Width) / 2); break;
@@ -268,21 +298,38 @@ public:
       if (C == u' ' && Spaces > 0) At += Extra, --Spaces;
     }
     X.back() = At + Offset;
-    // Pieces of one format without tabs or line breaks.
+    // Pieces of one format without tabs, line breaks or pictures.
     for (int I = From; I < End;) {
       char16_t C = P.Text[static_cast<size_t>(I)];
-      if (C == u'\t' || C == u'\v') {
+      if (C == u'\t' || C == u'\v' || C == RichCellMark) {
         ++I;
         continue;
       }
-      int J = I;
       const int Format = Formats[static_cast<size_t>(I - From)];
+      if (C == RichObjectChar)
+        if (const TRichPicture* Picture = FDoc.PictureOf(FDoc.FormatAt(Format))) {
+          const double X0 = Left + X[static_cast<size_t>(I - From)];
+          DrawRichPicture(FDc, *Picture, TRect{Px(X0), Py(Base - Picture->Height), Px(X0 + Picture->Width), Py(Base)});
+          ++I;
+          continue;
+        }
+      int J = I;
       while (J < End && Formats[static_cast<size_t>(J - From)] == Format && P.Text[static_cast<size_t>(J)] != u'\t' &&
-             P.Text[static_cast<size_t>(J)] != u'\v')
+             P.Text[static_cast<size_t>(J)] != u'\v' && P.Text[static_cast<size_t>(J)] != RichObjectChar &&
+             P.Text[static_cast<size_t>(J)] != RichCellMark)
         ++J;
+      if (J == I) ++J;  // an object character of no picture goes as text
       Piece(P, I, J, Format, X, From, Left, Top, Bottom, Base);
       I = J;
     }
+  }
+
+  // A filled rectangle in twips, at least a pixel each way.
+  void Fill(double Left, double Top, double Right, double Bottom, TColorRef Color) {
+    TRect R{Px(Left), Py(Top), Px(Right), Py(Bottom)};
+    R.Right = std::max(R.Right, R.Left + 1);
+    R.Bottom = std::max(R.Bottom, R.Top + 1);
+    FDc.FillRect(R, TLogBrush{BS_SOLID, Color & 0xFFFFFF, 0, {}});
   }
 
 private:
@@ -295,13 +342,23 @@ private:
     const double X0 = Left + X[static_cast<size_t>(I - From)], X1 = Left + X[static_cast<size_t>(J - From)];
     if (!CF.AutoBackColor)
       FDc.FillRect(TRect{Px(X0), Py(Top), Px(X1), Py(Bottom)}, TLogBrush{BS_SOLID, CF.BackColor & 0xFFFFFF, 0, {}});
-    FDc.SelectFont(LogFont(CF, FScaleY));
     FDc.SetTextColor(CF.AutoColor ? 0 : (CF.Color & 0xFFFFFF));
-    std::u16string Text = P.Text.substr(static_cast<size_t>(I), static_cast<size_t>(J - I));
-    std::vector<int> Dx(Text.size());
-    for (int K = I; K < J; ++K)
-      Dx[static_cast<size_t>(K - I)] = Px(Left + X[static_cast<size_t>(K + 1 - From)]) - Px(Left + X[static_cast<size_t>(K - From)]);
-    FDc.ExtTextOut(Px(X0), Py(Base), 0, nullptr, Text, Dx.data());
+    const int Y = Py(Base - Shift(CF));
+    // Small capitals go as stretches of capitals and of lower-case letters drawn as smaller capitals.
+    for (int A = I; A < J;) {
+      const bool Small = SmallCap(CF, P.Text[static_cast<size_t>(A)]);
+      int B = A + 1;
+      while (B < J && SmallCap(CF, P.Text[static_cast<size_t>(B)]) == Small) ++B;
+      FDc.SelectFont(LogFont(CF, FScaleY, Small ? 0.8 : 1.0));
+      std::u16string Text = P.Text.substr(static_cast<size_t>(A), static_cast<size_t>(B - A));
+      if (Small) Text = Capitals(Text);
+      std::vector<int> Dx(Text.size());
+      for (int K = A; K < B; ++K)
+        Dx[static_cast<size_t>(K - A)] =
+            Px(Left + X[static_cast<size_t>(K + 1 - From)]) - Px(Left + X[static_cast<size_t>(K - From)]);
+      FDc.ExtTextOut(Px(Left + X[static_cast<size_t>(A - From)]), Y, 0, nullptr, Text, Dx.data());
+      A = B;
+    }
   }
 
   const TRichTextDocument& FDoc;
@@ -339,6 +396,11 @@ int TRichTextDocument::LayOut(int First, int Last, const TRect& Rc, TLineDrawer*
     const TParagraph& P = FParas[PI];
     const int Start = FStarts[PI];
     if (Start > Last) break;
+    if (!P.Format().Cells.empty()) {
+      // A table row: whole, or not at all unless it is the first thing in the rectangle.
+      if (LayOutRow(PI, Rc, Y, Drawer, UsedBottom, Y <= Rc.Top)) continue;
+      return Start;
+    }
     const int End = std::min(static_cast<int>(P.Text.size()), Last - Start + 1);
     TRichLayoutCache::TKey Key{static_cast<int>(PI), Offset, End, Width};
     auto It = FLayouts->Lines.find(Key);
@@ -363,4 +425,105 @@ int TRichTextDocument::LayOut(int First, int Last, const TRect& Rc, TLineDrawer*
 void TRichTextDocument::ClearFormatCache() {
   TLock L(RichTextLock());
   FLayouts->Reset(FRevision);
+}
+
+namespace {
+int Thickness(const TRichBorder& B) { return B.Double ? 3 * B.Width : B.Width; }
+}  // namespace
+
+bool TRichTextDocument::LayOutRow(size_t PI, const TRect& Rc, double& Y, TLineDrawer* Drawer, int* UsedBottom,
+                                  bool AtTop) {
+  const TParagraph& P = FParas[PI];
+  const TRichParaFormat& F = P.Format();
+  // The cells' text: what ends with each mark; text after the last cell goes with it.
+  std::vector<std::pair<int, int>> Texts;
+  int From = 0;
+  const int Size = static_cast<int>(P.Text.size());
+  for (int I = 0; I < Size; ++I)
+    if (P.Text[static_cast<size_t>(I)] == RichCellMark) Texts.push_back({From, I}), From = I + 1;
+  if (From < Size) Texts.push_back({From, Size});
+  if (Texts.size() > F.Cells.size()) {
+    Texts[F.Cells.size() - 1].second = Size;
+    Texts.resize(F.Cells.size());
+  }
+  struct TCellLayout {
+    double Left = 0, Right = 0;          // the cell's edges
+    double TextLeft = 0, TextRight = 0;  // its text's
+    const std::vector<TRichLine>* Lines = nullptr;
+    double Height = 0;  // of its lines and padding
+  };
+  std::vector<TCellLayout> Cells;
+  double Height = 0;
+  for (size_t C = 0; C < F.Cells.size(); ++C) {
+    const TRichCell& Def = F.Cells[C];
+    TCellLayout L;
+    L.Left = C == 0 ? static_cast<double>(F.RowLeft) : F.Cells[C - 1].Right;
+    L.Right = Def.Right;
+    L.TextLeft = L.Left + (Def.PadLeft >= 0 ? Def.PadLeft : F.CellGap);
+    L.TextRight = std::max(L.TextLeft + 1, L.Right - (Def.PadRight >= 0 ? Def.PadRight : F.CellGap));
+    if (C < Texts.size()) {
+      const int Width = std::max(1, static_cast<int>(L.TextRight - L.TextLeft));
+      TRichLayoutCache::TKey Key{static_cast<int>(PI), Texts[C].first, Texts[C].second, Width};
+      auto It = FLayouts->Lines.find(Key);
+      if (It == FLayouts->Lines.end()) {
+        if (FLayouts->Lines.size() >= TRichLayoutCache::MaxEntries) FLayouts->Lines.clear();
+        It = FLayouts->Lines.emplace(Key, BreakLines(*this, P, Texts[C].first, Texts[C].second, Width)).first;
+      }
+      L.Lines = &It->second;
+      for (const TRichLine& Line : *L.Lines) L.Height += LineBox(Line, F).first;
+    }
+    L.Height += std::max(0, Def.PadTop) + std::max(0, Def.PadBottom) + Thickness(Def.Top) + Thickness(Def.Bottom);
+    Height = std::max(Height, L.Height);
+    Cells.push_back(L);
+  }
+  if (F.RowHeight > 0) Height = std::max(Height, static_cast<double>(F.RowHeight));
+  if (F.RowHeight < 0) Height = -F.RowHeight;
+  const double Top = Y, Bottom = Top + Height;
+  if (Bottom > Rc.Bottom + 0.01 && !AtTop) return false;
+  if (Drawer) {
+    for (size_t C = 0; C < Cells.size(); ++C) {
+      const TRichCell& Def = F.Cells[C];
+      const double L = Rc.Left + Cells[C].Left, R = Rc.Left + Cells[C].Right;
+      if (Def.Shaded) Drawer->Fill(L, Top, R, Bottom, Def.Shade);
+      if (!Cells[C].Lines) continue;
+      // Below the top padding; a cell aligned to the centre or the bottom moves down by its share of
+      // the room the row leaves it.
+      const double Room = Height - Cells[C].Height;
+      double LineTop = Top + Thickness(Def.Top) + std::max(0, Def.PadTop) +
+                       (Def.VerticalAlignment == 1 ? Room / 2 : Def.VerticalAlignment == 2 ? Room : 0);
+      const double TextLeft = Rc.Left + Cells[C].TextLeft, TextWidth = Cells[C].TextRight - Cells[C].TextLeft;
+      // Lines the cell cannot hold (a row of fixed height) are left out.
+      for (const TRichLine& Line : *Cells[C].Lines) {
+        auto [H, Base] = LineBox(Line, F);
+        if (LineTop + H > Bottom + 0.01) break;
+        Drawer->Draw(P, Line, TextLeft, TextWidth, LineTop, LineTop + H, LineTop + Base, &Def.Alignment);
+        LineTop += H;
+      }
+    }
+    // Borders over the shading and the text, each inside its cell's edge.
+    for (size_t C = 0; C < Cells.size(); ++C) {
+      const TRichCell& Def = F.Cells[C];
+      const double L = Rc.Left + Cells[C].Left, R = Rc.Left + Cells[C].Right;
+      // A double border is two lines of its width with as much between them.
+      auto Border = [&](const TRichBorder& B, double X0, double Y0, double X1, double Y1, bool Across) {
+        if (!B.Width) return;
+        const double W = B.Width;
+        if (!B.Double) return Drawer->Fill(X0, Y0, X1, Y1, B.Color);
+        if (Across) {
+          Drawer->Fill(X0, Y0, X1, Y0 + W, B.Color);
+          Drawer->Fill(X0, Y1 - W, X1, Y1, B.Color);
+        } else {
+          Drawer->Fill(X0, Y0, X0 + W, Y1, B.Color);
+          Drawer->Fill(X1 - W, Y0, X1, Y1, B.Color);
+        }
+      };
+      Border(Def.Top, L, Top, R, Top + Thickness(Def.Top), true);
+      Border(Def.Bottom, L, Bottom - Thickness(Def.Bottom), R, Bottom, true);
+      Border(Def.Left, L, Top, L + Thickness(Def.Left), Bottom, false);
+      Border(Def.RightBorder, R - Thickness(Def.RightBorder), Top, R, Bottom, false);
+    }
+  }
+  Y = Bottom;
+  if (UsedBottom) *UsedBottom = static_cast<int>(std::ceil(std::min(Y, static_cast<double>(Rc.Bottom)) - 0.01));
+  return true;
 }

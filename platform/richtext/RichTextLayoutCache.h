@@ -12,6 +12,7 @@ struct TRichLine {
   int Start = 0;   // offset in the paragraph's text
   int Length = 0;  // characters of the text (a line break included, the mark not)
   double Ascent = 0, Descent = 0;  // twips, the line's tallest font
+  double ObjectAscent = 0;         // twips, its tallest picture (standing on the baseline)
   double Width = 0;                // twips, trailing spaces left out
   bool FirstOfParagraph = false, LastOfParagraph = false;
 };

@@ -85,6 +85,8 @@ void TRtfReader::OpenGroup() {
     return;
   }
   FStack.push_back(FState);
+  // A style sheet entry: a paragraph style, number 0, unless its words say otherwise.
+  if (FState.Destination == TDestination::StyleSheet && FStyleNumber < 0 && FStyle.Words.empty()) FStyleNumber = 0;
 }
 
 void TRtfReader::CloseGroup() {
@@ -99,6 +101,9 @@ void TRtfReader::CloseGroup() {
   if (Leaving == TDestination::FontTable) EndFontEntry();  // an entry's own group, or the table's
   FState = std::move(FStack.back());
   FStack.pop_back();
+  if (Leaving == TDestination::Picture && FState.Destination != TDestination::Picture) EndPicture();
+  if (Leaving == TDestination::StyleSheet) EndStyleEntry();  // an entry without its ';'
+
   if (Leaving == TDestination::FontTable && FState.Destination != TDestination::FontTable) FontTableRead();
   if (Leaving == TDestination::ColorTable && FState.Destination != TDestination::ColorTable) EndColorEntry(false);
 }
@@ -202,6 +207,7 @@ void TRtfReader::ControlSymbol(uint8_t C) {
 }
 
 void TRtfReader::TextByte(uint8_t C) {
+  if (FState.Destination == TDestination::Picture) return PictureByte(C);
   if (FUnicodeSkip > 0) {
     --FUnicodeSkip;
     return;
@@ -228,6 +234,17 @@ void TRtfReader::SkipDestination() {
   // "\*" and the destinations this reader does not keep: the group goes whole.
   // Outside any group (the document's own level) the word is ignored.
   if (FStack.size() <= 1) return;
+  // A character style's entry ("{\*\cs10 ...}") is read with the style sheet.
+  if (FState.Destination == TDestination::StyleSheet) return;
+  // The picture a word processor gives in its own form ("\*\shppict") is read, and so are the list
+  // tables; what follows a picture for older readers ("\nonshppict") is skipped.
+  for (std::string_view Read : {"\\shppict", "\\listtable", "\\listoverridetable"}) {
+    const std::string_view Next(reinterpret_cast<const char*>(FIn.Data() + FIn.Offset()),
+                                std::min(FIn.Remaining(), Read.size() + 1));
+    if (Next.substr(0, Read.size()) == Read &&
+        (Next.size() == Read.size() || !IsLetter(static_cast<uint8_t>(Next[Read.size()]))))
+      return;
+  }
   SkipGroup();
   FState = std::move(FStack.back());
   FStack.pop_back();

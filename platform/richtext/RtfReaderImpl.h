@@ -1,7 +1,9 @@
 #pragma once
 // The RTF reader's state (private to the module): RtfReader.cpp reads bytes,
 // groups and control words; RtfWords.cpp holds the table of words and what
-// each one does to the state, the tables and the document.
+// each one does to the state, the tables and the document; RtfStyles.cpp,
+// RtfLists.cpp, RtfTables.cpp and RichTextPicture.cpp the style sheet, lists,
+// table rows and pictures.
 #include <map>
 #include <optional>
 #include <string>
@@ -11,7 +13,7 @@
 #include "platform/classes/ByteReader.h"
 #include "platform/richtext/RichTextDocument.h"
 
-enum class TDestination { Text, FontTable, ColorTable };
+enum class TDestination { Text, FontTable, ColorTable, Picture, StyleSheet, ListTable, LevelText, ListOverrides };
 
 // What a group saves and its closing brace restores.
 struct TRtfState {
@@ -20,6 +22,8 @@ struct TRtfState {
   TRichParaFormat Para;
   int Font = -1;  // the font table entry chosen with \f, -1 before any
   TTabKind NextTabKind = TTabKind::Left;
+  bool InTable = false;  // \intbl: the paragraph is in a table row
+  int List = -1, ListLevel = 0;  // \ls, \ilvl: the paragraph's list (-1: none) and level
   int UnicodeFallback = 1;  // \uc
   bool Hidden = false;
 };
@@ -54,6 +58,16 @@ private:
   void EndColorEntry(bool Always);
   std::optional<TColorRef> Color(int Index) const;
   void AddTab(int Position);
+  // Pictures: \pict starts one, its hex digits or \bin bytes are its data, and the end of its
+  // group puts it in the text (RtfPicture.cpp).
+  void StartPicture();
+  void PictureByte(uint8_t C);
+  void EndPicture();
+  // Styles: the style sheet's entries kept as the formatting words they hold, and given to the text
+  // again where \s or \cs names them (RtfStyles.cpp).
+  bool StyleWord(std::string_view Word, bool HasParam, int Param);
+  void EndStyleEntry();
+  void ApplyStyle(bool Character, int Number);
 
   // A word's effect; the table in RtfWords.cpp names one per word.
   using THandler = void (*)(TRtfReader& R, bool HasParam, int Param);
@@ -90,4 +104,55 @@ private:
   int FRed = 0, FGreen = 0, FBlue = 0;
   bool FColorPending = false;
   bool FColorTableRead = false;
+
+  struct TStyleWord {
+    std::string Name;
+    bool HasParam = false;
+    int Param = 0;
+  };
+  struct TStyle {
+    int Based = -1;
+    std::vector<TStyleWord> Words;
+  };
+  std::map<int, TStyle> FParaStyles, FCharStyles;
+  TStyle FStyle;          // the entry being read
+  int FStyleNumber = -1;  // and its number (-1: none yet, or an entry of a kind not kept)
+  bool FStyleCharacter = false;
+
+  // Lists (RtfLists.cpp): the list table's levels (number kind, start, text with the places of the
+  // level numbers), the overrides that number them, and each list's count so far. A paragraph of a
+  // list whose number the document does not write (\listtext) gets it at its start.
+  struct TListLevel {
+    int Kind = 0, Start = 1;  // \levelnfc, \levelstartat
+    std::u16string Text;      // characters 0-8 stand for the numbers of those levels
+  };
+  struct TList {
+    int Id = 0;
+    std::vector<TListLevel> Levels;
+  };
+  void ListWord(std::string_view Word, int Param);
+  void ParagraphText();
+  std::vector<TList> FLists;
+  std::map<int, int> FListOverrides;              // \ls: \listid
+  std::map<int, std::vector<int>> FListCounts;    // \ls: the count of each level (0: not started)
+  int FOverrideList = 0;
+  bool FParaStarted = false, FParaNumbered = false;
+  size_t FKept = 0;  // characters given to the document (text and marks)
+
+  // Tables (RtfTables.cpp): the row definition being read (\trowd ... \cellx), the cell being
+  // defined and which of its borders the border words go to, and the row's cells so far.
+  void Cell();
+  void Row();
+  TRichParaFormat RowFormat();
+  TRichParaFormat FRow, FRowInUse;
+  TRichCell FCellDef;
+  TRichBorder* FBorder = nullptr;
+  int FShadePattern = -1, FShadeColor = -1, FShading = 0;  // \clcfpat, \clcbpat, \clshdng
+  int FRowPad[4] = {-1, -1, 0, 0};                         // \trpaddl, r, t, b: the cells' own unless given
+  std::vector<TParaAlignment> FCellAlignments;
+
+  // The picture being read: its blip kind when it is one drawn here, and half a byte of hex.
+  TRichPicture FPict;
+  bool FPictKnown = false;
+  int FPictNibble = -1;
 };

@@ -25,8 +25,38 @@ struct TRtfWords {
     r.FState.Destination = TDestination::ColorTable;
   }
   static void skip(R& r, bool, int) { r.SkipDestination(); }
+  static void stylesheet(R& r, bool, int) { r.FState.Destination = TDestination::StyleSheet; }
+  static void listtable(R& r, bool, int) { r.FState.Destination = TDestination::ListTable; }
+  static void listoverridetable(R& r, bool, int) { r.FState.Destination = TDestination::ListOverrides; }
+  static void leveltext(R& r, bool, int) {
+    if (r.FState.Destination != TDestination::ListTable || r.FLists.empty() || r.FLists.back().Levels.empty()) return;
+    r.FState.Destination = TDestination::LevelText;
+    r.FLists.back().Levels.back().Text.clear();
+  }
+  static void ls(R& r, bool, int P) { r.FState.List = P; }
+  static void ilvl(R& r, bool, int P) { r.FState.ListLevel = std::clamp(P, 0, 8); }
+  // The number a word processor writes as text for readers without lists: none is made.
+  static void listtext(R& r, bool, int) { r.FParaNumbered = true; }
+  static void s(R& r, bool, int Param) { r.ApplyStyle(false, Param); }
+  static void cs(R& r, bool, int Param) { r.ApplyStyle(true, Param); }
   static void bin(R& r, bool HasParam, int Param) {
-    if (HasParam && Param > 0) r.FIn.Skip(std::min(static_cast<size_t>(Param), r.FIn.Remaining()));
+    if (!HasParam || Param <= 0) return;
+    const size_t Count = std::min(static_cast<size_t>(Param), r.FIn.Remaining());
+    if (r.FState.Destination == TDestination::Picture && r.FPictKnown)
+      r.FPict.Data.insert(r.FPict.Data.end(), r.FIn.Data() + r.FIn.Offset(), r.FIn.Data() + r.FIn.Offset() + Count);
+    r.FIn.Skip(Count);
+  }
+  // Pictures.
+  static void pict(R& r, bool, int) { r.StartPicture(); }
+  template <int TRichPicture::*Field, int Low, int High>
+  static void picnum(R& r, bool, int Param) {
+    if (r.FState.Destination == TDestination::Picture) r.FPict.*Field = std::clamp(Param, Low, High);
+  }
+  template <TRichPictureKind Kind>
+  static void blip(R& r, bool, int) {
+    if (r.FState.Destination != TDestination::Picture) return;
+    r.FPict.Kind = Kind;
+    r.FPictKnown = true;
   }
   // Document.
   static void deff(R& r, bool, int Param) { r.FDefaultFont = Param; }
@@ -82,6 +112,21 @@ struct TRtfWords {
     r.FState.Char.AutoColor = !C;
     r.FState.Char.Color = C.value_or(0);
   }
+  static void super(R& r, bool H, int P) {
+    r.FState.Char.Superscript = On(H, P);
+    r.FState.Char.Subscript = false;
+  }
+  static void sub(R& r, bool H, int P) {
+    r.FState.Char.Subscript = On(H, P);
+    r.FState.Char.Superscript = false;
+  }
+  static void nosupersub(R& r, bool, int) { r.FState.Char.Superscript = r.FState.Char.Subscript = false; }
+  // Half-points, 6 unless given.
+  static void up(R& r, bool H, int P) { r.FState.Char.Offset = std::clamp(H ? P : 6, 0, MaxFontTwips / 10) * 10; }
+  static void dn(R& r, bool H, int P) { r.FState.Char.Offset = -std::clamp(H ? P : 6, 0, MaxFontTwips / 10) * 10; }
+  static void scaps(R& r, bool H, int P) { r.FState.Char.SmallCaps = On(H, P); }
+  static void expnd(R& r, bool, int P) { r.FState.Char.Spacing = std::clamp(P, -400, 400) * 5; }  // quarter points
+  static void expndtw(R& r, bool, int P) { r.FState.Char.Spacing = std::clamp(P, -2000, 2000); }
   static void highlight(R& r, bool, int Param) {
     std::optional<TColorRef> C = r.Color(Param);
     r.FState.Char.AutoBackColor = !C;
@@ -91,6 +136,8 @@ struct TRtfWords {
   static void pard(R& r, bool, int) {
     r.FState.Para = TRichParaFormat();
     r.FState.NextTabKind = TTabKind::Left;
+    r.FState.InTable = false;
+    r.FState.List = -1, r.FState.ListLevel = 0;
   }
   static void ql(R& r, bool, int) { r.FState.Para.Alignment = TParaAlignment::Left; }
   static void qr(R& r, bool, int) { r.FState.Para.Alignment = TParaAlignment::Right; }
@@ -108,8 +155,89 @@ struct TRtfWords {
   static void tqdec(R& r, bool, int) { r.FState.NextTabKind = TTabKind::Decimal; }
   static void tx(R& r, bool, int P) { r.AddTab(P); }
   static void tb(R& r, bool, int) { r.FState.NextTabKind = TTabKind::Left; }  // bar tabs draw no stop
+  // Tables.
+  static void trowd(R& r, bool, int) {
+    r.FRow = TRichParaFormat{};
+    r.FRowPad[0] = r.FRowPad[1] = -1, r.FRowPad[2] = r.FRowPad[3] = 0;
+    NewCellDef(r);
+    r.FBorder = nullptr;
+    r.FShadePattern = r.FShadeColor = -1, r.FShading = 0;
+  }
+  static void trgaph(R& r, bool, int P) { r.FRow.CellGap = Twips(P); }
+  static void trleft(R& r, bool, int P) { r.FRow.RowLeft = Twips(P); }
+  static void trrh(R& r, bool, int P) { r.FRow.RowHeight = Twips(P); }
+  static void cellx(R& r, bool, int P) {
+    if (r.FShadeColor >= 0 || r.FShading > 0) {
+      // The pattern colour over the background colour, in the shading's share (hundredths of a per cent).
+      const TColorRef Back = r.Color(r.FShadeColor).value_or(0xFFFFFF), Fore = r.Color(r.FShadePattern).value_or(0);
+      const int Share = r.FShadeColor >= 0 && r.FShading == 0 ? 0 : std::clamp(r.FShading, 0, 10000);
+      auto Mix = [&](int Shift) {
+        return static_cast<TColorRef>(((Back >> Shift & 0xFF) * (10000 - Share) + (Fore >> Shift & 0xFF) * Share) / 10000)
+               << Shift;
+      };
+      r.FCellDef.Shaded = true;
+      r.FCellDef.Shade = Mix(0) | Mix(8) | Mix(16);
+    }
+    r.FCellDef.Right = Twips(P);
+    // Padding the cell does not give is the row's.
+    int* Pads[] = {&r.FCellDef.PadLeft, &r.FCellDef.PadRight, &r.FCellDef.PadTop, &r.FCellDef.PadBottom};
+    for (int I = 0; I < 4; ++I)
+      if (*Pads[I] == (I < 2 ? -1 : -2)) *Pads[I] = r.FRowPad[I];
+    if (r.FRow.Cells.size() < static_cast<size_t>(MaxTableCells)) r.FRow.Cells.push_back(r.FCellDef);
+    NewCellDef(r);
+    r.FBorder = nullptr;
+    r.FShadePattern = r.FShadeColor = -1, r.FShading = 0;
+  }
+  // A cell definition not yet given its padding (-2 on top and bottom: not given).
+  static void NewCellDef(R& r) {
+    r.FCellDef = TRichCell{};
+    r.FCellDef.PadTop = r.FCellDef.PadBottom = -2;
+  }
+  static int Pad(int P) { return std::clamp(P, 0, MaxIndentTwips); }
+  static void clpadl(R& r, bool, int P) { r.FCellDef.PadLeft = Pad(P); }
+  static void clpadr(R& r, bool, int P) { r.FCellDef.PadRight = Pad(P); }
+  static void clpadt(R& r, bool, int P) { r.FCellDef.PadTop = Pad(P); }
+  static void clpadb(R& r, bool, int P) { r.FCellDef.PadBottom = Pad(P); }
+  static void trpaddl(R& r, bool, int P) { r.FRowPad[0] = Pad(P); }
+  static void trpaddr(R& r, bool, int P) { r.FRowPad[1] = Pad(P); }
+  static void trpaddt(R& r, bool, int P) { r.FRowPad[2] = Pad(P); }
+  static void trpaddb(R& r, bool, int P) { r.FRowPad[3] = Pad(P); }
+  static void clvertalt(R& r, bool, int) { r.FCellDef.VerticalAlignment = 0; }
+  static void clvertalc(R& r, bool, int) { r.FCellDef.VerticalAlignment = 1; }
+  static void clvertalb(R& r, bool, int) { r.FCellDef.VerticalAlignment = 2; }
+  static void clbrdrt(R& r, bool, int) { r.FBorder = &r.FCellDef.Top; }
+  static void clbrdrl(R& r, bool, int) { r.FBorder = &r.FCellDef.Left; }
+  static void clbrdrb(R& r, bool, int) { r.FBorder = &r.FCellDef.Bottom; }
+  static void clbrdrr(R& r, bool, int) { r.FBorder = &r.FCellDef.RightBorder; }
+  static void trbrdr(R& r, bool, int) { r.FBorder = nullptr; }  // the row's own borders: the cells' count
+  static void brdrline(R& r, bool, int) {
+    if (r.FBorder && r.FBorder->Width == 0) r.FBorder->Width = 15;
+  }
+  static void brdrdb(R& r, bool H, int P) {
+    brdrline(r, H, P);
+    if (r.FBorder) r.FBorder->Double = true;
+  }
+  static void brdrnone(R& r, bool, int) {
+    if (r.FBorder) r.FBorder->Width = 0;
+  }
+  static void brdrw(R& r, bool, int P) {
+    if (r.FBorder) r.FBorder->Width = std::clamp(P, 1, 300);
+  }
+  static void brdrcf(R& r, bool, int P) {
+    if (r.FBorder) r.FBorder->Color = r.Color(P).value_or(0);
+  }
+  static void clcbpat(R& r, bool, int P) { r.FShadeColor = P; }
+  static void clcfpat(R& r, bool, int P) { r.FShadePattern = P; }
+  static void clshdng(R& r, bool, int P) { r.FShading = P; }
+  static void intbl(R& r, bool, int) { r.FState.InTable = true; }
+  static void cell(R& r, bool, int) { r.Cell(); }
+  static void row(R& r, bool, int) { r.Row(); }
   // Text.
-  static void par(R& r, bool, int) { r.Paragraph(); }
+  static void par(R& r, bool, int) {
+    // A paragraph inside a table cell goes on in the cell, on a new line.
+    if (r.FState.InTable && !r.FRow.Cells.empty()) return r.Special(u'\v');
+    r.Paragraph();
+  }
   static void line(R& r, bool, int) { r.Special(u'\v'); }
   static void tab(R& r, bool, int) { r.Special(u'\t'); }
   template <char16_t C>
@@ -122,19 +250,35 @@ const std::map<std::string_view, TRtfReader::THandler>& TRtfReader::Words() {
   using W = TRtfWords;
   static const std::map<std::string_view, THandler> Table = {
       // Destinations read.
-      {"fonttbl", W::fonttbl}, {"colortbl", W::colortbl},
+      {"fonttbl", W::fonttbl}, {"colortbl", W::colortbl}, {"stylesheet", W::stylesheet},
+      {"s", W::s}, {"cs", W::cs}, {"listtable", W::listtable}, {"listoverridetable", W::listoverridetable},
+      {"leveltext", W::leveltext}, {"ls", W::ls}, {"ilvl", W::ilvl}, {"listtext", W::listtext},
+      {"pntext", W::listtext},
       // Destinations skipped whole (those written without "\*").
-      {"stylesheet", W::skip}, {"info", W::skip}, {"pict", W::skip}, {"object", W::skip},
+      {"info", W::skip}, {"object", W::skip},
       {"header", W::skip}, {"headerl", W::skip}, {"headerr", W::skip}, {"headerf", W::skip},
       {"footer", W::skip}, {"footerl", W::skip}, {"footerr", W::skip}, {"footerf", W::skip},
-      {"footnote", W::skip}, {"fldinst", W::skip}, {"pntext", W::skip}, {"pn", W::skip},
-      {"listtable", W::skip}, {"listoverridetable", W::skip}, {"revtbl", W::skip}, {"filetbl", W::skip},
+      {"footnote", W::skip}, {"fldinst", W::skip}, {"pn", W::skip},
+{"revtbl", W::skip}, {"filetbl", W::skip},
       {"xe", W::skip}, {"tc", W::skip}, {"txe", W::skip}, {"nonshppict", W::skip}, {"shp", W::skip},
       {"shpinst", W::skip}, {"shprslt", W::skip}, {"template", W::skip}, {"atnid", W::skip},
       {"annotation", W::skip}, {"bkmkstart", W::skip}, {"bkmkend", W::skip}, {"falt", W::skip},
       {"panose", W::skip}, {"themedata", W::skip}, {"colorschememapping", W::skip},
       {"datastore", W::skip}, {"latentstyles", W::skip}, {"rsidtbl", W::skip}, {"generator", W::skip},
       {"bin", W::bin},
+      // Pictures.
+      {"pict", W::pict}, {"pngblip", W::blip<TRichPictureKind::Png>},
+      {"jpegblip", W::blip<TRichPictureKind::Jpeg>}, {"emfblip", W::blip<TRichPictureKind::Emf>},
+      {"wmetafile", W::blip<TRichPictureKind::Wmf>},
+      {"picw", W::picnum<&TRichPicture::PicW, 0, 1000000>}, {"pich", W::picnum<&TRichPicture::PicH, 0, 1000000>},
+      {"picwgoal", W::picnum<&TRichPicture::GoalW, 0, 1000000>},
+      {"pichgoal", W::picnum<&TRichPicture::GoalH, 0, 1000000>},
+      {"picscalex", W::picnum<&TRichPicture::ScaleX, 1, 10000>},
+      {"picscaley", W::picnum<&TRichPicture::ScaleY, 1, 10000>},
+      {"piccropl", W::picnum<&TRichPicture::CropL, -1000000, 1000000>},
+      {"piccropr", W::picnum<&TRichPicture::CropR, -1000000, 1000000>},
+      {"piccropt", W::picnum<&TRichPicture::CropT, -1000000, 1000000>},
+      {"piccropb", W::picnum<&TRichPicture::CropB, -1000000, 1000000>},
       // Document.
       {"deff", W::deff}, {"deftab", W::deftab}, {"uc", W::uc}, {"u", W::u},
       // Font table.
@@ -146,14 +290,27 @@ const std::map<std::string_view, TRtfReader::THandler>& TRtfReader::Words() {
       {"plain", W::plain}, {"b", W::b}, {"i", W::i}, {"ul", W::ul}, {"uld", W::ul}, {"uldb", W::ul},
       {"uldash", W::ul}, {"ulw", W::ul}, {"ulth", W::ul}, {"ulwave", W::ul}, {"ulnone", W::ulnone},
       {"strike", W::strike}, {"striked", W::strike}, {"v", W::v}, {"fs", W::fs}, {"cf", W::cf},
+      {"super", W::super}, {"sub", W::sub}, {"nosupersub", W::nosupersub}, {"up", W::up}, {"dn", W::dn},
+      {"scaps", W::scaps}, {"expnd", W::expnd}, {"expndtw", W::expndtw},
       {"highlight", W::highlight}, {"cb", W::highlight}, {"chcbpat", W::highlight},
       // Paragraph attributes.
       {"pard", W::pard}, {"ql", W::ql}, {"qr", W::qr}, {"qc", W::qc}, {"qj", W::qj}, {"li", W::li},
       {"ri", W::ri}, {"fi", W::fi}, {"sb", W::sb}, {"sa", W::sa}, {"sl", W::sl}, {"slmult", W::slmult},
       {"tqr", W::tqr}, {"tqc", W::tqc}, {"tqdec", W::tqdec}, {"tx", W::tx}, {"tb", W::tb},
       // Text. Sections, pages and table rows end paragraphs; cells end with a tab.
-      {"par", W::par}, {"sect", W::par}, {"page", W::par}, {"row", W::par}, {"line", W::line},
-      {"tab", W::tab}, {"cell", W::tab}, {"nestcell", W::tab},
+      {"par", W::par}, {"sect", W::par}, {"page", W::par}, {"row", W::row}, {"line", W::line},
+      {"tab", W::tab}, {"cell", W::cell}, {"nestcell", W::tab},
+      // Tables: the row definition, the cells' borders and shading.
+      {"trowd", W::trowd}, {"trgaph", W::trgaph}, {"trleft", W::trleft}, {"trrh", W::trrh}, {"cellx", W::cellx},
+      {"clbrdrt", W::clbrdrt}, {"clbrdrl", W::clbrdrl}, {"clbrdrb", W::clbrdrb}, {"clbrdrr", W::clbrdrr},
+      {"trbrdrt", W::trbrdr}, {"trbrdrl", W::trbrdr}, {"trbrdrb", W::trbrdr}, {"trbrdrr", W::trbrdr},
+      {"trbrdrh", W::trbrdr}, {"trbrdrv", W::trbrdr}, {"brdrs", W::brdrline}, {"brdrth", W::brdrline},
+      {"brdrdb", W::brdrdb}, {"brdrdot", W::brdrline}, {"brdrdash", W::brdrline}, {"brdrsh", W::brdrline},
+      {"brdrhair", W::brdrline}, {"brdrnone", W::brdrnone}, {"brdrw", W::brdrw}, {"brdrcf", W::brdrcf},
+      {"clpadl", W::clpadl}, {"clpadr", W::clpadr}, {"clpadt", W::clpadt}, {"clpadb", W::clpadb},
+      {"trpaddl", W::trpaddl}, {"trpaddr", W::trpaddr}, {"trpaddt", W::trpaddt}, {"trpaddb", W::trpaddb},
+      {"clvertalt", W::clvertalt}, {"clvertalc", W::clvertalc}, {"clvertalb", W::clvertalb},
+      {"clcbpat", W::clcbpat}, {"clcfpat", W::clcfpat}, {"clshdng", W::clshdng}, {"intbl", W::intbl},
       {"emdash", W::character<0x2014>}, {"endash", W::character<0x2013>}, {"bullet", W::character<0x2022>},
       {"lquote", W::character<0x2018>}, {"rquote", W::character<0x2019>}, {"ldblquote", W::character<0x201C>},
       {"rdblquote", W::character<0x201D>}, {"emspace", W::character<0x2003>}, {"enspace", W::character<0x2002>},
@@ -163,6 +320,11 @@ const std::map<std::string_view, TRtfReader::THandler>& TRtfReader::Words() {
 }
 
 void TRtfReader::Dispatch(std::string_view Word, bool HasParam, int Param) {
+  if (FState.Destination == TDestination::StyleSheet && StyleWord(Word, HasParam, Param)) return;
+  // In the list tables, their own words; others there (fonts, indents of the levels) change nothing.
+  if (FState.Destination == TDestination::ListTable || FState.Destination == TDestination::ListOverrides) {
+    if (Word != "leveltext" && Word != "bin") return ListWord(Word, Param);
+  }
   const auto& Table = Words();
   auto It = Table.find(Word);
   if (It != Table.end()) It->second(*this, HasParam, Param);
@@ -175,6 +337,7 @@ void TRtfReader::AddChar(char16_t C) {
       // pass for a paragraph mark without being one. Tabs and line breaks stay.
       if (C < 0x20 && C != u'\t' && C != u'\v') return;
       if (FState.Hidden) return;
+      if (!FParaStarted) ParagraphText();
       if (!FText.empty() && !(FState.Char == FTextFormat)) Flush();
       if (FText.empty()) FTextFormat = FState.Char;
       FText += C;
@@ -188,6 +351,19 @@ void TRtfReader::AddChar(char16_t C) {
     case TDestination::ColorTable:
       if (C == u';') EndColorEntry(true);
       break;
+    case TDestination::Picture: break;
+    case TDestination::StyleSheet:
+      if (C == u';') EndStyleEntry();
+      break;
+    case TDestination::LevelText: {
+      // A length, then the text up to ';'.
+      std::u16string& Text = FLists.back().Levels.back().Text;
+      if (C == u';') FState.Destination = TDestination::ListTable;
+      else if (Text.size() < 64) Text += C;
+      break;
+    }
+    case TDestination::ListTable:
+    case TDestination::ListOverrides: break;
   }
 }
 
@@ -197,18 +373,24 @@ void TRtfReader::Special(char16_t C) {
 
 void TRtfReader::Flush() {
   if (FText.empty()) return;
+  FKept += FText.size();
   FDoc.AppendText(FText, FTextFormat);
   FText.clear();
 }
 
 void TRtfReader::Paragraph() {
   if (FState.Destination != TDestination::Text) return;
+  if (!FCellAlignments.empty()) return Row();
+  if (!FParaStarted) ParagraphText();  // an empty item still shows its number
+  FParaStarted = FParaNumbered = false;
   Flush();
+  ++FKept;
   FDoc.AppendParagraphMark(FState.Char, FState.Para);
 }
 
 void TRtfReader::Finish() {
   Flush();
+  if (!FCellAlignments.empty()) return FDoc.SetLastParagraph(FState.Char, RowFormat());
   FDoc.SetLastParagraph(FState.Char, FState.Para);
 }
 

@@ -54,16 +54,29 @@ public:
     const auto& Paras = FDoc.Paragraphs();
     for (size_t I = 0; I < Paras.size(); ++I) {
       const TRichTextDocument::TParagraph& P = Paras[I];
+      const std::vector<TRichCell>& Cells = P.Format().Cells;
+      size_t Cell = 0;
+      if (!Cells.empty()) WriteRow(P.Format());
       WritePara(P.Format());
+      if (!Cells.empty()) WriteCellStart(Cells[0]);
       size_t Pos = 0;
       for (const TRichTextDocument::TRun& R : P.Runs) {
         Select(R.Format);
-        for (size_t K = 0; K < static_cast<size_t>(R.Length); ++K) Char(FOut, P.Text[Pos + K]);
+        const TRichPicture* Picture = FDoc.PictureOf(FDoc.FormatAt(R.Format));
+        for (size_t K = 0; K < static_cast<size_t>(R.Length); ++K)
+          if (Picture && P.Text[Pos + K] == RichObjectChar) {
+            WritePicture(*Picture);
+          } else if (P.Text[Pos + K] == RichCellMark && !Cells.empty()) {
+            FOut += "\\cell ";
+            if (++Cell < Cells.size()) WriteCellStart(Cells[Cell]);
+          } else {
+            Char(FOut, P.Text[Pos + K]);
+          }
         Pos += static_cast<size_t>(R.Length);
       }
       // The mark's format, also for the last paragraph: it is the height of an empty line.
       Select(P.MarkFormat);
-      if (I + 1 < Paras.size()) FOut += "\\par\r\n";
+      if (I + 1 < Paras.size()) FOut += Cells.empty() ? "\\par\r\n" : "\\row\r\n";
     }
     FOut += "}\r\n";
     return std::move(FOut);
@@ -83,6 +96,11 @@ private:
     for (const TRichTextDocument::TParagraph& P : FDoc.Paragraphs()) {
       for (const TRichTextDocument::TRun& R : P.Runs) Add(R.Format);
       Add(P.MarkFormat);
+      for (const TRichCell& C : P.Format().Cells) {
+        for (const TRichBorder* B : {&C.Left, &C.Top, &C.RightBorder, &C.Bottom})
+          if (B->Width) AddColor(B->Color);
+        if (C.Shaded) AddColor(C.Shade);
+      }
     }
   }
   void AddFont(const TRichCharFormat& F) {
@@ -155,6 +173,64 @@ private:
     FCurrent = -1;  // \pard leaves character attributes alone, but a fresh run start is clearer
   }
 
+  // A row's definition: its edges, then each cell's borders, shading and right edge.
+  void WriteRow(const TRichParaFormat& F) {
+    FOut += "\\trowd\\trgaph" + std::to_string(F.CellGap) + "\\trleft" + std::to_string(F.RowLeft);
+    if (F.RowHeight) FOut += "\\trrh" + std::to_string(F.RowHeight);
+    for (const TRichCell& C : F.Cells) {
+      const std::pair<const char*, const TRichBorder*> Borders[] = {
+          {"t", &C.Top}, {"l", &C.Left}, {"b", &C.Bottom}, {"r", &C.RightBorder}};
+      for (const auto& [Side, B] : Borders)
+        if (B->Width)
+          FOut += std::string("\\clbrdr") + Side + (B->Double ? "\\brdrdb" : "\\brdrs") + "\\brdrw" +
+                  std::to_string(B->Width) + "\\brdrcf" +
+                  std::to_string(FColorIndex.at(B->Color & 0xFFFFFF));
+      if (C.Shaded) FOut += "\\clcbpat" + std::to_string(FColorIndex.at(C.Shade & 0xFFFFFF));
+      const std::pair<const char*, int> Pads[] = {{"l", C.PadLeft}, {"r", C.PadRight}, {"t", C.PadTop}, {"b", C.PadBottom}};
+      for (const auto& [Side, Pad] : Pads)
+        if (Pad >= 0) FOut += std::string("\\clpadf") + Side + "3\\clpad" + Side + std::to_string(Pad);
+      if (C.VerticalAlignment == 1) FOut += "\\clvertalc";
+      if (C.VerticalAlignment == 2) FOut += "\\clvertalb";
+      FOut += "\\cellx" + std::to_string(C.Right);
+    }
+    FOut += "\r\n";
+  }
+
+  void WriteCellStart(const TRichCell& C) {
+    FOut += "\\intbl";
+    switch (C.Alignment) {
+      case TParaAlignment::Left: FOut += "\\ql "; break;
+      case TParaAlignment::Right: FOut += "\\qr "; break;
+      case TParaAlignment::Center: FOut += "\\qc "; break;
+      case TParaAlignment::Justify: FOut += "\\qj "; break;
+    }
+  }
+
+  void WritePicture(const TRichPicture& P) {
+    static const char Digits[] = "0123456789abcdef";
+    FOut += P.Kind == TRichPictureKind::Png    ? "{\\pict\\pngblip"
+            : P.Kind == TRichPictureKind::Jpeg ? "{\\pict\\jpegblip"
+            : P.Kind == TRichPictureKind::Emf  ? "{\\pict\\emfblip"
+                                               : "{\\pict\\wmetafile8";
+    auto Num = [&](const char* Word, int Value) { FOut += std::string("\\") + Word + std::to_string(Value); };
+    if (P.PicW > 0) Num("picw", P.PicW);
+    if (P.PicH > 0) Num("pich", P.PicH);
+    Num("picwgoal", P.GoalW);
+    Num("pichgoal", P.GoalH);
+    if (P.ScaleX != 100) Num("picscalex", P.ScaleX);
+    if (P.ScaleY != 100) Num("picscaley", P.ScaleY);
+    if (P.CropL) Num("piccropl", P.CropL);
+    if (P.CropR) Num("piccropr", P.CropR);
+    if (P.CropT) Num("piccropt", P.CropT);
+    if (P.CropB) Num("piccropb", P.CropB);
+    for (size_t I = 0; I < P.Data.size(); ++I) {
+      if (I % 64 == 0) FOut += "\r\n";
+      FOut += Digits[P.Data[I] >> 4];
+      FOut += Digits[P.Data[I] & 15];
+    }
+    FOut += "}";
+  }
+
   void Select(int Format) {
     if (Format == FCurrent) return;
     FCurrent = Format;
@@ -165,6 +241,12 @@ private:
     if (F.Italic) FOut += "\\i";
     if (F.Underline) FOut += "\\ul";
     if (F.StrikeOut) FOut += "\\strike";
+    if (F.Superscript) FOut += "\\super";
+    if (F.Subscript) FOut += "\\sub";
+    if (F.Offset > 0) FOut += "\\up" + std::to_string((F.Offset + 5) / 10);
+    if (F.Offset < 0) FOut += "\\dn" + std::to_string((-F.Offset + 5) / 10);
+    if (F.SmallCaps) FOut += "\\scaps";
+    if (F.Spacing) FOut += "\\expndtw" + std::to_string(F.Spacing);
     if (!F.AutoColor) FOut += "\\cf" + std::to_string(FColorIndex.at(F.Color & 0xFFFFFF));
     if (!F.AutoBackColor) FOut += "\\highlight" + std::to_string(FColorIndex.at(F.BackColor & 0xFFFFFF));
     FOut += ' ';

@@ -126,10 +126,11 @@ void TppBackgroundContainerAdapter::CreateContainer(TppBackgroundPrintRequest* R
   const std::string ClassName = Request->OwnerClass()->Name;
   const TClassInfo& OwnerClass = *Request->OwnerClass();
   TComponent* Made = nullptr;
+  TppBackgroundContainerFactory Factory = FactoryFor(OwnerClass);
   // A failure is caught here, on this thread: the application's exception event belongs to the
   // main thread and is not borrowed.
   try {
-    if (TppBackgroundContainerFactory Factory = FactoryFor(OwnerClass))
+    if (Factory)
       Made = Factory();
     else if (OwnerClass.Create && !IsWindowClass(OwnerClass))
       Made = ToComponent(OwnerClass.Create(nullptr));
@@ -144,7 +145,16 @@ void TppBackgroundContainerAdapter::CreateContainer(TppBackgroundPrintRequest* R
     if (Made) Made->Free();
     return;
   }
-  if (!Made) return RecordError("Cannot create container: " + ClassName);
+  if (!Made) {
+    // Say what would have made one: a window is never made off the main thread.
+    if (Factory)
+      return RecordError("Cannot create container: " + ClassName + ". The factory registered for it made none.");
+    const char* Why = IsWindowClass(OwnerClass) ? " is a window, which is not made on a background print thread"
+                                                : " has no constructor in its class record";
+    return RecordError("Cannot create container: " + ClassName + ". " + ClassName + Why +
+                       ": register a factory for it with RegisterBackgroundContainerClass before printing in the "
+                       "background.");
+  }
   TComponent* Found = Made->FindComponent(Request->ProducerName());
   auto* Producer = dynamic_cast<TppProducer*>(Found);
   if (!Found)

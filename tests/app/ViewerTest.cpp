@@ -457,7 +457,7 @@ TEST_F(ViewerTest, TheMainFormScrollsWithTheWheel) {
   Mains->LXPreview1->SetLXPrinter(&P);
   Mains->LXPreview1->SetZoom(200);
   TControlScrollBar* Bar = Mains->LXPreview1->VertScrollBar();
-  int Notch = TLXPreview::DesktopScrollLines() * Bar->Increment();
+  int Notch = TLXPreview::DesktopScrollLines() * TLXPreview::WheelLinePixels;
   for (TWinControl* Target : {static_cast<TWinControl*>(Mains->LXPreview1), static_cast<TWinControl*>(Mains->Panel1)}) {
     Bar->SetPosition(0);
     SendWheel(Target, -240);

@@ -38,8 +38,17 @@ void Line(const char* Procedure, int N) {
 }
 
 [[gnu::noinline]] void SleepsInMain() {
-  Line("SleepsInMain", __LINE__ + 1);
-  std::this_thread::sleep_for(std::chrono::milliseconds(2600));
+  Line("SleepsInMain", __LINE__ + 2);
+  // Past one time-out of a second, short of two: a new cycle starts only after the report.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+}
+
+// Busy until the detector has reported the same freeze twice (at most half a minute).
+[[gnu::noinline]] void HangsInMain() {
+  Line("HangsInMain", __LINE__ + 2);
+  // clang-format off
+  for (int I = 0; I < 1500 && FreezeReportCount() < 2; ++I) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // clang-format on
 }
 
 // The class of the thread object in the calling thread's record.
@@ -85,7 +94,7 @@ int main(int argc, char** argv) {
       SetExceptionNotify([](TTarvikExceptionRecord&, bool& Continue) { Continue = false; });
     RunInLoop(ThrowInHandler);
     std::printf("reports=%d\n", ReportCount());
-  } else if (Mode == "freeze") {
+  } else if (Mode == "freeze" || Mode == "freeze-long") {
     TTarvikModuleOptionsEx& O = CurrentTarvikLogOptions();
     O.SetFreezeTimeout(1);
     static bool Stops = argc > 3;
@@ -97,7 +106,7 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
     });
     O.SetFreezeActive(true);
-    RunInLoop(SleepsInMain);
+    RunInLoop(Mode == "freeze" ? SleepsInMain : HangsInMain);
     // The loop answers again: the freeze is over, and no second report comes.
     for (int I = 0; I < 30; ++I) {
       Application->ProcessMessages();

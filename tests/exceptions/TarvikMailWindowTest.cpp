@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -51,27 +52,46 @@ protected:
   static void SetUpTestSuite() { XvfbDisplay(); }
 };
 
-// The launcher that starts the mail program and ends, and the mail program started itself: either
-// way its main window, not its tool window nor another program's, comes to the front maximised,
-// and the reporter goes on as soon as it is there.
+// The launcher that starts the mail program and ends, the mail program started itself, one that
+// leaves the launcher's session, and one already running that the launcher asks for a new window:
+// each way its main window, not its tool window nor another program's, comes to the front
+// maximised, and the reporter goes on as soon as it is there.
 TEST_F(TarvikMailWindow, TheProgramsMainWindowIsShownMaximisedOnTop) {
   std::string Display = XvfbDisplay();
   ASSERT_FALSE(Display.empty());
   TEnvScope D("DISPLAY", Display);
   TWindowManager Wm(Display);
   ASSERT_TRUE(Wm.Ready()) << "openbox (scripts/deps.sh installs it)";
+  // The desktop's mail program, known by its desktop entry; its windows' class is "MivoMailer".
+  fs::create_directories(Dir + "/config");
+  fs::create_directories(Dir + "/data/applications");
+  WriteFile(Dir + "/config/mimeapps.list", "[Added Associations]\nx-scheme-handler/mailto=other.desktop;\n"
+                                           "[Default Applications]\nx-scheme-handler/mailto=mivo.desktop;\n");
+  WriteFile(Dir + "/data/applications/mivo.desktop",
+            "[Desktop Entry]\nType=Application\nName=Mail\nExec=/opt/mivo/mailer %u\nStartupWMClass=MivoMailer\n");
+  TEnvScope Config("XDG_CONFIG_HOME", Dir + "/config"), Data("XDG_DATA_HOME", Dir + "/data");
+  EXPECT_EQ(MailProgramWindowClasses(), (std::vector<std::string>{"mivo", "mivomailer", "mailer"}));
+
   const std::string Child = MOR_MAIL_WINDOW_CHILD;
+  const std::string Out = "'" + Dir + "/windows'";
+  const std::string Setsid = fs::exists("/usr/bin/setsid") ? "/usr/bin/setsid" : "/bin/setsid";
   struct {
     const char* Name;
     std::string Then;
+    bool Running;
   } Cases[] = {
-      {"launcher", "echo $$ > '" + Dir + "/group'\n'" + Child + "' '" + Dir + "/windows' 300 &"},
-      {"program", "echo $$ > '" + Dir + "/group'\nexec '" + Child + "' '" + Dir + "/windows' 300"},
+      {"launcher", "echo $$ > '" + Dir + "/group'\n'" + Child + "' " + Out + " 300 &", false},
+      {"program", "echo $$ > '" + Dir + "/group'\nexec '" + Child + "' " + Out + " 300", false},
+      {"detached", "'" + Setsid + "' -f '" + Child + "' " + Out + " 300", false},
+      {"running", "kill -USR1 $(cat '" + Dir + "/running')", true},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
     fs::remove(Dir + "/windows");
-    // Another program's window, opened last, is in front before the mail.
+    fs::remove(Dir + "/windows.ready");
+    fs::remove(Dir + "/group");
+    // Another program's window, opened last, is in front before the mail; it is of the mail
+    // program's class too, but was there before the mail was asked for.
     TChildProcess Other = StartProgram(Child, {Dir + "/other", "0"});
     TFinally EndOther([&] {
       ::kill(Other.Pid, SIGTERM);
@@ -79,15 +99,33 @@ TEST_F(TarvikMailWindow, TheProgramsMainWindowIsShownMaximisedOnTop) {
       fs::remove(Dir + "/other");
     });
     std::map<std::string, unsigned long> OtherIds = WindowIds(Dir + "/other");
-    ASSERT_EQ(OtherIds.size(), 2u);
+    ASSERT_EQ(OtherIds.count("main"), 1u);
+    // Managed, and so on the screen before the mail is asked for.
+    for (int I = 0; I < 100 && ActiveWindow(Display) != OtherIds["main"]; ++I)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::optional<TChildProcess> Running;
+    if (C.Running) {
+      Running = StartProgram(Child, {Dir + "/windows", "-1"});
+      for (int I = 0; I < 200 && !FileExists(Dir + "/windows.ready"); ++I)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      WriteFile(Dir + "/running", std::to_string(Running->Pid));
+    }
     Stub("xdg-email", 0, C.Then);
-    TFinally EndMail([&] { EndGroup(Dir + "/group"); });
+    TFinally EndMail([&] {
+      EndGroup(Dir + "/group");
+      if (Running) {
+        ::kill(Running->Pid, SIGTERM);
+        WaitChild(*Running);
+      } else if (int Pid = int(WindowIds(Dir + "/windows")["pid"]); Pid > 0) {
+        ::kill(Pid, SIGTERM);
+      }
+    });
 
     auto Start = Clock::now();
     EXPECT_TRUE(MapiSendMail("dev@x.example", "Erro", "Texto", {}));
     EXPECT_LT(Clock::now() - Start, std::chrono::milliseconds(MailProgramWaitMs - 2000));
     std::map<std::string, unsigned long> Ids = WindowIds(Dir + "/windows");
-    ASSERT_EQ(Ids.size(), 2u);
+    ASSERT_EQ(Ids.count("main"), 1u);
     // The window manager acts on the requests in its own time.
     for (int I = 0; I < 100 && !(Maximised(WindowStates(Display, Ids["main"])) && ActiveWindow(Display) == Ids["main"]);
          ++I)

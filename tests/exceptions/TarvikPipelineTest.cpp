@@ -420,7 +420,7 @@ TEST(TarvikPipeline, ExceptionInAnEventHandlerGoesToTheReporterFirst) {
 
 // A main thread that sleeps past the time-out gives one report, with its stack at the sleep. The
 // report is made in the detector's thread, whose record carries the detector.
-TEST(TarvikPipeline, FrozenMainThreadIsReportedOnce) {
+TEST(TarvikPipeline, FrozenMainThreadIsReportedOncePerTimeout) {
   TRun R = RunPipeline({"freeze"}, {}, MOR_GUI_CHILD);
   EXPECT_EQ(R.Exit, 0) << R.Output;
   ASSERT_EQ(R.Reports.size(), 1u) << R.Output;
@@ -429,6 +429,13 @@ TEST(TarvikPipeline, FrozenMainThreadIsReportedOnce) {
   ExpectFrames(R, R.Reports[0], {"SleepsInMain"});
   EXPECT_NE(R.Output.find("freezes=1\n"), std::string::npos) << R.Output;
   EXPECT_EQ(Count(R.Output, "notified in TFreezeThread\n"), 1u) << R.Output;
+
+  // After a report a new cycle starts: a freeze that goes on is reported again.
+  R = RunPipeline({"freeze-long"}, {}, MOR_GUI_CHILD);
+  EXPECT_EQ(R.Exit, 0) << R.Output;
+  ASSERT_EQ(R.Reports.size(), 2u) << R.Output;
+  for (const std::string& Report : R.Reports) ExpectFrames(R, Report, {"HangsInMain"});
+  EXPECT_NE(R.Output.find("freezes=2\n"), std::string::npos) << R.Output;
 }
 
 // Freeze detection switched off by a handler of the freeze's own report: the detector cannot end

@@ -170,10 +170,9 @@ TEST_F(LXStandardPreviewTest, ProgressPanelAndWheel) {
   Window->LXPreview->SetZoom(200);
   TControlScrollBar* Bar = Window->LXPreview->VertScrollBar();
   Bar->SetPosition(500);
-  // A notch: the desktop's scroll lines, each a line of the bar as the desktop counts it.
-  int Step = Window->ScrollLines() * Bar->Increment();
+  // A notch: the desktop's scroll lines, each of 3 pixels.
+  int Step = Window->ScrollLines() * 3;
   EXPECT_EQ(Window->ScrollLines(), TLXPreview::DesktopScrollLines());
-  EXPECT_GE(Step, 3 * 20);
   struct Case {
     int Delta, Moved;
   } Cases[] = {{240, -2 * Step}, {100, 0}, {-120, Step}, {-359, 2 * Step}};

@@ -7,11 +7,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 
 #include "EmfFixtures.h"
 #include "platform/classes/ByteReader.h"
 #include "platform/graphics/Metafile.h"
+#include "platform/graphics/QtPainterDC.h"
+#include "platform/graphics/WmfPlayer.h"
 #include "platform/rtl/SysUtils.h"
 #include "tests/TestTemp.h"
 #include "tests/platform/printing/PdfProbe.h"
@@ -42,7 +45,8 @@ TMetafile SmallPage() {
 // picture): a drawing program's pattern brushes played at (100, 0) (a 2 x 2 checker
 // of blue and red over (100, 0)-(140, 40), an 8 x 8 monochrome pattern in green and yellow over
 // (148, 0)-(188, 40)); a black fill clipped to the squares (10, 10)-(40, 40) and (60, 10)-(90, 40);
-// then, the clip removed, a black fill of (0, 60)-(100, 90).
+// a black ring clipped in two steps, (110, 50)-(190, 95) less (130, 62)-(170, 83); then, the clip
+// removed, a black fill of (0, 60)-(100, 90).
 TMetafile ClipAndPatternPage() {
   TMetafile Patterns;
   Patterns.SetData(emftest::PatternBrushEmf());
@@ -57,6 +61,10 @@ TMetafile ClipAndPatternPage() {
   C.SelectClipRegion(&Squares);
   C.Brush().SetColor(clBlack);
   C.FillRect(Rect(0, 0, 100, 50));
+  const TRect Outer = Rect(110, 50, 190, 95);
+  C.SelectClipRect(&Outer);
+  C.ExcludeClipRect(Rect(130, 62, 170, 83));
+  C.FillRect(Rect(100, 45, 200, 100));
   C.SelectClipRect(nullptr);
   C.FillRect(Rect(0, 60, 100, 90));
   C.End();
@@ -97,9 +105,9 @@ std::set<QRgb> ColoursIn(const QImage& Img, double Scale, const QRect& R) {
   return Found;
 }
 
-// ClipAndPatternPage as read at 4 image pixels a page pixel.
-void ExpectClipAndPatterns(const QImage& Img) {
-  const double Scale = 4;
+// The clips of ClipAndPatternPage as read at Scale image pixels a page pixel, which every reader
+// must draw alike.
+void ExpectClips(const QImage& Img, double Scale) {
   const QRgb Black = 0x000000, White = 0xFFFFFF;
   struct TCase {
     const char* What;
@@ -110,11 +118,22 @@ void ExpectClipAndPatterns(const QImage& Img) {
       {"the second square", QRect(62, 12, 26, 26), {Black}},
       {"between the squares", QRect(42, 12, 16, 26), {White}},
       {"above the squares", QRect(12, 2, 76, 6), {White}},
+      {"the ring's left side", QRect(112, 52, 16, 41), {Black}},
+      {"the ring's top", QRect(112, 52, 76, 8), {Black}},
+      {"the ring's hole", QRect(132, 64, 36, 17), {White}},
+      {"beside the ring", QRect(101, 52, 7, 41), {White}},
       {"the fill after the clip", QRect(2, 62, 96, 26), {Black}},
-      {"the checker pattern", QRect(102, 2, 36, 36), {0x0000FF, 0xFF0000}},
-      {"the monochrome pattern", QRect(150, 2, 36, 36), {0x00FF00, 0xFFFF00}},
   };
   for (const TCase& C : Cases) EXPECT_EQ(ColoursIn(Img, Scale, C.Area), C.Colours) << C.What;
+}
+
+// ClipAndPatternPage as read at 4 image pixels a page pixel.
+void ExpectClipAndPatterns(const QImage& Img) {
+  const double Scale = 4;
+  ExpectClips(Img, Scale);
+  EXPECT_EQ(ColoursIn(Img, Scale, QRect(102, 2, 36, 36)), (std::set<QRgb>{0x0000FF, 0xFF0000})) << "the checker";
+  EXPECT_EQ(ColoursIn(Img, Scale, QRect(150, 2, 36, 36)), (std::set<QRgb>{0x00FF00, 0xFFFF00}))
+      << "the monochrome pattern";
 }
 }  // namespace
 
@@ -231,6 +250,27 @@ TEST(WmfRecorderTest, AnIndependentReaderClipsToRegionsAndPaintsPatterns) {
   }
 }
 
+// Our own player draws what the recorder wrote: the clips, each built afresh from its rectangles.
+TEST(WmfRecorderTest, TheWmfPlayerDrawsTheRecordedClips) {
+  TTestTempFiles Temp;
+  const std::string File = SavedAsWmf(ClipAndPatternPage(), Temp);
+  std::ifstream In(File, std::ios::binary);
+  const std::vector<uint8_t> Bytes((std::istreambuf_iterator<char>(In)), {});
+  ASSERT_TRUE(IsWmf(Bytes.data(), Bytes.size()));
+  QImage Img(800, 400, QImage::Format_RGB32);
+  Img.fill(Qt::white);
+  {
+    TQtPainterDC Dc(&Img, 96, 96);
+    const TEmfPlayResult R = PlayWinMetaFile(Dc, Bytes.data(), Bytes.size(), TRect{0, 0, 800, 400});
+    EXPECT_EQ(R.Failed, 0);
+    EXPECT_GT(R.Played, 10);
+  }
+  ExpectClips(Img, 4);
+  const std::vector<uint8_t> Junk = {1, 2, 3};
+  TQtPainterDC Dc(&Img, 96, 96);
+  EXPECT_THROW(PlayWinMetaFile(Dc, Junk.data(), Junk.size(), TRect{0, 0, 8, 8}), EInvalidGraphic);
+}
+
 // A monochrome pattern paints in the text and background colours of the moment: its black pixels
 // (the left half of each 8 pixels, the reader tiling from its image's corner) in the text colour,
 // and a colour changed after the brush was chosen is the one the next shape gets.
@@ -263,9 +303,10 @@ TEST(WmfRecorderTest, AMonochromePatternPaintsInTheColoursOfTheMoment) {
     }
 }
 
-// A reader that ignores region records (LibreOffice's) still clips a narrowing region right, from the
-// rectangle records that follow it; it paints a pattern brush in its bitmap's average colour, which
-// shows the bitmaps it read: the checker's, and the monochrome one in the colours of the moment.
+// A reader that does not read region records (LibreOffice's) follows every clip from the rectangle
+// records that follow each region: the squares, a ring made in two steps with its hole, and a fill
+// once the clip is removed. It paints a pattern brush in its bitmap's average colour, which shows
+// the bitmaps it read: the checker's, and the monochrome one in the colours of the moment.
 TEST(WmfRecorderTest, AReaderWithoutRegionsClipsFromTheRectangles) {
   if (!HaveTool("soffice")) GTEST_SKIP() << "LibreOffice is not installed (in scripts/deps.sh)";
   TTestTempFiles Temp;
@@ -275,25 +316,44 @@ TEST(WmfRecorderTest, AReaderWithoutRegionsClipsFromTheRectangles) {
   const std::string Bytes((std::istreambuf_iterator<char>(In)), {});
   TByteReader Header(reinterpret_cast<const uint8_t*>(Bytes.data()), Bytes.size());
   const int W = Header.I16(10), H = Header.I16(12);  // twips: 1440 units an inch
-  std::string Hex;
-  for (size_t I = 22; I < Bytes.size(); ++I) Hex += Format("%2.2x", {static_cast<int>(static_cast<uint8_t>(Bytes[I]))});
+  auto Picture = [](const std::string& File, int Width, int Height) {
+    std::ifstream In(File, std::ios::binary);
+    const std::string Bytes((std::istreambuf_iterator<char>(In)), {});
+    std::string Hex;
+    for (size_t I = 22; I < Bytes.size(); ++I) Hex += Format("%2.2x", {static_cast<int>(static_cast<uint8_t>(Bytes[I]))});
+    return "{\\pict\\wmetafile8\\picwgoal" + std::to_string(Width) + "\\pichgoal" + std::to_string(Height) + " " + Hex + "}";
+  };
+  // Page 2: text in four code pages, from a page drawn as the report's pages are.
+  TMetafile Words;
+  Words.SetWidth(200);
+  Words.SetHeight(30);
+  {
+    TMetafileCanvas C(Words);
+    C.Font().SetName("Arial");
+    C.Font().SetSize(10);
+    C.Brush().SetStyle(bsClear);
+    C.TextOut(4, 4, "Olá Привет Ωμέγα Łódź");
+    C.End();
+  }
+  Words.SetEnhanced(false);
+  const std::string WordsWmf = Temp.Path("words.wmf");
+  Words.SaveToFile(WordsWmf);
   const std::filesystem::path Dir = Temp.Path("office");
   std::filesystem::create_directories(Dir);
   const std::string Rtf = (Dir / "page.rtf").string();
   std::ofstream(Rtf) << "{\\rtf1\\ansi\\paperw" << W << "\\paperh" << H + 720 << "\\margl0\\margr0\\margt0\\margb0 "
-                     << "{\\pict\\wmetafile8\\picwgoal" << W << "\\pichgoal" << H << " " << Hex << "}\\par}";
+                     << Picture(Wmf, W, H) << "\\par\\page " << Picture(WordsWmf, W, W * 30 / 200) << "\\par}";
   RunCommand("cd '" + Dir.string() + "' && HOME='" + Dir.string() +
              "' timeout 300 soffice -env:UserInstallation=file://" + Dir.string() +
              "/profile --headless --convert-to pdf --outdir '" + Dir.string() + "' '" + Rtf + "' >/dev/null 2>&1");
   const std::string Base = (Dir / "page").string();
   RunCommand("pdftoppm -r 192 -f 1 -l 1 -singlefile -png '" + Base + ".pdf' '" + Base + "'");
+  const std::string Text = RunCommand("pdftotext -f 2 -l 2 '" + Base + ".pdf' -");
   const QImage Img = QImage(QString::fromStdString(Base + ".png")).convertToFormat(QImage::Format_RGB32);
   std::filesystem::remove_all(Dir);
   ASSERT_FALSE(Img.isNull()) << "no page came out";
   const double Scale = 2;
-  EXPECT_EQ(ColoursIn(Img, Scale, QRect(12, 12, 26, 26)), std::set<QRgb>{0x000000}) << "the first square";
-  EXPECT_EQ(ColoursIn(Img, Scale, QRect(62, 12, 26, 26)), std::set<QRgb>{0x000000}) << "the second square";
-  EXPECT_EQ(ColoursIn(Img, Scale, QRect(42, 12, 16, 26)), std::set<QRgb>{0xFFFFFF}) << "between the squares";
+  ExpectClips(Img, Scale);
   auto Near = [&](const QRect& Area, QRgb Want) {
     for (QRgb C : ColoursIn(Img, Scale, Area))
       if (std::abs(qRed(C) - qRed(Want)) > 8 || std::abs(qGreen(C) - qGreen(Want)) > 8 ||
@@ -303,6 +363,66 @@ TEST(WmfRecorderTest, AReaderWithoutRegionsClipsFromTheRectangles) {
   };
   EXPECT_TRUE(Near(QRect(102, 2, 36, 36), qRgb(128, 0, 128))) << "the checker's blue and red";
   EXPECT_TRUE(Near(QRect(150, 2, 36, 36), qRgb(128, 255, 0))) << "the monochrome pattern's green and yellow";
+  // Each word in its own code page, read back through the font's character set.
+  for (const char* Word : {"Olá", "Привет", "Ωμέγα", "Łódź"}) EXPECT_NE(Text.find(Word), std::string::npos) << Word << " in " << Text;
+}
+
+// Text beyond Windows-1252 goes as runs of one code page, each with the font in that page's
+// character set, placed where the line puts it; a character of no code page is a '?'.
+TEST(WmfRecorderTest, TextInEveryCodePageGoesAsRunsInItsCharacterSet) {
+  struct TRun {
+    int CharSet;  // of the font selected for it
+    std::string Bytes;
+    int X;
+    std::vector<int16_t> Dx;
+  };
+  const std::u16string Line = u"Olá Привет Ωμέγα 日本 \U0001F600";
+  const std::vector<TRun> Left = {
+      {1, "Ol\xE1 ", 100, {10, 10, 10, 10}},
+      {204, "\xCF\xF0\xE8\xE2\xE5\xF2 ", 140, {10, 10, 10, 10, 10, 10, 10}},
+      {161, "\xD9\xEC\xDD\xE3\xE1 ", 210, {10, 10, 10, 10, 10, 10}},
+      {128, "\x93\xFA\x96\x7B ?", 270, {10, 0, 10, 0, 10, 20}},
+  };
+  for (uint32_t Align : {TA_LEFT, TA_RIGHT}) {
+    SCOPED_TRACE(Align);
+    TWmfRecorderDC Dc(TSize{1000, 1000}, 1440);
+    Dc.SetTextAlign(Align);
+    const std::vector<int> Dx(Line.size(), 10);
+    Dc.ExtTextOut(100, 200, 0, nullptr, Line, Dx.data());
+    const std::vector<uint8_t> B = Dc.Finish();
+    TByteReader R(B.data(), B.size());
+    std::map<int, int> CharSets;  // by object slot
+    std::vector<int> Free;
+    int Selected = -1;
+    std::vector<TRun> Runs;
+    for (size_t At = 40; At + 6 <= B.size() && R.U32(At) >= 3; At += R.U32(At) * 2) {
+      const uint16_t F = R.U16(At + 4);
+      auto NewSlot = [&] {
+        int Slot = 0;
+        while (CharSets.contains(Slot)) ++Slot;
+        return Slot;
+      };
+      if (F == 0x02FB) CharSets[NewSlot()] = R.U8(At + 6 + 13);  // the font's charset byte
+      else if (F == 0x02FA || F == 0x02FC || F == 0x06FF || F == 0x0142) CharSets[NewSlot()] = -1;
+      else if (F == 0x01F0) CharSets.erase(R.U16(At + 6));
+      else if (F == 0x012D && CharSets[R.U16(At + 6)] >= 0) Selected = CharSets[R.U16(At + 6)];
+      else if (F == 0x0A32) {
+        const int Count = R.U16(At + 10);
+        TRun Run{Selected, std::string(reinterpret_cast<const char*>(B.data() + At + 14), Count), R.I16(At + 8), {}};
+        for (int I = 0; I < Count; ++I) Run.Dx.push_back(R.I16(At + 14 + ((Count + 1) & ~1) + 2 * I));
+        Runs.push_back(Run);
+      }
+    }
+    ASSERT_EQ(Runs.size(), Left.size());
+    for (size_t I = 0; I < Runs.size(); ++I) {
+      SCOPED_TRACE(I);
+      EXPECT_EQ(Runs[I].CharSet, Left[I].CharSet);
+      EXPECT_EQ(Runs[I].Bytes, Left[I].Bytes);
+      EXPECT_EQ(Runs[I].Dx, Left[I].Dx);
+      // Right-aligned, each run ends where the rest of the line begins: 220 units in all.
+      EXPECT_EQ(Runs[I].X, Align == TA_LEFT ? Left[I].X : Left[I].X - 220 + (I + 1 < Left.size() ? Left[I + 1].X - Left[I].X : 50));
+    }
+  }
 }
 
 // A region too large for one record (its size is 16 bits of bytes) goes as its bounds, and the

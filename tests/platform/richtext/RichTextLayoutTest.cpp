@@ -4,13 +4,21 @@
 // screen resolutions.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QImage>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
 
 #include "platform/graphics/CallLogDC.h"
 #include "platform/graphics/QtPainterDC.h"
+#include "platform/graphics/WmfRecorder.h"
+#include "platform/richtext/RichTextLock.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/SysUtils.h"
+#include "tests/TestTemp.h"
+#include "tests/platform/printing/PdfProbe.h"
 #include "tests/platform/graphics/FontTestUtil.h"
 #include "tests/platform/richtext/RichTextTestUtil.h"
 
@@ -220,4 +228,343 @@ TEST(RichTextLayoutTest, DrawnIntoAnImage) {
     for (int Y = 10; Y < 40; ++Y) Ink += qGray(Img.pixel(X, Y)) < 100;
   EXPECT_GT(Ink, 50) << "the W's are drawn";
   for (int X = 0; X < 200; ++X) EXPECT_EQ(Img.pixel(X, 60), qRgb(255, 255, 255)) << X;
+}
+
+namespace {
+// A PNG of W x H pixels, its left half red and its right half blue, as hex for \pict.
+std::string PngHex(int W, int H) {
+  QImage Img(W, H, QImage::Format_RGB32);
+  for (int Y = 0; Y < H; ++Y)
+    for (int X = 0; X < W; ++X) Img.setPixel(X, Y, X < W / 2 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
+  QByteArray Bytes;
+  QBuffer Buffer(&Bytes);
+  Buffer.open(QIODevice::WriteOnly);
+  Img.save(&Buffer, "PNG");
+  return Bytes.toHex().toStdString();
+}
+
+const TRichPicture* OnlyPicture(const TRichEdit& E) {
+  const TRichTextDocument& D = E.Document();
+  const std::u16string Text = D.Text();
+  const size_t At = Text.find(RichObjectChar);
+  if (At == std::u16string::npos) return nullptr;
+  return D.PictureOf(D.CharFormat(static_cast<int>(At), 1));
+}
+}  // namespace
+
+// Pictures as word processors write them: a PNG in its place, sized by its goal, scale and crops;
+// the word processor's own picture ("\*\shppict") read and the copy for older readers skipped; a
+// picture of a kind not drawn, or whose data is damaged, leaves nothing.
+TEST(RichTextLayoutTest, PicturesAreReadWithTheirSizes) {
+  const std::string Png = PngHex(8, 4);
+  struct TCase {
+    const char* Name;
+    std::string Rtf;
+    std::string Text;  // the object character as "#"
+    int Width, Height;  // twips; 0: no picture
+  } Cases[] = {
+      {"goal size", "{\\pict\\pngblip\\picw8\\pich4\\picwgoal1440\\pichgoal720 " + Png + "}", "a#b", 1440, 720},
+      {"own size at 96 per inch", "{\\pict\\pngblip " + Png + "}", "a#b", 120, 60},
+      {"scaled", "{\\pict\\pngblip\\picwgoal1440\\pichgoal720\\picscalex50\\picscaley200 " + Png + "}", "a#b", 720,
+       1440},
+      {"cropped", "{\\pict\\pngblip\\picwgoal1440\\pichgoal720\\piccropr720\\piccropt360 " + Png + "}", "a#b", 720,
+       360},
+      {"shape picture and its fallback",
+       "{\\*\\shppict{\\pict\\pngblip\\picwgoal1440\\pichgoal720 " + Png + "}}{\\nonshppict{\\pict\\wmetafile8 0102}}",
+       "a#b", 1440, 720},
+      {"a kind not drawn", "{\\pict\\wmetafile8\\picwgoal1440\\pichgoal720 0102ff}", "ab", 0, 0},
+      {"damaged data", "{\\pict\\pngblip\\picwgoal1440\\pichgoal720 89504e470d0a}", "ab", 0, 0},
+      {"binary data", "{\\pict\\pngblip\\picwgoal1440\\pichgoal720\\bin" + std::to_string(Png.size() / 2) + " " +
+                          QByteArray::fromHex(QByteArray::fromStdString(Png)).toStdString() + "}",
+       "a#b", 1440, 720},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TRichEdit E = Loaded(std::string(Mono) + "a" + C.Rtf + "b}");
+    std::string Text = U8(E.Text());
+    for (size_t At; (At = Text.find("\xEF\xBF\xBC")) != std::string::npos;) Text.replace(At, 3, "#");
+    EXPECT_EQ(Text, C.Text);
+    const TRichPicture* P = OnlyPicture(E);
+    ASSERT_EQ(P != nullptr, C.Width > 0);
+    if (!P) continue;
+    EXPECT_EQ(P->Width, C.Width);
+    EXPECT_EQ(P->Height, C.Height);
+    // Written and read again, the picture is the same.
+    TRichEdit Again = Loaded(E.SaveToBytes());
+    const TRichPicture* Q = OnlyPicture(Again);
+    ASSERT_NE(Q, nullptr);
+    EXPECT_EQ(Q->Data, P->Data);
+    EXPECT_EQ(std::tie(Q->Width, Q->Height), std::tie(P->Width, P->Height));
+  }
+}
+
+// A picture drawn in its line: it takes its width, stands on the baseline and makes the line as
+// tall as itself; a crop cuts its share of the image off (the blue half here).
+TEST(RichTextLayoutTest, PicturesAreDrawnInTheirPlace) {
+  REQUIRE_METRIC_FONTS();
+  const std::string Png = PngHex(8, 4);
+  for (bool Cropped : {false, true}) {
+    SCOPED_TRACE(Cropped ? "cropped" : "whole");
+    // 1440 x 720 twips: 96 x 48 pixels at 96 per inch (48 x 48 with its right half cropped).
+    const std::string Crop = Cropped ? "\\piccropr720" : "";
+    TRichEdit E = Loaded(std::string(Mono) + "ab{\\pict\\pngblip\\picwgoal1440\\pichgoal720" + Crop + " " + Png +
+                         "}WW\\par next}");
+    QImage Img(300, 150, QImage::Format_RGB32);
+    Img.fill(Qt::white);
+    int Used = 0;
+    {
+      TQtPainterDC Dc(&Img, 96, 96);
+      Format(E, Dc, 0, 5, TRect{0, 0, 4000, 4000}, true, &Used);
+    }
+    // "ab" is 240 twips (16 px); the picture from x 16, its bottom on the baseline.
+    const int Right = Cropped ? 16 + 48 : 16 + 96;
+    EXPECT_EQ(Img.pixel(18, 10), qRgb(255, 0, 0));
+    EXPECT_EQ(Img.pixel(Right - 3, 10), Cropped ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
+    EXPECT_EQ(Img.pixel(Right - 3, 40), Cropped ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
+    // The W's after it.
+    int Ink = 0;
+    for (int X = Right + 1; X < Right + 20; ++X)
+      for (int Y = 30; Y < 50; ++Y) Ink += qGray(Img.pixel(X, Y)) < 100 && qRed(Img.pixel(X, Y)) < 100;
+    EXPECT_GT(Ink, 10) << "the text after the picture";
+    // The line is the picture's height and the font's descent.
+    EXPECT_GE(Used, 720);
+    EXPECT_LT(Used, 720 + 120);
+  }
+}
+
+// A letter a word processor wrote (made here as a web page with a heading, a logo, a numbered list
+// and a table with borders and a shaded cell, saved as RTF by LibreOffice) prints as that word
+// processor draws the same RTF: the logo in its place at its size, and each word where it puts it,
+// within a point and a half of its place from the word before.
+TEST(RichTextLayoutTest, AWordProcessorsLetterPrintsAsItDrawsIt) {
+  REQUIRE_METRIC_FONTS();
+  ASSERT_EQ(std::system("command -v soffice >/dev/null 2>&1"), 0) << "LibreOffice is installed by scripts/deps.sh";
+  TTestTempFiles Temp;
+  const std::filesystem::path Dir = Temp.Path("office");
+  std::filesystem::create_directories(Dir);
+  const std::string Base64 = QByteArray::fromHex(QByteArray::fromStdString(PngHex(8, 4))).toBase64().toStdString();
+  std::ofstream(Dir / "letter.html")
+      << "<html><body><h1>Invoice</h1><p>Before the logo</p><p><img src=\"data:image/png;base64," << Base64
+      << "\" width=\"96\" height=\"48\"></p><p>After the logo</p><ol><li>First item</li><li>Second item</li></ol>"
+         "<table border=\"1\" cellpadding=\"4\"><tr><td>Apples</td><td>Pears</td></tr>"
+         "<tr><td>Plums</td><td style=\"background:#ff0000\">Grapes</td></tr></table><p>Closing words</p>"
+         "</body></html>";
+  const std::string Office = "cd '" + Dir.string() + "' && HOME='" + Dir.string() +
+                             "' timeout 300 soffice -env:UserInstallation=file://" + Dir.string() + "/profile --headless ";
+  RunCommand(Office + "--infilter='HTML (StarWriter)' --convert-to rtf letter.html >/dev/null 2>&1");
+  RunCommand(Office + "--convert-to pdf letter.rtf >/dev/null 2>&1");
+  std::ifstream In(Dir / "letter.rtf", std::ios::binary);
+  const std::string Rtf((std::istreambuf_iterator<char>(In)), {});
+  ASSERT_FALSE(Rtf.empty()) << "LibreOffice wrote no RTF";
+  // LibreOffice's drawing: the words' boxes in points, and its pictures.
+  const std::string Boxes = RunCommand("pdftotext -bbox '" + (Dir / "letter.pdf").string() + "' -");
+  auto OfficeAt = [&](const std::string& Word) {
+    const size_t At = Boxes.find(">" + Word + "</word>");
+    const size_t X = Boxes.rfind("xMin=\"", At), Y = Boxes.rfind("yMin=\"", At);
+    if (At == std::string::npos || X == std::string::npos || Y == std::string::npos) return std::pair(-1.0, -1.0);
+    return std::pair(std::atof(Boxes.c_str() + X + 6) * 20, std::atof(Boxes.c_str() + Y + 6) * 20);  // twips
+  };
+  EXPECT_NE(RunCommand("pdfimages -list '" + (Dir / "letter.pdf").string() + "'").find(" image "), std::string::npos);
+
+  TRichEdit E = Loaded(Rtf);
+  const TRichPicture* Logo = OnlyPicture(E);
+  ASSERT_NE(Logo, nullptr);
+  EXPECT_EQ(Logo->Width, 1440);
+  EXPECT_EQ(Logo->Height, 720);
+  TCallLogDC Dc(1440);  // pixels are twips
+  Format(E, Dc, 0, -1, TRect{0, 0, 9638, 20000}, true);
+  // Each word's left edge and baseline, by the first word of each drawn piece.
+  std::map<std::string, std::pair<int, int>> Ours;
+  for (const std::string& Call : Dc.Calls("ExtTextOut(")) {
+    const size_t Quote = Call.find('"');
+    std::string Text = Call.substr(Quote + 1, Call.rfind('"') - Quote - 1);
+    while (!Text.empty() && Text[0] == ' ') Text.erase(0, 1);
+    Ours.emplace(Text.substr(0, Text.find_first_of(" \t")),
+                 std::pair(std::atoi(Call.c_str() + 11), std::atoi(Call.c_str() + Call.find(',') + 1)));
+  }
+  EXPECT_EQ(Dc.Calls("StretchDIBits(").size(), 1u);
+  // The heading, larger, is checked across only; the words after it go down the page.
+  ASSERT_TRUE(Ours.contains("Invoice") && Ours.contains("Before"));
+  EXPECT_NEAR(Ours["Invoice"].first - Ours["Before"].first, OfficeAt("Invoice").first - OfficeAt("Before").first, 30);
+  EXPECT_LT(Ours["Invoice"].second, Ours["Before"].second);
+  const std::vector<std::string> Words = {"Before", "After", "First", "Second", "Apples",
+                                          "Pears",  "Plums", "Grapes", "Closing"};
+  for (size_t I = 1; I < Words.size(); ++I) {
+    SCOPED_TRACE(Words[I - 1] + " to " + Words[I]);
+    ASSERT_TRUE(Ours.contains(Words[I]) && Ours.contains(Words[I - 1])) << ::testing::PrintToString(Dc.Log);
+    const auto [OX0, OY0] = OfficeAt(Words[I - 1]);
+    const auto [OX1, OY1] = OfficeAt(Words[I]);
+    ASSERT_GE(OX1, 0) << Boxes;
+    // Words of one font at one size: their tops lie as far apart as their baselines.
+    EXPECT_NEAR(Ours[Words[I]].second - Ours[Words[I - 1]].second, OY1 - OY0, 30);
+    EXPECT_NEAR(Ours[Words[I]].first - Ours[Words[I - 1]].first, OX1 - OX0, 30);
+  }
+  // The table's rows are rows, its second cell shaded.
+  TLock Lock(RichTextLock());
+  int Rows = 0;
+  for (const TRichTextDocument::TParagraph& P : E.Document().Paragraphs()) Rows += !P.Format().Cells.empty();
+  EXPECT_EQ(Rows, 2);
+}
+
+// Superscript and subscript at two thirds of the size, raised by a third or lowered by a sixth of
+// it; \up and \dn shift by half-points; small capitals draw lower-case letters as capitals at four
+// fifths of the size; \expndtw widens each character. What is drawn, at 1440 pixels an inch (twips):
+// each call's font height and baseline.
+TEST(RichTextLayoutTest, RaisedLoweredAndSmallCapitalText) {
+  REQUIRE_METRIC_FONTS();
+  TRichEdit E = Loaded(std::string(Mono) + "\\fs24 x{\\super 2}H{\\sub 3}O{\\up8 u}{\\dn4 d}{\\scaps Ab}{\\expndtw60 ww}y}");
+  TCallLogDC Dc(1440);
+  Format(E, Dc, 0, -1, TRect{0, 0, 20000, 20000}, true);
+  struct TDrawn {
+    int Height, X, Y;
+  };
+  std::map<std::string, TDrawn> Drawn;  // by text
+  int Height = 0;
+  for (const std::string& Call : Dc.Log) {
+    if (Call.rfind("SelectFont(", 0) == 0) Height = std::atoi(Call.c_str() + Call.find(',') + 1);
+    if (Call.rfind("ExtTextOut(", 0) != 0) continue;
+    const size_t Quote = Call.find('"');
+    const std::string Text = Call.substr(Quote + 1, Call.rfind('"') - Quote - 1);
+    Drawn[Text] = {Height, std::atoi(Call.c_str() + 11), std::atoi(Call.c_str() + Call.find(',') + 1)};
+  }
+  ASSERT_TRUE(Drawn.contains("x")) << ::testing::PrintToString(Dc.Log);
+  const int Base = Drawn["x"].Y;
+  struct TCase {
+    const char* Text;
+    int Height, Up;  // twips
+  } Cases[] = {{"x", -240, 0}, {"2", -160, 80}, {"H", -240, 0}, {"3", -160, -40}, {"O", -240, 0}, {"u", -240, 80}, {"d", -240, -40},
+               {"A", -240, 0}, {"B", -192, 0}, {"y", -240, 0}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Text);
+    ASSERT_TRUE(Drawn.contains(C.Text));
+    EXPECT_EQ(Drawn[C.Text].Height, C.Height);
+    EXPECT_EQ(Base - Drawn[C.Text].Y, C.Up);
+  }
+  // Courier is 0.6 em: "ww" at 12 points with 60 twips more each ends 2 * (144 + 60) after it starts.
+  EXPECT_EQ(Drawn["y"].X - Drawn["ww"].X, 2 * (144 + 60));
+}
+
+namespace {
+// Two rows of two cells, 1 and 2 inches wide, 90 twips of gap: the first row's top borders of 20
+// twips, its first cell shaded red, its second cell's text right-aligned; the second row plain.
+const std::string TableRtf = std::string(Mono) +
+                             "{\\colortbl ;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}"
+                             "\\trowd\\trgaph90\\trleft0\\clbrdrt\\brdrs\\brdrw20\\brdrcf2\\clcbpat1\\cellx1440"
+                             "\\clbrdrt\\brdrs\\brdrw20\\brdrcf2\\cellx4320"
+                             "\\pard\\intbl A1\\cell\\qr B1\\cell\\row"
+                             "\\trowd\\trgaph90\\cellx1440\\cellx4320\\pard\\intbl A2 more words in it\\cell B2\\cell\\row"
+                             "\\pard after}";
+}  // namespace
+
+// A table row is one paragraph whose cells end with a cell mark, its definition the paragraph's:
+// the cells' right edges, borders, shading and the alignment of each cell's text. Written and
+// read again, it is the same.
+TEST(RichTextLayoutTest, TablesAreReadWithTheirCells) {
+  TRichEdit E = Loaded(TableRtf);
+  EXPECT_EQ(U8(E.Text()), "A1\aB1\a\rA2 more words in it\aB2\a\rafter");
+  for (int Round = 0; Round < 2; ++Round) {
+    SCOPED_TRACE(Round);
+    const TRichParaFormat Row = E.Document().ParaFormat(0);
+    ASSERT_EQ(Row.Cells.size(), 2u);
+    EXPECT_EQ(Row.CellGap, 90);
+    EXPECT_EQ(Row.Cells[0].Right, 1440);
+    EXPECT_EQ(Row.Cells[1].Right, 4320);
+    EXPECT_TRUE(Row.Cells[0].Shaded);
+    EXPECT_EQ(Row.Cells[0].Shade, 0x0000FFu);
+    EXPECT_FALSE(Row.Cells[1].Shaded);
+    EXPECT_EQ(Row.Cells[0].Top, (TRichBorder{20, 0xFF0000}));
+    EXPECT_EQ(Row.Cells[0].Bottom.Width, 0);
+    EXPECT_EQ(Row.Cells[1].Alignment, TParaAlignment::Right);
+    EXPECT_EQ(E.Document().ParaFormat(3).Cells.size(), 2u);
+    EXPECT_TRUE(E.Document().ParaFormat(E.Length() - 1).Cells.empty());
+    E.LoadFromBytes(E.SaveToBytes());
+  }
+  // Without a row definition, cells stay tabs.
+  EXPECT_EQ(U8(Loaded(std::string(Mono) + "\\pard\\intbl a\\cell b\\cell\\row c}").Text()), "a\tb\t\rc");
+}
+
+// Cells side by side in their columns, each as tall as the tallest cell of the row; shading behind,
+// borders over; a row that does not fit goes whole to the next rectangle.
+TEST(RichTextLayoutTest, TableRowsAreLaidOutInTheirCells) {
+  REQUIRE_METRIC_FONTS();
+  TRichEdit E = Loaded(TableRtf);
+  QImage Img(400, 200, QImage::Format_RGB32);
+  Img.fill(Qt::white);
+  int Used = 0;
+  {
+    TQtPainterDC Dc(&Img, 96, 96);
+    Format(E, Dc, 0, -1, TRect{0, 0, 4320, 4000}, true, &Used);
+  }
+  // The first cell (0-96 px) is red, but for its blue top border (20 twips: the first 1-2 rows).
+  EXPECT_EQ(Img.pixel(50, 0), qRgb(0, 0, 255));
+  EXPECT_EQ(Img.pixel(90, 10), qRgb(255, 0, 0));
+  EXPECT_EQ(Img.pixel(2, 10), qRgb(255, 0, 0));
+  EXPECT_EQ(Img.pixel(100, 10), qRgb(255, 255, 255)) << "the second cell is not shaded";
+  EXPECT_EQ(Img.pixel(250, 0), qRgb(0, 0, 255)) << "its top border";
+  auto InkIn = [&](int X0, int X1, int Y0, int Y1) {
+    int N = 0;
+    for (int X = X0; X < X1; ++X)
+      for (int Y = Y0; Y < Y1; ++Y) N += qGray(Img.pixel(X, Y)) < 100 && qRed(Img.pixel(X, Y)) < 100;
+    return N;
+  };
+  // "B1" right-aligned: it ends 90 twips (6 px) before the cell's right edge at 288 px.
+  EXPECT_GT(InkIn(262, 282, 2, 16), 10);
+  EXPECT_EQ(InkIn(100, 255, 2, 16), 0);
+  // The second row's first cell wraps into three lines of 1260 twips, 10.5 characters ("A2 more ",
+  // "words in ", "it"): the row is three lines tall, and its second cell's "B2" stands at its top.
+  TCallLogDC Log(1440);
+  Format(E, Log, 0, -1, TRect{0, 0, 4320, 20000}, true);
+  std::map<std::string, std::pair<int, int>> At;  // first word drawn: x, baseline
+  for (const std::string& Call : Log.Calls("ExtTextOut(")) {
+    const size_t Quote = Call.find('"');
+    const std::string Text = Call.substr(Quote + 1, Call.rfind('"') - Quote - 1);
+    At[Text.substr(0, Text.find(' '))] = {std::atoi(Call.c_str() + 11), std::atoi(Call.c_str() + Call.find(',') + 1)};
+  }
+  ASSERT_TRUE(At.contains("A2") && At.contains("it") && At.contains("B2") && At.contains("after"))
+      << ::testing::PrintToString(Log.Log);
+  const int Line = At["A2"].second - At["A1"].second;
+  EXPECT_EQ(At["A1"].first, 90);
+  EXPECT_EQ(At["A2"].first, 90);
+  EXPECT_EQ(At["B2"].first, 1440 + 90);
+  EXPECT_EQ(At["B2"].second, At["A2"].second);
+  EXPECT_EQ(At["words"].second - At["A2"].second, Line);
+  EXPECT_EQ(At["it"].second - At["A2"].second, 2 * Line);
+  EXPECT_EQ(At["after"].second - At["it"].second, Line);
+  // A rectangle that holds the first row and half of the second: the second goes whole to the next.
+  const int SecondRow = static_cast<int>(U16("A1\aB1\a\r").size());
+  EXPECT_EQ(Format(E, Log, 0, -1, TRect{0, 0, 4320, 2 * Line}), SecondRow);
+  EXPECT_EQ(Format(E, Log, SecondRow, -1, TRect{0, 0, 4320, 4 * Line}), E.Length());
+  // A row taller than the whole rectangle is laid out there all the same, so the text goes on.
+  EXPECT_GT(Format(E, Log, SecondRow, -1, TRect{0, 0, 4320, Line}), SecondRow);
+}
+
+// A WMF picture (as RTF carries it: the metafile without its placeable header), sized by \picw and
+// \pich in hundredths of a millimetre, is played in its place.
+TEST(RichTextLayoutTest, WmfPicturesAreDrawnInTheirPlace) {
+  REQUIRE_METRIC_FONTS();
+  TWmfRecorderDC Rec(TSize{1440, 720}, 1440);
+  Rec.FillRect(TRect{0, 0, 1440, 720}, TLogBrush{BS_SOLID, 0x0000FF, 0, {}});  // red
+  const std::vector<uint8_t> Wmf = Rec.Finish();
+  const std::string Hex = QByteArray(reinterpret_cast<const char*>(Wmf.data()) + 22, static_cast<int>(Wmf.size() - 22))
+                              .toHex()
+                              .toStdString();
+  TRichEdit E = Loaded(std::string(Mono) + "ab{\\pict\\wmetafile8\\picw2540\\pich1270 " + Hex + "}WW}");
+  const TRichPicture* P = OnlyPicture(E);
+  ASSERT_NE(P, nullptr);
+  EXPECT_EQ(std::tie(P->Width, P->Height), std::make_tuple(1440, 720));
+  QImage Img(300, 100, QImage::Format_RGB32);
+  Img.fill(Qt::white);
+  {
+    TQtPainterDC Dc(&Img, 96, 96);
+    Format(E, Dc, 0, -1, TRect{0, 0, 4000, 4000}, true);
+  }
+  // From x 16 ("ab"), 96 x 48 pixels.
+  EXPECT_EQ(Img.pixel(18, 2), qRgb(255, 0, 0));
+  EXPECT_EQ(Img.pixel(16 + 93, 45), qRgb(255, 0, 0));
+  EXPECT_EQ(Img.pixel(16 + 100, 20), qRgb(255, 255, 255));
+  // Written and read again, the same picture.
+  const TRichEdit Again = Loaded(E.SaveToBytes());
+  const TRichPicture* Q = OnlyPicture(Again);
+  ASSERT_NE(Q, nullptr);
+  EXPECT_EQ(Q->Data, P->Data);
 }

@@ -37,7 +37,17 @@ TEST(RtfReaderTest, InputsReadToTheirText) {
       {"hidden text dropped", Doc("a{\\v hidden}b"), "ab"},
       {"\\bin data skipped", Doc("a{\\*\\blob\\bin3 }}}}b"), "ab"},
       {"CR and LF in the source are no text", Doc("a\r\nb\r\\\nc"), "ab\rc"},
-      {"table cells and rows", Doc("\\trowd\\cellx100 a\\cell b\\cell\\row c"), "a\tb\t\rc"},
+      {"list numbers as written", Doc("{\\pntext 1.\\tab}First\\par{\\listtext\\pard\\plain 2.\\tab}Second"),
+       "1.\tFirst\r2.\tSecond"},
+      {"list numbers from the list table",
+       Doc("{\\*\\listtable{\\list{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}}"
+           "{\\listlevel\\levelnfc4\\levelstartat1{\\leveltext\\'04\\'00.\\'01);}}\\listid7}"
+           "{\\list{\\listlevel\\levelnfc23{\\leveltext\\'01\\u8226 ?;}}\\listid8}}"
+           "{\\listoverridetable{\\listoverride\\listid7\\ls1}{\\listoverride\\listid8\\ls2}}"
+           "\\pard\\ls1 One\\par\\pard\\ls1\\ilvl1 Sub\\par\\pard\\ls1\\ilvl1 Sub\\par\\pard\\ls1 Two\\par"
+           "\\pard\\ls1\\ilvl1 Sub\\par\\pard\\ls2 Dot\\par{\\listtext 9.\\tab}\\pard\\ls1 Own\\par\\pard Plain"),
+       "1.\tOne\r1.a)\tSub\r1.b)\tSub\r2.\tTwo\r2.a)\tSub\r\xE2\x80\xA2\tDot\r9.\tOwn\rPlain"},
+      {"table cells and rows", Doc("\\trowd\\cellx100 a\\cell b\\cell\\row c"), "a\ab\a\rc"},
       {"named characters", Doc("\\emdash\\endash\\bullet\\lquote\\rquote\\ldblquote\\rdblquote"),
        "\xE2\x80\x94\xE2\x80\x93\xE2\x80\xA2\xE2\x80\x98\xE2\x80\x99\xE2\x80\x9C\xE2\x80\x9D"},
       {"plain text, not RTF", "linha 1\r\nlinha 2\nfim", "linha 1\rlinha 2\rfim"},
@@ -89,6 +99,50 @@ TEST(RtfReaderTest, FontAndColourTablesGiveTheFormats) {
     if (!C.AutoColor) EXPECT_EQ(F.Color, C.Color) << C.Pos;
     EXPECT_EQ(F.AutoBackColor, C.AutoBack) << C.Pos;
     if (!C.AutoBack) EXPECT_EQ(F.BackColor, C.Back) << C.Pos;
+  }
+}
+
+// Formatting given through the style sheet: a paragraph style's paragraph and character
+// attributes where \s names it, a style based on another taking the base's first, a character
+// style where \cs names it; direct formatting after the style wins; an entry without \s is
+// style 0; a style the sheet lacks changes nothing.
+TEST(RtfReaderTest, StylesGiveTheirFormatting) {
+  TRichEdit E = Loaded(
+      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\froman Times New Roman;}}"
+      "{\\colortbl ;\\red255\\green0\\blue0;}"
+      "{\\stylesheet{\\sa200\\fs20 Normal;}{\\s1\\qc\\sb240\\b\\f1\\fs32\\sbasedon0 heading 1;}"
+      "{\\*\\cs2\\i\\cf1 Emphasis;}{\\s3\\sbasedon1\\ql\\fs20 Subheading;}}"
+      "\\pard\\plain\\s1 A\\par\\pard\\plain\\s3 B{\\cs2 C}\\par\\pard\\plain\\s1\\fs40 D\\par"
+      "\\pard\\plain\\s0 E\\par\\pard\\plain\\s9 F}");
+  ASSERT_EQ(U8(E.Text()), "A\rBC\rD\rE\rF");
+  struct TCase {
+    int Pos;
+    TParaAlignment Alignment;
+    int SpaceBefore, SpaceAfter;
+    const char* Face;
+    int Size;
+    bool Bold, Italic, AutoColor;
+  } Cases[] = {
+      {0, TParaAlignment::Center, 240, 200, "Times New Roman", 320, true, false, true},
+      {2, TParaAlignment::Left, 240, 200, "Times New Roman", 200, true, false, true},
+      {3, TParaAlignment::Left, 240, 200, "Times New Roman", 200, true, true, false},
+      {5, TParaAlignment::Center, 240, 200, "Times New Roman", 400, true, false, true},
+      {7, TParaAlignment::Left, 0, 200, "Arial", 200, false, false, true},
+      {9, TParaAlignment::Left, 0, 0, "Arial", 240, false, false, true},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Pos);
+    const TRichParaFormat P = E.Document().ParaFormat(C.Pos);
+    EXPECT_EQ(P.Alignment, C.Alignment);
+    EXPECT_EQ(P.SpaceBefore, C.SpaceBefore);
+    EXPECT_EQ(P.SpaceAfter, C.SpaceAfter);
+    E.Select(C.Pos, 1);
+    const TRichCharFormat F = E.SelAttributes();
+    EXPECT_EQ(F.FaceName, C.Face);
+    EXPECT_EQ(F.Size, C.Size);
+    EXPECT_EQ(F.Bold, C.Bold);
+    EXPECT_EQ(F.Italic, C.Italic);
+    EXPECT_EQ(F.AutoColor, C.AutoColor);
   }
 }
 

@@ -218,6 +218,42 @@ TEST_F(GroupedReport, TheSummaryNeverStartsInTheSecondColumn) {
 
 // Customers with their orders below them, customers without orders shown too: a customer without
 // orders shows no order of another customer.
+// A device of the program's own with a page request gets those pages only, in page order; a draw
+// command's place is on the whole sheet, the page margins included.
+TEST_F(ReportTest, ADeviceOfTheProgramsOwnGetsTheRequestedPages) {
+  Table(std::string(20, 'a'));  // six records a page: four pages
+  Report->CreateMissingBands();
+  for (TppBand* B : {Report->GetHeaderBand(), Report->GetDetailBand(), Report->GetFooterBand()})
+    B->ChangeHeight(10 * mm);
+  Label(Report->GetHeaderBand(), "H");
+  Field<TppDBText>(Report->GetDetailBand(), "Name");
+  auto* Mine = new TppDevice(&Form);
+  std::vector<int> Got;
+  std::vector<std::pair<int32_t, int32_t>> Header, Margins;  // a page's "H" and its margins
+  Mine->OnPageReceive = [&](TObject*, TObject* P) {
+    if (Mine->IsMessagePage() || !Mine->IsRequestedPage()) return;
+    auto* Page = static_cast<TppPage*>(P);
+    Got.push_back(Page->AbsolutePageNo());
+    Margins.emplace_back(Page->PageDef()->mmMarginLeft(), Page->PageDef()->mmMarginTop());
+    for (int I = 0; I < Page->GetDrawCommandCount(); ++I)
+      if (auto* C = dynamic_cast<TppDrawText*>(Page->GetDrawCommand(I)); C && C->Text() == "H")
+        Header.emplace_back(C->Left(), C->Top());
+  };
+  TppPageRequest Request;
+  TStringList List;
+  List.Add("3");
+  List.Add("1");
+  Request.SetPageList(&List);
+  Request.SetPageSetting(psPageList);
+  Mine->SetPageRequest(&Request);
+  Mine->SetPublisher(Report->Publisher());
+  Report->PrintToDevices();
+  EXPECT_EQ(Got, (std::vector<int>{1, 3}));
+  EXPECT_EQ(Header, Margins);
+  ASSERT_FALSE(Margins.empty());
+  EXPECT_GT(Margins[0].second, 0);
+}
+
 TEST_F(ReportTest, ACustomerWithoutOrdersShowsNoOrderOfAnother) {
   Path = Temp.Path("orders.db");
   TQuery Q(nullptr);

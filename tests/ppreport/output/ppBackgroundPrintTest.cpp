@@ -175,7 +175,10 @@ TEST_F(ppBackgroundPrintTest, WorkerFailuresAreReportedOnceEach) {
       {Grown.Report,
        "TppAutoSearchRTTI.CopyAutoSearchFields: The report in the background thread has different autosearch "
        "fields than the request."},
-      {Stray, "TppBackgroundContainerAdapter.CreateContainer: Cannot create container: THeadlessWinControl"},
+      {Stray,
+       "TppBackgroundContainerAdapter.CreateContainer: Cannot create container: THeadlessWinControl. "
+       "THeadlessWinControl is a window, which is not made on a background print thread: register a factory for it "
+       "with RegisterBackgroundContainerClass before printing in the background."},
       {Module.Report, ""},
   };
   int Round = 0;
@@ -201,7 +204,7 @@ TEST_F(ppBackgroundPrintTest, ContainerFactoryFailures) {
       {[]() -> TComponent* { throw EBackgroundPrintError("no database"); },
        "EBackgroundPrintError: no database"},
       {[]() -> TComponent* { return nullptr; }, "TppBackgroundContainerAdapter.CreateContainer: Cannot create "
-                                                 "container: TBgModule"},
+                                                 "container: TBgModule. The factory registered for it made none."},
       {[] {
          auto* M = new TComponent(nullptr);
          (new TppAutoSearchField(M))->SetName("Report");

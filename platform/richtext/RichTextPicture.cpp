@@ -1,0 +1,146 @@
+#include "platform/richtext/RichTextPicture.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QImageReader>
+#include <algorithm>
+#include <cmath>
+
+#include "platform/classes/ByteReader.h"
+#include "platform/graphics/EmfPlayer.h"
+#include "platform/graphics/WmfPlayer.h"
+#include "platform/richtext/RtfReaderImpl.h"
+
+namespace {
+// Bitmaps larger than this are not decoded: a few bytes of header must not claim gigabytes.
+constexpr int64_t MaxPixels = 64LL * 1024 * 1024;
+
+QSize BitmapSize(const TRichPicture& P) {
+  QByteArray Bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(P.Data.data()),
+                                             static_cast<qsizetype>(P.Data.size()));
+  QBuffer Buffer(&Bytes);
+  Buffer.open(QIODevice::ReadOnly);
+  QImageReader Reader(&Buffer, P.Kind == TRichPictureKind::Png ? "png" : "jpeg");
+  return Reader.size();
+}
+
+int Clamp(double V) { return static_cast<int>(std::clamp(std::lround(V), 1L, static_cast<long>(MaxIndentTwips))); }
+}  // namespace
+
+bool SizeRichPicture(TRichPicture& P) {
+  int NaturalW = 0, NaturalH = 0;  // twips
+  if (P.Kind == TRichPictureKind::Wmf) {
+    // Its size in hundredths of a millimetre, or the window it draws in at 1440 units an inch (the
+    // placeable header's inch when it has one).
+    if (!IsWmf(P.Data.data(), P.Data.size())) return false;
+    TByteReader R(P.Data.data(), P.Data.size());
+    if (P.PicW > 0 && P.PicH > 0) {
+      NaturalW = P.PicW * 1440 / 2540, NaturalH = P.PicH * 1440 / 2540;
+    } else if (R.Has(0, 22) && R.U32(0) == 0x9AC6CDD7 && R.U16(14) > 0) {
+      NaturalW = (R.I16(10) - R.I16(6)) * 1440 / R.U16(14), NaturalH = (R.I16(12) - R.I16(8)) * 1440 / R.U16(14);
+    } else {
+      NaturalW = NaturalH = 1440;
+    }
+  } else if (P.Kind == TRichPictureKind::Emf) {
+    // The header's frame, in hundredths of a millimetre: left, top, right, bottom at offset 24.
+    TByteReader R(P.Data.data(), P.Data.size());
+    if (P.Data.size() < 88 || R.U32(0) != 1 || R.U32(40) != 0x464D4520) return false;
+    NaturalW = static_cast<int>(std::lround((int64_t{R.I32(32)} - R.I32(24)) * 1440.0 / 2540.0));
+    NaturalH = static_cast<int>(std::lround((int64_t{R.I32(36)} - R.I32(28)) * 1440.0 / 2540.0));
+    if (P.PicW > 0 && P.PicH > 0) NaturalW = P.PicW * 1440 / 2540, NaturalH = P.PicH * 1440 / 2540;
+  } else {
+    const QSize S = BitmapSize(P);
+    if (!S.isValid() || S.isEmpty()) return false;
+    // Pixels at the screen's 96 per inch: 15 twips each.
+    NaturalW = (P.PicW > 0 ? P.PicW : S.width()) * 15;
+    NaturalH = (P.PicH > 0 ? P.PicH : S.height()) * 15;
+  }
+  if (P.GoalW <= 0) P.GoalW = std::max(1, NaturalW);
+  if (P.GoalH <= 0) P.GoalH = std::max(1, NaturalH);
+  P.Width = Clamp((P.GoalW - P.CropL - P.CropR) * P.ScaleX / 100.0);
+  P.Height = Clamp((P.GoalH - P.CropT - P.CropB) * P.ScaleY / 100.0);
+  return true;
+}
+
+void DrawRichPicture(TDeviceContext& Dc, const TRichPicture& P, const TRect& Dest) {
+  if (Dest.Right <= Dest.Left || Dest.Bottom <= Dest.Top || P.GoalW <= 0 || P.GoalH <= 0) return;
+  // The share of the whole picture each crop cuts off.
+  const double L = double(P.CropL) / P.GoalW, R = double(P.CropR) / P.GoalW;
+  const double T = double(P.CropT) / P.GoalH, B = double(P.CropB) / P.GoalH;
+  if (L + R >= 1 || T + B >= 1) return;
+  if (P.Kind == TRichPictureKind::Emf || P.Kind == TRichPictureKind::Wmf) {
+    // The whole picture stretched so that its uncropped part fills Dest, clipped to Dest.
+    const double W = (Dest.Right - Dest.Left) / (1 - L - R), H = (Dest.Bottom - Dest.Top) / (1 - T - B);
+    const TRect Whole{static_cast<int>(std::lround(Dest.Left - L * W)), static_cast<int>(std::lround(Dest.Top - T * H)),
+                      static_cast<int>(std::lround(Dest.Right + R * W)),
+                      static_cast<int>(std::lround(Dest.Bottom + B * H))};
+    auto Saved = SaveDCScope(Dc);
+    Dc.IntersectClipRect(Dest);
+    if (P.Kind == TRichPictureKind::Emf)
+      PlayEnhMetaFile(Dc, P.Data.data(), P.Data.size(), Whole);
+    else
+      PlayWinMetaFile(Dc, P.Data.data(), P.Data.size(), Whole);
+    return;
+  }
+  if (!P.Decoded) {
+    P.Decoded = true;
+    const QSize S = BitmapSize(P);
+    if (S.isValid() && int64_t{S.width()} * S.height() <= MaxPixels) {
+      QImage Img = QImage::fromData(P.Data.data(), static_cast<int>(P.Data.size()),
+                                    P.Kind == TRichPictureKind::Png ? "PNG" : "JPEG");
+      if (!Img.isNull()) {
+        Img = Img.convertToFormat(QImage::Format_ARGB32);
+        P.PixW = Img.width(), P.PixH = Img.height();
+        P.Pixels.resize(static_cast<size_t>(P.PixW) * static_cast<size_t>(P.PixH));
+        for (int Y = 0; Y < P.PixH; ++Y) {
+          const auto* Line = reinterpret_cast<const uint32_t*>(Img.constScanLine(Y));
+          std::copy(Line, Line + P.PixW, P.Pixels.begin() + static_cast<ptrdiff_t>(Y) * P.PixW);
+        }
+        P.HasAlpha = std::any_of(P.Pixels.begin(), P.Pixels.end(), [](uint32_t Px) { return (Px >> 24) != 0xFF; });
+      }
+    }
+  }
+  if (P.Pixels.empty()) return;
+  const TRect Src{static_cast<int>(std::lround(L * P.PixW)), static_cast<int>(std::lround(T * P.PixH)),
+                  static_cast<int>(std::lround((1 - R) * P.PixW)), static_cast<int>(std::lround((1 - B) * P.PixH))};
+  Dc.StretchDIBits(Dest, Src, TDibView{P.PixW, P.PixH, P.Pixels.data(), P.HasAlpha}, SRCCOPY);
+}
+
+// ---- the reader's side
+
+void TRtfReader::StartPicture() {
+  FState.Destination = TDestination::Picture;
+  FPict = TRichPicture{};
+  FPictKnown = false;
+  FPictNibble = -1;
+}
+
+void TRtfReader::PictureByte(uint8_t C) {
+  if (!FPictKnown) return;
+  int V = -1;
+  if (C >= '0' && C <= '9') V = C - '0';
+  else if (C >= 'a' && C <= 'f') V = C - 'a' + 10;
+  else if (C >= 'A' && C <= 'F') V = C - 'A' + 10;
+  if (V < 0) return;
+  if (FPictNibble < 0) {
+    FPictNibble = V;
+  } else {
+    FPict.Data.push_back(static_cast<uint8_t>(FPictNibble << 4 | V));
+    FPictNibble = -1;
+  }
+}
+
+void TRtfReader::EndPicture() {
+  const bool Known = FPictKnown;
+  FPictKnown = false;
+  TRichPicture Picture = std::move(FPict);
+  FPict = TRichPicture{};
+  if (!Known || FState.Destination != TDestination::Text || !SizeRichPicture(Picture)) return;
+  const int Index = FDoc.AddPicture(std::move(Picture));
+  if (Index < 0) return;
+  const int Was = FState.Char.Picture;
+  FState.Char.Picture = Index;
+  AddChar(RichObjectChar);
+  FState.Char.Picture = Was;
+}

@@ -1,0 +1,38 @@
+// The RTF reader's tables: a row's cells end with a cell mark in one paragraph, which the row's
+// end closes with the row's definition as its format. A row with no definition keeps its cells
+// as tabs.
+#include "platform/richtext/RtfReaderImpl.h"
+
+void TRtfReader::Cell() {
+  if (FState.Destination != TDestination::Text) return;
+  if (FRow.Cells.empty()) return Special(u'\t');
+  if (FCellAlignments.empty()) FRowInUse = FRow;  // the definition in force where the row's cells begin
+  if (FCellAlignments.size() <= static_cast<size_t>(MaxTableCells)) FCellAlignments.push_back(FState.Para.Alignment);
+  // The mark is no text character (AddChar drops control characters), but counts as one.
+  if (!FText.empty() && !(FState.Char == FTextFormat)) Flush();
+  if (FText.empty()) FTextFormat = FState.Char;
+  FText += RichCellMark;
+}
+
+void TRtfReader::Row() {
+  if (FState.Destination != TDestination::Text) return;
+  if (FCellAlignments.empty()) return Paragraph();
+  Flush();
+  FParaStarted = FParaNumbered = false;
+  ++FKept;
+  FDoc.AppendParagraphMark(FState.Char, RowFormat());
+}
+
+// A paragraph that holds cells is a row however it ends.
+TRichParaFormat TRtfReader::RowFormat() {
+  TRichParaFormat Format = FState.Para;
+  Format.Alignment = TParaAlignment::Left;
+  Format.Cells = FRowInUse.Cells;
+  for (size_t I = 0; I < Format.Cells.size() && I < FCellAlignments.size(); ++I)
+    Format.Cells[I].Alignment = FCellAlignments[I];
+  Format.RowLeft = FRowInUse.RowLeft;
+  Format.CellGap = FRowInUse.CellGap;
+  Format.RowHeight = FRowInUse.RowHeight;
+  FCellAlignments.clear();
+  return Format;
+}

@@ -1,0 +1,90 @@
+#include "platform/rtl/WinCodePages.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/rtl/Win1252.h"
+
+namespace {
+struct TPageTable {
+  std::once_flag Once;
+  std::unordered_map<char32_t, uint16_t> Bytes;  // a double-byte code has its lead byte high
+};
+
+const std::vector<TWinCodePage> Pages = {
+    {1252, 0},   {1250, 238}, {1251, 204}, {1253, 161}, {1254, 162}, {1257, 186}, {1255, 177},
+    {1256, 178}, {1258, 163}, {874, 222},  {932, 128},  {936, 134},  {949, 129},  {950, 136},
+};
+
+bool DoubleByte(int CodePage) { return CodePage == 932 || CodePage == 936 || CodePage == 949 || CodePage == 950; }
+
+// The one character Bytes decode to, or 0 when they are no whole character of the page.
+char32_t Decode(iconv_t Cd, const char* Bytes, size_t Count) {
+  iconv(Cd, nullptr, nullptr, nullptr, nullptr);
+  char In[2] = {Bytes[0], Count > 1 ? Bytes[1] : '\0'};
+  char32_t Out[2] = {};
+  char* InP = In;
+  char* OutP = reinterpret_cast<char*>(Out);
+  size_t InLeft = Count, OutLeft = sizeof Out;
+  if (iconv(Cd, &InP, &InLeft, &OutP, &OutLeft) == static_cast<size_t>(-1) || InLeft != 0 ||
+      OutLeft != sizeof Out - sizeof(char32_t))
+    return 0;
+  return Out[0];
+}
+
+// Every character of the page, read by decoding each byte and, in a double-byte page, each pair.
+void Build(int CodePage, TPageTable& T) {
+  iconv_t Cd = iconv_open("UTF-32LE", ("CP" + std::to_string(CodePage)).c_str());
+  if (Cd == reinterpret_cast<iconv_t>(-1)) return;
+  auto Add = [&](char32_t C, uint16_t Code) {
+    if (C != 0 && C != 0xFFFD) T.Bytes.emplace(C, Code);  // the first, shortest code wins
+  };
+  for (int B = 1; B < 256; ++B) {
+    const char One = static_cast<char>(B);
+    Add(Decode(Cd, &One, 1), static_cast<uint16_t>(B));
+  }
+  if (DoubleByte(CodePage))
+    for (int Lead = 0x81; Lead <= 0xFE; ++Lead)
+      for (int Trail = 0x40; Trail <= 0xFE; ++Trail) {
+        const char Two[2] = {static_cast<char>(Lead), static_cast<char>(Trail)};
+        Add(Decode(Cd, Two, 2), static_cast<uint16_t>(Lead << 8 | Trail));
+      }
+  iconv_close(Cd);
+}
+
+TPageTable* TableOf(int CodePage) {
+  static TPageTable Tables[14];
+  for (size_t I = 0; I < Pages.size(); ++I)
+    if (Pages[I].CodePage == CodePage) {
+      std::call_once(Tables[I].Once, [&] { Build(CodePage, Tables[I]); });
+      return &Tables[I];
+    }
+  return nullptr;
+}
+}  // namespace
+
+const std::vector<TWinCodePage>& WinCodePages() { return Pages; }
+
+int CodePageOfCharSet(uint8_t CharSet) {
+  if (CharSet == 0 || CharSet == 1) return 1252;
+  for (const TWinCodePage& P : Pages)
+    if (P.CharSet == CharSet) return P.CodePage;
+  return 0;
+}
+
+std::string EncodeInCodePage(int CodePage, char32_t C) {
+  if (CodePage == 1252) {
+    const int B = CodePointToWin1252(C);
+    return B >= 0 ? std::string(1, static_cast<char>(B)) : std::string();
+  }
+  if (C == 0) return std::string(1, '\0');
+  const TPageTable* T = TableOf(CodePage);
+  if (!T) return {};
+  const auto It = T->Bytes.find(C);
+  if (It == T->Bytes.end()) return {};
+  if (It->second > 0xFF) return {static_cast<char>(It->second >> 8), static_cast<char>(It->second & 0xFF)};
+  return std::string(1, static_cast<char>(It->second));
+}

@@ -1,0 +1,21 @@
+#pragma once
+// The Windows ANSI code pages, for formats whose text is bytes of the code page that a font's
+// character set names (a Windows metafile's text records). Windows-1252 goes through our own
+// table (Win1252.h); the others are read once from the C library's converters.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct TWinCodePage {
+  int CodePage;
+  uint8_t CharSet;  // the font character set that selects it
+};
+
+// The code pages in the order text is put into them: Windows-1252 first, then the other
+// single-byte pages, then the double-byte ones (Japanese, Simplified and Traditional Chinese, Korean).
+const std::vector<TWinCodePage>& WinCodePages();
+// The code page of a font character set; 1252 for ANSI and the default, 0 for one of no page
+// (the symbol set, OEM).
+int CodePageOfCharSet(uint8_t CharSet);
+// The bytes of C in the code page (one, or two in a double-byte page); empty when it has none.
+std::string EncodeInCodePage(int CodePage, char32_t C);
