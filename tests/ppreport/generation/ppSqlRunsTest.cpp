@@ -187,5 +187,59 @@ TEST_F(SqlRunsTest, ADataSetTheApplicationOpenedStaysAsTheApplicationLeftIt) {
   EXPECT_FALSE(Notes->DataSet()->Active());
 }
 
+
+// Requests after one that raised: each gets its page or raises, never an empty answer. A select
+// that fails at its 1,500th row (an expression overflows) fails every request, which reads it to
+// its end to let go of the file; a failure of one page (its text cannot be made) fails that page.
+TEST_F(SqlRunsTest, AfterAFailedRequestEveryRequestGetsItsPageOrRaises) {
+  Path = Temp.Path("failing.db");
+  SqlExec(Path, "CREATE TABLE N (I INTEGER PRIMARY KEY)");
+  SqlExec(Path, "WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C WHERE X < 2000) "
+                "INSERT INTO N SELECT X FROM C");
+  Pipe = ppSqlPipeline(&Form, Path, "NumbersPipe",
+                       "SELECT I, CASE WHEN I = 1500 THEN abs(-9223372036854775807 - 1) ELSE I END AS V FROM N "
+                       "ORDER BY I");
+  Report->SetDataPipeline(Pipe);
+  Report->CreateMissingBands();
+  Report->GetDetailBand()->ChangeHeight(5 * mm);
+  auto* Text = Field<TppDBText>(Report->GetDetailBand(), "V", 0);
+  Device = new TPageKeeper(&Form);
+  Device->SetPublisher(Report->Publisher());
+  std::vector<std::string> Answers;
+  auto Ask = [&](int No) {
+    std::string A;
+    try {
+      // The device keeps its job between requests, as a preview's does.
+      Device->Pages.clear();
+      TppPageRequest R;
+      R.SetPageSetting(psSinglePage);
+      R.SetPageRequested(No);
+      Device->SetPageRequest(&R);
+      Report->PrintToDevices();
+      A = Device->Pages.contains(No) ? "page " + std::to_string(No) : "nothing";
+    } catch (const std::exception& E) {
+      A = "error";
+    }
+    Answers.push_back(A);
+  };
+  const std::vector<int> Order = {1, 200, 1, 1, 2, 200, 200, 3, 1};
+  Report->Reset();
+  for (int No : Order) Ask(No);
+  EXPECT_EQ(std::vector<std::string>(Order.size(), "error"), Answers);
+
+  Answers.clear();
+  auto* Numbers = static_cast<TQuery*>(Pipe->DataSet());
+  Numbers->Close();
+  Numbers->SetSQLText("SELECT I, I AS V FROM N ORDER BY I");
+  Text->OnGetText = [](TObject*, std::string& T) {
+    if (T == "1500") throw EPrintError("no text for 1500");
+  };
+  Report->Reset();
+  for (int No : Order) Ask(No);
+  EXPECT_EQ((std::vector<std::string>{"page 1", "error", "page 1", "page 1", "page 2", "error", "error", "page 3",
+                                      "page 1"}),
+            Answers);
+}
+
 }  // namespace
 }  // namespace reporttest
