@@ -1,6 +1,7 @@
 #include "platform/data/DBSpool.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -116,6 +117,11 @@ void TRecordSpool::Append(const TRecordStore& Store, int64_t Rec) {
 
 void TRecordSpool::Flush() {
   if (FBuffer.empty()) return;
+  // A write past the process's file size limit (ulimit -f) would end the program (SIGXFSZ): it
+  // fails as a full disk does.
+  if (rlimit Limit{}; getrlimit(RLIMIT_FSIZE, &Limit) == 0 && Limit.rlim_cur != RLIM_INFINITY &&
+                      FFileSize + FBuffer.size() > Limit.rlim_cur)
+    throw EDatabaseError(Format(SSpoolWriteError, {GetTempPath(), SysErrorMessage(EFBIG)}));
   if (FFile < 0) {
     std::string Path = GetTempPath() + "morXXXXXX.tmp";
     FFile = ::mkostemps(Path.data(), 4, O_CLOEXEC);

@@ -221,6 +221,7 @@ void TDBDataSet::PrepareSelect() {
 
 void TDBDataSet::Refetch() {
   FCount = -1;
+  FReadError.clear();
   if (FStmt) {
     sqlite3_reset(FStmt);
     return;
@@ -268,6 +269,7 @@ int64_t TDBDataSet::CountRecords() {
 
 void TDBDataSet::InternalOpen() {
   FCount = -1;
+  FReadError.clear();
   FDb = OpenForEditing(FDatabaseName);
   BeforeSelect(FDb);
   PrepareSelect();
@@ -307,6 +309,7 @@ void TDBDataSet::InternalOpen() {
 
 void TDBDataSet::InternalClose() {
   FCount = -1;
+  FReadError.clear();
   sqlite3_finalize(FStmt);
   FStmt = nullptr;
   sqlite3_close(FDb);
@@ -314,6 +317,9 @@ void TDBDataSet::InternalClose() {
 }
 
 bool TDBDataSet::StepRow() {
+  // SQLite runs a statement stepped after an error again from its first row: a failed reading
+  // stays failed instead, and lets go of the file.
+  if (!FReadError.empty()) throw EDatabaseError(FReadError);
   if (!FStmt) return false;
   const int Rc = sqlite3_step(FStmt);
   if (Rc == SQLITE_DONE) {
@@ -322,7 +328,12 @@ bool TDBDataSet::StepRow() {
     FStmt = nullptr;
     return false;
   }
-  if (Rc != SQLITE_ROW) RaiseSQLite(FDb, SSQLErrorReading);
+  if (Rc != SQLITE_ROW) {
+    FReadError = Format(SSQLiteError, {SSQLErrorReading, sqlite3_errmsg(FDb)});
+    sqlite3_finalize(FStmt);
+    FStmt = nullptr;
+    throw EDatabaseError(FReadError);
+  }
   TRecordStore& R = Records();
   int Cols = R.Columns();
   for (int I = 0; I < Cols; ++I) {

@@ -123,6 +123,7 @@ private:
   sqlite3* FDb = nullptr;
   sqlite3_stmt* FStmt = nullptr;  // finalized once it handed over its last row
   int64_t FCount = -1;            // counted once a reading
+  std::string FReadError;         // the reading failed: every later step raises this
 };
 
 class TTable : public TDBDataSet {

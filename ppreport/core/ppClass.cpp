@@ -447,6 +447,16 @@ void TppCustomReport::Reset() {
   if (TppCustomEngine* E = Engine(); E && !ReadingOrLoading() && !Producing()) E->Reset();
 }
 
+bool TppCustomReport::RunInProgress() const {
+  const TppCustomEngine* E = Engine();
+  return E && (E->Printing() || (E->EngineState() & esInitialized));
+}
+
+void TppCustomReport::ReleaseRunData() {
+  ForEachChildReport([](TppCustomReport& Child) { Child.ReleaseRunData(); });
+  if (TppCustomEngine* E = Engine(); E && !E->Printing()) E->ReleaseDataPipelines();
+}
+
 bool TppCustomReport::IsPrintToDevice() const {
   const TppPublisher* P = GetMainReport()->Publisher();
   if (!P) return false;

@@ -308,6 +308,10 @@ public:
   void UnregisterCacheManager(TppCacheManager* Manager) override;
   void GetCacheables(const std::function<void(TppCacheable*)>& Add) override;
   bool IsEnginePrinting() const override { return Printing(); }
+  bool RunInProgress() const override;
+  // Every engine of the report's tree that is not generating, sub-reports first, closes what it
+  // opened for its run (ReleaseDataPipelines).
+  void ReleaseRunData() override;
   void StopEngine() override;
 
 protected:

@@ -90,6 +90,8 @@ void TppDevice::EndJob() {
 void TppDevice::CancelJob() {
   FBusy = false;
   FCancelled = true;
+  // The next job asks for its pages again, whatever this one had received before it failed.
+  FWaitingForPage = true;
   if (OnCancelJob) OnCancelJob(this);
 }
 

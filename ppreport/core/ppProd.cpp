@@ -407,6 +407,9 @@ void TppProducer::Preview() {
         FProducing = false;
         DoAfterPrint();
         DoPreviewFormClose();
+        // The preview's run is over: a new one reads the data as it is then.
+        Reset();
+        ReleaseRunData();
       },
       [this](TObject* Sender) {
         if (Sender == FPreviewForm) FPreviewForm = nullptr;

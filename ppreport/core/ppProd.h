@@ -117,6 +117,10 @@ public:
   virtual void Cancel();
   // Outside generation: the publisher is prepared afresh by the next job.
   virtual void Reset();
+  // Pages of a run are being made or kept for later requests (a preview's).
+  virtual bool RunInProgress() const { return false; }
+  // The run is over: the data it opened for itself is closed.
+  virtual void ReleaseRunData() {}
   virtual void PrintError();
   virtual void PrintInBackground();
   // "Screen" raises EBackgroundPrintError; else the run goes to the background print handler
@@ -233,6 +237,7 @@ private:
   TComponent *FPrintDialog = nullptr, *FCancelDialog = nullptr, *FPreviewForm = nullptr;
   bool FPrintingState = false;  // BeginPrinting / EndPrinting
   bool FPublisherInitialized = false, FCancelled = false, FPrinterChanged = false;
+  bool FPrintEndsRun = false;  // the print run started the report's run, and ends it
   std::unique_ptr<TppPrinterSetup> FSavedPrinterSetup;
   std::unique_ptr<TppPrinter> FPrinter;  // own printer, made on demand
 };

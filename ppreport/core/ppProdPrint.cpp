@@ -1,5 +1,6 @@
 // The producer's print run, its copy and its streams (version conversion), and the unit.
 #include <exception>
+#include <utility>
 
 #include "platform/app/Application.h"
 #include "platform/app/Dialogs.h"
@@ -93,6 +94,8 @@ void TppProducer::PrintToPrinter() {
     if (FSavedPrinterSetup) CleanUpPrintRun();
   });
   FPrinterChanged = false;
+  // A print of its own ends its run; one from an open preview leaves the preview's run going.
+  FPrintEndsRun = !FPreviewForm && !RunInProgress();
   FSavedPrinterSetup = std::make_unique<TppPrinterSetup>();
   FSavedPrinterSetup->CopySettings(*FPrinterSetup);
 
@@ -235,6 +238,11 @@ void TppProducer::CleanUpPrintRun() {
   }
   FProducing = false;
   FPrinterChanged = false;
+  // The next print reads the data as it is then.
+  if (std::exchange(FPrintEndsRun, false)) {
+    Reset();
+    ReleaseRunData();
+  }
   SendEventNotify(this, ciProducerPrintRunFinished, nullptr);
 }
 

@@ -11,6 +11,7 @@
 #include "platform/classes/SafeFileStream.h"
 #include "platform/classes/ScopeGuard.h"
 #include "platform/classes/Streams.h"
+#include "platform/data/DB.h"
 #include "platform/rtl/SysUtils.h"
 #include "ppreport/core/ppClass.h"
 #include "ppreport/core/ppComm.h"
@@ -127,10 +128,40 @@ void TppTemplate::SetFileName(const std::string& Value) {
 bool TppTemplate::DatabaseSettingsValid() const {
   if (!TppCustomTemplate::DatabaseSettingsValid()) return false;
   const TppTemplateDBSettings& S = *FDatabaseSettings;
-  TppDataType T = S.DataPipeline()->GetFieldDataType(S.TemplateField());
-  if (T != dtBLOB && T != dtMemo) throw ETemplateSaveError(LanguageString(53));
-  return true;
+  const TppDataType T = S.DataPipeline()->GetFieldDataType(S.TemplateField());
+  // A text column (TEXT) takes the text form too; a save checks that the record keeps every byte.
+  if (T == dtBLOB || T == dtMemo || T == dtString) return true;
+  throw ETemplateSaveError(LanguageString(53) + " " + S.TemplateField() + " (" + EnumInfo<TppDataType>().NameOf(T) +
+                           ")");
 }
+
+namespace {
+// A save or load holds the database only while it runs: a pipeline it opened is closed after it,
+// and one the application opened lets go of its read (its records and position stay).
+class TTemplateTableUse {
+public:
+  explicit TTemplateTableUse(TppDataPipeline* P) : FPipeline(P), FOpened(P && !P->GetActive()) {
+    if (FOpened) P->Open();
+  }
+  ~TTemplateTableUse() {
+    if (!FPipeline) return;
+    try {
+      if (FOpened)
+        FPipeline->Close();
+      else
+        FPipeline->ReleaseRead();
+    } catch (...) {
+      // Letting go never hides what the save or load said; a read that fails here has nothing to say.
+    }
+  }
+  TTemplateTableUse(const TTemplateTableUse&) = delete;
+  TTemplateTableUse& operator=(const TTemplateTableUse&) = delete;
+
+private:
+  TppDataPipeline* FPipeline;
+  bool FOpened;
+};
+}  // namespace
 
 bool TppTemplate::IsFileReadOnly() const {
   // No write bit at all is the read-only attribute here; root would pass an access() test.
@@ -183,7 +214,7 @@ void TppTemplate::LoadFromDatabase() {
   const std::string NotFound = LanguageString(45) + " " + N;
   TppDataPipeline* P = FDatabaseSettings->DataPipeline();
   if (!P) throw ETemplateLoadError(NotFound);
-  if (!P->GetActive()) P->Open();
+  TTemplateTableUse Table(P);
   if (!DatabaseSettingsValid() || !LocateRecord()) throw ETemplateLoadError(NotFound);
   // The wait is the reading as much as the fetching: the hourglass stays until the load ends.
   TBusyCursor Busy(FShowBusyCursor, ScreenCursor());
@@ -444,8 +475,7 @@ void TppTemplate::SaveToFile() {
 
 void TppTemplate::SaveToDatabase() {
   // The template field's type is known with the data open, as a load finds it.
-  if (TppCustomTemplate::DatabaseSettingsValid() && !FDatabaseSettings->DataPipeline()->GetActive())
-    FDatabaseSettings->DataPipeline()->Open();
+  TTemplateTableUse Table(TppCustomTemplate::DatabaseSettingsValid() ? FDatabaseSettings->DataPipeline() : nullptr);
   if (!DatabaseSettingsValid()) return;
   if (!BeginSave()) return;
   TBusyCursor Busy(FShowBusyCursor, crDefault);
@@ -459,32 +489,43 @@ void TppTemplate::SaveToDatabase() {
     if (!P->GetActive()) P->Open();
     // Written and read back as one change: a save that fails leaves the table as it was, and a
     // record half written (a name without its template) is never posted by a later move.
-    P->StartTransaction();
-    TOnException Drop([P] {
-      P->Cancel();
-      P->Rollback();
-    });
-    const bool Found = LocateRecord();
-    if (Found) {
-      P->Edit();
-    } else {
-      P->Insert();
-      P->SetFieldValue(FDatabaseSettings->NameField(), Variant(FDatabaseSettings->Name()));
+    try {
+      P->StartTransaction();
+      TOnException Drop([P] {
+        P->Cancel();
+        P->Rollback();
+      });
+      WriteRecord(P, M);
+      P->Commit();
+    } catch (const ETemplateSaveError&) {
+      throw;
+    } catch (const EDatabaseError& E) {
+      // The table could not take it (another program's lock, a full disk): the save failed.
+      throw ETemplateSaveError(E.what());
     }
-    DoSaveEnd(M);
-    M.SetPosition(0);
-    P->SetFieldFromStream(FDatabaseSettings->TemplateField(), M);
-    P->Post();
-    // The save counts only when a load by the same settings finds the record as written: a query
-    // may leave the name out, and a pipeline over data that cannot be written takes every call
-    // and keeps nothing.
-    TMemoryStream Back;
-    if (LocateRecord()) P->GetFieldAsStream(FDatabaseSettings->TemplateField(), Back);
-    if (Back.Size() != M.Size() || std::memcmp(Back.Memory(), M.Memory(), static_cast<size_t>(M.Size())) != 0)
-      throw ETemplateSaveError(FormatLanguageString(1076, {FDatabaseSettings->Name()}));
-    P->Commit();
   }
   Ok = true;
+}
+
+void TppTemplate::WriteRecord(TppDataPipeline* P, TMemoryStream& M) {
+  const bool Found = LocateRecord();
+  if (Found) {
+    P->Edit();
+  } else {
+    P->Insert();
+    P->SetFieldValue(FDatabaseSettings->NameField(), Variant(FDatabaseSettings->Name()));
+  }
+  DoSaveEnd(M);
+  M.SetPosition(0);
+  P->SetFieldFromStream(FDatabaseSettings->TemplateField(), M);
+  P->Post();
+  // The save counts only when a load by the same settings finds the record as written: a query
+  // may leave the name out, and a pipeline over data that cannot be written takes every call
+  // and keeps nothing.
+  TMemoryStream Back;
+  if (LocateRecord()) P->GetFieldAsStream(FDatabaseSettings->TemplateField(), Back);
+  if (Back.Size() != M.Size() || std::memcmp(Back.Memory(), M.Memory(), static_cast<size_t>(M.Size())) != 0)
+    throw ETemplateSaveError(FormatLanguageString(1076, {FDatabaseSettings->Name()}));
 }
 
 void TppTemplate::New() {

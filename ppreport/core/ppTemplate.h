@@ -19,6 +19,7 @@ class TReader;
 class TStream;
 class TppCustomReport;
 class TppDataPipeline;
+class TMemoryStream;
 
 // Where a template lives in a database.
 class TppTemplateDBSettings : public TPersistent {
@@ -185,6 +186,8 @@ private:
   bool ProbeAt(TStream& Stream, int64_t Position) const;
   void ProbeOffset(TStream& Stream);
   void ReadTemplate(TStream& Stream);
+  // The record named by the settings takes M and gives it back; inside the save's transaction.
+  void WriteRecord(TppDataPipeline* P, TMemoryStream& M);
 
   int FLanguageIndex = 0;
   std::string FFileExtension = "rtm";

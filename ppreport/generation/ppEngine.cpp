@@ -34,6 +34,7 @@ void TppEngine::Destroying() {
   for (TppDataPipeline* P : FLookupPipelines) StopListeningTo(P);
   FMasterPipeline = FDetailPipeline = nullptr;
   FLookupPipelines.clear();
+  FOpenedForRun.clear();
   for (auto& L : FBandLists) L.clear();
   TppCustomEngine::Destroying();
 }
@@ -286,6 +287,11 @@ void TppEngine::Initialize() {
   }
   const bool Main = !IsChildEngine();
   if (Main && !FMainReportStarted) {
+    // A new run reads the data as it is now: what the last one opened for itself, here and in the
+    // sub-reports, is opened again. Pages made again within a run (a sub-report for each record
+    // of its parent, pages after a drill-down) read on.
+    R->ReleaseRunData();
+    ReleaseDataPipelines();
     R->NotifyEndPrinting();
     SendEventNotify(this, ciEngineBeforeOpenDataPipelines, nullptr);
     R->BeginPrinting();

@@ -200,6 +200,7 @@ private:
   TppBand* FLastBand = nullptr;
   int FLastPageGenerated = 0;
   std::vector<TppDataPipeline*> FLookupPipelines;
+  std::vector<TppDataPipeline*> FOpenedForRun;  // closed by ReleaseDataPipelines
   bool FMainReportStarted = false;
   TppDataPipeline* FMasterPipeline = nullptr;
   bool FMasterDetailReport = false;

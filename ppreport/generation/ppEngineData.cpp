@@ -3,6 +3,7 @@
 // bookmarks, and the engine's record of each page in the page-state cache.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "ppreport/core/ppBand.h"
 #include "ppreport/core/ppClass.h"
@@ -329,8 +330,12 @@ void TppEngine::OpenLookupPipelines() {
 
 void TppEngine::OpenDataPipeline(TppDataPipeline* Pipeline) {
   TppCustomReport* R = CustomReport();
+  const bool WasActive = Pipeline->GetActive();
   try {
     Pipeline->Open();
+    // Only what the run opened is closed after it: the application's stays as it left it.
+    if (!WasActive && Pipeline->GetActive() && std::ranges::find(FOpenedForRun, Pipeline) == FOpenedForRun.end())
+      FOpenedForRun.push_back(Pipeline);
   } catch (const EDataError&) {
     R->PrintError(LanguageString(40) + ": " + Pipeline->GetUserName());
     return;
@@ -339,17 +344,21 @@ void TppEngine::OpenDataPipeline(TppDataPipeline* Pipeline) {
 }
 
 void TppEngine::ReleaseDataPipelines() {
-  for (TppDataPipeline* P : {FMasterPipeline, FDetailPipeline}) {
+  // Forgotten before they close: a closing pipeline tells the report, which resets its engine.
+  TppDataPipeline* const Pair[] = {std::exchange(FMasterPipeline, nullptr), std::exchange(FDetailPipeline, nullptr)};
+  const std::vector<TppDataPipeline*> Lookups = std::exchange(FLookupPipelines, {});
+  const std::vector<TppDataPipeline*> Opened = std::exchange(FOpenedForRun, {});
+  auto Close = [&Opened](TppDataPipeline* P) {
+    if (std::ranges::find(Opened, P) != Opened.end()) P->Close();
+  };
+  for (TppDataPipeline* P : Pair) {
     if (!P) continue;
     StopListeningTo(P);
-    P->Close();
+    Close(P);
   }
-  FMasterPipeline = FDetailPipeline = nullptr;
-  while (!FLookupPipelines.empty()) {
-    TppDataPipeline* P = FLookupPipelines.back();
-    RemoveNotify(P);
-    P->Close();
-    FLookupPipelines.pop_back();
+  for (auto It = Lookups.rbegin(); It != Lookups.rend(); ++It) {
+    RemoveNotify(*It);
+    Close(*It);
   }
 }
 
@@ -370,7 +379,9 @@ void TppEngine::Notify(TppCommunicator* Partner, TppNotifyOperation Operation) {
     if (Partner == FCallerMasterPipeline) FCallerMasterPipeline = nullptr;
     if (Partner == FCallerDetailPipeline) FCallerDetailPipeline = nullptr;
   }
-  std::erase(FLookupPipelines, static_cast<TppDataPipeline*>(dynamic_cast<TppDataPipeline*>(Partner)));
+  auto* Gone = dynamic_cast<TppDataPipeline*>(Partner);
+  std::erase(FLookupPipelines, Gone);
+  std::erase(FOpenedForRun, Gone);
 }
 
 void TppEngine::EventNotify(TppCommunicator* Sender, int EventID, TraParamList* Params) {

@@ -312,7 +312,11 @@ void TppReport::PageRequestEvent(TObject* Sender, TppPageRequest* PageRequest) {
     Page->SetProducer(this);
     E->Generate(PageRequest);
     FServingPageRequest = false;
-    if (E->StopPrinting()) E->Reset();
+    if (E->StopPrinting()) {
+      E->Reset();
+      // Stopped with nothing left to show it (a preview closed meanwhile): the run is over.
+      if (!Producing()) ReleaseRunData();
+    }
   } catch (...) {
     E->SetPrinting(false);
     E->Reset();

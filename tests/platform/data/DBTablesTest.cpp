@@ -1,6 +1,9 @@
 #include "platform/data/DBTables.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -8,6 +11,7 @@
 #include <random>
 
 #include "platform/classes/TempFiles.h"
+#include "platform/rtl/SysUtils.h"
 #include "tests/TinyDisk.h"
 #include "tests/platform/data/SQLiteFileTest.h"
 
@@ -175,6 +179,89 @@ TEST_F(SQLiteFile, FailuresRaiseAndLeaveTheDataSetClosed) {
   Q.ExecSQL();
   Q.SetSQLText("BROKEN SQL");
   EXPECT_THROW(Q.ExecSQL(), EDatabaseError);
+}
+
+// A row whose expression overflows, far into a select: the step fails, and so does every later
+// one, never a row from the start again; the rows read before stay as read.
+TEST_F(SQLiteFile, AReadingThatFailedStaysFailed) {
+  Exec(
+      "CREATE TABLE N (I INTEGER PRIMARY KEY);\n"
+      "WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C WHERE X < 2000)\n"
+      "INSERT INTO N SELECT X FROM C;");
+  TQuery Q(nullptr);
+  Q.SetDatabaseName(Path);
+  Q.SetSQLText("SELECT I, CASE WHEN I = 1500 THEN abs(-9223372036854775807 - 1) ELSE I END AS V FROM N ORDER BY I");
+  Q.Open();
+  std::string Error;
+  try {
+    while (!Q.Eof()) Q.Next();
+  } catch (const EDatabaseError& E) {
+    Error = E.what();
+  }
+  ASSERT_NE(std::string::npos, Error.find("integer overflow")) << Error;
+  EXPECT_EQ(1499, Q.RecNo());
+  for (int Again = 0; Again < 3; ++Again) {
+    try {
+      Q.Next();
+      ADD_FAILURE() << "a step after the failure gave row " << Q.FieldByName("I")->AsInteger();
+    } catch (const EDatabaseError& E) {
+      EXPECT_EQ(Error, E.what());
+    }
+    EXPECT_THROW(Q.ReleaseRead(), EDatabaseError);
+    EXPECT_THROW(Q.RecordCount(), EDatabaseError);
+    EXPECT_EQ(1499, Q.FieldByName("I")->AsInteger());
+  }
+  // The rows read before are there, in their order, up to the failure again.
+  Q.First();
+  int64_t Rows = 1;
+  try {
+    for (; !Q.Eof(); ++Rows) {
+      ASSERT_EQ(Rows, Q.FieldByName("I")->AsInteger());
+      Q.Next();
+    }
+  } catch (const EDatabaseError& E) {
+    EXPECT_EQ(Error, E.what());
+  }
+  EXPECT_EQ(1499, Rows);
+  // Opened again, the select is read anew.
+  Q.Close();
+  Q.SetSQLText("SELECT I FROM N ORDER BY I");
+  Q.Open();
+  EXPECT_EQ(2000, Q.RecordCount());
+}
+
+// A file size limit (ulimit -f) below what the records read need fails the read as a full disk
+// does, instead of ending the program.
+TEST_F(SQLiteFile, AFileSizeLimitFailsTheSpoolWithTheReason) {
+  Exec(
+      "CREATE TABLE N (I INTEGER PRIMARY KEY, Pad TEXT);\n"
+      "WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C WHERE X < 20000)\n"
+      "INSERT INTO N SELECT X, printf('%0100d', X) FROM C;");
+  const pid_t Child = fork();
+  ASSERT_GE(Child, 0);
+  if (Child == 0) {
+    const rlimit Limit{1 << 20, 1 << 20};
+    setrlimit(RLIMIT_FSIZE, &Limit);
+    int Code = 2;
+    try {
+      TQuery Q(nullptr);
+      Q.SetDatabaseName(Path);
+      Q.SetSQLText("SELECT I, Pad FROM N ORDER BY I");
+      Q.Open();
+      Q.ReleaseRead();
+    } catch (const EDatabaseError& E) {
+      const std::string Expected = "Não foi possível guardar os registros lidos na pasta temporária '" + GetTempPath() + "'";
+      Code = std::string(E.what()).starts_with(Expected) && std::string(E.what()).find(SysErrorMessage(EFBIG)) !=
+                                                               std::string::npos
+                 ? 0
+                 : 3;
+    }
+    _exit(Code);
+  }
+  int Status = 0;
+  ASSERT_EQ(Child, waitpid(Child, &Status, 0));
+  ASSERT_TRUE(WIFEXITED(Status)) << "ended by signal " << WTERMSIG(Status);
+  EXPECT_EQ(0, WEXITSTATUS(Status)) << "2: no error; 3: another error";
 }
 
 TEST(SQLParamTest, NamesSkipQuotesAndComments) {

@@ -20,6 +20,7 @@
 #include "ppreport/core/ppModuleTemplate.h"
 #include "ppreport/core/ppRelatv.h"
 #include "ppreport/core/ppTemplate.h"
+#include "tests/SqlFile.h"
 #include "tests/TinyDisk.h"
 #include "tests/ppreport/core/ppTemplateTestSupport.h"
 
@@ -422,8 +423,51 @@ TEST_F(TemplateTest, LoadsFromBlobAndMemoFieldsOfADatabase) {
   } catch (const ETemplateLoadError& E) {
     EXPECT_EQ("Registro não encontrado: Missing", E.Message());
   }
-  S.SetTemplateField("Name");
-  EXPECT_THROW(T->Load(), ETemplateSaveError);  // neither a BLOB nor a memo field
+}
+
+// A text template goes into a TEXT column; a column of another kind is refused with its name and
+// type. A save or a load holds the database only while it runs: another program writes to the file
+// at once after each, and a pipeline the application opened stays open.
+TEST_F(TemplateTest, ATextColumnTakesTheTextFormAndTheTableIsFreeAfterEachSaveAndLoad) {
+  const std::string Dir = TempDir();
+  TFinally Clean([&] { std::filesystem::remove_all(Dir); });
+  const std::string Db = Dir + "/t.db";
+  SqlExec(Db, "CREATE TABLE Templates (Name TEXT, Source TEXT, Count INTEGER)");
+  SqlExec(Db, "INSERT INTO Templates VALUES ('Other', 'x', 1), ('Another', 'y', 2)");
+  TppDataSetPipeline* Pipe = TemplatesPipeline(Db);
+  TppTemplateDBSettings& S = *T->DatabaseSettings();
+  S.SetDataPipeline(Pipe);
+  S.SetNameField("Name");
+  S.SetTemplateField("Source");
+  S.SetName("Sales");
+  T->SetSaveTo(stDatabase);
+  T->SetFormat(ftASCII);
+  int Writes = 0;
+  auto Free = [&] { return SqlWriteElsewhere(Db, "UPDATE Templates SET Count = " + std::to_string(++Writes)); };
+  for (bool OpenedHere : {false, true}) {
+    SCOPED_TRACE(OpenedHere ? "opened by the application" : "opened by the template");
+    if (OpenedHere) Pipe->Open();
+    LabelNamed("Label1")->SetmmLeft(OpenedHere ? 5000 : 6000);
+    T->Save();
+    EXPECT_EQ(SQLITE_OK, Free());
+    EXPECT_EQ(OpenedHere, Pipe->DataSet()->Active());
+    LabelNamed("Label1")->SetmmLeft(1);
+    T->Load();
+    EXPECT_EQ(OpenedHere ? 5000 : 6000, LabelNamed("Label1")->mmLeft());
+    EXPECT_EQ(SQLITE_OK, Free());
+    EXPECT_EQ(OpenedHere, Pipe->DataSet()->Active());
+  }
+  Pipe->Close();
+  S.SetTemplateField("Count");
+  for (auto Run : {+[](TppTemplate& T) { T.Save(); }, +[](TppTemplate& T) { T.Load(); }}) {
+    try {
+      Run(*T);
+      ADD_FAILURE() << "a template in an integer column";
+    } catch (const ETemplateSaveError& E) {
+      EXPECT_EQ("Não é possível gravar a matriz em um campo deste tipo. Count (dtInteger)", E.Message());
+    }
+    EXPECT_EQ(SQLITE_OK, Free());
+  }
 }
 
 // Saved by name into a SQLite table through the pipeline over it: a new record, then the same one
@@ -500,9 +544,10 @@ TEST_F(TemplateTest, SavesToADatabaseRecordByNameAndLoadsItBack) {
     SCOPED_TRACE(Name);
     S.SetName(Name);
     Report->SetModified(true);
-    EXPECT_THROW(T->Save(), EDatabaseError);
+    EXPECT_THROW(T->Save(), ETemplateSaveError);
     EXPECT_TRUE(Report->Modified());
-    EXPECT_EQ(Pipe->DataSet()->State(), dsBrowse);
+    // Nothing left half changed; the table the save opened is closed again.
+    EXPECT_FALSE(Pipe->DataSet()->Active());
   }
   EXPECT_EQ(Stored("Source", "Frozen"), "old");
   EXPECT_EQ(Stored("Source", "Refused"), "(none)");
@@ -619,7 +664,7 @@ TEST_F(TemplateTest, ADatabaseSaveStoresWhatALoadFindsOrNothingAtAll) {
         ASSERT_NE(nullptr, C.Error) << E.Message();
         EXPECT_NE(std::string::npos, E.Message().find(C.Error)) << E.Message();
         EXPECT_EQ(Rows(Db), Before);
-        EXPECT_EQ(Pipe->DataSet()->State(), dsBrowse);
+        EXPECT_FALSE(Pipe->DataSet()->Active());
       }
     }
     S.SetDataPipeline(nullptr);

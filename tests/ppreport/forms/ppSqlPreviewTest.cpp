@@ -275,6 +275,29 @@ TEST_F(SqlPreviewOpen, RowsAppendedMeanwhileLeaveTheLastPageAsItWas) {
   EXPECT_EQ("Página " + Last + " de " + Last, Status());
 }
 
+// The preview's run ends with its window: the query it opened is closed, and a new preview reads
+// the rows another program changed meanwhile.
+TEST_F(SqlPreviewOpen, ANewPreviewShowsTheRowsAsTheyAreWhenItOpens) {
+  Open(40, false);
+  ASSERT_EQ("Linha 1", Shown().at(0));
+  ASSERT_EQ(SQLITE_OK, WriteElsewhere("UPDATE Linha SET Texto = 'Mudou ' || Id WHERE Id <= 2"));
+  Within(60, [this] { EnterPage(2); });
+  EnterPage(1);
+  EXPECT_EQ("Linha 1", Shown().at(0)) << "the open preview keeps its reading";
+  Window()->Widget()->close();
+  Pump();
+  ASSERT_FALSE(Window());
+  auto* Pipe = static_cast<TppDataSetPipeline*>(Report->DataPipeline());
+  EXPECT_FALSE(Pipe->DataSet()->Active());
+  Report->Print();
+  Pump();
+  ASSERT_TRUE(Window());
+  const std::vector<std::string> First = Shown();
+  ASSERT_GE(First.size(), 4u);
+  EXPECT_EQ("Mudou 1", First[0]);
+  EXPECT_EQ("Mudou 2", First[2]);
+}
+
 // 10,000 rows in the order of a rowid, or of a plain integer column with no index. Another program
 // deletes rows while the preview shows page 1 and waits (rows 5001-5100 and every row whose number
 // ends in 007), then, once the pages were counted, more (rows 2001-2050): each page typed in the page

@@ -1,0 +1,245 @@
+// Runs of a report over SQLite that another program writes to between them: each print is a run of
+// its own and reads the data as it is when it starts, master, detail, sub-reports and lookups alike;
+// a data set the application opened itself stays open, on its record, as the application left it.
+#include "ppreport/core/ppFormRegistry.h"
+#include "ppreport/generation/ppSubRpt.h"
+#include "tests/ppreport/generation/ppReportTestSupport.h"
+#include "tests/ppreport/ppSqlPipeline.h"
+#include "tests/SqlFile.h"
+
+namespace reporttest {
+namespace {
+
+// The printer the producer makes for a print run: it keeps the texts of the pages it outputs.
+class TRunPrinter : public TppDevice {
+  DECLARE_CLASSINFO(TRunPrinter)
+public:
+  using TppDevice::TppDevice;
+  ~TRunPrinter() override { BeforeDestruction(); }
+  static std::string DeviceName() { return ppPrinterDeviceName; }
+  static std::vector<std::string>* Log;
+  void ReceivePage(TppPage* Page) override {
+    TppDevice::ReceivePage(Page);
+    if (!Log || !IsRequestedPage() || IsMessagePage()) return;
+    for (int I = 0; I < Page->GetDrawCommandCount(); ++I)
+      if (auto* C = dynamic_cast<TppDrawText*>(Page->GetDrawCommand(I))) Log->push_back(C->Text());
+  }
+};
+std::vector<std::string>* TRunPrinter::Log = nullptr;
+
+const TClassInfo& TRunPrinter::StaticClassInfo() {
+  static const TClassInfo Info = TClassDef<TRunPrinter>("TSqlRunsPrinter", &TppDevice::StaticClassInfo());
+  return Info;
+}
+
+using TLines = std::vector<std::string>;
+
+enum TRunShape {
+  rsMasterDetail,  // the detail band over the orders of each customer, a note looked up beside
+  rsSubReports,    // a linked child report of the orders with the note looked up in it, and a
+                   // summary sub-report over a select of its own
+};
+struct TRunCase {
+  const char* Name;
+  TRunShape Shape;
+  TLines Before, After;  // what the first print shows, and the second after the changes
+};
+void PrintTo(const TRunCase& C, std::ostream* Out) { *Out << C.Name; }
+
+// Customers Ana, Bia and Caio with their orders, and one note.
+class SqlRunsTest : public ReportTest {
+protected:
+  TLines Log;
+  TppDataSetPipeline *Orders = nullptr, *Notes = nullptr;
+
+  void SetUp() override {
+    ReportTest::SetUp();
+    RegisterDeviceClass<TRunPrinter>();
+    TRunPrinter::Log = &Log;
+    Path = Temp.Path("shop.db");
+    for (const char* Sql : {"CREATE TABLE Customer (Id INTEGER PRIMARY KEY, Name TEXT)",
+                            "INSERT INTO Customer VALUES (1, 'Ana'), (2, 'Bia'), (3, 'Caio')",
+                            "CREATE TABLE Orders (Id INTEGER PRIMARY KEY, CustId INTEGER, Item TEXT)",
+                            "INSERT INTO Orders VALUES (1, 1, 'a1'), (2, 1, 'a2'), (3, 2, 'b1'), (4, 3, 'c1')",
+                            "CREATE TABLE Notes (Note TEXT)", "INSERT INTO Notes VALUES ('note1')"})
+      SqlExec(Path, Sql);
+    Pipe = ppSqlPipeline(&Form, Path, "CustomersPipe", "SELECT Id, Name FROM Customer ORDER BY Id");
+    Report->SetDataPipeline(Pipe);
+    Orders = ppSqlPipeline(&Form, Path, "OrdersPipe", "SELECT Id, CustId, Item FROM Orders ORDER BY CustId, Id");
+    Notes = ppSqlPipeline(&Form, Path, "NotesPipe", "SELECT Note FROM Notes");
+    Report->SetDeviceType(ppPrinterDeviceName);
+    Report->SetShowPrintDialog(false);
+    Report->SetShowCancelDialog(false);
+  }
+  void TearDown() override {
+    TRunPrinter::Log = nullptr;
+    UnregisterDeviceClass(TRunPrinter::StaticClassInfo());
+  }
+
+  template <class T>
+  T* Text(TppBand* B, TppDataPipeline* P, const std::string& Name, int32_t Left) {
+    auto* C = Field<T>(B, Name, Left);
+    C->SetDataPipeline(P);
+    return C;
+  }
+  TppBandedReport* SubReport(TppBand* B, TppDataPipeline* P, int32_t Top) {
+    auto* S = new TppSubReport(&Form);
+    S->SetBand(B);
+    S->SetBounds(0, Top, 80 * mm, 5 * mm);
+    S->CreateReport(Report);
+    S->SetDataPipeline(P);
+    auto* Child = static_cast<TppBandedReport*>(S->Report());
+    Child->CreateBand(btDetail, 0)->ChangeHeight(5 * mm);
+    return Child;
+  }
+
+  void Build(TRunShape Shape) {
+    Orders->AddLink(Pipe, "Id", "CustId");
+    Report->CreateMissingBands();
+    TppBand* Detail = Report->GetDetailBand();
+    Detail->ChangeHeight(5 * mm);
+    if (Shape == rsMasterDetail) {
+      Detail->SetDataPipeline(Orders);
+      Text<TppDBText>(Detail, Pipe, "Name", 0);
+      Text<TppDBText>(Detail, Orders, "Item", 25 * mm);
+      Text<TppDBText>(Detail, Notes, "Note", 50 * mm);
+      return;
+    }
+    Detail->ChangeHeight(10 * mm);
+    Text<TppDBText>(Detail, Pipe, "Name", 0);
+    TppBandedReport* Child = SubReport(Detail, Orders, 5 * mm);
+    Text<TppDBText>(Child->GetDetailBand(), Orders, "Item", 0);
+    Text<TppDBText>(Child->GetDetailBand(), Notes, "Note", 25 * mm);
+    // Every order again under the customers, from a select of the summary's own.
+    TppDataSetPipeline* All = ppSqlPipeline(&Form, Path, "AllOrdersPipe", "SELECT Item FROM Orders ORDER BY Id");
+    TppBand* Summary = Band<TppSummaryBand>(10 * mm);
+    TppBandedReport* Totals = SubReport(Summary, All, 0);
+    Text<TppDBText>(Totals->GetDetailBand(), All, "Item", 0);
+  }
+
+  // Another program renames Ana, removes Bia (her order stays), changes an order and the note.
+  void Change() {
+    for (const char* Sql : {"UPDATE Customer SET Name = 'Ana2' WHERE Id = 1", "DELETE FROM Customer WHERE Id = 2",
+                            "UPDATE Orders SET Item = 'a1x' WHERE Id = 1", "UPDATE Notes SET Note = 'note2'"})
+      ASSERT_EQ(SQLITE_OK, SqlWriteElsewhere(Path, Sql)) << Sql;
+  }
+  TLines Printed() {
+    Log.clear();
+    Report->Print();
+    return Log;
+  }
+};
+
+class SqlRuns : public SqlRunsTest, public ::testing::WithParamInterface<TRunCase> {};
+
+TEST_P(SqlRuns, APrintReadsTheDataAsItIsWhenItStarts) {
+  const TRunCase& C = GetParam();
+  Build(C.Shape);
+  EXPECT_EQ(C.Before, Printed());
+  Change();
+  EXPECT_EQ(C.After, Printed());
+  // What the runs opened they closed: nothing is left open, on this report or its sub-reports.
+  for (int I = 0; I < Form.ComponentCount(); ++I)
+    if (auto* Q = dynamic_cast<TQuery*>(Form.Components(I))) EXPECT_FALSE(Q->Active()) << Q->SQLText();
+  // A preview made after a reset reads the data as it is then, too.
+  Change();
+  SqlWriteElsewhere(Path, "UPDATE Customer SET Name = 'Caio3' WHERE Id = 3");
+  Run();
+  TLines Fresh;
+  for (auto& [No, P] : Device->Pages)
+    for (const std::string& T : Texts(No)) Fresh.push_back(T);
+  TLines Expected = C.After;
+  std::ranges::replace(Expected, std::string("Caio"), std::string("Caio3"));
+  EXPECT_EQ(Expected, Fresh);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, SqlRuns,
+    ::testing::Values(TRunCase{"MasterDetailAndLookup", rsMasterDetail,
+                               {"Ana", "a1", "note1", "Ana", "a2", "note1", "Bia", "b1", "note1", "Caio", "c1", "note1"},
+                               {"Ana2", "a1x", "note2", "Ana2", "a2", "note2", "Caio", "c1", "note2"}},
+                      TRunCase{"ChildReportLookupAndSummarySelect", rsSubReports,
+                               {"Ana", "a1", "note1", "a2", "note1", "Bia", "b1", "note1", "Caio", "c1", "note1", "a1",
+                                "a2", "b1", "c1"},
+                               {"Ana2", "a1x", "note2", "a2", "note2", "Caio", "c1", "note2", "a1x", "a2", "b1", "c1"}}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+// The application's own data set: the run reads it where the application put it, leaves it open on
+// the record it stood on, and reads it again as the application left it.
+TEST_F(SqlRunsTest, ADataSetTheApplicationOpenedStaysAsTheApplicationLeftIt) {
+  Build(rsMasterDetail);
+  TDataSet* Customers = Pipe->DataSet();
+  Customers->Open();
+  Customers->Next();
+  ASSERT_EQ("Bia", Customers->FieldByName("Name")->AsString());
+  const TLines Before = Printed();
+  EXPECT_EQ((TLines{"Ana", "a1", "note1", "Ana", "a2", "note1", "Bia", "b1", "note1", "Caio", "c1", "note1"}), Before);
+  EXPECT_TRUE(Customers->Active());
+  EXPECT_EQ(2, Customers->RecNo());
+  Change();
+  const TLines After = Printed();
+  EXPECT_TRUE(Customers->Active());
+  EXPECT_EQ(2, Customers->RecNo());
+  EXPECT_EQ("Bia", Customers->FieldByName("Name")->AsString());
+  // The customers as the application read them; their orders and the note as they are now.
+  EXPECT_EQ((TLines{"Ana", "a1x", "note2", "Ana", "a2", "note2", "Bia", "b1", "note2", "Caio", "c1", "note2"}), After);
+  EXPECT_FALSE(Orders->DataSet()->Active());
+  EXPECT_FALSE(Notes->DataSet()->Active());
+}
+
+
+// Requests after one that raised: each gets its page or raises, never an empty answer. A select
+// that fails at its 1,500th row (an expression overflows) fails every request, which reads it to
+// its end to let go of the file; a failure of one page (its text cannot be made) fails that page.
+TEST_F(SqlRunsTest, AfterAFailedRequestEveryRequestGetsItsPageOrRaises) {
+  Path = Temp.Path("failing.db");
+  SqlExec(Path, "CREATE TABLE N (I INTEGER PRIMARY KEY)");
+  SqlExec(Path, "WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C WHERE X < 2000) "
+                "INSERT INTO N SELECT X FROM C");
+  Pipe = ppSqlPipeline(&Form, Path, "NumbersPipe",
+                       "SELECT I, CASE WHEN I = 1500 THEN abs(-9223372036854775807 - 1) ELSE I END AS V FROM N "
+                       "ORDER BY I");
+  Report->SetDataPipeline(Pipe);
+  Report->CreateMissingBands();
+  Report->GetDetailBand()->ChangeHeight(5 * mm);
+  auto* Text = Field<TppDBText>(Report->GetDetailBand(), "V", 0);
+  Device = new TPageKeeper(&Form);
+  Device->SetPublisher(Report->Publisher());
+  std::vector<std::string> Answers;
+  auto Ask = [&](int No) {
+    std::string A;
+    try {
+      // The device keeps its job between requests, as a preview's does.
+      Device->Pages.clear();
+      TppPageRequest R;
+      R.SetPageSetting(psSinglePage);
+      R.SetPageRequested(No);
+      Device->SetPageRequest(&R);
+      Report->PrintToDevices();
+      A = Device->Pages.contains(No) ? "page " + std::to_string(No) : "nothing";
+    } catch (const std::exception& E) {
+      A = "error";
+    }
+    Answers.push_back(A);
+  };
+  const std::vector<int> Order = {1, 200, 1, 1, 2, 200, 200, 3, 1};
+  Report->Reset();
+  for (int No : Order) Ask(No);
+  EXPECT_EQ(std::vector<std::string>(Order.size(), "error"), Answers);
+
+  Answers.clear();
+  auto* Numbers = static_cast<TQuery*>(Pipe->DataSet());
+  Numbers->Close();
+  Numbers->SetSQLText("SELECT I, I AS V FROM N ORDER BY I");
+  Text->OnGetText = [](TObject*, std::string& T) {
+    if (T == "1500") throw EPrintError("no text for 1500");
+  };
+  Report->Reset();
+  for (int No : Order) Ask(No);
+  EXPECT_EQ((std::vector<std::string>{"page 1", "error", "page 1", "page 1", "page 2", "error", "error", "page 3",
+                                      "page 1"}),
+            Answers);
+}
+
+}  // namespace
+}  // namespace reporttest
