@@ -1,8 +1,10 @@
 #include "ppreport/output/forms/ppTextSearchCustomPreview.h"
 
 #include <exception>
+#include <utility>
 
 #include "platform/app/Application.h"
+#include "platform/app/Messages.h"
 #include "platform/classes/ScopeGuard.h"
 #include "platform/forms/ComCtrls.h"
 #include "platform/forms/Forms.h"
@@ -24,6 +26,23 @@ const TClassInfo& TppCustomSearchPreview::StaticClassInfo() {
   return Info;
 }
 
+// Runs the held search action from the message queue, away from the page job that just ended.
+class TppSearchPreviewPoster : public TMessageTarget {
+public:
+  explicit TppSearchPreviewPoster(TppCustomSearchPreview& Owner) : FOwner(Owner) {}
+  void Post() {
+    if (!FPosted) FPosted = PostMessage(Handle(), WM_USER, 0, 0);
+  }
+
+protected:
+  void WndProc(TMessage& Message) override;
+
+private:
+  TppCustomSearchPreview& FOwner;
+  bool FPosted = false;
+  friend class TppCustomSearchPreview;
+};
+
 namespace {
 [[noreturn]] void Fail(const char* Operation, const std::string& Text) {
   throw ESearchError(std::string("TppCustomSearchPreview.") + Operation + ": " + Text);
@@ -34,15 +53,24 @@ TppCustomSearchPreview::TppCustomSearchPreview(TComponent* AOwner)
     : TppCommunicator(AOwner),
       FTextSearchSettings(std::make_unique<TppTextSearchSettings>()),
       FSavedCursor(Screen().Cursor()) {
-  for (int E : {ciScreenDeviceBeforePageDraw, ciScreenDeviceAfterPageDraw, ciViewerReset, ciDevicePageReceive,
-                ciSearchEnginePageResults})
+  for (int E : {ciScreenDeviceBeforePageDraw, ciScreenDeviceAfterPageDraw, ciViewerReset, ciViewerPrintStateChange,
+                ciDevicePageReceive, ciSearchEnginePageResults})
     EventMask().Include(E);
+  FPoster = std::make_unique<TppSearchPreviewPoster>(*this);
+}
+
+void TppSearchPreviewPoster::WndProc(TMessage& Message) {
+  if (Message.Msg != WM_USER) return;
+  FPosted = false;
+  FOwner.RunHeldAction();
 }
 
 TppCustomSearchPreview::~TppCustomSearchPreview() { BeforeDestruction(); }
 
 void TppCustomSearchPreview::Destroying() {
   FDestroying = true;
+  FHeldAction = -1;
+  FPoster.reset();
   StopListening();
   if (FBusy) Screen().SetCursor(FSavedCursor);
   if (FEngine) {
@@ -82,6 +110,27 @@ void TppCustomSearchPreview::Notify(TppCommunicator* Partner, TppNotifyOperation
 }
 
 int TppCustomSearchPreview::ViewerPageNo() const { return FViewer ? FViewer->GetAbsolutePageNo() : 0; }
+
+// The viewer's device has a job running, or has shown no page yet: a search now would take the
+// publisher from under the page being made, and has no page to start from.
+bool TppCustomSearchPreview::PagesBeingMade() const {
+  return FViewer && FViewer->ScreenDevice() && (FViewer->GetBusy() || ViewerPageNo() <= 0);
+}
+
+void TppCustomSearchPreview::RunHeldAction() {
+  if (FHeldAction < 0 || FDestroying || PagesBeingMade()) return;
+  // A toolbar action of the preview still unwinding: after it.
+  if (FActionCount != 0) {
+    FPoster->Post();
+    return;
+  }
+  const int Action = std::exchange(FHeldAction, -1);
+  try {
+    PerformSearchAction(Action);
+  } catch (...) {
+    if (Application) Application->HandleException(this);
+  }
+}
 
 bool TppCustomSearchPreview::HasHits() const { return FEngine && FEngine->GetOccurrenceCount() > 0; }
 
@@ -244,6 +293,13 @@ void TppCustomSearchPreview::CancelQuietly() {
 // ---- actions
 
 void TppCustomSearchPreview::PerformSearchAction(int Action) {
+  if (Action == saCancel || Action == saClear) FHeldAction = -1;
+  // Also while a page jump of the preview's toolbar makes its page.
+  if (FEngine && Action != saCancel && Action != saClear && PagesBeingMade()) {
+    // The latest request wins; it runs when the viewer's job ends (event 95).
+    FHeldAction = Action;
+    return;
+  }
   if (FActionCount != 0 && Action != saCancel) return;
   if (FEngine) {
     const bool Counted = Action != saCancel;
@@ -455,6 +511,8 @@ void TppCustomSearchPreview::EventNotify(TppCommunicator* Sender, int EventID, T
     if (EventID == ciScreenDeviceAfterPageDraw) PageDrawn();
   } else if (FViewer && Sender == FViewer->WalkieTalkie() && EventID == ciViewerReset) {
     ResetState();
+  } else if (FViewer && Sender == FViewer->WalkieTalkie() && EventID == ciViewerPrintStateChange) {
+    if (FHeldAction >= 0 && !FViewer->GetBusy() && FPoster) FPoster->Post();
   } else if (FEngine && Sender == FEngine->OffScreenDevice() && EventID == ciDevicePageReceive) {
     auto* Page = Params && Params->Count() > 0 ? dynamic_cast<TppPage*>(Params->ParamObject(0)) : nullptr;
     if (Page && FStatusBar && !FStatusBar->SimplePanel() && FStatusBar->Panels().Count() > 0)
