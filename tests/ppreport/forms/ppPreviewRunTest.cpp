@@ -218,6 +218,25 @@ TEST_F(PreviewRun, TheLastPageButtonShowsTheLastPageOfTheRun) {
   EXPECT_FALSE(Preview()->NextButton->Enabled());
 }
 
+// Page keys pressed while a two-pass report counts its pages (page 1 shown, "Cancelar" on the
+// toolbar) are kept and acted on once the count ends: two presses of Ctrl+PgDn show page 3.
+TEST_F(PreviewRun, PageKeysPressedDuringTheCountAreActedOnAfterIt) {
+  bool BusyMeanwhile = false;
+  Open(3000, 5000, [this, &BusyMeanwhile](TppReport& R) {
+    R.SetPassSetting(psTwoPass);
+    AtPage(20, [this, &BusyMeanwhile] {
+      BusyMeanwhile = Window()->Viewer()->GetBusy();
+      Key(Qt::Key_PageDown, Qt::ControlModifier);
+      Key(Qt::Key_PageDown, Qt::ControlModifier);
+    });
+  });
+  EXPECT_TRUE(BusyMeanwhile);
+  EXPECT_TRUE(PumpUntil([this] { return PageNo() == 3; })) << "on page " << PageNo();
+  EXPECT_TRUE(Report->Engine()->DonePrinting()) << "the count stopped";
+  EXPECT_EQ(Report->Engine()->AbsolutePageCount(), Window()->Viewer()->GetCurrentPage()->AbsolutePageCount());
+  EXPECT_FALSE(Window()->Viewer()->MoveHeld());
+}
+
 // Each row holds a drill-down sub-report of three items, closed at first (the sub-report stretches,
 // so rows take the height they print). A click on the first row of page 2 opens its items there:
 // the viewer shows page 2 again as it now is.
