@@ -119,6 +119,11 @@ bool TppCustomSearchPreview::PagesBeingMade() const {
 
 void TppCustomSearchPreview::RunHeldAction() {
   if (FHeldAction < 0 || FDestroying || PagesBeingMade()) return;
+  // The pages were cancelled, not made: nothing to search.
+  if (!FViewer || !FViewer->ScreenDevice() || FViewer->ScreenDevice()->Cancelled()) {
+    FHeldAction = -1;
+    return;
+  }
   // A toolbar action of the preview still unwinding: after it.
   if (FActionCount != 0) {
     FPoster->Post();
@@ -448,6 +453,8 @@ void TppCustomSearchPreview::HighlightPage() {
 
 void TppCustomSearchPreview::BeforePreviewAction(int Action) {
   --FActionCount;
+  // Autosearch, cancel and close drop a search waiting for the pages.
+  if (Action == 1 || Action == 10 || Action == 11) FHeldAction = -1;
   if (!(FSearchState & ppSearchStateActive)) {
     if (Cancelled()) FSearchState = 0;
     return;

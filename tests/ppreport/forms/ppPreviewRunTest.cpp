@@ -419,6 +419,22 @@ TEST_F(SearchWhilePagesAreMade, WhileATwoPassReportCountsItsPages) {
   ExpectFound(Pages);
 }
 
+// Cancelar pressed after the search was typed during the count: the count stops and the search,
+// which would have nothing to walk, is dropped.
+TEST_F(SearchWhilePagesAreMade, CancelarDropsASearchWaitingForTheCount) {
+  MakeSearchable(2000);
+  Report->SetPassSetting(psTwoPass);
+  AtPage(20, [this] { TypeLater([this] { ClickAt(Preview()->CancelButton, 5, 5); }); });
+  Show();
+  Pump();
+  ASSERT_TRUE(Typed);
+  EXPECT_FALSE(Report->Engine()->DonePrinting());
+  EXPECT_FALSE(Search()->ActionHeld());
+  EXPECT_EQ((std::vector<std::string>{}), Errors);
+  EXPECT_EQ(1, PageNo());
+  EXPECT_EQ(0, Search()->Engine()->HighlightCount());
+}
+
 TEST_F(SearchWhilePagesAreMade, WhileAFarPageIsMade) {
   MakeSearchable(2000);
   Show();
