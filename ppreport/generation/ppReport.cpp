@@ -314,8 +314,9 @@ void TppReport::PageRequestEvent(TObject* Sender, TppPageRequest* PageRequest) {
     Page->SetProducer(this);
     E->Generate(PageRequest);
     // The rest of a select, read while the report still prints (a window closed meanwhile waits for
-    // it), with the window's messages handled between slices: millions of rows never hold it.
-    if (!E->StopPrinting()) ReleaseDataReads(*this, [this] { ProcessMessages(); });
+    // it), with the window's messages handled between slices: millions of rows never hold it, also
+    // when a cancel stopped the run.
+    ReleaseDataReads(*this, [this] { ProcessMessages(); });
     FServingPageRequest = false;
     if (E->StopPrinting()) E->Reset();
   } catch (...) {

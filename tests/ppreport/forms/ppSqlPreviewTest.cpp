@@ -318,6 +318,34 @@ TEST_F(SqlPreviewOpen, TheRestOfTheSelectIsReadWithTheWindowAnswering) {
   EXPECT_EQ(SQLITE_OK, WriteElsewhere("DELETE FROM Linha WHERE Id > 10")) << "the file is still held";
 }
 
+// Cancelar pressed while a two-pass report counts its pages over 100,000 rows: the count stops, the
+// rest of the select is read with the window handling its messages, and the file is let go of.
+TEST_F(SqlPreviewOpen, AfterCancelarTheRestOfTheSelectIsReadWithTheWindowAnswering) {
+  constexpr int Rows = 100000;
+  Table(Rows);
+  Report = MakeReport(&Form, 5 * mm, false);
+  auto* Q = new TCountedQuery(&Form);
+  Q->SetDatabaseName(Path);
+  Q->SetSQLText("SELECT Id, Texto, Nome, Regiao, Marca FROM Linha ORDER BY Id");
+  Q->At = 2000;
+  static_cast<TppDataSetPipeline*>(Report->DataPipeline())->SetDataSet(Q);
+  Report->SetPassSetting(psTwoPass);
+  Report->OnEndPage = [this](TObject*) {
+    if (Report->Engine()->AbsolutePageNo() == 3) QTimer::singleShot(0, [this] { ClickAt(Preview()->CancelButton, 5, 5); });
+  };
+  Report->SetDeviceType("Screen");
+  Report->SetModalPreview(false);
+  Report->Print();
+  Pump();
+  ASSERT_TRUE(Window());
+  EXPECT_FALSE(Report->Engine()->DonePrinting()) << "the count was not cancelled";
+  EXPECT_LT(Report->Engine()->AbsolutePageNo(), 10);
+  EXPECT_EQ(Rows, Q->Fetched);
+  EXPECT_GT(Q->FetchedWhenHandled, Q->At);
+  EXPECT_LT(Q->FetchedWhenHandled, Rows) << "the window waited for the whole select";
+  EXPECT_EQ(SQLITE_OK, WriteElsewhere("DELETE FROM Linha WHERE Id > 10")) << "the file is still held";
+}
+
 // 10,000 rows in the order of a rowid, or of a plain integer column with no index. Another program
 // deletes rows while the preview shows page 1 and waits (rows 5001-5100 and every row whose number
 // ends in 007), then, once the pages were counted, more (rows 2001-2050): each page typed in the page
