@@ -40,7 +40,6 @@ protected:
 private:
   TppCustomSearchPreview& FOwner;
   bool FPosted = false;
-  friend class TppCustomSearchPreview;
 };
 
 namespace {
@@ -124,11 +123,8 @@ void TppCustomSearchPreview::RunHeldAction() {
     FHeldAction = -1;
     return;
   }
-  // A toolbar action of the preview still unwinding: after it.
-  if (FActionCount != 0) {
-    FPoster->Post();
-    return;
-  }
+  // A toolbar action of the preview still unwinding: after it (AfterPreviewAction).
+  if (FActionCount != 0) return;
   const int Action = std::exchange(FHeldAction, -1);
   try {
     PerformSearchAction(Action);
@@ -450,6 +446,11 @@ void TppCustomSearchPreview::HighlightPage() {
 }
 
 // ---- the preview's own actions and page jumps
+
+void TppCustomSearchPreview::AfterPreviewAction(int) {
+  ++FActionCount;
+  if (FActionCount == 0 && FHeldAction >= 0 && FPoster) FPoster->Post();
+}
 
 void TppCustomSearchPreview::BeforePreviewAction(int Action) {
   --FActionCount;

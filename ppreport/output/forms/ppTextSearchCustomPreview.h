@@ -71,7 +71,7 @@ public:
   virtual void AfterPreview();
   // Around every toolbar action of the preview (the numbers of TppCustomPreview::PerformPreviewAction).
   virtual void BeforePreviewAction(int Action);
-  virtual void AfterPreviewAction(int) { ++FActionCount; }
+  virtual void AfterPreviewAction(int);
   virtual void BeforeGotoPage(int Target);
   virtual void EnableSearch();
   // The viewer's status changed: the plug-in writes the status bar.
