@@ -230,14 +230,15 @@ std::string TppBandGeneration::BandName() const {
 
 bool TppBandGeneration::IsDynamic() const { return FBand->PrintHeight() == phDynamic; }
 
-// A child report's page is the area its sub-report has left on the page above, which may be a
-// sliver at that page's foot: a band too tall for it goes on with the sub-report on the next page,
-// and only pages in a row without room (the band above counts them) stop the run.
+// The page of a child report whose sub-report stretches is the area left on the page above, which
+// may be a sliver at that page's foot: a band too tall for it goes on with the sub-report on the
+// next page, and only pages in a row without room (the band above counts them) stop the run. A
+// fixed area or a section has its whole page every time.
 bool TppBandGeneration::OnAreaOfAPage() const {
   const TppCustomReport* R = Report();
   if (!R || !R->IsChildReport()) return false;
   const auto* Holder = dynamic_cast<const TppStretchable*>(R->Parent());
-  return Holder && !Holder->PrintsAsSection();
+  return Holder && Holder->Stretch() && !Holder->PrintsAsSection();
 }
 
 int TppBandGeneration::StaticListIndex() const {

@@ -308,6 +308,22 @@ INSTANTIATE_TEST_SUITE_P(EachKind, SubReportAtFoot, [] {
   return std::string(Kind) + "_Title" + std::to_string(I.param.Title);
 });
 
+// A fixed area has its whole height on every page: a row taller than it can never print there, and
+// the run stops with the error instead of leaving the areas empty without a word.
+TEST_F(SubReportTest, AFixedAreaLowerThanItsRowsStopsTheRun) {
+  Report->SetPageLimit(6);
+  Data({2});
+  TppSubReport* S = MasterWithSub(5 * mm, 5 * mm);
+  S->SetPrintBehavior(pbFixed);
+  ChildBand(S, btDetail, "Item", 10 * mm);
+  try {
+    Run();
+    ADD_FAILURE() << "the run ended without an error";
+  } catch (const EPrintError& E) {
+    EXPECT_NE(std::string::npos, E.Message().find("Static height detail band cannot fit on page")) << E.Message();
+  }
+}
+
 // A section on the summary band after the sale's name, the band beginning a sliver above the page's
 // foot, at the foot, or beyond it (the name then on page 2): the section's pages follow the page of
 // the name.
