@@ -303,20 +303,23 @@ void TDataSet::FetchAll() {
   }
 }
 
-void TDataSet::SpoolRest() {
+void TDataSet::SpoolRest(const std::function<void()>& Between) {
   // Each record through the window's end, where it is dropped again: the window stays as it is.
-  while (!FFetchDone) {
+  for (uint32_t N = 1; !FFetchDone; ++N) {
     if (!FetchRecord()) {
       FFetchDone = true;
       break;
     }
-    TFinally Drop([this] { FRecords.DropLast(); });
-    FSpool->Append(FRecords, FRecords.Count() - 1);
+    {
+      TFinally Drop([this] { FRecords.DropLast(); });
+      FSpool->Append(FRecords, FRecords.Count() - 1);
+    }
+    if (Between && N % 256 == 0) Between();
   }
 }
 
-void TDataSet::ReleaseRead() {
-  if (FActive && FSpool && !FFetchDone) SpoolRest();
+void TDataSet::ReleaseRead(const std::function<void()>& Between) {
+  if (FActive && FSpool && !FFetchDone) SpoolRest(Between);
 }
 
 uint64_t TDataSet::Digest(int64_t Rec) const {

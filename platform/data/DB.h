@@ -10,6 +10,7 @@
 // record) such a data set shows its records as they were first read, whatever
 // others write to the source meanwhile.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -411,7 +412,9 @@ public:
   // keeps other programs from writing) is read to its end into the spool, which lets go of it:
   // whatever others write afterwards, the records stay those of this reading, none lost or
   // repeated. The position stays. Nothing for a source read to its end or that keeps its records.
-  void ReleaseRead();
+  // Between, when given, runs every few hundred records read meanwhile: a window handles its
+  // messages there, so a select of millions of rows never holds it.
+  void ReleaseRead(const std::function<void()>& Between = {});
 
   // ---- changing records (a source that can write them: CanModify)
   TDataSetState State() const { return FActive ? FEditState : dsInactive; }
@@ -498,7 +501,7 @@ private:
   // Appends the next record to the window: from the spool, else from the source (false at its end).
   bool FetchNext();
   // Reads the source to its end into the spool, the window as it is.
-  void SpoolRest();
+  void SpoolRest(const std::function<void()>& Between = {});
   // Moves the window to begin at record From (at most the records read): empty, read on from there.
   void MoveWindow(int64_t From);
   uint64_t Digest(int64_t Rec) const;

@@ -85,7 +85,8 @@ public:
   // Between page requests: the data lets go of what it holds of its source (a database read that
   // keeps other programs from writing), its records and position kept. Nothing for data that
   // holds none.
-  virtual void ReleaseRead() {}
+  // Between runs every so often meanwhile (TDataSet::ReleaseRead).
+  virtual void ReleaseRead(const std::function<void()>& Between = {}) { (void)Between; }
   // The engine counted a record: OnTraversal and ciPipelineTraversal.
   void DoOnTraversal();
   // UpdateState, the data-change notice, ciPipelineDataChange and OnDataChange; nothing while

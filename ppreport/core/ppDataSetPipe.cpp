@@ -141,8 +141,8 @@ void TppDataSetPipeline::CloseData() {
   }
 }
 
-void TppDataSetPipeline::ReleaseRead() {
-  if (FDataSet) FDataSet->ReleaseRead();
+void TppDataSetPipeline::ReleaseRead(const std::function<void()>& Between) {
+  if (FDataSet) FDataSet->ReleaseRead(Between);
 }
 
 void TppDataSetPipeline::GotoFirstRecord() {

@@ -32,7 +32,7 @@ public:
   void OpenData() override;
   void CloseData() override;
   bool GetActive() const override;
-  void ReleaseRead() override;
+  void ReleaseRead(const std::function<void()>& Between = {}) override;
   void GotoFirstRecord() override;
   void GotoLastRecord() override;
   int MoveDataBy(int Count) override;

@@ -208,7 +208,7 @@ void TppBandGeneration::CheckFit() {
   if (FStuckSince == 0 || Page < FStuckLast || Page > FStuckLast + 1) FStuckSince = Page;
   FStuckLast = Page;
   bool Never = false;
-  if (FBand->Visible() && !IsDynamic()) {
+  if (FBand->Visible() && !IsDynamic() && !OnAreaOfAPage()) {
     const TppPageDef* Def = E->GetPage()->PageDef();
     Never = Def->mmMarginTop() + FBand->mmHeight() > FState.PageBottom;
   }
@@ -229,6 +229,17 @@ std::string TppBandGeneration::BandName() const {
 }
 
 bool TppBandGeneration::IsDynamic() const { return FBand->PrintHeight() == phDynamic; }
+
+// The page of a child report whose sub-report stretches is the area left on the page above, which
+// may be a sliver at that page's foot: a band too tall for it goes on with the sub-report on the
+// next page, and only pages in a row without room (the band above counts them) stop the run. A
+// fixed area or a section has its whole page every time.
+bool TppBandGeneration::OnAreaOfAPage() const {
+  const TppCustomReport* R = Report();
+  if (!R || !R->IsChildReport()) return false;
+  const auto* Holder = dynamic_cast<const TppStretchable*>(R->Parent());
+  return Holder && Holder->Stretch() && !Holder->PrintsAsSection();
+}
 
 int TppBandGeneration::StaticListIndex() const {
   for (size_t I = 0; I < FLists.size(); ++I)

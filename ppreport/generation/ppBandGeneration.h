@@ -128,6 +128,7 @@ private:
   void DrawPrintedObjects();
   void CheckFit();
   bool IsDynamic() const;
+  bool OnAreaOfAPage() const;
   std::string BandName() const;
   int StaticListIndex() const;
 

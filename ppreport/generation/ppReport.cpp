@@ -1,6 +1,7 @@
 #include "ppreport/generation/ppReport.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/classes/ScopeGuard.h"
 #include "platform/rtl/SysUtils.h"
@@ -276,14 +277,15 @@ void TppReport::PrintToDevices() {
 }
 
 namespace {
-// The reads of every pipeline the report reaches, and of their masters, let go of.
-void ReleaseDataReads(const TppCustomReport& Report) {
+// The reads of every pipeline the report reaches, and of their masters, let go of; Between runs
+// every so often while the rest of a select is read.
+void ReleaseDataReads(const TppCustomReport& Report, const std::function<void()>& Between = {}) {
   std::vector<TppDataPipeline*> Pipelines;
   Report.GetDataPipelines(Pipelines);
   for (size_t I = 0; I < Pipelines.size(); ++I)
     if (TppDataPipeline* M = Pipelines[I]->MasterDataPipeline(); M && std::ranges::find(Pipelines, M) == Pipelines.end())
       Pipelines.push_back(M);
-  for (TppDataPipeline* P : Pipelines) P->ReleaseRead();
+  for (TppDataPipeline* P : Pipelines) P->ReleaseRead(Between);
 }
 }  // namespace
 
@@ -311,6 +313,10 @@ void TppReport::PageRequestEvent(TObject* Sender, TppPageRequest* PageRequest) {
     Page->SetPrinterSetup(PrinterSetup());
     Page->SetProducer(this);
     E->Generate(PageRequest);
+    // The rest of a select, read while the report still prints (a window closed meanwhile waits for
+    // it), with the window's messages handled between slices: millions of rows never hold it, also
+    // when a cancel stopped the run.
+    ReleaseDataReads(*this, [this] { ProcessMessages(); });
     FServingPageRequest = false;
     if (E->StopPrinting()) {
       E->Reset();

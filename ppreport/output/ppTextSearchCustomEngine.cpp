@@ -110,8 +110,11 @@ void TppTextSearchCustomEngine::AssignCanvasScale() {
 }
 
 void TppTextSearchCustomEngine::SetScreenDeviceActive(bool Active) {
-  FSwitchCount += Active ? 1 : -1;
   TppScreenDevice* ViewerDevice = FViewer ? FViewer->ScreenDevice() : nullptr;
+  // The canvas before any device changes hands: when there is none, every device keeps its
+  // publisher and the page being made reaches the viewer.
+  if (!Active && ViewerDevice && FSwitchCount == 1) AssignCanvasScale();
+  FSwitchCount += Active ? 1 : -1;
   if (!ViewerDevice) return;
   if (FPublisher) {
     std::vector<TppScreenDevice*> Screens;
@@ -123,7 +126,6 @@ void TppTextSearchCustomEngine::SetScreenDeviceActive(bool Active) {
     ViewerDevice->SetPublisher(FPublisher);
   } else {
     OffScreenDevice()->SetPublisher(FPublisher);
-    AssignCanvasScale();
   }
 }
 

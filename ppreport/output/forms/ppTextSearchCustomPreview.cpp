@@ -1,8 +1,10 @@
 #include "ppreport/output/forms/ppTextSearchCustomPreview.h"
 
 #include <exception>
+#include <utility>
 
 #include "platform/app/Application.h"
+#include "platform/app/Messages.h"
 #include "platform/classes/ScopeGuard.h"
 #include "platform/forms/ComCtrls.h"
 #include "platform/forms/Forms.h"
@@ -24,6 +26,22 @@ const TClassInfo& TppCustomSearchPreview::StaticClassInfo() {
   return Info;
 }
 
+// Runs the held search action from the message queue, away from the page job that just ended.
+class TppSearchPreviewPoster : public TMessageTarget {
+public:
+  explicit TppSearchPreviewPoster(TppCustomSearchPreview& Owner) : FOwner(Owner) {}
+  void Post() {
+    if (!FPosted) FPosted = PostMessage(Handle(), WM_USER, 0, 0);
+  }
+
+protected:
+  void WndProc(TMessage& Message) override;
+
+private:
+  TppCustomSearchPreview& FOwner;
+  bool FPosted = false;
+};
+
 namespace {
 [[noreturn]] void Fail(const char* Operation, const std::string& Text) {
   throw ESearchError(std::string("TppCustomSearchPreview.") + Operation + ": " + Text);
@@ -34,15 +52,24 @@ TppCustomSearchPreview::TppCustomSearchPreview(TComponent* AOwner)
     : TppCommunicator(AOwner),
       FTextSearchSettings(std::make_unique<TppTextSearchSettings>()),
       FSavedCursor(Screen().Cursor()) {
-  for (int E : {ciScreenDeviceBeforePageDraw, ciScreenDeviceAfterPageDraw, ciViewerReset, ciDevicePageReceive,
-                ciSearchEnginePageResults})
+  for (int E : {ciScreenDeviceBeforePageDraw, ciScreenDeviceAfterPageDraw, ciViewerReset, ciViewerPrintStateChange,
+                ciDevicePageReceive, ciSearchEnginePageResults})
     EventMask().Include(E);
+  FPoster = std::make_unique<TppSearchPreviewPoster>(*this);
+}
+
+void TppSearchPreviewPoster::WndProc(TMessage& Message) {
+  if (Message.Msg != WM_USER) return;
+  FPosted = false;
+  FOwner.RunHeldAction();
 }
 
 TppCustomSearchPreview::~TppCustomSearchPreview() { BeforeDestruction(); }
 
 void TppCustomSearchPreview::Destroying() {
   FDestroying = true;
+  FHeldAction = -1;
+  FPoster.reset();
   StopListening();
   if (FBusy) Screen().SetCursor(FSavedCursor);
   if (FEngine) {
@@ -82,6 +109,29 @@ void TppCustomSearchPreview::Notify(TppCommunicator* Partner, TppNotifyOperation
 }
 
 int TppCustomSearchPreview::ViewerPageNo() const { return FViewer ? FViewer->GetAbsolutePageNo() : 0; }
+
+// The viewer's device has a job running, or has shown no page yet: a search now would take the
+// publisher from under the page being made, and has no page to start from.
+bool TppCustomSearchPreview::PagesBeingMade() const {
+  return FViewer && FViewer->ScreenDevice() && (FViewer->GetBusy() || ViewerPageNo() <= 0);
+}
+
+void TppCustomSearchPreview::RunHeldAction() {
+  if (FHeldAction < 0 || FDestroying || PagesBeingMade()) return;
+  // The pages were cancelled, not made: nothing to search.
+  if (!FViewer || !FViewer->ScreenDevice() || FViewer->ScreenDevice()->Cancelled()) {
+    FHeldAction = -1;
+    return;
+  }
+  // A toolbar action of the preview still unwinding: after it (AfterPreviewAction).
+  if (FActionCount != 0) return;
+  const int Action = std::exchange(FHeldAction, -1);
+  try {
+    PerformSearchAction(Action);
+  } catch (...) {
+    if (Application) Application->HandleException(this);
+  }
+}
 
 bool TppCustomSearchPreview::HasHits() const { return FEngine && FEngine->GetOccurrenceCount() > 0; }
 
@@ -244,6 +294,13 @@ void TppCustomSearchPreview::CancelQuietly() {
 // ---- actions
 
 void TppCustomSearchPreview::PerformSearchAction(int Action) {
+  if (Action == saCancel || Action == saClear) FHeldAction = -1;
+  // Also while a page jump of the preview's toolbar makes its page.
+  if (FEngine && Action != saCancel && Action != saClear && PagesBeingMade()) {
+    // The latest request wins; it runs when the viewer's job ends (event 95).
+    FHeldAction = Action;
+    return;
+  }
   if (FActionCount != 0 && Action != saCancel) return;
   if (FEngine) {
     const bool Counted = Action != saCancel;
@@ -390,8 +447,15 @@ void TppCustomSearchPreview::HighlightPage() {
 
 // ---- the preview's own actions and page jumps
 
+void TppCustomSearchPreview::AfterPreviewAction(int) {
+  ++FActionCount;
+  if (FActionCount == 0 && FHeldAction >= 0 && FPoster) FPoster->Post();
+}
+
 void TppCustomSearchPreview::BeforePreviewAction(int Action) {
   --FActionCount;
+  // Autosearch, cancel and close drop a search waiting for the pages.
+  if (Action == 1 || Action == 10 || Action == 11) FHeldAction = -1;
   if (!(FSearchState & ppSearchStateActive)) {
     if (Cancelled()) FSearchState = 0;
     return;
@@ -455,6 +519,8 @@ void TppCustomSearchPreview::EventNotify(TppCommunicator* Sender, int EventID, T
     if (EventID == ciScreenDeviceAfterPageDraw) PageDrawn();
   } else if (FViewer && Sender == FViewer->WalkieTalkie() && EventID == ciViewerReset) {
     ResetState();
+  } else if (FViewer && Sender == FViewer->WalkieTalkie() && EventID == ciViewerPrintStateChange) {
+    if (FHeldAction >= 0 && !FViewer->GetBusy() && FPoster) FPoster->Post();
   } else if (FEngine && Sender == FEngine->OffScreenDevice() && EventID == ciDevicePageReceive) {
     auto* Page = Params && Params->Count() > 0 ? dynamic_cast<TppPage*>(Params->ParamObject(0)) : nullptr;
     if (Page && FStatusBar && !FStatusBar->SimplePanel() && FStatusBar->Panels().Count() > 0)

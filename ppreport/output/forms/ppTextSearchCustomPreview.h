@@ -18,6 +18,7 @@ class TStatusBar;
 class TWinControl;
 class TppTextSearchCustomEngine;
 struct TppTextSearchEngineClass;
+class TppSearchPreviewPoster;
 
 // Bits of TppCustomSearchPreview::SearchState.
 constexpr uint8_t ppSearchStateSearching = 1, ppSearchStateCancelled = 2, ppSearchStateActive = 4;
@@ -53,8 +54,12 @@ public:
   int ToolbarWidth() const { return FToolbarWidth; }
   TWinControl* Toolbar() const { return FToolbar; }
 
-  // The single entry of the panel's buttons (sa* actions).
+  // The single entry of the panel's buttons (sa* actions). While the viewer's pages are being made
+  // (page 1 before it shows, a page count, a far page) a search action waits for them and runs
+  // once the viewer is free: the report makes one request at a time.
   void PerformSearchAction(int Action);
+  // A search action is waiting for the pages being made.
+  bool ActionHeld() const { return FHeldAction >= 0; }
   void ToggleSearchPanel();
   void CancelQuietly();
   virtual void SetKeyDownHandler(TppSearchKeyDownHandler Handler) { FKeyDownHandler = std::move(Handler); }
@@ -66,7 +71,7 @@ public:
   virtual void AfterPreview();
   // Around every toolbar action of the preview (the numbers of TppCustomPreview::PerformPreviewAction).
   virtual void BeforePreviewAction(int Action);
-  virtual void AfterPreviewAction(int) { ++FActionCount; }
+  virtual void AfterPreviewAction(int);
   virtual void BeforeGotoPage(int Target);
   virtual void EnableSearch();
   // The viewer's status changed: the plug-in writes the status bar.
@@ -81,6 +86,7 @@ public:
   void EventNotify(TppCommunicator* Sender, int EventID, TraParamList* Params) override;
 
 protected:
+  friend class TppSearchPreviewPoster;
   void Destroying() override;
   virtual void SearchStarted();
   virtual void ReadControls() {}
@@ -105,6 +111,8 @@ protected:
   void CreateSearchEngine();
   void StopListening();
   int ViewerPageNo() const;
+  bool PagesBeingMade() const;
+  void RunHeldAction();
 
   TppViewer* FViewer = nullptr;
   TStatusBar* FStatusBar = nullptr;
@@ -130,4 +138,7 @@ protected:
   bool FOptionsChanged = false;
   bool FGoToFirst = true;
   bool FDestroying = false;
+  // A search action asked for while the viewer's pages were being made, run once they are (-1 none).
+  int FHeldAction = -1;
+  std::unique_ptr<TppSearchPreviewPoster> FPoster;
 };

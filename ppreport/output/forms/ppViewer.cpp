@@ -1,11 +1,18 @@
 #include "ppreport/output/forms/ppViewer.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/app/Application.h"
+#include "platform/app/Messages.h"
 #include "platform/classes/ScopeGuard.h"
 #include "ppreport/core/ppPrinterSetup.h"
 #include "ppreport/core/ppProd.h"
+
+namespace {
+// Posted to the viewer itself: the move held while the device's job ran.
+constexpr uint32_t WM_PPVIEWERHELDMOVE = WM_USER + 0x70;
+}  // namespace
 
 const TClassInfo& TppPaintBox::StaticClassInfo() {
   static const TClassInfo Info = TClassDef<TppPaintBox>("TppPaintBox", &TPaintBox::StaticClassInfo());
@@ -28,8 +35,14 @@ TppViewer::TppViewer(TComponent* AOwner) : TPanel(AOwner) {
     FPageReady = true;
     DoOnPrintStateChange();
   };
-  FScreenDevice->OnEndJob = [this](TObject*) { DoOnPrintStateChange(); };
-  FScreenDevice->OnCancelJob = [this](TObject*) { DoOnPrintStateChange(); };
+  FScreenDevice->OnEndJob = [this](TObject*) {
+    if (FHeldMove != hmNone) PostMessage(Handle(), WM_PPVIEWERHELDMOVE, 0, 0);
+    DoOnPrintStateChange();
+  };
+  FScreenDevice->OnCancelJob = [this](TObject*) {
+    FHeldMove = hmNone;
+    DoOnPrintStateChange();
+  };
   FWalkieTalkie = new TppCommunicator(nullptr);
   FWalkieTalkie->EventMask().Include(ciProducerPrintRunFinished);
   FWalkieTalkie->OnEventNotify = [this](TppCommunicator*, TppCommunicator* Sender, int EventID, TraParamList*) {
@@ -194,16 +207,71 @@ void TppViewer::Cancel() { FScreenDevice->CancelReport(); }
 
 // ---- navigation
 
-void TppViewer::FirstPage() { FScreenDevice->FirstPage(); }
-void TppViewer::LastPage() { FScreenDevice->LastPage(); }
-void TppViewer::GotoPage(int PageNo) { FScreenDevice->GotoPage(PageNo); }
+void TppViewer::FirstPage() {
+  if (FScreenDevice->Busy()) return Hold(hmFirst, 0);
+  FScreenDevice->FirstPage();
+}
+
+void TppViewer::LastPage() {
+  if (FScreenDevice->Busy()) return Hold(hmLast, 0);
+  FScreenDevice->LastPage();
+}
+
+void TppViewer::GotoPage(int PageNo) {
+  if (FScreenDevice->Busy()) return Hold(hmPage, PageNo);
+  FScreenDevice->GotoPage(PageNo);
+}
 
 void TppViewer::NextPage() {
+  if (FScreenDevice->Busy()) return Hold(hmStep, 1);
   if (!FScreenDevice->Page()->LastPage()) GotoPage(GetAbsolutePageNo() + 1);
 }
 
 void TppViewer::PriorPage() {
+  if (FScreenDevice->Busy()) return Hold(hmStep, -1);
   if (GetAbsolutePageNo() != 1) GotoPage(GetAbsolutePageNo() - 1);
+}
+
+// Steps add up, also onto a page already held; any other move replaces what was held.
+void TppViewer::Hold(THeldMove Move, int Value) {
+  if (Move == hmStep && FHeldMove == hmPage) {
+    FHeldValue = std::max(1, FHeldValue + Value);
+  } else if (Move == hmStep && FHeldMove == hmStep) {
+    FHeldValue += Value;
+  } else if (Move == hmStep && FHeldMove == hmFirst) {
+    FHeldMove = hmPage;
+    FHeldValue = std::max(1, 1 + Value);
+  } else if (!(Move == hmStep && FHeldMove == hmLast)) {
+    FHeldMove = Move;
+    FHeldValue = Value;
+  }
+}
+
+void TppViewer::MakeHeldMove() {
+  if (FHeldMove == hmNone || FScreenDevice->Busy() || !FReport) return;
+  const THeldMove Move = std::exchange(FHeldMove, hmNone);
+  const int Value = std::exchange(FHeldValue, 0);
+  switch (Move) {
+    case hmFirst: FirstPage(); break;
+    case hmLast: LastPage(); break;
+    case hmPage: GotoPage(Value); break;
+    case hmStep: {
+      const int From = GetAbsolutePageNo();
+      int To = std::max(1, From + Value);
+      if (Value > 0 && FScreenDevice->Page()->LastPage()) To = From;
+      if (To != From) GotoPage(To);
+      break;
+    }
+    default: break;
+  }
+}
+
+void TppViewer::WndProc(TMessage& Message) {
+  if (Message.Msg == WM_PPVIEWERHELDMOVE) {
+    MakeHeldMove();
+    return;
+  }
+  TPanel::WndProc(Message);
 }
 
 void TppViewer::ScrollPage(int Direction) {

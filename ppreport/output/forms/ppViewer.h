@@ -60,11 +60,15 @@ public:
   // (and shows the pages again when the print dialog changed the setup).
   void Print();
   void Cancel();
+  // A move asked for while the device's job runs (page 1 being made, a page count, a far page) is
+  // kept, the latest over the earlier, and made once the job ends: the report takes one request at
+  // a time. A cancelled job drops it.
   void FirstPage();
   void LastPage();
   void GotoPage(int PageNo) override;
   void NextPage();
   void PriorPage();
+  bool MoveHeld() const { return FHeldMove != hmNone; }
   // 0 up, 1 down, 2 left, 3 right, by a view's height or width.
   void ScrollPage(int Direction);
   int GetAbsolutePageNo() const;
@@ -94,6 +98,7 @@ public:
   void DeviceReportGone() override;
 
 protected:
+  void WndProc(TMessage& Message) override;
   void Loaded() override;
   void Resize() override;
   void Destroying() override;
@@ -110,6 +115,9 @@ private:
   void DoOnPrintStateChange();
   void DoOnStatusChange();
   void DoOnReset();
+  enum THeldMove { hmNone, hmFirst, hmLast, hmPage, hmStep };
+  void Hold(THeldMove Move, int Value);
+  void MakeHeldMove();
 
   TColor FPageColor = clWindow;
   TppProducer* FReport = nullptr;
@@ -123,6 +131,8 @@ private:
   TCursor FSavedCursor = crDefault;
   TPoint FMouseDownAt{-1, -1};
   int FUpdateCount = 0;
+  THeldMove FHeldMove = hmNone;
+  int FHeldValue = 0;  // the page of hmPage, the pages to move by of hmStep
   // While printing from the viewer.
   std::string FSavedDeviceType;
   bool FSavedShowAutoSearchDialog = false;

@@ -269,6 +269,30 @@ TEST_F(SQLiteChanged, AReadLetGoOfGoesOnWithTheRowsAsFirstRead) {
     }
 }
 
+// Let go of with something to run between slices (a window's messages): it runs every few hundred
+// records while the read is still held, and the records stay those of the reading.
+TEST_F(SQLiteChanged, ALetGoOfReadRunsBetweenSlicesOfTheRest) {
+  Fill();
+  const std::string SQL = "SELECT Id, Name FROM T ORDER BY Seq";
+  const std::vector<std::string> First = Raw(SQL);
+  ASSERT_GE(First.size(), 600u);
+  TWindowQuery Q(nullptr);
+  Q.SetDatabaseName(Path);
+  Q.SetSQLText(SQL);
+  Q.Open();
+  Q.Next();
+  int Slices = 0, HeldMeanwhile = 0;
+  Q.ReleaseRead([&] {
+    ++Slices;
+    if (WriteElsewhere("DELETE FROM T WHERE Id = 1") == SQLITE_BUSY) ++HeldMeanwhile;
+  });
+  EXPECT_GE(Slices, static_cast<int>(First.size()) / 256 - 1);
+  EXPECT_EQ(Slices, HeldMeanwhile);
+  ASSERT_EQ(SQLITE_OK, WriteElsewhere("DELETE FROM T"));
+  EXPECT_EQ(First[1], RowOf(Q)) << "the position stays";
+  EXPECT_EQ(First, Rows(Q));
+}
+
 // Let go of before anything was read past the first record, or once read to its end, or twice: the
 // records stay those of the reading; a data set read to its end holds nothing of the file.
 TEST_F(SQLiteChanged, ALetGoOfReadAtItsStartOrEndKeepsItsRecords) {

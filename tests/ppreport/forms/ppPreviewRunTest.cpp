@@ -13,7 +13,10 @@
 #include "ppreport/generation/ppChildReport.h"
 #include "ppreport/generation/ppSubRpt.h"
 #include "ppreport/output/forms/ppPrvDlg.h"
+#include "ppreport/output/forms/ppTextSearchPreview.h"
 #include "ppreport/output/forms/ppViewer.h"
+#include "platform/forms/ComCtrls.h"
+#include "platform/forms/StdCtrls.h"
 #include "tests/platform/forms/FormsTestUtil.h"
 #include "tests/ppreport/forms/ppBandedReportSupport.h"
 
@@ -215,6 +218,25 @@ TEST_F(PreviewRun, TheLastPageButtonShowsTheLastPageOfTheRun) {
   EXPECT_FALSE(Preview()->NextButton->Enabled());
 }
 
+// Page keys pressed while a two-pass report counts its pages (page 1 shown, "Cancelar" on the
+// toolbar) are kept and acted on once the count ends: two presses of Ctrl+PgDn show page 3.
+TEST_F(PreviewRun, PageKeysPressedDuringTheCountAreActedOnAfterIt) {
+  bool BusyMeanwhile = false;
+  Open(3000, 5000, [this, &BusyMeanwhile](TppReport& R) {
+    R.SetPassSetting(psTwoPass);
+    AtPage(20, [this, &BusyMeanwhile] {
+      BusyMeanwhile = Window()->Viewer()->GetBusy();
+      Key(Qt::Key_PageDown, Qt::ControlModifier);
+      Key(Qt::Key_PageDown, Qt::ControlModifier);
+    });
+  });
+  EXPECT_TRUE(BusyMeanwhile);
+  EXPECT_TRUE(PumpUntil([this] { return PageNo() == 3; })) << "on page " << PageNo();
+  EXPECT_TRUE(Report->Engine()->DonePrinting()) << "the count stopped";
+  EXPECT_EQ(Report->Engine()->AbsolutePageCount(), Window()->Viewer()->GetCurrentPage()->AbsolutePageCount());
+  EXPECT_FALSE(Window()->Viewer()->MoveHeld());
+}
+
 // Each row holds a drill-down sub-report of three items, closed at first (the sub-report stretches,
 // so rows take the height they print). A click on the first row of page 2 opens its items there:
 // the viewer shows page 2 again as it now is.
@@ -302,6 +324,126 @@ TEST_F(PreviewRun, KeysWorkAfterADialog) {
   Key(Qt::Key_End, Qt::ControlModifier);
   EXPECT_GT(PageNo(), 4);
   EXPECT_TRUE(Report->Engine()->DonePrinting());
+}
+
+
+// The word searched for, in row 130 alone: page 3 of rows 5 mm high.
+constexpr int WordRow = 130;
+
+// The search panel typed into while pages are being made: before page 1 is drawn, while a two-pass
+// report counts its pages, while a far page is made. The search waits for the pages and then finds
+// the word; no error is shown, the page count runs to its end and the preview goes on working.
+class SearchWhilePagesAreMade : public PreviewRun {
+protected:
+  void SetUp() override {
+    PreviewRun::SetUp();
+    KeptHandler = Application->OnException;
+    Application->OnException = [this](TObject*, const Exception& E) { Errors.push_back(E.Message()); };
+  }
+  void TearDown() override {
+    Application->OnException = KeptHandler;
+    PreviewRun::TearDown();
+  }
+  // Rows rows with the word in row WordRow, searchable, previewed in a window of its own.
+  void MakeSearchable(int Rows) {
+    Report = MakeReport(Rows, 5000, [](int Row) { return Row == WordRow ? "alfa" : "Linha " + std::to_string(Row); });
+    Report->SetModalPreview(false);
+    Report->TextSearchSettings()->SetEnabled(true);
+    Report->TextSearchSettings()->SetVisible(true);
+  }
+  void Show() {
+    Report->Print();
+    Pump();
+    ASSERT_TRUE(Window());
+  }
+  TppTextSearchPreview* Search() const { return dynamic_cast<TppTextSearchPreview*>(Preview()->SearchPreview()); }
+  std::string HitText() const { return Window()->StatusBar()->Panels()[1]->Text(); }
+  // Typed into the search box and Enter pressed, from the message queue as the user's keys come.
+  void TypeLater(std::function<void()> Then = nullptr) {
+    QTimer::singleShot(0, [this, Then] {
+      Typed = true;
+      TppPage* Shown = Window()->Viewer()->GetCurrentPage();
+      DrawnWhenTyped = Shown && Shown->GetDrawCommandCount() > 0;
+      BusyWhenTyped = Window()->Viewer()->GetBusy();
+      Search()->SearchEdit->SetText("alfa");
+      SendKey(Search()->SearchEdit, Qt::Key_Return, Qt::NoModifier, "\r");
+      if (Then) Then();
+    });
+  }
+  // The word found on its page, the preview free and answering.
+  void ExpectFound(int Pages) {
+    ASSERT_TRUE(Typed) << "the search was never typed";
+    EXPECT_TRUE(BusyWhenTyped) << "typed when no page was being made";
+    EXPECT_TRUE(PumpUntil([this] { return PageNo() == 3 && !Window()->Viewer()->GetBusy(); }))
+        << "on page " << PageNo();
+    EXPECT_EQ((std::vector<std::string>{}), Errors);
+    EXPECT_EQ(0, HitText().rfind("Found 1 de 1", 0)) << HitText();
+    EXPECT_EQ(1, Search()->Engine()->HighlightCount());
+    EXPECT_FALSE(Search()->ActionHeld());
+    EXPECT_TRUE(Window()->Viewer()->ScreenDevice()->DeviceCanvas()) << "no page drawn";
+    TppPage* Page = Window()->Viewer()->GetCurrentPage();
+    ASSERT_TRUE(Page);
+    if (Pages > 0) EXPECT_EQ(Pages, Page->AbsolutePageCount());
+    // The preview still pages on.
+    ClickAt(Preview()->NextButton, 5, 5);
+    Pump();
+    EXPECT_EQ(4, PageNo());
+  }
+
+  TExceptionEvent KeptHandler;
+  std::vector<std::string> Errors;
+  bool Typed = false, BusyWhenTyped = false, DrawnWhenTyped = false;
+};
+
+TEST_F(SearchWhilePagesAreMade, BeforePageOneIsDrawn) {
+  MakeSearchable(400);
+  // Page 1 takes a while, as a first read of many rows does: the window handles messages meanwhile.
+  int Rows = 0;
+  Report->GetDetailBand()->BeforePrint = [&](TObject*) {
+    if (++Rows == 10) TypeLater();
+    if (Rows < 40) QTest::qSleep(2);
+  };
+  Show();
+  EXPECT_FALSE(DrawnWhenTyped) << "page 1 was drawn before the search was typed";
+  ExpectFound(0);
+}
+
+TEST_F(SearchWhilePagesAreMade, WhileATwoPassReportCountsItsPages) {
+  MakeSearchable(2000);
+  Report->SetPassSetting(psTwoPass);
+  AtPage(20, [this] { TypeLater(); });
+  Show();
+  const int Pages = Report->Engine()->AbsolutePageCount();
+  EXPECT_GT(Pages, 30);
+  EXPECT_TRUE(Report->Engine()->DonePrinting()) << "the count stopped";
+  ExpectFound(Pages);
+}
+
+// Cancelar pressed after the search was typed during the count: the count stops and the search,
+// which would have nothing to walk, is dropped.
+TEST_F(SearchWhilePagesAreMade, CancelarDropsASearchWaitingForTheCount) {
+  MakeSearchable(2000);
+  Report->SetPassSetting(psTwoPass);
+  AtPage(20, [this] { TypeLater([this] { ClickAt(Preview()->CancelButton, 5, 5); }); });
+  Show();
+  Pump();
+  ASSERT_TRUE(Typed);
+  EXPECT_FALSE(Report->Engine()->DonePrinting());
+  EXPECT_FALSE(Search()->ActionHeld());
+  EXPECT_EQ((std::vector<std::string>{}), Errors);
+  EXPECT_EQ(1, PageNo());
+  EXPECT_EQ(0, Search()->Engine()->HighlightCount());
+}
+
+TEST_F(SearchWhilePagesAreMade, WhileAFarPageIsMade) {
+  MakeSearchable(2000);
+  Show();
+  ASSERT_EQ(1, PageNo());
+  AtPage(20, [this] { TypeLater(); });
+  Preview()->PageNoEdit->SetText("35");
+  SendKey(Preview()->PageNoEdit, Qt::Key_Return, Qt::NoModifier, "\r");
+  Pump();
+  ExpectFound(0);
 }
 
 }  // namespace

@@ -298,6 +298,77 @@ TEST_F(SqlPreviewOpen, ANewPreviewShowsTheRowsAsTheyAreWhenItOpens) {
   EXPECT_EQ("Mudou 2", First[2]);
 }
 
+// A query that counts the rows it takes from SQLite and, at row At, posts a message to the window
+// as a user's click is posted, noting how many rows were taken when it is handled.
+class TCountedQuery : public TQuery {
+public:
+  using TQuery::TQuery;
+  int64_t Fetched = 0, At = 0, FetchedWhenHandled = -1;
+
+protected:
+  void InternalOpen() override {
+    TQuery::InternalOpen();
+    Fetched += Records().Count();  // the first row, read as the query opens
+  }
+  bool FetchRecord() override {
+    const bool Got = TQuery::FetchRecord();
+    if (Got && ++Fetched == At) QTimer::singleShot(0, [this] { FetchedWhenHandled = Fetched; });
+    return Got;
+  }
+};
+
+// Page 1 of a report over 100,000 rows: the rest of the select is read before the report lets go
+// of the file, and the window handles its messages meanwhile (a message posted at row 2,000 is
+// handled before the last row is read), then shows page 1.
+TEST_F(SqlPreviewOpen, TheRestOfTheSelectIsReadWithTheWindowAnswering) {
+  constexpr int Rows = 100000;
+  Table(Rows);
+  Report = MakeReport(&Form, 5 * mm, false);
+  auto* Q = new TCountedQuery(&Form);
+  Q->SetDatabaseName(Path);
+  Q->SetSQLText("SELECT Id, Texto, Nome, Regiao, Marca FROM Linha ORDER BY Id");
+  Q->At = 2000;
+  static_cast<TppDataSetPipeline*>(Report->DataPipeline())->SetDataSet(Q);
+  Report->SetDeviceType("Screen");
+  Report->SetModalPreview(false);
+  Report->Print();
+  Pump();
+  ASSERT_TRUE(Window());
+  EXPECT_EQ(1, PageNo());
+  EXPECT_EQ(Rows, Q->Fetched);
+  EXPECT_GT(Q->FetchedWhenHandled, Q->At);
+  EXPECT_LT(Q->FetchedWhenHandled, Rows) << "the window waited for the whole select";
+  EXPECT_EQ(SQLITE_OK, WriteElsewhere("DELETE FROM Linha WHERE Id > 10")) << "the file is still held";
+}
+
+// Cancelar pressed while a two-pass report counts its pages over 100,000 rows: the count stops, the
+// rest of the select is read with the window handling its messages, and the file is let go of.
+TEST_F(SqlPreviewOpen, AfterCancelarTheRestOfTheSelectIsReadWithTheWindowAnswering) {
+  constexpr int Rows = 100000;
+  Table(Rows);
+  Report = MakeReport(&Form, 5 * mm, false);
+  auto* Q = new TCountedQuery(&Form);
+  Q->SetDatabaseName(Path);
+  Q->SetSQLText("SELECT Id, Texto, Nome, Regiao, Marca FROM Linha ORDER BY Id");
+  Q->At = 2000;
+  static_cast<TppDataSetPipeline*>(Report->DataPipeline())->SetDataSet(Q);
+  Report->SetPassSetting(psTwoPass);
+  Report->OnEndPage = [this](TObject*) {
+    if (Report->Engine()->AbsolutePageNo() == 3) QTimer::singleShot(0, [this] { ClickAt(Preview()->CancelButton, 5, 5); });
+  };
+  Report->SetDeviceType("Screen");
+  Report->SetModalPreview(false);
+  Report->Print();
+  Pump();
+  ASSERT_TRUE(Window());
+  EXPECT_FALSE(Report->Engine()->DonePrinting()) << "the count was not cancelled";
+  EXPECT_LT(Report->Engine()->AbsolutePageNo(), 10);
+  EXPECT_EQ(Rows, Q->Fetched);
+  EXPECT_GT(Q->FetchedWhenHandled, Q->At);
+  EXPECT_LT(Q->FetchedWhenHandled, Rows) << "the window waited for the whole select";
+  EXPECT_EQ(SQLITE_OK, WriteElsewhere("DELETE FROM Linha WHERE Id > 10")) << "the file is still held";
+}
+
 // 10,000 rows in the order of a rowid, or of a plain integer column with no index. Another program
 // deletes rows while the preview shows page 1 and waits (rows 5001-5100 and every row whose number
 // ends in 007), then, once the pages were counted, more (rows 2001-2050): each page typed in the page

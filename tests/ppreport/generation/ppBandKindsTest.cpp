@@ -29,6 +29,28 @@ TEST_F(BandKinds, AListPlacesEveryKindOnTheFirstMiddleAndLastPage) {
   ExpectSinglePagesAlike();
 }
 
+// A detail band of 10 mm below a title that leaves it the page's foot exactly, a thousandth of a
+// millimetre less or more, or nothing at all: the rows go on on the next page.
+TEST_F(BandKinds, ADetailBandAtThePageFootGoesOnOnTheNextPage) {
+  for (const int32_t Title : {70 * mm, 70 * mm + 1, 80 * mm - 1, 80 * mm}) {
+    SCOPED_TRACE("title " + std::to_string(Title));
+    Report = new TTestReport(&Form);
+    UseTestPage(Report);
+    Report->SetPageLimit(5);
+    Add<TppTitleBand>("T", Title);
+    Detail();
+    Names(3);
+    ASSERT_NO_THROW(Run());
+    const bool Fits = Title <= 70 * mm;
+    TTexts Want{{"T", 10}};
+    if (Fits) Want.emplace_back("D r1", 80);
+    EXPECT_EQ(Want, Page(1));
+    Want = Fits ? TTexts{{"D r2", 10}, {"D r3", 20}} : TTexts{{"D r1", 10}, {"D r2", 20}, {"D r3", 30}};
+    EXPECT_EQ(Want, Page(2));
+    EXPECT_EQ(2u, Report->Pages.size());
+  }
+}
+
 TEST_F(BandKinds, HeadersAndFootersStayOffTheFirstOrLastPageAsAsked) {
   auto* H = Add<TppHeaderBand>("H");
   Detail();

@@ -1,6 +1,9 @@
 // Sub-reports: a child report inside a master band over several pages with its own totals, a fixed
 // area, a section of pages with their own setup, single pages generated again alike, drill-down
 // instances, and the component's settings.
+#include <algorithm>
+#include <tuple>
+
 #include "ppreport/core/ppTemplate.h"
 #include "ppreport/generation/ppSubRpt.h"
 #if __has_include("ppreport/generation/ppRegion.h")
@@ -232,6 +235,121 @@ TEST_F(SubReportTest, KeptTogetherChildStartsWholeOnTheNextPage) {
   EXPECT_EQ(Rows(2, 1, 14, 10), TextsOfBand(2, Rows_));
   ExpectSinglePagesAlike();
 }
+
+// A title of Title above one sale's 10 mm band: its name, and 5 mm below it a sub-report (a fixed
+// one 20 mm high) over three items. With the title at 75 mm the area begins exactly at the page's
+// foot; a thousandth of a millimetre less leaves it a sliver, 76 mm pushes the name down too. The
+// report runs to its end and each item prints once, going on at the top of the next page.
+struct TFootCase {
+  TppPrintBehaviorType Kind;
+  bool TraverseAll;
+  int32_t Title;
+};
+
+class AtFoot : public SubReportTest {
+protected:
+  using TPlaced = std::vector<std::tuple<int, std::string, int32_t>>;  // page, text, top in mm
+  // Every text of the bands given, over all pages, sorted.
+  TPlaced Placed(std::initializer_list<const TppBand*> Bands) const {
+    TPlaced Got;
+    for (const auto& [No, P] : Device->Pages)
+      for (const TppBand* B : Bands)
+        for (const auto& [Text, Top] : TextsOfBand(No, B)) Got.emplace_back(No, Text, Top);
+    std::sort(Got.begin(), Got.end());
+    return Got;
+  }
+  static TPlaced ItemsAt(int Page, int Top, int From = 1) {
+    TPlaced T;
+    for (int K = From; K <= 3; ++K, Top += 5) T.emplace_back(Page, "i1." + std::to_string(K), Top);
+    return T;
+  }
+};
+
+class SubReportAtFoot : public AtFoot, public ::testing::WithParamInterface<TFootCase> {};
+class SectionAtFoot : public AtFoot, public ::testing::WithParamInterface<int32_t> {};
+
+TEST_P(SubReportAtFoot, GoesOnOnTheNextPage) {
+  const TFootCase C = GetParam();
+  Report->SetPageLimit(6);  // a run that never ends stops here instead of hanging the test
+  Data({3});
+  Band<TppTitleBand>(C.Title);
+  TppBand* Master = Band<TppDetailBand>(10 * mm);
+  Field<TppDBText>(Master, "Name", 0);
+  auto* S = new TppSubReport(&Form);
+  S->SetBand(Master);
+  S->SetBounds(0, 5 * mm, 80 * mm, C.Kind == pbFixed ? 20 * mm : 5 * mm);
+  S->CreateReport(Report);
+  S->SetDataPipeline(Items);
+  S->SetPrintBehavior(C.Kind);
+  S->SetTraverseAllData(C.TraverseAll);
+  TppBand* Rows_ = ChildBand(S, btDetail, "Item");
+  ASSERT_NO_THROW(Run());
+  TPlaced Want;
+  if (C.Title > 75 * mm) {  // the name no longer fits: the whole band on page 2
+    Want = ItemsAt(2, 15);
+    Want.emplace_back(2, "n1", 10);
+  } else {
+    // With 5 mm left one row fits there; a fixed area that does not fit whole moves whole.
+    const bool RowFits = C.Title == 70 * mm && !(C.Kind == pbFixed && !C.TraverseAll);
+    Want = RowFits ? TPlaced{{1, "i1.1", 85}, {2, "i1.2", 10}, {2, "i1.3", 15}} : ItemsAt(2, 10);
+    Want.emplace_back(1, "n1", (10 * mm + C.Title) / mm);
+  }
+  std::sort(Want.begin(), Want.end());
+  EXPECT_EQ(Want, Placed({Master, Rows_}));
+}
+
+INSTANTIATE_TEST_SUITE_P(EachKind, SubReportAtFoot, [] {
+  std::vector<TFootCase> Cases;
+  for (const auto& [Kind, All] : {std::pair{pbChild, false}, std::pair{pbFixed, false}, std::pair{pbFixed, true}})
+    for (const int32_t Title : {70 * mm, 75 * mm - 1, 75 * mm, 76 * mm}) Cases.push_back({Kind, All, Title});
+  return ::testing::ValuesIn(Cases);
+}(), [](const ::testing::TestParamInfo<TFootCase>& I) {
+  const char* Kind = I.param.Kind == pbChild ? "Child" : I.param.TraverseAll ? "FixedTraversing" : "Fixed";
+  return std::string(Kind) + "_Title" + std::to_string(I.param.Title);
+});
+
+// A fixed area has its whole height on every page: a row taller than it can never print there, and
+// the run stops with the error instead of leaving the areas empty without a word.
+TEST_F(SubReportTest, AFixedAreaLowerThanItsRowsStopsTheRun) {
+  Report->SetPageLimit(6);
+  Data({2});
+  TppSubReport* S = MasterWithSub(5 * mm, 5 * mm);
+  S->SetPrintBehavior(pbFixed);
+  ChildBand(S, btDetail, "Item", 10 * mm);
+  try {
+    Run();
+    ADD_FAILURE() << "the run ended without an error";
+  } catch (const EPrintError& E) {
+    EXPECT_NE(std::string::npos, E.Message().find("Static height detail band cannot fit on page")) << E.Message();
+  }
+}
+
+// A section on the summary band after the sale's name, the band beginning a sliver above the page's
+// foot, at the foot, or beyond it (the name then on page 2): the section's pages follow the page of
+// the name.
+TEST_P(SectionAtFoot, FollowsOnItsOwnPages) {
+  const int32_t Title = GetParam();
+  Report->SetPageLimit(6);
+  Data({3}, false);
+  Band<TppTitleBand>(Title);
+  TppBand* Master = Band<TppDetailBand>(10 * mm);
+  Field<TppDBText>(Master, "Name", 0);
+  auto* S = new TppSubReport(&Form);
+  S->SetBand(Band<TppSummaryBand>(5 * mm));
+  S->SetBounds(0, 0, 80 * mm, 5 * mm);
+  S->CreateReport(Report);
+  S->SetDataPipeline(Items);
+  S->SetPrintBehavior(pbSection);
+  TppBand* Rows_ = ChildBand(S, btDetail, "Item");
+  ASSERT_NO_THROW(Run());
+  const int NamePage = Title > 70 * mm ? 2 : 1;
+  TPlaced Want = ItemsAt(NamePage + 1, 10);
+  Want.emplace_back(NamePage, "n1", NamePage == 1 ? (10 * mm + Title) / mm : 10);
+  std::sort(Want.begin(), Want.end());
+  EXPECT_EQ(Want, Placed({Master, Rows_}));
+}
+
+INSTANTIATE_TEST_SUITE_P(SummaryBand, SectionAtFoot, ::testing::Values(70 * mm - 1, 70 * mm, 71 * mm));
 
 // Each instance of a drill-down sub-report has its own key; only the expanded one prints.
 TEST_F(SubReportTest, DrillDownInstancesHaveTheirOwnKeysAndExpandAlone) {
