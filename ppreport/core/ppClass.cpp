@@ -276,9 +276,12 @@ void TppCustomReport::SetParentReport(TppCustomReport* Report) {
   // A report above itself would make every walk to the main report endless.
   for (TppCustomReport* R = Report; R; R = R->FParentReport)
     if (R == this) throw ETalvorError(ppErrorText("TppCustomReport", "SetParentReport", SppParentReportCycle));
+  const bool Moved = FParentReport != nullptr;
   if (FParentReport) RemoveNotify(FParentReport);
   FParentReport = Report;
-  SubReportTreeChanged();
+  // Taking a first parent only adds to trees; leaving one may free numbers.
+  if (Moved || !Report) SubReportTreeChanged();
+  else ChildReportJoined(this, Report);
   if (Report) {
     AddNotify(Report);
     SetReportDesigner(Report->GetReportDesigner());
