@@ -134,8 +134,8 @@ std::string OldCalcs(size_t Bytes) {
   TBytesStream In(Text.data(), static_cast<int64_t>(Text.size()));
   TMemoryStream Out;
   ObjectTextToBinary(In, Out);
-  std::string Bin(reinterpret_cast<const char*>(Out.Memory()), static_cast<size_t>(Out.Size()));
-  return Bin;
+  // The template's list of components ends after the report.
+  return std::string(reinterpret_cast<const char*>(Out.Memory()), static_cast<size_t>(Out.Size())) + '\0';
 }
 
 // A report whose detail band holds the product's labels, each with a caption, named or not.
@@ -299,14 +299,15 @@ int PPSubReportsMadeInCode(int argc, char** argv) {
   if (Counts.empty()) Counts = {2000, 20000};
   double First = 0;
   for (int Count : Counts) {
-    TComponent Form(nullptr);
-    auto* Report = new TppReport(&Form);
+    // Leaked with the process: the figure is the making, not the freeing.
+    auto* Form = new TComponent(nullptr);
+    auto* Report = new TppReport(Form);
     Report->SetName("Report1");
     Report->CreateMissingBands();
     TppBand* Detail = Report->GetDetailBand();
     const auto T0 = std::chrono::steady_clock::now();
     for (int I = 0; I < Count; ++I) {
-      auto* S = new TppSubReport(&Form);
+      auto* S = new TppSubReport(Form);
       S->SetBand(Detail);
       S->CreateReport(Report);
     }

@@ -1,9 +1,9 @@
 // Feeds arbitrary bytes to a template load into the product's own report (TppReport, with the
 // report components the generation library registers: labels, memos, rich text, images, sub-reports,
 // barcodes...), binary form, or text form with PRODUCT_TEMPLATE_TEXT. A load either fails with an
-// exception of the library or loads something that saves, loads into a new report and saves again
-// to the same bytes; it never crashes or leaks. The display formats (edit masks for texts) the loaded
-// components carry format a value of each kind, as printing them does.
+// exception of the library or loads something that saves and loads into a new report, and a second
+// round of saving and loading gives the same bytes; it never crashes or leaks. The display formats
+// (edit masks for texts) the loaded components carry format a value of each kind, as printing does.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -88,11 +88,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   } catch (const EWriteError&) {
     return 0;  // a value the stream cannot hold is refused, never dropped
   }
-  TComponent Other(nullptr);
-  auto* Copy = new TppReport(&Other);
-  Copy->SetName("Report1");
-  Copy->Template()->SetFormat(Form);
-  Load(Copy, Saved);  // what was saved loads: anything it throws is a finding
-  if (Save(Copy) != Saved) std::abort();
+  // What was saved loads. Its second save may still differ from the first where a setting's text is
+  // only a label of others (a paper name the sizes read after it rename), but from then on a save and
+  // a load change nothing.
+  std::string Again = Saved;
+  for (int Round = 0; Round < 2; ++Round) {
+    TComponent Other(nullptr);
+    auto* Copy = new TppReport(&Other);
+    Copy->SetName("Report1");
+    Copy->Template()->SetFormat(Form);
+    Load(Copy, Again);  // anything it throws is a finding
+    const std::string Next = Save(Copy);
+    if (Round == 1 && Next != Again) std::abort();
+    Again = Next;
+  }
   return 0;
 }

@@ -290,9 +290,12 @@ void TppCustomReport::SetParentReport(TppCustomReport* Report) {
 
 template <class F>
 void TppCustomReport::ForEachChildReport(F&& Visit) const {
-  TSubReportList SubReports;
-  GetSubReports(SubReports);
-  for (auto& Entry : SubReports) Visit(*Entry.second);
+  // The sub-report components' child reports, without the captions GetSubReports makes: a report is
+  // reset on every change, and thousands of sub-reports would each make theirs every time.
+  std::vector<TppComponent*> SubReports;
+  for (TppBand* B : FBands) B->GetSubReports(SubReports);
+  for (TppComponent* C : SubReports)
+    if (TppCustomReport* Child = C->ChildReport()) Visit(*Child);
 }
 
 // ---- the engine
