@@ -3,9 +3,17 @@
 // band, a page of unnamed labels, and a read that fails at the bottom of a deep nesting at its end.
 #include "bench/PPReadShapes.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
 
 #include "bench/ReadShapes.h"
 #include "platform/app/Application.h"
@@ -13,9 +21,12 @@
 #include "platform/classes/ObjectText.h"
 #include "platform/classes/Streams.h"
 #include "ppreport/core/PPReport.h"
+#include "ppreport/core/ppPage.h"
 #include "ppreport/core/ppTemplate.h"
+#include "ppreport/generation/ppCtrlsImage.h"
 #include "ppreport/generation/ppGeneration.h"
 #include "ppreport/generation/ppReport.h"
+#include "ppreport/generation/ppSubRpt.h"
 #include "tests/ppreport/core/ppTemplateTestSupport.h"
 
 using namespace pptest;
@@ -111,6 +122,89 @@ std::string SubReports(size_t Bytes) {
               ReportTail);
 }
 
+// A report of the old version whose band holds old calculation controls, converted on load.
+std::string OldCalcs(size_t Bytes) {
+  std::string Text = "object Report1: TppReport\n  Version = '2.0'\n  object ppDetailBand1: TppDetailBand\n";
+  const std::string Tail = "  end\nend\n";
+  // The binary form is about half the text: the text is sized so that the binary is Bytes.
+  for (int I = 1; Text.size() + Tail.size() < Bytes * 2; ++I)
+    Text += "    object ppCalc" + std::to_string(I) + ": TppCalc\n      CalcType = ctPageNo\n      Left = " +
+            std::to_string(I % 500) + "\n      Width = 65\n      Height = 17\n    end\n";
+  Text += Tail;
+  TBytesStream In(Text.data(), static_cast<int64_t>(Text.size()));
+  TMemoryStream Out;
+  ObjectTextToBinary(In, Out);
+  // The template's list of components ends after the report.
+  return std::string(reinterpret_cast<const char*>(Out.Memory()), static_cast<size_t>(Out.Size())) + '\0';
+}
+
+// A report whose detail band holds the product's labels, each with a caption, named or not.
+std::string ProductLabels(size_t Bytes, bool Named) {
+  std::string S = "TPF0";
+  Open(S, "TppReport", "Report1");
+  Open(S, "TppDetailBand", "ppDetailBand1");
+  int N = 0;
+  return Fill(S, Bytes,
+              [&N, Named](std::string& X) {
+                Name(X, "TppLabel");
+                Name(X, Named ? "ppLabel" + std::to_string(++N) : std::string());
+                Name(X, "Caption");
+                X += char(6);  // a short string
+                Name(X, "Total");
+                X += std::string(2, '\0');
+              },
+              ReportTail);
+}
+
+// A Side x Side PNG of noisy colours (it compresses to about a byte a pixel).
+std::string NoisyPng(int Side) {
+  QImage Img(Side, Side, QImage::Format_RGB32);
+  uint32_t Seed = 12345;
+  for (int Y = 0; Y < Side; ++Y)
+    for (int X = 0; X < Side; ++X) {
+      Seed = Seed * 1103515245u + 12345u;
+      Img.setPixel(X, Y, qRgb(X & 0xFF, Y & 0xFF, (Seed >> 16) & 0x3F));
+    }
+  QByteArray Bytes;
+  QBuffer Out(&Bytes);
+  Out.open(QIODevice::WriteOnly);
+  Img.save(&Out, "PNG");
+  return std::string(Bytes.constData(), static_cast<size_t>(Bytes.size()));
+}
+
+// A report whose detail band holds images of the same PNG picture, about Bytes in all.
+std::string PictureTemplate(size_t Bytes, int Side) {
+  const std::string Png = NoisyPng(Side);
+  TComponent Owner(nullptr);
+  auto* Report = new TppReport(&Owner);
+  Report->SetName("Report1");
+  Report->CreateMissingBands();
+  for (size_t Count = 0; Count * (Png.size() + 200) < Bytes; ++Count) {
+    auto* Image = new TppImage(&Owner);
+    Image->SetBand(Report->GetDetailBand());
+    TBytesStream In(Png.data(), static_cast<int64_t>(Png.size()));
+    Image->GetPicture()->Picture().LoadFromStream(In);
+  }
+  TMemoryStream M;
+  Report->Template()->SaveToStream(M);
+  return std::string(reinterpret_cast<const char*>(M.Memory()), static_cast<size_t>(M.Size()));
+}
+
+// An archived page of image draw commands of the same PNG picture, about Bytes in all.
+std::string PicturePage(size_t Bytes, int Side) {
+  const std::string Png = NoisyPng(Side);
+  std::unique_ptr<TppPage, TComponentDeleter> Page(new TppPage(nullptr));
+  for (size_t Count = 0; Count * (Png.size() + 200) < Bytes; ++Count) {
+    auto* Image = new TppDrawImage(nullptr);
+    TBytesStream In(Png.data(), static_cast<int64_t>(Png.size()));
+    Image->Picture()->Picture().LoadFromStream(In);
+    Page->AddDrawCommand(Image);
+  }
+  TMemoryStream M;
+  WriteComponentToStream(M, Page.get());
+  return std::string(reinterpret_cast<const char*>(M.Memory()), static_cast<size_t>(M.Size()));
+}
+
 void LoadReportTemplate(const std::string& Bytes) {
   auto* Form = new TComponent(nullptr);
   auto* Report = new TppReport(Form);
@@ -138,6 +232,20 @@ const std::vector<TShape>& Shapes() {
       {"template: labels all named Label1, each pointing at Label1, binary", SameNames, LoadTemplate},
       {"template: labels all of the user name Total, binary", SameUserNames, LoadTemplate},
       {"template: unnamed sub-reports with their child reports, binary", SubReports, LoadReportTemplate},
+      {"template: old calculation controls converted on load, binary", OldCalcs, LoadReportTemplate},
+      {"template: the product's labels with captions, named, binary", [](size_t B) { return ProductLabels(B, true); },
+       LoadReportTemplate},
+      {"template: the product's labels with captions, unnamed, binary",
+       [](size_t B) { return ProductLabels(B, false); }, LoadReportTemplate},
+      {"template: PNG pictures of 256 pixels, binary", [](size_t B) { return PictureTemplate(B, 256); },
+       LoadReportTemplate},
+      {"template: PNG pictures of 1,024 pixels, binary", [](size_t B) { return PictureTemplate(B, 1024); },
+       LoadReportTemplate},
+      {"archived page: PNG pictures of 1,024 pixels, binary", [](size_t B) { return PicturePage(B, 1024); },
+       [](const std::string& Bytes) {
+         TBytesStream In(Bytes.data(), static_cast<int64_t>(Bytes.size()));
+         ppReadPageStream(In).release();  // leaked with the process: the figure is the read
+       }},
       {"template: report objects in a band, binary",
        [](size_t B) {
          return Fill(Head(), B,
@@ -180,4 +288,34 @@ int PPReadShapes(int argc, char** argv) {
     // Nothing is asked of a person: a question is cancelled.
     static TDialogServiceScope Dialogs{std::make_unique<TScriptedDialogService>()};
   });
+}
+
+int PPSubReportsMadeInCode(int argc, char** argv) {
+  InitializeApplication(argc, argv, TDisplayMode::Offscreen);
+  InitializePPReport();
+  InitializePPGeneration();
+  std::vector<int> Counts;
+  for (int I = 2; I < argc; ++I) Counts.push_back(std::max(1, std::atoi(argv[I])));
+  if (Counts.empty()) Counts = {2000, 20000};
+  double First = 0;
+  for (int Count : Counts) {
+    // Leaked with the process: the figure is the making, not the freeing.
+    auto* Form = new TComponent(nullptr);
+    auto* Report = new TppReport(Form);
+    Report->SetName("Report1");
+    Report->CreateMissingBands();
+    TppBand* Detail = Report->GetDetailBand();
+    const auto T0 = std::chrono::steady_clock::now();
+    for (int I = 0; I < Count; ++I) {
+      auto* S = new TppSubReport(Form);
+      S->SetBand(Detail);
+      S->CreateReport(Report);
+    }
+    const double Us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - T0).count();
+    if (First == 0) First = Us / Count;
+    std::printf("%6d sub-reports made in code: %9.1f ms, %7.1f us each (%.2f times the first count's)\n", Count,
+                Us / 1000, Us / Count, Us / Count / First);
+    std::fflush(stdout);
+  }
+  return 0;
 }

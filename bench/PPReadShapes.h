@@ -2,3 +2,6 @@
 // bench_pptemplate --shapes [bytes...] (and --shape <index> <bytes>, one in this process):
 // templates and a page stream shaped to cost more than their bytes.
 int PPReadShapes(int argc, char** argv);
+// bench_pptemplate --subreports [counts...]: sub-reports made in code, each with its child report, in
+// one band (default 2,000 and 20,000): the time each takes must not grow with the count.
+int PPSubReportsMadeInCode(int argc, char** argv);

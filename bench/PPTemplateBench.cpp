@@ -6,7 +6,8 @@
 // detail band and the rest labels) loaded in both forms, as time per component: the cost of a
 // component must not grow with the template.
 //   bench_pptemplate --large [components...]
-// With --shapes, streams shaped to cost more than their bytes (bench/PPReadShapes.cpp).
+// With --shapes, streams shaped to cost more than their bytes (bench/PPReadShapes.cpp); with
+// --subreports, sub-reports made in code.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -107,6 +108,7 @@ void Large(const std::vector<int>& Counts) {
 int main(int argc, char** argv) {
   if (argc > 1 && (std::string(argv[1]) == "--shapes" || std::string(argv[1]) == "--shape"))
     return PPReadShapes(argc, argv);
+  if (argc > 1 && std::string(argv[1]) == "--subreports") return PPSubReportsMadeInCode(argc, argv);
   if (argc > 1 && std::string(argv[1]) == "--large") {
     std::vector<int> Counts;
     for (int I = 2; I < argc; ++I) Counts.push_back(std::max(1, std::atoi(argv[I])));

@@ -1,5 +1,5 @@
-// Archived pp pages: arbitrary bytes read as a component stream of the pp classes (a page and its
-// draw commands, as an archive holds them, or their text form). A page that reads is copied (the
+// Archived pp pages: arbitrary bytes read as the archive reader reads a page (a page and its draw
+// commands only, through ppReadPageStream; the text form is converted first). A page that reads is copied (the
 // copy must equal it, command by command), brought up to date, its texts written rotated, and
 // written and read again; its barcodes are drawn on a printer (a call-log device). A damaged stream
 // may only raise a stream error.
@@ -89,14 +89,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     else
       Binary.CopyFrom(In, 0);
     Binary.SetPosition(0);
-    Root.reset(ReadComponentFromStream(Binary, nullptr));
+    Root.reset(ppReadPageStream(Binary).release());
   } catch (const EStreamError&) {
     return 0;
   }
-  if (auto* Page = dynamic_cast<TppPage*>(Root.get())) Exercise(*Page);
+  Exercise(static_cast<TppPage&>(*Root));
   TMemoryStream Again;
   WriteComponentToStream(Again, Root.get());
   Again.SetPosition(0);
-  TOwned Back(ReadComponentFromStream(Again, nullptr));  // anything it throws is a finding
+  ppReadPageStream(Again);  // anything it throws is a finding
   return 0;
 }

@@ -110,8 +110,8 @@ class TLXCompositePrinterSettings : public TVexaRepPrinterSettings {
 class TPrinterSettings;
 // Report events around the driver: Cancel set by OnGetPrinterSettings means
 // the handler read the settings itself; by OnApplyPrinterSettings, that the
-// mode is not handed to the printer.
-using TLXPrinterEvent = std::function<void(TPrinterSettings* Sender, bool& Cancel, TDeviceMode* DevMode)>;
+// mode is not handed to the printer. A TEvent: the report publishes its two.
+using TLXPrinterEvent = TEvent<void(TPrinterSettings* Sender, bool& Cancel, TDeviceMode* DevMode)>;
 
 // The driver side: reads the selected printer's device mode and capabilities
 // and writes a report printer's choices back before printing.

@@ -1,6 +1,7 @@
 #include "platform/classes/Classes.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "platform/classes/ClassesConsts.h"
 #include "platform/classes/Filer.h"
@@ -192,6 +193,22 @@ void TComponent::RemoveComponent(TComponent* C) {
   FComponents.erase(std::next(It).base());
   if (C->FHearsSiblings) UnlinkFreeNotify(FHearing, C);
   C->FOwner = nullptr;
+}
+
+void TComponent::RemoveComponents(const std::vector<TComponent*>& Cs) {
+  std::unordered_set<TComponent*> Going;
+  for (TComponent* C : Cs) {
+    if (C->FOwner != this || Going.count(C)) continue;
+    Notification(C, opRemove);
+    if (C->FOwner != this) continue;  // Notification may have moved it
+    Going.insert(C);
+    IndexName(C, false);
+    if (FOwnedIndex) FOwnedIndex->Removed(C);
+  }
+  if (Going.empty()) return;
+  std::erase_if(FComponents, [&Going](TComponent* C) { return Going.count(C) != 0; });
+  std::erase_if(FHearing, [&Going](TComponent* C) { return Going.count(C) != 0; });
+  for (TComponent* C : Going) C->FOwner = nullptr;
 }
 
 void TComponent::HearSiblingsOnlyWhenOwning() {

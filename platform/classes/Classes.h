@@ -117,6 +117,8 @@ public:
 
   void InsertComponent(TComponent* C);
   void RemoveComponent(TComponent* C);
+  // As RemoveComponent for each of Cs that this component owns, in one pass over the list.
+  void RemoveComponents(const std::vector<TComponent*>& Cs);
   // Asks to be told (Notification opRemove) when C is destroyed.
   void FreeNotification(TComponent* C);
   void RemoveFreeNotification(TComponent* C);

@@ -49,6 +49,9 @@ inline constexpr char SCurrencyOutOfRange[] = "Valor fora do intervalo de moeda"
 inline constexpr char STooDeeplyNested[] = "Propriedades aninhadas demais";
 // "<component>.<property>" and the class of what it refers to or holds.
 inline constexpr char SUnnamedReference[] = "%s aponta para um componente %s sem nome";
+// "<component>.<property>" and the component ("Name (Class)", or its class when it has no name).
+inline constexpr char SOwnerlessReference[] =
+    "%s aponta para %s, um componente sem dono que a leitura não encontraria";
 inline constexpr char SValueOutOfType[] = "%s tem o valor %d, que o tipo %s não tem";
 
 // The text form of component streams: "Linha <n>: <what>"

@@ -213,6 +213,12 @@ const std::string& TWriter::ReferencedName(TComponent* C) {
 std::string TWriter::ComponentName(TComponent* C) {
   TComponent* Root = LookupRoot();
   if (C == Root) return "Owner";
+  // Without an owner only the global lookup finds it again: a reference the reader cannot
+  // resolve would be dropped on load without a word.
+  if (!C->Owner() && !(FindGlobalComponent && !C->Name().empty() && FindGlobalComponent(C->Name()) == C)) {
+    const std::string What = C->Name().empty() ? C->ClassName() : C->Name() + " (" + C->ClassName() + ")";
+    throw EWriteError(Format(SOwnerlessReference, {WhereWriting(), What}));
+  }
   ReferencedName(C);
   if (C->Owner() && C->Owner() == Root) return C->Name();
   if (C->Owner() && !C->Owner()->Name().empty()) return C->Owner()->Name() + "." + C->Name();

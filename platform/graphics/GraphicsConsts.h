@@ -9,6 +9,9 @@ inline constexpr char SInvalidJpeg[] = "JPEG inválido";
 inline constexpr char SInvalidIcon[] = "Ícone inválido";
 inline constexpr char SInvalidPng[] = "PNG inválido";
 inline constexpr char SInvalidGif[] = "GIF inválido";
+// The format, the declared width and height in pixels, the budget in MiB.
+inline constexpr char SPictureTooLarge[] =
+    "Imagem %s de %d x %d pixels: passa o limite de %d MiB de memória de uma imagem";
 inline constexpr char SUnknownPictureFormat[] = "Formato de imagem não suportado";
 inline constexpr char SUnknownExtension[] = "Extensão de arquivo de imagem desconhecida (%s)";
 // What the file dialogs' filters call each picture format.

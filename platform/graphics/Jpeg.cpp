@@ -6,6 +6,7 @@
 #include <jpeglib.h>
 
 #include "platform/graphics/GraphicsConsts.h"
+#include "platform/graphics/PictureBudget.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace {
@@ -43,7 +44,7 @@ bool Decode(const std::vector<uint8_t>& Data, TDecoded& Info, std::vector<uint32
   Info.Height = static_cast<int>(Cinfo.image_height);
   Info.Components = Cinfo.num_components;
   if (Out) {
-    if (static_cast<long long>(Info.Width) * Info.Height > (1LL << 27)) longjmp(Err.Jump, 1);
+    if (static_cast<int64_t>(Info.Width) * Info.Height > picturebudget::MaxDecodedBytes / 4) longjmp(Err.Jump, 1);
     Cinfo.out_color_space = Cinfo.jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_start_decompress(&Cinfo);
     int N = Cinfo.output_components;
@@ -85,6 +86,8 @@ void TJPEGImage::SetData(std::vector<uint8_t> Bytes) {
   if (Bytes.size() < 4 || Bytes[0] != 0xFF || Bytes[1] != 0xD8 || !Decode(Bytes, Info, nullptr) || Info.Width <= 0 ||
       Info.Height <= 0)
     throw EInvalidGraphic(SInvalidJpeg);
+  // The header's size is checked before a pixel is decoded: a few bytes may claim a huge picture.
+  picturebudget::Check("JPEG", Info.Width, Info.Height);
   FData = std::move(Bytes);
   FWidth = Info.Width;
   FHeight = Info.Height;

@@ -93,21 +93,58 @@ std::vector<TGraphicClass> GraphicClasses::All() {
 }
 
 void TIcon::Draw(TCanvas& Canvas, const TRect& R) {
-  if (FImage.Empty()) return;
-  TDibView V = FImage.Dib();
+  const TBitmap& Pixels = Image();
+  if (Pixels.Empty()) return;
+  TDibView V = Pixels.Dib();
   V.HasAlpha = true;
-  Canvas.StretchDIB(R, Rect(0, 0, FImage.Width(), FImage.Height()), V);
+  Canvas.StretchDIB(R, Rect(0, 0, Pixels.Width(), Pixels.Height()), V);
 }
+
+namespace {
+uint32_t Little32(const uint8_t* P) { return P[0] | (uint32_t(P[1]) << 8) | (uint32_t(P[2]) << 16) | (uint32_t(P[3]) << 24); }
+uint32_t Big32(const uint8_t* P) { return (uint32_t(P[0]) << 24) | (uint32_t(P[1]) << 16) | (uint32_t(P[2]) << 8) | P[3]; }
+}  // namespace
 
 void TIcon::LoadFromStream(TStream& Stream) {
   std::vector<uint8_t> B = ReadRest(Stream);
-  QtSupport::RequireGraphics();
-  QImage Img;
-  if (B.size() < 6 || B[0] || B[1] || B[2] != 1 || B[3] ||
-      !Img.loadFromData(reinterpret_cast<const uchar*>(B.data()), static_cast<int>(B.size()), "ICO"))
-    throw EInvalidGraphic(SInvalidIcon);
-  FImage = QtSupport::ToBitmap(Img);
+  if (B.size() < 6 || B[0] || B[1] || B[2] != 1 || B[3]) throw EInvalidGraphic(SInvalidIcon);
+  const size_t Count = B[4] | (size_t(B[5]) << 8);
+  if (Count == 0 || (B.size() - 6) / 16 < Count) throw EInvalidGraphic(SInvalidIcon);
+  // Each image's own header declares its size (the directory's bytes stop at 256): a PNG's IHDR,
+  // or a bitmap header whose height counts the mask too. The largest is the one drawn.
+  int64_t Width = 0, Height = 0;
+  for (size_t I = 0; I < Count; ++I) {
+    const uint8_t* E = &B[6 + 16 * I];
+    const uint32_t Size = Little32(E + 8), At = Little32(E + 12);
+    if (At > B.size() || Size > B.size() - At || Size < 24) throw EInvalidGraphic(SInvalidIcon);
+    const uint8_t* Image = &B[At];
+    int64_t W = 0, H = 0;
+    if (Image[0] == 0x89 && Image[1] == 'P' && Image[2] == 'N' && Image[3] == 'G') {
+      W = Big32(Image + 16);
+      H = Big32(Image + 20);
+    } else {
+      W = static_cast<int32_t>(Little32(Image + 4));
+      H = static_cast<int32_t>(Little32(Image + 8)) / 2;
+      if (H < 0) H = -H;
+    }
+    picturebudget::Check("ICO", W, H);
+    if (W * H > Width * Height) Width = W, Height = H;
+  }
   FData = std::move(B);
+  FWidth = static_cast<int>(Width);
+  FHeight = static_cast<int>(Height);
+  FImage.Reset();
+}
+
+const TBitmap& TIcon::Image() const {
+  return FImage.Get([this] {
+    if (FData.empty()) return TBitmap();
+    QtSupport::RequireGraphics();
+    QImage Img;
+    if (!Img.loadFromData(reinterpret_cast<const uchar*>(FData.data()), static_cast<int>(FData.size()), "ICO"))
+      return TBitmap();  // drawn as nothing rather than fail the page
+    return QtSupport::ToBitmap(Img);
+  });
 }
 
 void TIcon::SaveToStream(TStream& Stream) const {

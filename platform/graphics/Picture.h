@@ -9,17 +9,20 @@
 
 #include "platform/classes/Classes.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/PictureBudget.h"
 
 class TIcon : public TGraphic {
 public:
-  int Width() const override { return FImage.Width(); }
-  int Height() const override { return FImage.Height(); }
+  int Width() const override { return FWidth; }
+  int Height() const override { return FHeight; }
   bool Empty() const override { return FData.empty(); }
   bool Transparent() const override { return true; }
-  // Icon pixels with their alpha (0xAARRGGBB).
-  const TBitmap& Image() const { return FImage; }
+  // Icon pixels with their alpha (0xAARRGGBB), decoded on first use; empty when they do not decode.
+  const TBitmap& Image() const;
   void Draw(TCanvas& Canvas, const TRect& R) override;
-  // Reads from the stream's position to its end; the largest image is used.
+  // Reads from the stream's position to its end; the largest image is used. The directory and
+  // each image's declared size are checked (nothing is decoded): EInvalidGraphic for an icon whose
+  // images lie outside its bytes, or one that passes the picture budget (naming its size).
   void LoadFromStream(TStream& Stream) override;
   void SaveToStream(TStream& Stream) const override;
   std::unique_ptr<TGraphic> Clone() const override { return std::make_unique<TIcon>(*this); }
@@ -27,7 +30,8 @@ public:
 
 private:
   std::vector<uint8_t> FData;
-  TBitmap FImage;
+  int FWidth = 0, FHeight = 0;
+  TLazyPixels FImage;
 };
 
 struct TGraphicClass {

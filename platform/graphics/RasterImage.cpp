@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QImageReader>
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 #include "platform/graphics/GraphicsConsts.h"
 #include "platform/graphics/QtSupport.h"
@@ -20,9 +22,24 @@ TBitmap QtSupport::ToBitmap(const QImage& Image) {
 }
 
 namespace {
-// Bytes from a blob field are outside data: a header that claims a huge picture is refused
-// before any pixel is allocated.
-constexpr long long MaxPixels = 1LL << 24;
+uint32_t BigEndian32(const uint8_t* P) {
+  return (uint32_t(P[0]) << 24) | (uint32_t(P[1]) << 16) | (uint32_t(P[2]) << 8) | P[3];
+}
+
+uint32_t Crc32(const uint8_t* P, size_t N) {
+  static const auto Table = [] {
+    std::array<uint32_t, 256> T{};
+    for (uint32_t I = 0; I < 256; ++I) {
+      uint32_t C = I;
+      for (int K = 0; K < 8; ++K) C = C & 1 ? 0xEDB88320u ^ (C >> 1) : C >> 1;
+      T[I] = C;
+    }
+    return T;
+  }();
+  uint32_t C = 0xFFFFFFFFu;
+  for (size_t I = 0; I < N; ++I) C = Table[(C ^ P[I]) & 0xFF] ^ (C >> 8);
+  return C ^ 0xFFFFFFFFu;
+}
 }  // namespace
 
 bool RasterFormatReadable(const char* Format) {
@@ -33,10 +50,11 @@ bool RasterFormatReadable(const char* Format) {
 }
 
 void TRasterImage::Draw(TCanvas& Canvas, const TRect& R) {
-  if (FImage.Empty()) return;
-  TDibView V = FImage.Dib();
+  const TBitmap& Pixels = Image();
+  if (Pixels.Empty()) return;
+  TDibView V = Pixels.Dib();
   V.HasAlpha = true;
-  Canvas.StretchDIB(R, Rect(0, 0, FImage.Width(), FImage.Height()), V);
+  Canvas.StretchDIB(R, Rect(0, 0, Pixels.Width(), Pixels.Height()), V);
 }
 
 void TRasterImage::LoadFromStream(TStream& Stream) {
@@ -44,20 +62,39 @@ void TRasterImage::LoadFromStream(TStream& Stream) {
   if (Left <= 0 || Left > (int64_t(1) << 30)) throw EInvalidGraphic(InvalidMessage());
   std::vector<uint8_t> B(static_cast<size_t>(Left));
   Stream.ReadBuffer(B.data(), Left);
+  int64_t DeclaredWidth = 0, DeclaredHeight = 0;
+  if (!WholeFile(B, DeclaredWidth, DeclaredHeight)) throw EInvalidGraphic(InvalidMessage());
+  picturebudget::Check(Format(), DeclaredWidth, DeclaredHeight);
   QtSupport::RequireGraphics();
   QByteArray Bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(B.data()), static_cast<qsizetype>(B.size()));
   QBuffer Device(&Bytes);
   Device.open(QIODevice::ReadOnly);
   QImageReader Reader(&Device, Format());
   Reader.setDecideFormatFromContent(false);
-  const QSize Size = Reader.size();
-  if (!Size.isValid() || Size.isEmpty() || static_cast<long long>(Size.width()) * Size.height() > MaxPixels)
-    throw EInvalidGraphic(InvalidMessage());
-  QImage Img = Reader.read();
-  if (Img.isNull() || Img.width() != Size.width() || Img.height() != Size.height())
-    throw EInvalidGraphic(InvalidMessage());
-  FImage = QtSupport::ToBitmap(Img);
+  const QSize Size = Reader.size();  // the header only
+  if (!Size.isValid() || Size.isEmpty()) throw EInvalidGraphic(InvalidMessage());
+  picturebudget::Check(Format(), Size.width(), Size.height());
   FData = std::move(B);
+  FWidth = Size.width();
+  FHeight = Size.height();
+  FImage.Reset();
+}
+
+const TBitmap& TRasterImage::Image() const {
+  return FImage.Get([this] {
+    if (FData.empty()) return TBitmap();
+    QtSupport::RequireGraphics();
+    QByteArray Bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(FData.data()), static_cast<qsizetype>(FData.size()));
+    QBuffer Device(&Bytes);
+    Device.open(QIODevice::ReadOnly);
+    QImageReader Reader(&Device, Format());
+    Reader.setDecideFormatFromContent(false);
+    const QImage Img = Reader.read();
+    // A body damaged past its header draws nothing rather than fail the page.
+    if (Img.isNull() || Img.width() != FWidth || Img.height() != FHeight) return TBitmap();
+    return QtSupport::ToBitmap(Img);
+  });
 }
 
 void TRasterImage::SaveToStream(TStream& Stream) const {
@@ -65,4 +102,69 @@ void TRasterImage::SaveToStream(TStream& Stream) const {
 }
 
 const char* TPngImage::InvalidMessage() const { return SInvalidPng; }
+
+// The signature, then chunks (length, type, data, CRC over type and data) from IHDR to IEND.
+bool TPngImage::WholeFile(const std::vector<uint8_t>& D, int64_t& Width, int64_t& Height) const {
+  static const uint8_t Signature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  if (D.size() < 8 || !std::equal(Signature, Signature + 8, D.begin())) return false;
+  size_t At = 8;
+  bool First = true;
+  while (D.size() - At >= 12) {
+    const uint32_t Length = BigEndian32(&D[At]);
+    if (Length > D.size() - At - 12) return false;
+    const uint8_t* Type = &D[At + 4];
+    if (First && (std::memcmp(Type, "IHDR", 4) != 0 || Length < 8)) return false;
+    if (First) {
+      Width = BigEndian32(Type + 4);
+      Height = BigEndian32(Type + 8);
+    }
+    First = false;
+    if (Crc32(Type, Length + 4) != BigEndian32(Type + 4 + Length)) return false;
+    if (std::memcmp(Type, "IEND", 4) == 0) return true;
+    At += 12 + Length;
+  }
+  return false;
+}
 const char* TGIFImage::InvalidMessage() const { return SInvalidGif; }
+
+// The header and screen descriptor, then extensions and images (each a run of sub-blocks ended by
+// an empty one) up to the trailer.
+bool TGIFImage::WholeFile(const std::vector<uint8_t>& D, int64_t& Width, int64_t& Height) const {
+  if (D.size() < 13 || std::memcmp(D.data(), "GIF", 3) != 0) return false;
+  auto Little16 = [&D](size_t At) { return int64_t(D[At] | (D[At + 1] << 8)); };
+  // The screen and every image: a decoder draws the images on a canvas of the screen's size.
+  auto Declare = [&Width, &Height](int64_t W, int64_t H) {
+    if (W * H > Width * Height) Width = W, Height = H;
+  };
+  Declare(Little16(6), Little16(8));
+  size_t At = 13;
+  auto ColorTable = [&D, &At](uint8_t Flags) {
+    if (Flags & 0x80) At += size_t(3) << ((Flags & 7) + 1);
+    return At <= D.size();
+  };
+  auto SubBlocks = [&D, &At] {
+    while (At < D.size()) {
+      const uint8_t N = D[At++];
+      if (N == 0) return true;
+      At += N;
+    }
+    return false;
+  };
+  if (!ColorTable(D[10])) return false;
+  while (At < D.size()) {
+    const uint8_t Kind = D[At++];
+    if (Kind == 0x3B) return true;
+    if (Kind == 0x21) {
+      if (++At > D.size() || !SubBlocks()) return false;  // the label, then its data
+    } else if (Kind == 0x2C) {
+      if (D.size() - At < 10) return false;
+      const uint8_t Flags = D[At + 8];
+      Declare(Little16(At) + Little16(At + 4), Little16(At + 2) + Little16(At + 6));  // left + width, top + height
+      At += 9;
+      if (!ColorTable(Flags) || ++At > D.size() || !SubBlocks()) return false;  // the code size, then the data
+    } else {
+      return false;
+    }
+  }
+  return false;
+}

@@ -1,24 +1,30 @@
 #pragma once
 // Raster pictures decoded through Qt's image readers: TPngImage and TGIFImage (the first frame).
-// The bytes are kept as loaded and saved back unchanged; the pixels keep their alpha. Each class is
-// in the graphic class registry only when this Qt has a reader for its format.
+// The bytes are kept as loaded and saved back unchanged; they are decoded when first drawn (or
+// asked for), within the picture budget (platform/graphics/PictureBudget.h), and the pixels keep
+// their alpha. Each class is in the graphic class registry only when this Qt has a reader for its
+// format.
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/PictureBudget.h"
 
 class TRasterImage : public TGraphic {
 public:
-  int Width() const override { return FImage.Width(); }
-  int Height() const override { return FImage.Height(); }
+  int Width() const override { return FWidth; }
+  int Height() const override { return FHeight; }
   bool Empty() const override { return FData.empty(); }
   bool Transparent() const override { return true; }
-  // The pixels with their alpha (0xAARRGGBB).
-  const TBitmap& Image() const { return FImage; }
+  // The pixels with their alpha (0xAARRGGBB), decoded on first use; empty for a body that does not
+  // decode.
+  const TBitmap& Image() const;
   const std::vector<uint8_t>& Data() const { return FData; }
   void Draw(TCanvas& Canvas, const TRect& R) override;
-  // Reads from the stream's position to its end; raises EInvalidGraphic for bytes the reader
-  // refuses and for pictures of more than 2^24 pixels.
+  // Reads from the stream's position to its end and checks the file's structure and declared size
+  // (nothing is decoded); raises EInvalidGraphic for bytes that are not a whole file of the format,
+  // and for a picture whose size passes the budget (naming it).
   void LoadFromStream(TStream& Stream) override;
   void SaveToStream(TStream& Stream) const override;
 
@@ -26,10 +32,14 @@ protected:
   // The Qt format name ("PNG", "GIF") and the message of a refused picture.
   virtual const char* Format() const = 0;
   virtual const char* InvalidMessage() const = 0;
+  // Whether the bytes hold the whole structure of a file of the format (every block to its end);
+  // Width and Height: the largest picture its headers declare (what a decoder allocates).
+  virtual bool WholeFile(const std::vector<uint8_t>& Data, int64_t& Width, int64_t& Height) const = 0;
 
 private:
   std::vector<uint8_t> FData;
-  TBitmap FImage;
+  int FWidth = 0, FHeight = 0;
+  TLazyPixels FImage;
 };
 
 class TPngImage : public TRasterImage {
@@ -40,6 +50,7 @@ public:
 protected:
   const char* Format() const override { return "PNG"; }
   const char* InvalidMessage() const override;
+  bool WholeFile(const std::vector<uint8_t>& Data, int64_t& Width, int64_t& Height) const override;
 };
 
 class TGIFImage : public TRasterImage {
@@ -50,6 +61,7 @@ public:
 protected:
   const char* Format() const override { return "GIF"; }
   const char* InvalidMessage() const override;
+  bool WholeFile(const std::vector<uint8_t>& Data, int64_t& Width, int64_t& Height) const override;
 };
 
 // True when this Qt reads the format ("PNG", "GIF").

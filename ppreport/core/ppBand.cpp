@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/classes/Filer.h"
 #include "platform/rtl/SysUtils.h"
@@ -123,7 +125,7 @@ void TppBand::AddObject(TppComponent* Component) {
   if (Component->IsVariable()) FVariables.push_back(Component);
   if (Component->IsSubReport()) {
     ++FSubReports;
-    TppCustomReport::SubReportTreeChanged();
+    TppCustomReport::SubReportJoined(Component);
   }
   if (IsReadingOrLoading()) return;
   if (Component->IsStretching() && FPrintHeight == phStatic) SetPrintHeight(phDynamic);
@@ -134,6 +136,34 @@ void TppBand::AddObject(TppComponent* Component) {
   Reset();
   SendEventNotify(Component, ciBandObjectAdd, nullptr);
   SendDesignerMessage(ppdmObjectAdd, ppdmMessageClass, reinterpret_cast<intptr_t>(Component));
+}
+
+void TppBand::RemoveObjects(const std::vector<TppComponent*>& Components) {
+  std::unordered_set<const TppComponent*> Going;
+  for (TppComponent* C : Components)
+    if (FObjectSet.Erase(C)) Going.insert(C);
+  if (Going.empty()) return;
+  auto Leaving = [&Going](TppComponent* C) { return Going.count(C) != 0; };
+  std::erase_if(FObjects, Leaving);
+  std::erase_if(FSaves, Leaving);
+  std::erase_if(FVariables, Leaving);
+  bool SubReports = false;
+  for (TppComponent* C : Components) {
+    if (!Going.count(C)) continue;
+    if (C->IsSubReport()) {
+      --FSubReports;
+      SubReports = true;
+    }
+    if (C->NameScope() && C->NameScope() == NameScope()) C->SetNameScope(nullptr);
+  }
+  if (SubReports) TppCustomReport::SubReportTreeChanged();
+  if (HasState(csDestroying)) return;
+  Reset();
+  for (TppComponent* C : Components)
+    if (Going.count(C)) {
+      SendEventNotify(C, ciBandObjectRemove, nullptr);
+      SendDesignerMessage(ppdmObjectRemove, ppdmMessageClass, reinterpret_cast<intptr_t>(C));
+    }
 }
 
 void TppBand::RemoveObject(TppComponent* Component) {
@@ -532,10 +562,22 @@ void TppBand::ConvertCalcControls() {
   for (TppComponent* C : FObjects)
     if (IsCalcControl(*C)) Old.push_back(C);
   if (Old.empty() || !CalcControlConverter()) return;
+  std::vector<std::pair<TppComponent*, TppComponent*>> Replaced;
   for (TppComponent* C : Old) {
-    if (IndexOfObject(C) < 0) continue;
-    TppComponent* New = CalcControlConverter()(*this, *C);
-    if (!New) continue;
+    if (!FObjectSet.Contains(C)) continue;
+    if (TppComponent* New = CalcControlConverter()(*this, *C)) Replaced.emplace_back(C, New);
+  }
+  // The old controls leave the band and their owners all at once: one at a time, each removal
+  // would walk every replacement appended after it.
+  std::vector<TppComponent*> Going;
+  std::unordered_map<TComponent*, std::vector<TComponent*>> ByOwner;
+  for (auto [C, New] : Replaced) {
+    Going.push_back(C);
+    if (C->Owner()) ByOwner[C->Owner()].push_back(C);
+  }
+  RemoveObjects(Going);
+  for (auto& [Owner, Owned] : ByOwner) Owner->RemoveComponents(Owned);
+  for (auto [C, New] : Replaced) {
     const std::string Name = C->Name();
     delete C;
     New->SetName(Name);

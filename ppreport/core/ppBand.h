@@ -48,6 +48,8 @@ public:
   // ---- objects
   void AddObject(TppComponent* Component);
   void RemoveObject(TppComponent* Component);
+  // As RemoveObject for each, in one pass over the band's lists.
+  void RemoveObjects(const std::vector<TppComponent*>& Components);
   int GetObjectCount() const { return static_cast<int>(FObjects.size()); }
   TppComponent* GetObjects(int Index) const;  // EListError outside
   int IndexOfObject(const TppComponent* Component) const;

@@ -276,9 +276,12 @@ void TppCustomReport::SetParentReport(TppCustomReport* Report) {
   // A report above itself would make every walk to the main report endless.
   for (TppCustomReport* R = Report; R; R = R->FParentReport)
     if (R == this) throw ETalvorError(ppErrorText("TppCustomReport", "SetParentReport", SppParentReportCycle));
+  const bool Moved = FParentReport != nullptr;
   if (FParentReport) RemoveNotify(FParentReport);
   FParentReport = Report;
-  SubReportTreeChanged();
+  // Taking a first parent only adds to trees; leaving one may free numbers.
+  if (Moved || !Report) SubReportTreeChanged();
+  else ChildReportJoined(this, Report);
   if (Report) {
     AddNotify(Report);
     SetReportDesigner(Report->GetReportDesigner());
@@ -287,9 +290,12 @@ void TppCustomReport::SetParentReport(TppCustomReport* Report) {
 
 template <class F>
 void TppCustomReport::ForEachChildReport(F&& Visit) const {
-  TSubReportList SubReports;
-  GetSubReports(SubReports);
-  for (auto& Entry : SubReports) Visit(*Entry.second);
+  // The sub-report components' child reports, without the captions GetSubReports makes: a report is
+  // reset on every change, and thousands of sub-reports would each make theirs every time.
+  std::vector<TppComponent*> SubReports;
+  for (TppBand* B : FBands) B->GetSubReports(SubReports);
+  for (TppComponent* C : SubReports)
+    if (TppCustomReport* Child = C->ChildReport()) Visit(*Child);
 }
 
 // ---- the engine

@@ -244,6 +244,12 @@ public:
   // Sub-report C, in a band of a report, has taken its first user name: the trees that hold it
   // count its number when they next name one.
   static void SubReportNamed(const TppComponent* C);
+  // Sub-report C has joined a band: the trees that hold the band count it (and its child report)
+  // when they next name one; a change when its child report holds sub-reports.
+  static void SubReportJoined(const TppComponent* C);
+  // Child, a report without a parent, has Parent now: the trees that hold Parent take it in (a change
+  // when Child holds sub-reports).
+  static void ChildReportJoined(const TppCustomReport* Child, const TppCustomReport* Parent);
   // The sub-reports of this report's bands, with their captions and child reports.
   using TSubReportList = std::vector<std::pair<std::string, TppCustomReport*>>;
   void GetSubReports(TSubReportList& List) const;

@@ -33,10 +33,17 @@ int64_t NumberAfter(std::string_view Name, std::string_view Base) {
 
 namespace {
 // Every change that may take a sub-report's number out of a tree (SubReportTreeChanged) is counted,
-// and the sub-reports named since the last one listed, in order: a tree counted before takes theirs.
+// and what only adds to trees since the last one listed, in order: a tree counted before takes it.
+// An entry is a sub-report named or joining a band (Report null), or a report that holds no
+// sub-reports joining Report as its child.
+struct TTreeAddition {
+  const TppComponent* SubReport = nullptr;
+  const TppCustomReport* Child = nullptr;
+  const TppCustomReport* Report = nullptr;
+};
 std::mutex SubReportLock;
 uint64_t SubReportChanges = 1;
-std::vector<const TppComponent*> SubReportsNamed;
+std::vector<TTreeAddition> SubReportsNamed;
 
 bool EndsInDigit(const std::string& S) { return !S.empty() && std::isdigit(static_cast<unsigned char>(S.back())); }
 }  // namespace
@@ -51,7 +58,22 @@ void TppCustomReport::SubReportNamed(const TppComponent* C) {
   // Listed while in a report: leaving it, or going, is a change that empties the list.
   if (!C->Band() || !C->Band()->Report()) return;
   std::lock_guard<std::mutex> Lock(SubReportLock);
-  SubReportsNamed.push_back(C);
+  SubReportsNamed.push_back({C, nullptr, nullptr});
+}
+
+void TppCustomReport::SubReportJoined(const TppComponent* C) {
+  // One that brings sub-reports of its own changes more than its own number.
+  if (const TppCustomReport* Child = C->ChildReport())
+    for (const TppBand* B : Child->FBands)
+      if (B->HasSubReports()) return SubReportTreeChanged();
+  SubReportNamed(C);
+}
+
+void TppCustomReport::ChildReportJoined(const TppCustomReport* Child, const TppCustomReport* Parent) {
+  for (const TppBand* B : Child->FBands)
+    if (B->HasSubReports()) return SubReportTreeChanged();
+  std::lock_guard<std::mutex> Lock(SubReportLock);
+  SubReportsNamed.push_back({nullptr, Child, Parent});
 }
 
 TppCustomReport::TSubReportTally& TppCustomReport::SubReportTally(const std::string& Base) const {
@@ -76,8 +98,15 @@ TppCustomReport::TSubReportTally& TppCustomReport::SubReportTally(const std::str
         for (TppComponent* C : SubReports) Count(C);
       }
   }
-  for (; T.NamedSeen < SubReportsNamed.size(); ++T.NamedSeen)
-    if (const TppComponent* C = SubReportsNamed[T.NamedSeen]; T.Reports.count(C->Band()->Report())) Count(C);
+  for (; T.NamedSeen < SubReportsNamed.size(); ++T.NamedSeen) {
+    const TTreeAddition& A = SubReportsNamed[T.NamedSeen];
+    if (const TppComponent* C = A.SubReport; C && T.Reports.count(C->Band()->Report())) {
+      Count(C);
+      if (const TppCustomReport* Child = C->ChildReport()) T.Reports.insert(Child);
+    } else if (A.Child && T.Reports.count(A.Report)) {
+      T.Reports.insert(A.Child);
+    }
+  }
   return T;
 }
 
@@ -87,12 +116,12 @@ std::string TppCustomReport::GetUniqueUserName(const TComponent* Component) cons
   const std::string Base = Class.size() > 3 ? Class.substr(3) : "";
   auto* Object = dynamic_cast<const TppComponent*>(Component);
   const bool SubReport = Object && Object->IsSubReport();
-  // The band objects are numbered by class as they come and go; a main report's tree of
-  // sub-reports is counted once, and again only after a change that may free a number.
+  // The band objects are numbered by class as they come and go; a report's tree of sub-reports is
+  // counted once, and again only after a change that may free a number.
   if (!SubReport) {
     if (const int64_t Free = FMemberNames->ClassFree(*Component->ClassInfo(), Component))
       return Base + std::to_string(Free);
-  } else if (GetMainReport() == this && !Base.empty() && !EndsInDigit(Base)) {
+  } else if (!Base.empty() && !EndsInDigit(Base)) {
     const TSubReportTally& T = SubReportTally(Base);
     const int64_t Free = T.Numbers.LowestFree();
     // Every number below Free is in use: the asking one's own is free for it when only it holds it.

@@ -9,6 +9,8 @@
 #include "ppreport/core/ppConsts.h"
 #include "ppreport/core/ppDevice.h"
 #include "ppreport/core/ppLanguage.h"
+#include "ppreport/core/ppOutlineDrawCommand.h"
+#include "ppreport/core/ppOutlineNode.h"
 
 namespace {
 constexpr char OutlineCommandClass[] = "TppOutlineDrawCommand";
@@ -351,4 +353,36 @@ void TppPageRequest::DefineProperties(TFiler* Filer) {
   Filer->DefineProperty(
       "RangeTo", [this](TReader& R) { FRangeTo = R.ReadInteger(); }, [this](TWriter& W) { W.WriteInteger(FRangeTo); },
       Range);
+}
+
+std::unique_ptr<TppPage, TComponentDeleter> ppReadPageStream(TStream& Bytes) {
+  const int64_t Start = Bytes.Position();
+  std::string RootClass;
+  {
+    TReader R(Bytes);
+    R.ReadSignature();
+    uint8_t Flags = 0;
+    int ChildPos = 0;
+    R.ReadPrefix(Flags, ChildPos);
+    RootClass = R.ReadStr();
+  }
+  const TClassInfo* Class = GetClass(RootClass);
+  if (!Class || !Class->InheritsFrom(&TppPage::StaticClassInfo()))
+    throw EReadError(SppPageChildNotDrawCommand + RootClass + ".");
+  Bytes.SetPosition(Start);
+  TReader R(Bytes);
+  R.OnCreateComponent = [](TReader& Reader, const TClassInfo& Info, TComponent*&) {
+    // The outline's draw command carries the outline tree as its children.
+    const TComponent* Parent = Reader.Parent();
+    const bool InOutline =
+        Parent && (dynamic_cast<const TppOutlineDrawCommand*>(Parent) || dynamic_cast<const TppOutlineNode*>(Parent));
+    if (!Info.InheritsFrom(&TppDrawCommand::StaticClassInfo()) &&
+        !(InOutline && Info.InheritsFrom(&TppOutlineNode::StaticClassInfo())))
+      throw EReadError(SppPageChildNotDrawCommand + std::string(Info.Name) + ".");
+  };
+  std::unique_ptr<TComponent, TComponentDeleter> Root(R.ReadRootComponent(nullptr));
+  auto* Page = dynamic_cast<TppPage*>(Root.get());
+  if (!Page) throw EReadError(SppPageChildNotDrawCommand + std::string(Root ? Root->ClassInfo()->Name : "nil") + ".");
+  Root.release();
+  return std::unique_ptr<TppPage, TComponentDeleter>(Page);
 }

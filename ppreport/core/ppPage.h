@@ -173,3 +173,8 @@ private:
   std::unique_ptr<TStringList> FPageList;
   int FRangeFrom = 1, FRangeTo = 1;
 };
+
+// Reads a page stream as an archive holds it: a TppPage and its draw commands (and the outline tree
+// of an outline command), nothing else. Any other class the bytes name is refused with EReadError
+// before it is made; a stream that is not a page raises EReadError too.
+std::unique_ptr<TppPage, TComponentDeleter> ppReadPageStream(TStream& Bytes);

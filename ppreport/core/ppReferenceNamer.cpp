@@ -27,10 +27,7 @@ bool TppReferenceNamer::Name(TComponent* C) {
   const std::string Class = C->ClassName();
   const std::string Base = Class.size() > 1 ? Class.substr(1) : Class;
   TComponent* Owner = C->Owner();
-  if (!Owner) {
-    C->SetName(Base);
-    return true;
-  }
+  if (!Owner) return false;  // the writer refuses a reference to it, naming it
   auto [It, First] = FNumbers.try_emplace({Owner, C->ClassInfo()});
   TNumbers& N = It->second;
   if (First)

@@ -293,8 +293,8 @@ void TppDBImage::LoadFromData(TPicture& Picture) {
           Picture.SetGraphic(LoadGraphic(FGraphicType, Bytes));
         }
       }
-    } catch (const std::exception&) {
-      DecodeFailed(Picture);
+    } catch (const std::exception& E) {
+      DecodeFailed(Picture, E.what());
     }
   } else if (Type == dtString) {
     Variant Value;
@@ -308,19 +308,21 @@ void TppDBImage::LoadFromData(TPicture& Picture) {
     if (FileName.empty() || !FileExists(FileName)) return;
     try {
       Picture.LoadFromFile(FileName);
-    } catch (const std::exception&) {
-      DecodeFailed(Picture);
+    } catch (const std::exception& E) {
+      DecodeFailed(Picture, E.what());
     }
   }
 }
 
-void TppDBImage::DecodeFailed(TPicture& Picture) {
+void TppDBImage::DecodeFailed(TPicture& Picture, const std::string& Why) {
   Picture.SetGraphic(nullptr);
   TppCustomReport* R = GetReport();
   TppCustomEngine* E = R ? R->Engine() : nullptr;
   if (!E || !E->Printing()) return;
   const std::string Who = GetUserName().empty() ? Name() : GetUserName();
-  R->GetMainReport()->PrintError(ModuleText(290, SppImageLoadFailed) + ": " + Who + ".");
+  // The picture's own reason follows (a picture too large names its size).
+  R->GetMainReport()->PrintError(ModuleText(290, SppImageLoadFailed) + ": " + Who + "." +
+                                 (Why.empty() ? std::string() : " " + Why));
 }
 
 void TppDBImage::PropertiesToDrawCommand(TppDrawCommand* DrawCommand) {

@@ -110,7 +110,7 @@ private:
   bool ScriptListens() const;
   void LoadFromData(TPicture& Picture);
   // A picture that did not decode: the print error while the report generates, else no picture.
-  void DecodeFailed(TPicture& Picture);
+  void DecodeFailed(TPicture& Picture, const std::string& Why);
 
   bool FAutoDisplay = true;
   std::string FGraphicType = "Bitmap";

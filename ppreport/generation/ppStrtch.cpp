@@ -127,6 +127,8 @@ void TppStretchable::SetmmStopPosition(int32_t Value) {
 
 void TppStretchable::SetAnchors(TppAnchors Value) {
   if (FStretch && (Value & ppAnchorBottom)) return;  // a growing object keeps its top
+  // Anchored to the bottom it shifts with its parent, which excludes shifting below another.
+  if ((Value & ppAnchorBottom) && FShiftRelativeTo && !Adjusting()) SetShiftRelativeTo(nullptr);
   TppComponent::SetAnchors(Value);
 }
 

@@ -192,7 +192,11 @@ void TppSubReport::SetPrintBehavior(TppPrintBehaviorType Value) {
 
 void TppSubReport::SetNewPrintJob(bool Value) {
   FNewPrintJob = Value;
-  if (Value) FPrintBehavior = pbSection;
+  if (Value) {
+    FPrintBehavior = pbSection;
+    // As the section behaviour set directly: a load would drop what a section cannot hold.
+    if (!IsReadingOrLoading()) SetDrillDownComponent(nullptr);
+  }
   Changed();
 }
 
@@ -256,7 +260,8 @@ TppComponent* TppSubReport::DrillDownComponent() {
 
 void TppSubReport::SetDrillDownComponent(TppComponent* Value) {
   if (Value == FDrillDownComponent) return;
-  if (Value && FPrintBehavior != pbChild) return;
+  // A section sub-report starts its own pages: nothing on the parent's band expands it.
+  if (Value && FPrintBehavior == pbSection) return;
   if (TppComponent* Old = FDrillDownComponent) {
     RemoveDrillDownHandlers();
     RemoveNotify(Old);

@@ -100,17 +100,7 @@ TppOwnedPage TppArchiveReader::ReadPage(int Index) {
     Damaged(Format(SppArchivePageClass, {Number, RootClass}));
   try {
     Bytes.SetPosition(0);
-    TReader R(Bytes);
-    R.OnCreateComponent = [](TReader& Reader, const TClassInfo& Info, TComponent*&) {
-      // The outline's draw command carries the outline tree as its children.
-      const TComponent* Parent = Reader.Parent();
-      const bool InOutline = Parent && (dynamic_cast<const TppOutlineDrawCommand*>(Parent) ||
-                                        dynamic_cast<const TppOutlineNode*>(Parent));
-      if (!Info.InheritsFrom(&TppDrawCommand::StaticClassInfo()) &&
-          !(InOutline && Info.InheritsFrom(&TppOutlineNode::StaticClassInfo())))
-        throw EReadError(SppPageChildNotDrawCommand + std::string(Info.Name) + ".");
-    };
-    Root.reset(R.ReadRootComponent(nullptr));
+    Root.reset(ppReadPageStream(Bytes).release());
   } catch (const Exception& Error) {
     Damaged(Format(SppArchivePageRead, {Number, Error.Message()}));
   }

@@ -161,6 +161,67 @@ TEST_F(LXReportStreamTest, ValuesRoundTripBinaryAndText) {
   EXPECT_EQ(Detail->Height(), RoundPixels(273 / 254.0L * 96));
 }
 
+namespace {
+// A form whose published method handles the report's printer settings events.
+class TPrinterEventsForm : public TComponent {
+  DECLARE_CLASSINFO(TPrinterEventsForm)
+public:
+  using TComponent::TComponent;
+  int Calls = 0;
+  void GetChildren(const std::function<void(TComponent*)>& Proc, TComponent*) override {
+    for (int I = 0; I < ComponentCount(); ++I) Proc(Components(I));
+  }
+  void PrinterHandler(TPrinterSettings*, bool& Cancel, TDeviceMode*) {
+    ++Calls;
+    Cancel = true;
+  }
+};
+
+const TClassInfo& TPrinterEventsForm::StaticClassInfo() {
+  static const TClassInfo Info = TClassDef<TPrinterEventsForm>("TPrinterEventsForm", &TComponent::StaticClassInfo())
+                                     .Method("PrinterHandler", &TPrinterEventsForm::PrinterHandler);
+  return Info;
+}
+}  // namespace
+
+// The printer settings events are published: a form's handler named in either form binds again on load.
+TEST_F(LXReportStreamTest, PrinterSettingsEventsAreSavedAndBoundAgain) {
+  TPrinterEventsForm Form(nullptr);
+  Form.SetName("Form1");
+  auto* R = new TVexaRep(&Form);
+  R->SetName("Rep");
+  const TClassInfo& Info = *R->ClassInfo();
+  for (const char* Name : {"OnGetPrinterSettings", "OnApplyPrinterSettings"}) {
+    const TPropInfo* P = Info.FindProp(Name);
+    ASSERT_NE(P, nullptr) << Name;
+    ASSERT_EQ(P->Kind, TPropKind::Method) << Name;
+    P->SetMethod(R, TMethod{"PrinterHandler", Form.ClassInfo()->FindMethod("PrinterHandler")->Bind(&Form)});
+  }
+  TMemoryStream Binary;
+  WriteComponentToStream(Binary, &Form);
+  const std::string Text = ToText(Binary);
+  EXPECT_NE(Text.find("OnGetPrinterSettings = PrinterHandler"), std::string::npos) << Text;
+  EXPECT_NE(Text.find("OnApplyPrinterSettings = PrinterHandler"), std::string::npos) << Text;
+  for (bool FromTextForm : {false, true}) {
+    SCOPED_TRACE(FromTextForm ? "text" : "binary");
+    TMemoryStream In;
+    if (FromTextForm) FromText(Text, In);
+    else In.WriteBuffer(Binary.Memory(), Binary.Size());
+    In.SetPosition(0);
+    TPrinterEventsForm Copy(nullptr);
+    ReadComponentFromStream(In, &Copy);
+    auto* Read = dynamic_cast<TVexaRep*>(Copy.FindComponent("Rep"));
+    ASSERT_NE(Read, nullptr);
+    EXPECT_EQ(Read->OnGetPrinterSettings.MethodName(), "PrinterHandler");
+    EXPECT_EQ(Read->OnApplyPrinterSettings.MethodName(), "PrinterHandler");
+    bool Cancel = false;
+    Read->GetPrinterSettings(nullptr, Cancel, nullptr);
+    Read->ApplyPrinterSettings(nullptr, Cancel, nullptr);
+    EXPECT_EQ(Copy.Calls, 2);
+    EXPECT_TRUE(Cancel);
+  }
+}
+
 TEST_F(LXReportStreamTest, AReportSavedAt96PpiKeepsItsLengthsAt120) {
   TReportPtr R = Sample();
   TMemoryStream Binary;

@@ -629,7 +629,8 @@ TEST_F(FilerTest, ClassNamesTheBinaryFormCannotHoldAreRefused) {
 // A value the stream cannot hold is refused, never left out: a reference to a component without a
 // name (in a property, a collection item or a defined property's own write), an ordinal the enum has
 // no name for, a set bit beyond its values. The message names the holder, the property and the type.
-// A handler that names the component lets the write go on and the reference read back.
+// A handler that names the component lets the write go on and the reference read back; a component
+// without an owner, which no name lets the reader find, is refused before it is named.
 TEST_F(FilerTest, ValuesTheStreamCannotHoldAreRefusedNotDropped) {
   struct Case {
     const char* What;
@@ -663,6 +664,28 @@ TEST_F(FilerTest, ValuesTheStreamCannotHoldAreRefusedNotDropped) {
     } catch (const EWriteError& E) {
       EXPECT_EQ(K.Message, E.Message());
     }
+  }
+
+  // A component without an owner: the reader could not find it again, named or not.
+  for (const char* Name : {"Loose", ""}) {
+    TWidget Loose(nullptr);
+    Loose.SetName(Name);
+    TForm Root(nullptr);
+    Root.SetName("Form1");
+    auto* W = new TWidget(&Root);
+    W->SetName("W1");
+    W->Buddy = &Loose;
+    TMemoryStream M;
+    TWriter Writer(M);
+    Writer.OnUnnamedReference = [](TWriter&, TComponent* C) { C->SetName("Named"); };
+    try {
+      Writer.WriteRootComponent(&Root);
+      ADD_FAILURE() << "written";
+    } catch (const EWriteError& E) {
+      EXPECT_EQ(Format(SOwnerlessReference, {"W1.Buddy", *Name ? "Loose (TWidget)" : "TWidget"}), E.Message());
+    }
+    EXPECT_EQ(Name, Loose.Name());
+    W->Buddy = nullptr;
   }
 
   TForm Root(nullptr);

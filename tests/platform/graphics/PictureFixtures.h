@@ -66,4 +66,46 @@ inline std::string Emf() {
   return Saved(M);
 }
 
+// The 2 x 2 PNG with its header claiming Width x Height (its checksum made again): a few bytes
+// that would decode into a huge picture.
+inline std::string PngClaiming(uint32_t Width, uint32_t Height) {
+  std::string S = Png();
+  for (int I = 0; I < 4; ++I) {
+    S[16 + I] = static_cast<char>(Width >> (24 - 8 * I));
+    S[20 + I] = static_cast<char>(Height >> (24 - 8 * I));
+  }
+  uint32_t C = 0xFFFFFFFFu;
+  for (size_t I = 12; I < 29; ++I) {  // IHDR's type and data
+    C ^= static_cast<uint8_t>(S[I]);
+    for (int K = 0; K < 8; ++K) C = C & 1 ? 0xEDB88320u ^ (C >> 1) : C >> 1;
+  }
+  C ^= 0xFFFFFFFFu;
+  for (int I = 0; I < 4; ++I) S[29 + I] = static_cast<char>(C >> (24 - 8 * I));
+  return S;
+}
+
+// The 4 x 2 JPEG with its frame header claiming Width x Height.
+inline std::string JpegClaiming(uint16_t Width, uint16_t Height) {
+  std::string S = Jpeg();
+  for (size_t I = 2; I + 9 < S.size(); ++I)
+    if (static_cast<uint8_t>(S[I]) == 0xFF && (static_cast<uint8_t>(S[I + 1]) & 0xF0) == 0xC0 &&
+        static_cast<uint8_t>(S[I + 1]) != 0xC4 && static_cast<uint8_t>(S[I + 1]) != 0xC8 &&
+        static_cast<uint8_t>(S[I + 1]) != 0xCC) {
+      S[I + 5] = static_cast<char>(Height >> 8), S[I + 6] = static_cast<char>(Height);
+      S[I + 7] = static_cast<char>(Width >> 8), S[I + 8] = static_cast<char>(Width);
+      break;
+    }
+  return S;
+}
+
+// An icon file of one image, a PNG (the directory's own size bytes say 0: 256).
+inline std::string IconOfPng(const std::string& PngBytes) {
+  std::string S = {0, 0, 1, 0, 1, 0};                       // an icon, one image
+  S += std::string{0, 0, 0, 0, 1, 0, 32, 0};                // 256 x 256, one plane, 32 bits
+  const uint32_t Size = static_cast<uint32_t>(PngBytes.size()), At = 22;
+  for (int I = 0; I < 4; ++I) S += static_cast<char>(Size >> (8 * I));
+  for (int I = 0; I < 4; ++I) S += static_cast<char>(At >> (8 * I));
+  return S + PngBytes;
+}
+
 }  // namespace picturefixtures

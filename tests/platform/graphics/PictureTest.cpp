@@ -170,3 +170,48 @@ TEST(PictureTest, RasterPicturesKeepTheirBytesAndPixels) {
     }
   }
 }
+
+// A picture is decoded only when drawn; one whose header declares more pixels than a picture may
+// take is refused as it is loaded, naming its format and size, before a pixel is allocated.
+TEST(PictureTest, PicturesDeclaringMoreThanTheBudgetAreRefusedNamingTheirSize) {
+  struct Case {
+    std::string Data;
+    std::unique_ptr<TGraphic> Graphic;
+    std::string Message;
+  };
+  Case Cases[] = {
+      {picturefixtures::PngClaiming(11000, 11000), std::make_unique<TPngImage>(),
+       Format(SPictureTooLarge, {"PNG", 11000, 11000, 64})},
+      {picturefixtures::PngClaiming(0x7FFFFFFF, 1), std::make_unique<TPngImage>(),
+       Format(SPictureTooLarge, {"PNG", 0x7FFFFFFF, 1, 64})},
+      {picturefixtures::JpegClaiming(11000, 11000), std::make_unique<TJPEGImage>(),
+       Format(SPictureTooLarge, {"JPEG", 11000, 11000, 64})},
+      {picturefixtures::IconOfPng(picturefixtures::PngClaiming(30000, 30000)), std::make_unique<TIcon>(),
+       Format(SPictureTooLarge, {"ICO", 30000, 30000, 64})},
+  };
+  for (Case& C : Cases) {
+    SCOPED_TRACE(C.Message);
+    if (dynamic_cast<TPngImage*>(C.Graphic.get()) && !RasterFormatReadable("PNG")) continue;
+    TMemoryStream S;
+    S.WriteBuffer(C.Data.data(), static_cast<int64_t>(C.Data.size()));
+    S.SetPosition(0);
+    try {
+      C.Graphic->LoadFromStream(S);
+      ADD_FAILURE() << "loaded";
+    } catch (const EInvalidGraphic& E) {
+      EXPECT_EQ(C.Message, E.Message());
+    }
+  }
+  // Within the budget: the size comes from the header, the pixels when first asked for.
+  const std::string Icon = picturefixtures::IconOfPng(picturefixtures::Png());
+  TIcon I;
+  TMemoryStream S;
+  S.WriteBuffer(Icon.data(), static_cast<int64_t>(Icon.size()));
+  S.SetPosition(0);
+  I.LoadFromStream(S);
+  EXPECT_EQ(2, I.Width());
+  ASSERT_EQ(2, I.Image().Width());
+  EXPECT_EQ(0xFFFF0000u, I.Image().ScanLine(0)[0]);
+  TIcon Copy = I;
+  EXPECT_EQ(&Copy.Image(), &I.Image());  // copies share the decoded pixels
+}

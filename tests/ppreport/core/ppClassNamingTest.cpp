@@ -140,11 +140,12 @@ TEST_F(ReportNaming, SubReportsAreNumberedAndListedOverTheWholeTree) {
 // Sub-reports coming, going, renamed and named one after another anywhere in the tree get the
 // numbers a walk over every sub-report of the tree gives.
 TEST_F(ReportNaming, SubReportNumbersAreThoseOfTheWalkOverTheTree) {
-  auto Walk = [this](const TComponent* Asking) {
+  auto Walk = [this](const TComponent* Asking, TppCustomReport* Root = nullptr) {
+    if (!Root) Root = Report;
     std::set<int64_t> Used;
     TppCustomReport::TSubReportList All;
-    Report->GetAllSubReports(All);
-    std::set<TppCustomReport*> Reports = {Report};
+    Root->GetAllSubReports(All);
+    std::set<TppCustomReport*> Reports = {Root};
     for (auto& Entry : All) Reports.insert(Entry.second);
     for (TppCustomReport* R : Reports)
       for (int B = 0; B < R->BandCount(); ++B)
@@ -199,6 +200,12 @@ TEST_F(ReportNaming, SubReportNumbersAreThoseOfTheWalkOverTheTree) {
     }
     TNamingSubReport* Asking = Subs.empty() ? nullptr : Subs[Pick(Subs.size())];
     if (Asking) ASSERT_EQ(Report->GetUniqueUserName(Asking), Walk(Asking)) << "step " << Step;
+    // A child report numbers the sub-reports of its own tree the same way.
+    if (!Subs.empty()) {
+      TppCustomReport* Child = Subs[Pick(Subs.size())]->Child;
+      TNamingSubReport Fresh(&Form);
+      ASSERT_EQ(Child->GetUniqueUserName(&Fresh), Walk(&Fresh, Child)) << "step " << Step;
+    }
   }
 }
 

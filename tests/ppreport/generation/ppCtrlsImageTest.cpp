@@ -1,7 +1,8 @@
 // Pictures on the real engine: a data-aware image reading a SQLite blob field in every format the
 // graphic class registry reads (by the picture's first bytes, or by the class its GraphicType
-// names), or from files a text field names, a damaged picture stopping the run with the print
-// error that names the image, the registry's names, and pages generated again alone.
+// names), or from files a text field names, a damaged picture (or one whose size passes the picture
+// budget) stopping the run with the print error that names the image (and the size), the registry's
+// names, and pages generated again alone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -51,7 +52,7 @@ protected:
     int Id = 0;
     for (auto [Kind, Bytes] : {std::pair{"Bitmap", Bmp()}, {"JPEG", Jpg}, {"MetaFile", Emf()}, {"PNG", Png},
                                {"GIF", Gif()}, {"CutPNG", Png.substr(0, 40)}, {"CutJPEG", Jpg.substr(0, Jpg.size() / 2)},
-                               {"Empty", std::string()}})
+                               {"Empty", std::string()}, {"HugePNG", PngClaiming(11000, 11000)}})
       Exec(Format("INSERT INTO Pics VALUES (%d, '%s', X'%s')", {++Id, std::string(Kind), Hex(Bytes)}));
     Band = new TppDetailBand(&Form);
     Band->ChangeHeight(25 * mm);
@@ -144,10 +145,13 @@ TEST_F(Images, DamagedPictureStopsTheRunNamingTheImage) {
     const char* Kind;
     const char* Type;
   };
-  for (const Case& C : {Case{"CutJPEG", "Bitmap"}, Case{"CutJPEG", "JPEG"}, Case{"CutPNG", "PNG"}}) {
+  for (const Case& C :
+       {Case{"CutJPEG", "Bitmap"}, Case{"CutJPEG", "JPEG"}, Case{"CutPNG", "PNG"}, Case{"HugePNG", "PNG"}}) {
     SCOPED_TRACE(std::string(C.Kind) + " as " + C.Type);
     if (!GetGraphicClass(C.Type)) continue;
-    TppDataSetPipeline* P = Select(std::string("'Bitmap','") + C.Kind + "'");
+    const bool Huge = std::string(C.Kind) == "HugePNG";
+    // A bitmap first (read as a PNG it fails too); the picture too large alone, so that its error shows.
+    TppDataSetPipeline* P = Select(Huge ? std::string("'HugePNG'") : std::string("'Bitmap','") + C.Kind + "'");
     TppDBImage* Image = AddImage(P, C.Type);
     try {
       Run();
@@ -155,6 +159,9 @@ TEST_F(Images, DamagedPictureStopsTheRunNamingTheImage) {
     } catch (const EPrintError& E) {
       EXPECT_NE(std::string::npos, E.Message().find(SppImageLoadFailed)) << E.Message();
       EXPECT_NE(std::string::npos, E.Message().find("Photo")) << E.Message();
+      // A picture too large for the budget says its size.
+      if (Huge)
+        EXPECT_NE(std::string::npos, E.Message().find("11000 x 11000")) << E.Message();
     }
     EXPECT_FALSE(Report->Engine()->Printing());
 

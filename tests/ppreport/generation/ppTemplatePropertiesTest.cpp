@@ -495,5 +495,79 @@ TEST(TemplateProperties, EveryPublishedSettingOfEveryClassSurvivesBothForms) {
   UnregisterDeviceClass(reporttest::TPageKeeper::StaticClassInfo());
 }
 
+// Settings that exclude each other do so whichever is set last, so what a save writes is what the
+// object holds and what a load gives back; the last one set is the one kept.
+TEST(TemplateProperties, SettingsThatExcludeEachOtherLoadAsTheyStandInMemory) {
+  struct TCase {
+    const char* Class;
+    std::vector<std::string> Steps;  // in order; the last one is kept
+  };
+  const TCase Cases[] = {
+      {"TppMemo", {"ShiftRelativeTo=@Target", "Anchors=atLeft+atBottom"}},
+      {"TppMemo", {"Anchors=atLeft+atBottom", "ShiftRelativeTo=@Target"}},
+      {"TppSubReport", {"ShiftRelativeTo=@Target", "Anchors=atLeft+atBottom"}},
+      {"TppSubReport", {"DrillDownComponent=@Clicked", "PrintBehavior=pbFixed"}},
+      {"TppSubReport", {"PrintBehavior=pbFixed", "DrillDownComponent=@Clicked"}},
+      {"TppSubReport", {"DrillDownComponent=@Clicked", "PrintBehavior=pbSection"}},
+      {"TppSubReport", {"DrillDownComponent=@Clicked", "NewPrintJob=True"}},
+  };
+  const std::vector<std::string> Compared = {"Anchors", "ShiftRelativeTo", "DrillDownComponent", "PrintBehavior"};
+  RegisterDeviceClass<reporttest::TPageKeeper>();
+  for (const TCase& K : Cases)
+    for (TppFormatType Format : {ftBinary, ftASCII}) {
+      SCOPED_TRACE(std::string(K.Class) + " " + K.Steps[0] + ", " + K.Steps[1] +
+                   (Format == ftBinary ? ", binary" : ", text"));
+      TFixture F;
+      TPersistent* Subject = F.Place({K.Class, InDetail, btDetail, {}});
+      const TClassInfo& Class = *Subject->ClassInfo();
+      for (const std::string& Step : K.Steps) {
+        const size_t Eq = Step.find('=');
+        SetFromText(F.Form, Subject, *Class.FindProp(Step.substr(0, Eq)), Step.substr(Eq + 1));
+      }
+      const std::string Last = K.Steps.back();
+      const TPropInfo& Kept = *Class.FindProp(Last.substr(0, Last.find('=')));
+      if (Kept.Kind == TPropKind::Class) EXPECT_EQ(Last.substr(Last.find('=') + 1), Describe(Subject, Kept));
+
+      TMemoryStream M;
+      F.Report->Template()->SetFormat(Format);
+      F.Report->Template()->SaveToStream(M);
+      TPropsForm Other(nullptr);
+      (new TppDataSetPipeline(&Other))->SetName("Pipe2");
+      auto* Copy = new TppReport(&Other);
+      Copy->SetName("Report");
+      M.SetPosition(0);
+      Copy->Template()->LoadFromStream(M);
+      TComponent* Loaded = Other.FindComponent("Subject");
+      ASSERT_NE(nullptr, Loaded);
+      for (const std::string& Name : Compared)
+        if (const TPropInfo* P = Class.FindProp(Name)) EXPECT_EQ(Describe(Subject, *P), Describe(Loaded, *P)) << Name;
+    }
+  UnregisterDeviceClass(reporttest::TPageKeeper::StaticClassInfo());
+}
+
+// A pipeline no component owns cannot be found by a load: the save is refused naming it, not
+// written to be dropped on load.
+TEST(TemplateProperties, AReferenceToAPipelineWithoutOwnerIsRefusedNamingIt) {
+  for (const char* Name : {"Loose", ""})
+    for (TppFormatType Format : {ftBinary, ftASCII}) {
+      TFixture F;
+      TppDataSetPipeline Loose(nullptr);
+      Loose.SetName(Name);
+      F.Report->SetDataPipeline(&Loose);
+      F.Report->Template()->SetFormat(Format);
+      TMemoryStream M;
+      try {
+        F.Report->Template()->SaveToStream(M);
+        ADD_FAILURE() << "saved";
+      } catch (const Exception& E) {
+        EXPECT_NE(std::string::npos, E.Message().find(*Name ? "Loose (TppDataSetPipeline)" : "TppDataSetPipeline"))
+            << E.Message();
+        EXPECT_NE(std::string::npos, E.Message().find("DataPipeline")) << E.Message();
+      }
+      EXPECT_EQ(Name, Loose.Name());
+      F.Report->SetDataPipeline(nullptr);
+    }
+}
+
 }  // namespace
 }  // namespace templateprops
