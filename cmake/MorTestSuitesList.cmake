@@ -33,6 +33,8 @@ if(NOT EXISTS "${MOR_SUITES_LIST}" OR "${MOR_SUITES_BINARY}" IS_NEWER_THAN "${MO
       math(EXPR _count_${_suite} "${_count_${_suite}} + 1")
     endif()
   endforeach()
+  # The filter is not the last argument: the exception reporter takes its switches from a program's
+  # last argument, and a suite's name may hold one ("TarvikDebugDataTest").
   set(_script "")
   foreach(_suite IN LISTS _suites)
     if(_count_${_suite} EQUAL 0)
@@ -41,7 +43,7 @@ if(NOT EXISTS "${MOR_SUITES_LIST}" OR "${MOR_SUITES_BINARY}" IS_NEWER_THAN "${MO
     string(REPLACE "/" "_" _file "${_suite}")
     math(EXPR _timeout "${MOR_SUITES_TIMEOUT} * (${_count_${_suite}} + 1)")
     string(APPEND _script
-      "add_test([==[${_suite}]==] \"${MOR_SUITES_BINARY}\" [==[--gtest_filter=${_suite}.*]==])\n"
+      "add_test([==[${_suite}]==] \"${MOR_SUITES_BINARY}\" [==[--gtest_filter=${_suite}.*]==] --gtest_color=no)\n"
       "set_tests_properties([==[${_suite}]==] PROPERTIES WORKING_DIRECTORY \"${MOR_SUITES_WORKING_DIRECTORY}\"\n"
       "  TIMEOUT ${_timeout} LABELS [==[${_name}]==]\n"
       "  ENVIRONMENT [==[${MOR_SUITES_ENVIRONMENT};GTEST_OUTPUT=xml:${MOR_SUITES_RESULTS}/${_name}.${_file}.xml]==])\n")
