@@ -355,7 +355,7 @@ void TppPageRequest::DefineProperties(TFiler* Filer) {
       Range);
 }
 
-std::unique_ptr<TppPage, TComponentDeleter> ppReadPageStream(TStream& Bytes) {
+std::string ppPageStreamRootClass(TStream& Bytes) {
   const int64_t Start = Bytes.Position();
   std::string RootClass;
   {
@@ -366,10 +366,15 @@ std::unique_ptr<TppPage, TComponentDeleter> ppReadPageStream(TStream& Bytes) {
     R.ReadPrefix(Flags, ChildPos);
     RootClass = R.ReadStr();
   }
+  Bytes.SetPosition(Start);
+  return RootClass;
+}
+
+std::unique_ptr<TppPage, TComponentDeleter> ppReadPageStream(TStream& Bytes) {
+  const std::string RootClass = ppPageStreamRootClass(Bytes);
   const TClassInfo* Class = GetClass(RootClass);
   if (!Class || !Class->InheritsFrom(&TppPage::StaticClassInfo()))
     throw EReadError(SppPageChildNotDrawCommand + RootClass + ".");
-  Bytes.SetPosition(Start);
   TReader R(Bytes);
   R.OnCreateComponent = [](TReader& Reader, const TClassInfo& Info, TComponent*&) {
     // The outline's draw command carries the outline tree as its children.

@@ -178,3 +178,5 @@ private:
 // of an outline command), nothing else. Any other class the bytes name is refused with EReadError
 // before it is made; a stream that is not a page raises EReadError too.
 std::unique_ptr<TppPage, TComponentDeleter> ppReadPageStream(TStream& Bytes);
+// The class the component stream at the stream's position names for its root; the position is kept.
+std::string ppPageStreamRootClass(TStream& Bytes);

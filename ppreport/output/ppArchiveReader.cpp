@@ -86,12 +86,7 @@ TppOwnedPage TppArchiveReader::ReadPage(int Index) {
   // before it is made (a page's bytes could otherwise make and load whatever is registered).
   std::string RootClass;
   try {
-    TReader R(Bytes);
-    R.ReadSignature();
-    uint8_t Flags = 0;
-    int ChildPos = 0;
-    R.ReadPrefix(Flags, ChildPos);
-    RootClass = R.ReadStr();
+    RootClass = ppPageStreamRootClass(Bytes);
   } catch (const Exception& Error) {
     Damaged(Format(SppArchivePageRead, {Number, Error.Message()}));
   }

@@ -317,18 +317,27 @@ protected:
   }
 };
 
+// A report over 100,000 rows read through a TCountedQuery that posts its message at row 2,000.
+class SqlPreviewCounted : public SqlPreviewOpen {
+protected:
+  static constexpr int Rows = 100000;
+  TCountedQuery* CountedReport() {
+    Table(Rows);
+    Report = MakeReport(&Form, 5 * mm, false);
+    auto* Q = new TCountedQuery(&Form);
+    Q->SetDatabaseName(Path);
+    Q->SetSQLText("SELECT Id, Texto, Nome, Regiao, Marca FROM Linha ORDER BY Id");
+    Q->At = 2000;
+    static_cast<TppDataSetPipeline*>(Report->DataPipeline())->SetDataSet(Q);
+    return Q;
+  }
+};
+
 // Page 1 of a report over 100,000 rows: the rest of the select is read before the report lets go
 // of the file, and the window handles its messages meanwhile (a message posted at row 2,000 is
 // handled before the last row is read), then shows page 1.
-TEST_F(SqlPreviewOpen, TheRestOfTheSelectIsReadWithTheWindowAnswering) {
-  constexpr int Rows = 100000;
-  Table(Rows);
-  Report = MakeReport(&Form, 5 * mm, false);
-  auto* Q = new TCountedQuery(&Form);
-  Q->SetDatabaseName(Path);
-  Q->SetSQLText("SELECT Id, Texto, Nome, Regiao, Marca FROM Linha ORDER BY Id");
-  Q->At = 2000;
-  static_cast<TppDataSetPipeline*>(Report->DataPipeline())->SetDataSet(Q);
+TEST_F(SqlPreviewCounted, TheRestOfTheSelectIsReadWithTheWindowAnswering) {
+  TCountedQuery* Q = CountedReport();
   Report->SetDeviceType("Screen");
   Report->SetModalPreview(false);
   Report->Print();
@@ -343,15 +352,8 @@ TEST_F(SqlPreviewOpen, TheRestOfTheSelectIsReadWithTheWindowAnswering) {
 
 // Cancelar pressed while a two-pass report counts its pages over 100,000 rows: the count stops, the
 // rest of the select is read with the window handling its messages, and the file is let go of.
-TEST_F(SqlPreviewOpen, AfterCancelarTheRestOfTheSelectIsReadWithTheWindowAnswering) {
-  constexpr int Rows = 100000;
-  Table(Rows);
-  Report = MakeReport(&Form, 5 * mm, false);
-  auto* Q = new TCountedQuery(&Form);
-  Q->SetDatabaseName(Path);
-  Q->SetSQLText("SELECT Id, Texto, Nome, Regiao, Marca FROM Linha ORDER BY Id");
-  Q->At = 2000;
-  static_cast<TppDataSetPipeline*>(Report->DataPipeline())->SetDataSet(Q);
+TEST_F(SqlPreviewCounted, AfterCancelarTheRestOfTheSelectIsReadWithTheWindowAnswering) {
+  TCountedQuery* Q = CountedReport();
   Report->SetPassSetting(psTwoPass);
   Report->OnEndPage = [this](TObject*) {
     if (Report->Engine()->AbsolutePageNo() == 3) QTimer::singleShot(0, [this] { ClickAt(Preview()->CancelButton, 5, 5); });
