@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "fuzz/PPGenerationStart.h"
 #include "platform/app/Application.h"
 #include "platform/classes/ObjectText.h"
 #include "platform/classes/Streams.h"
@@ -68,12 +69,7 @@ void Exercise(TppPage& Page) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  InitializeApplication(*argc, *argv, TDisplayMode::Offscreen);
-  InitializePPGeneration();
-  std::atexit([] {
-    FinalizePPGeneration();
-    FinalizeApplication();
-  });
+  StartPPGenerationForFuzzing(argc, argv);
   return 0;
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "fuzz/PPGenerationStart.h"
 #include "platform/app/Application.h"
 #include "platform/app/DialogService.h"
 #include "platform/classes/Streams.h"
@@ -51,12 +52,7 @@ void Load(TppReport* Report, const std::string& Bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  InitializeApplication(*argc, *argv, TDisplayMode::Offscreen);
-  InitializePPGeneration();
-  std::atexit([] {
-    FinalizePPGeneration();
-    FinalizeApplication();
-  });
+  StartPPGenerationForFuzzing(argc, argv);
   return 0;
 }
 
