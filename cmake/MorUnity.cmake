@@ -1,6 +1,6 @@
-# mor_unity_build(<target> [BATCH <n>])
+# mor_unity_build(<target>)
 #
-# Compiles the target's C++ sources in batches of n (8 by default) per translation unit, so that a
+# Compiles the target's C++ sources in batches of eight per translation unit, so that a
 # batch parses the standard library's and the project's headers once instead of once a file: most
 # of the time of a -O0 sanitized build is spent there. Names at file scope (anonymous namespaces
 # and static functions too) must therefore differ between the sources of one target.
@@ -19,10 +19,6 @@ option(MOR_UNITY "Compile the sources in batches (see cmake/MorUnity.cmake)" ON)
 function(mor_unity_build target)
   if(NOT MOR_UNITY)
     return()
-  endif()
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "BATCH" "")
-  if(NOT ARG_BATCH)
-    set(ARG_BATCH 8)
   endif()
   if(MOR_UNITY_DIR)
     set(dir "${MOR_UNITY_DIR}")
@@ -51,7 +47,7 @@ function(mor_unity_build target)
     endif()
     # The batches are cut before the sources compiled alone are taken out of them, so that taking
     # one out never puts two others together.
-    if(batch AND (size EQUAL ARG_BATCH OR NOT source))
+    if(batch AND (size EQUAL 8 OR NOT source))
       set(text "// Made by cmake/MorUnity.cmake.\n")
       foreach(relative IN LISTS batch)
         if(relative IN_LIST MOR_UNITY_ALONE)

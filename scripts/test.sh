@@ -11,8 +11,8 @@ bash scripts/deps.sh
 BUILD=${BUILD_DIR:-build/test}
 JOBS=${JOBS:-$(nproc)}
 # Every tree compiles through ccache, with paths inside the repository taken relative to it: the
-# consumer's two builds of the libraries share their objects, and a later run, of this clone or
-# another, takes all of them. The objects name their sources relative to the build
+# consumer's add_subdirectory build takes the test tree's objects of the libraries, and a later run,
+# of this clone or another, takes all of them. The objects name their sources relative to the build
 # folder, so the reporter's debug data names them alike whichever clone compiled them. On a cold
 # cache ccache costs next to nothing (16 objects compiled alone: within the noise of the plain
 # compiler's time).

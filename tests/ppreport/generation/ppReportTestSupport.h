@@ -154,8 +154,12 @@ protected:
   int PageCount() const { return static_cast<int>(Device->Pages.size()); }
   // Page No alone, as a page jump asks for it, into the emptied device of an earlier Run.
   void PrintAlone(int No) {
-    Device->Pages.clear();
     Device->Reset();
+    RequestAlone(No);
+  }
+  // Page No alone into the device as it stands: its job goes on between requests, as a preview's does.
+  void RequestAlone(int No) {
+    Device->Pages.clear();
     TppPageRequest R;
     R.SetPageSetting(psSinglePage);
     R.SetPageRequested(No);

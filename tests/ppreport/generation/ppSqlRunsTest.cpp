@@ -209,13 +209,7 @@ TEST_F(SqlRunsTest, AfterAFailedRequestEveryRequestGetsItsPageOrRaises) {
   auto Ask = [&](int No) {
     std::string A;
     try {
-      // The device keeps its job between requests, as a preview's does.
-      Device->Pages.clear();
-      TppPageRequest R;
-      R.SetPageSetting(psSinglePage);
-      R.SetPageRequested(No);
-      Device->SetPageRequest(&R);
-      Report->PrintToDevices();
+      RequestAlone(No);
       A = Device->Pages.contains(No) ? "page " + std::to_string(No) : "nothing";
     } catch (const std::exception& E) {
       A = "error";

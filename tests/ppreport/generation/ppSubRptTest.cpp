@@ -102,12 +102,7 @@ protected:
     ASSERT_FALSE(First.empty());
     for (auto It = First.rbegin(); It != First.rend(); ++It) {
       const int No = It->first;
-      Device->Pages.clear();
-      TppPageRequest R;
-      R.SetPageSetting(psSinglePage);
-      R.SetPageRequested(No);
-      Device->SetPageRequest(&R);
-      Report->PrintToDevices();
+      RequestAlone(No);
       ASSERT_EQ(1u, Device->Pages.count(No)) << No;
       std::string Why;
       EXPECT_TRUE(enginetest::SamePage(*It->second, *Device->Pages[No], false, &Why)) << "page " << No << ": " << Why;

@@ -443,6 +443,20 @@ struct TFixture {
   }
 };
 
+// Saves the report's template in Format and loads it into a new report "Report" on Other, beside a
+// pipeline "Pipe2".
+TppReport* LoadCopy(TppReport* From, TppFormatType Format, TPropsForm& Other) {
+  TMemoryStream M;
+  From->Template()->SetFormat(Format);
+  From->Template()->SaveToStream(M);
+  (new TppDataSetPipeline(&Other))->SetName("Pipe2");
+  auto* Copy = new TppReport(&Other);
+  Copy->SetName("Report");
+  M.SetPosition(0);
+  Copy->Template()->LoadFromStream(M);
+  return Copy;
+}
+
 TEST(TemplateProperties, EveryPublishedSettingOfEveryClassSurvivesBothForms) {
   RegisterDeviceClass<reporttest::TPageKeeper>();
   for (const TRow& Row : Rows()) {
@@ -478,15 +492,8 @@ TEST(TemplateProperties, EveryPublishedSettingOfEveryClassSurvivesBothForms) {
       for (const TPropInfo* P : Props)
         EXPECT_NE(Describe(Fresh.get(), *P), Describe(Subject, *P)) << P->Name << " kept its default";
 
-      TMemoryStream M;
-      F.Report->Template()->SetFormat(Format);
-      F.Report->Template()->SaveToStream(M);
       TPropsForm Other(nullptr);
-      (new TppDataSetPipeline(&Other))->SetName("Pipe2");
-      auto* Copy = new TppReport(&Other);
-      Copy->SetName("Report");
-      M.SetPosition(0);
-      Copy->Template()->LoadFromStream(M);
+      TppReport* Copy = LoadCopy(F.Report, Format, Other);
       TPersistent* Loaded = Row.Place == AsReport ? Copy : Other.FindComponent("Subject");
       ASSERT_NE(nullptr, Loaded);
       for (const TPropInfo* P : Props) EXPECT_EQ(Describe(Subject, *P), Describe(Loaded, *P)) << P->Name;
@@ -528,15 +535,8 @@ TEST(TemplateProperties, SettingsThatExcludeEachOtherLoadAsTheyStandInMemory) {
       const TPropInfo& Kept = *Class.FindProp(Last.substr(0, Last.find('=')));
       if (Kept.Kind == TPropKind::Class) EXPECT_EQ(Last.substr(Last.find('=') + 1), Describe(Subject, Kept));
 
-      TMemoryStream M;
-      F.Report->Template()->SetFormat(Format);
-      F.Report->Template()->SaveToStream(M);
       TPropsForm Other(nullptr);
-      (new TppDataSetPipeline(&Other))->SetName("Pipe2");
-      auto* Copy = new TppReport(&Other);
-      Copy->SetName("Report");
-      M.SetPosition(0);
-      Copy->Template()->LoadFromStream(M);
+      LoadCopy(F.Report, Format, Other);
       TComponent* Loaded = Other.FindComponent("Subject");
       ASSERT_NE(nullptr, Loaded);
       for (const std::string& Name : Compared)
