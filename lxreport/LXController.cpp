@@ -309,7 +309,8 @@ void TLXController::Run() {
   auto* Rep = dynamic_cast<TVexaRep*>(R);
   if (UseDataSet) {
     if (FPushParameters) PushReportVariablesToQuery(dynamic_cast<TQuery*>(FDataSet), R->Functions());
-    FDataSet->First();
+    // Not the reading of an earlier run: the rows as they are at this run's moment.
+    FDataSet->ReadAnew();
     MoreData = !FDataSet->Eof();
     if (Rep) Count = Rep->DataSetRecordCount();
     if (!MoreData && PrintIfEmpty()) RunEmpty();

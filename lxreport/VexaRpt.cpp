@@ -14,6 +14,7 @@
 #include "platform/app/DataModule.h"
 #include "platform/classes/ScopeGuard.h"
 #include "platform/data/DB.h"
+#include "platform/data/DBTables.h"
 #include "platform/printing/Printers.h"
 #include "platform/rtl/RtlMath.h"
 
@@ -647,6 +648,8 @@ void TCustomVexaRep::Execute() { FController->Run(); }
 
 void TCustomVexaRep::Generate(bool AppendRun) {
   if (!FIdle) return;
+  // The run's masters and their details read the database as it is at one moment: when it starts.
+  TDbReadMoment Moment;
   bool WasVisible = Visible();
   FThumbnail.reset();
   // Margins that leave no room are zeroed for this run only: the user's values come back.

@@ -385,6 +385,13 @@ void TDataSet::First() {
   ToFirst();
 }
 
+void TDataSet::ReadAnew() {
+  CheckActive();
+  CheckBrowseMode();
+  if (CanRefetch() && !ReadAtThisMoment()) ReadAgain();
+  else ToFirst();
+}
+
 void TDataSet::Next() {
   CheckActive();
   CheckBrowseMode();

@@ -357,6 +357,9 @@ public:
   // Navigation raises EDatabaseError on a closed data set. Next on the last
   // record sets EOF and stays on that record; Prior on the first sets BOF.
   void First();
+  // First on a new reading of the source as it is now, or as it is at this thread's read moment
+  // (one reading a moment); a source that cannot read again just goes to its first record.
+  void ReadAnew();
   void Next();
   void Prior();
   // Goes to the last record and sets EOF, as the class library does.
@@ -468,6 +471,8 @@ protected:
   // The number of records of the reading under way, without fetching them here; -1 when the
   // source cannot tell (a count that might see other records than the reading must not answer).
   virtual int64_t CountRecords() { return -1; }
+  // The reading under way began at the read moment of this thread (TDbReadMoment): ReadAnew keeps it.
+  virtual bool ReadAtThisMoment() const { return false; }
   TRecordStore& Records() { return FRecords; }
   void CheckActive() const;
   void CheckInactive() const;

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+
 #include "platform/classes/ScopeGuard.h"
 #include "platform/data/DBConsts.h"
 #include "platform/data/DBFormat.h"
@@ -210,34 +212,131 @@ sqlite3* TDBDataSet::OpenDatabase(const std::string& Path, bool Write) {
   return Db;
 }
 
+// ---- TDbReadMoment
+
+namespace {
+thread_local TDbReadMoment* GReadMoment = nullptr;
+std::atomic<uint64_t> GReadMoments{0};
+}  // namespace
+
+TDbReadMoment::TDbReadMoment() {
+  if (GReadMoment) {
+    FJoined = GReadMoment;
+    return;
+  }
+  FSerial = ++GReadMoments;
+  GReadMoment = this;
+}
+
+TDbReadMoment::~TDbReadMoment() {
+  if (FJoined) return;
+  // Each reading goes on from the spool from now on; its file is let go below.
+  while (!FUsers.empty()) FUsers.back()->LeaveMoment();
+  GReadMoment = nullptr;
+  for (const TReader& R : FReaders) {
+    sqlite3_exec(R.Db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(R.Db);
+  }
+}
+
+TDbReadMoment* TDbReadMoment::Current() { return GReadMoment; }
+
+sqlite3* TDbReadMoment::ConnectionFor(sqlite3* Own) {
+  const char* Name = sqlite3_db_filename(Own, "main");
+  if (!Name || !*Name) return Own;
+  for (const TReader& R : FReaders)
+    if (R.File == Name) return R.Db;
+  sqlite3* Db = nullptr;
+  if (sqlite3_open_v2(Name, &Db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    std::string Msg = Db ? sqlite3_errmsg(Db) : SOutOfMemory;
+    sqlite3_close(Db);
+    throw EDatabaseError(Format(SDatabaseOpenError, {Name, Msg}));
+  }
+  TOnException Close([Db] { sqlite3_close(Db); });
+  sqlite3_busy_timeout(Db, 5000);
+  sqlite3_exec(Db, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
+  // The read begins here, not at the first select that steps.
+  if (sqlite3_exec(Db, "BEGIN; SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) != SQLITE_OK)
+    TDBDataSet::RaiseSQLite(Db, SSQLErrorReading);
+  FReaders.push_back({Name, Db});
+  return Db;
+}
+
+void TDbReadMoment::Join(TDBDataSet* D) { FUsers.push_back(D); }
+
+void TDbReadMoment::Leave(TDBDataSet* D) { std::erase(FUsers, D); }
+
+// ---- TDBDataSet
+
 void TDBDataSet::PrepareSelect() {
   const std::string SQL = SelectSQL();
-  if (sqlite3_prepare_v2(FDb, SQL.c_str(), static_cast<int>(SQL.size()), &FStmt, nullptr) != SQLITE_OK)
-    RaiseSQLite(FDb, SSQLErrorInSQL);
+  TDbReadMoment* Moment = TDbReadMoment::Current();
+  sqlite3* Db = Moment ? Moment->ConnectionFor(FDb) : FDb;
+  if (sqlite3_prepare_v2(Db, SQL.c_str(), static_cast<int>(SQL.size()), &FStmt, nullptr) != SQLITE_OK)
+    RaiseSQLite(Db, SSQLErrorInSQL);
   if (!FStmt) throw EDatabaseError(SEmptySQL);
+  FReadMoment = 0;
+  if (Db != FDb) {
+    Moment->Join(this);
+    FReadMoment = Moment->FSerial;
+  }
   if (sqlite3_column_count(FStmt) == 0) throw EDatabaseError(SNoResultSet);
   BindParams(FStmt, sqlite3_bind_parameter_count(FStmt));
+}
+
+void TDBDataSet::DropStatement() {
+  if (!FStmt) return;
+  if (TDbReadMoment* Moment = TDbReadMoment::Current(); Moment && sqlite3_db_handle(FStmt) != FDb)
+    Moment->Leave(this);
+  sqlite3_finalize(FStmt);
+  FStmt = nullptr;
+}
+
+void TDBDataSet::LeaveMoment() {
+  try {
+    ReleaseRead();
+  } catch (const std::exception& E) {
+    // Raised again by the next step, as a failed reading is.
+    if (FReadError.empty()) FReadError = E.what();
+  }
+  TDbReadMoment::Current()->Leave(this);
+  DropStatement();
+}
+
+bool TDBDataSet::ReadAtThisMoment() const {
+  const TDbReadMoment* Moment = TDbReadMoment::Current();
+  return Moment && FReadMoment != 0 && FReadMoment == Moment->FSerial;
 }
 
 void TDBDataSet::Refetch() {
   FCount = -1;
   FReadError.clear();
-  if (FStmt) {
+  TDbReadMoment* Moment = TDbReadMoment::Current();
+  if (FStmt && (!Moment || sqlite3_db_handle(FStmt) == Moment->ConnectionFor(FDb))) {
     sqlite3_reset(FStmt);
     return;
   }
-  // The statement went when it was done: a fresh one reads from the first row.
+  // The statement went when it was done, or reads at another moment: a fresh one reads from the
+  // first row.
+  DropStatement();
   if (!FDb) return;
-  PrepareSelect();
-  if (sqlite3_column_count(FStmt) != Records().Columns()) throw EDatabaseError(SRecordsMismatch);
+  try {
+    PrepareSelect();
+    if (sqlite3_column_count(FStmt) != Records().Columns()) throw EDatabaseError(SRecordsMismatch);
+  } catch (const std::exception& E) {
+    FReadError = E.what();
+    DropStatement();
+    throw;
+  }
 }
 
 std::string TDBDataSet::SourceIdentity() const { return FDatabaseName + '\n' + SelectSQL(); }
 
 int64_t TDBDataSet::CountRecords() {
   if (FCount >= 0) return FCount;
-  // Only a count made while the select holds its read sees the rows it reads.
+  // Only a count made while the select holds its read sees the rows it reads: on its connection.
   if (!FDb || !FStmt || !sqlite3_stmt_busy(FStmt)) return -1;
+  sqlite3* Db = sqlite3_db_handle(FStmt);
   // SQLite counts the rows of the statement itself, without handing them over; a statement it
   // will not take as a subquery is stepped through as a second statement instead.
   const std::string SQL = WithoutStatementEnd(SelectSQL());
@@ -246,23 +345,23 @@ int64_t TDBDataSet::CountRecords() {
   // SQLite sorts a subquery's rows even to count them: the count goes without the ordering.
   for (std::string_view Counted : {WithoutFinalOrderBy(SQL), std::string_view(SQL)}) {
     const std::string Wrapped = "SELECT COUNT(*) FROM (" + std::string(Counted) + "\n)";
-    if (sqlite3_prepare_v2(FDb, Wrapped.c_str(), static_cast<int>(Wrapped.size()), &Count, nullptr) == SQLITE_OK &&
+    if (sqlite3_prepare_v2(Db, Wrapped.c_str(), static_cast<int>(Wrapped.size()), &Count, nullptr) == SQLITE_OK &&
         Count) {
       BindParams(Count, sqlite3_bind_parameter_count(Count));
-      if (sqlite3_step(Count) != SQLITE_ROW) RaiseSQLite(FDb, SSQLErrorReading);
+      if (sqlite3_step(Count) != SQLITE_ROW) RaiseSQLite(Db, SSQLErrorReading);
       FCount = sqlite3_column_int64(Count, 0);
       return FCount;
     }
     sqlite3_finalize(Count);
     Count = nullptr;
   }
-  if (sqlite3_prepare_v2(FDb, SQL.c_str(), static_cast<int>(SQL.size()), &Count, nullptr) != SQLITE_OK || !Count)
-    RaiseSQLite(FDb, SSQLErrorInSQL);
+  if (sqlite3_prepare_v2(Db, SQL.c_str(), static_cast<int>(SQL.size()), &Count, nullptr) != SQLITE_OK || !Count)
+    RaiseSQLite(Db, SSQLErrorInSQL);
   BindParams(Count, sqlite3_bind_parameter_count(Count));
   int64_t N = 0;
   int Rc;
   while ((Rc = sqlite3_step(Count)) == SQLITE_ROW) ++N;
-  if (Rc != SQLITE_DONE) RaiseSQLite(FDb, SSQLErrorReading);
+  if (Rc != SQLITE_DONE) RaiseSQLite(Db, SSQLErrorReading);
   FCount = N;
   return FCount;
 }
@@ -310,8 +409,7 @@ void TDBDataSet::InternalOpen() {
 void TDBDataSet::InternalClose() {
   FCount = -1;
   FReadError.clear();
-  sqlite3_finalize(FStmt);
-  FStmt = nullptr;
+  DropStatement();
   sqlite3_close(FDb);
   FDb = nullptr;
 }
@@ -324,14 +422,12 @@ bool TDBDataSet::StepRow() {
   const int Rc = sqlite3_step(FStmt);
   if (Rc == SQLITE_DONE) {
     // Done: release the statement and its read lock now, not at Close.
-    sqlite3_finalize(FStmt);
-    FStmt = nullptr;
+    DropStatement();
     return false;
   }
   if (Rc != SQLITE_ROW) {
-    FReadError = Format(SSQLiteError, {SSQLErrorReading, sqlite3_errmsg(FDb)});
-    sqlite3_finalize(FStmt);
-    FStmt = nullptr;
+    FReadError = Format(SSQLiteError, {SSQLErrorReading, sqlite3_errmsg(sqlite3_db_handle(FStmt))});
+    DropStatement();
     throw EDatabaseError(FReadError);
   }
   TRecordStore& R = Records();

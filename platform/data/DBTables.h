@@ -60,6 +60,38 @@ struct sqlite3_stmt;
 // process, and no flag of an open turns them off), and ":memory:" as no file at all.
 std::string SQLiteFileName(const std::string& Path);
 
+class TDBDataSet;
+
+// While one lives on a thread, the selects that thread opens or reads again on a database file read
+// through one connection of that file inside one read transaction: all of them see the file as it
+// was when the first of them read it. Meanwhile another program's write waits for it to end
+// (rollback journal) or stays unseen (WAL). A moment made while one lives joins it. When it ends,
+// the selects it read are spooled to their end, and the file is let go.
+class TDbReadMoment {
+public:
+  TDbReadMoment();
+  ~TDbReadMoment();
+  TDbReadMoment(const TDbReadMoment&) = delete;
+  TDbReadMoment& operator=(const TDbReadMoment&) = delete;
+
+private:
+  friend class TDBDataSet;
+  // The thread's moment, if one lives.
+  static TDbReadMoment* Current();
+  // The moment's connection to the file Own reads; Own itself for a file without a name.
+  sqlite3* ConnectionFor(sqlite3* Own);
+  void Join(TDBDataSet* D);
+  void Leave(TDBDataSet* D);
+  struct TReader {
+    std::string File;
+    sqlite3* Db;
+  };
+  TDbReadMoment* FJoined = nullptr;  // the moment this one joined
+  uint64_t FSerial = 0;
+  std::vector<TReader> FReaders;
+  std::vector<TDBDataSet*> FUsers;  // data sets with a statement on one of FReaders
+};
+
 class TDBDataSet : public TDataSet {
   DECLARE_CLASSINFO(TDBDataSet)
 public:
@@ -76,6 +108,7 @@ public:
   void Rollback() override;
 
 protected:
+  friend class TDbReadMoment;
   virtual std::string SelectSQL() const = 0;
   // Binds the statement's parameters 1 to Count, the select's own (a statement made from the select
   // has those first).
@@ -86,6 +119,7 @@ protected:
   bool CanRefetch() const override { return true; }
   void Refetch() override;
   int64_t CountRecords() override;
+  bool ReadAtThisMoment() const override;
   // The file and the select.
   std::string SourceIdentity() const override;
   // Raises EDatabaseError with SQLite's message.
@@ -103,6 +137,10 @@ protected:
 private:
   // Prepares the select with its parameters bound.
   void PrepareSelect();
+  // Finalizes the select's statement, leaving the read moment it read at.
+  void DropStatement();
+  // The moment's end: the rest of the rows into the spool, and the statement gone.
+  void LeaveMoment();
   bool StepRow();
 
   // The database file for reading, and for writing only while a record is posted.
@@ -124,6 +162,7 @@ private:
   sqlite3_stmt* FStmt = nullptr;  // finalized once it handed over its last row
   int64_t FCount = -1;            // counted once a reading
   std::string FReadError;         // the reading failed: every later step raises this
+  uint64_t FReadMoment = 0;       // the read moment the reading began at; 0 for none
 };
 
 class TTable : public TDBDataSet {

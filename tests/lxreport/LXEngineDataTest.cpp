@@ -11,6 +11,7 @@
 #include "lxreport/VexaRpt.h"
 #include "platform/data/DBTables.h"
 #include "platform/printing/PrinterList.h"
+#include "tests/SqlFile.h"
 #include "tests/lxreport/LXEngineTestSupport.h"
 #include "tests/platform/printing/CupsPdfQueue.h"
 #include "tests/platform/printing/PdfProbe.h"
@@ -72,6 +73,69 @@ TEST_F(LXEngineDataTest, ASubDetailQueryFollowsTheMasterRecordAndEachCountryStar
       "S p3 100,300 cup", "S p3 100,350 jar", "S p3 100,400 mug"};
   EXPECT_EQ(Log, Expected);
   EXPECT_EQ(Report->ActivePrinter()->PageCount(), 3);
+}
+
+// Another program's changes between two runs and during one: each run prints its masters as read
+// anew when it starts and their details as they were at that moment, as a fresh run does.
+TEST_F(LXEngineDataTest, EachRunReadsItsMastersAndTheirDetailsAsTheyAreWhenItStarts) {
+  const std::vector<std::string> AsMade = {
+      "G p1 100,100", "D p1 100,200 Ana", "S p1 100,300 ink", "S p1 100,350 pen", "D p1 100,400 Bia",
+      "G p2 100,100", "D p2 100,200 Cid", "S p2 100,300 map", "G p3 100,100",     "D p3 100,200 Duda",
+      "S p3 100,300 cup", "S p3 100,350 jar", "S p3 100,400 mug"};
+  const std::vector<std::string> AnaChanged = {
+      "G p1 100,100", "D p1 100,200 Ana Luz", "S p1 100,300 cap", "G p2 100,100",     "D p2 100,200 Cid",
+      "S p2 100,300 map", "G p3 100,100",     "D p3 100,200 Duda", "S p3 100,300 cup", "S p3 100,350 jar",
+      "S p3 100,400 mug"};
+  const std::vector<std::string> DudaChanged = {"G p1 100,100",     "D p1 100,200 Ana Luz", "S p1 100,300 cap",
+                                                "G p2 100,100",     "D p2 100,200 Cid",     "S p2 100,300 map",
+                                                "G p3 100,100",     "D p3 100,200 Dora"};
+  const std::string ChangeAna =
+      "UPDATE Customers SET Name = 'Ana Luz' WHERE Id = 1; DELETE FROM Customers WHERE Id = 2;"
+      "DELETE FROM Orders WHERE CustId = 1; INSERT INTO Orders VALUES (1, 'cap')";
+  const std::string ChangeDuda = "UPDATE Customers SET Name = 'Dora' WHERE Id = 4; DELETE FROM Orders WHERE CustId = 4";
+  TProbe* Detail = ProbeOf(Report->BandOfType(rbDetail));
+  const auto Name = Detail->Extra;
+  for (const std::string Journal : {"DELETE", "WAL"}) {
+    SCOPED_TRACE(Journal);
+    Customers->Close();
+    Orders->Close();
+    ASSERT_EQ(SqlWriteElsewhere(Db, "PRAGMA journal_mode = " + Journal +
+                                        "; DELETE FROM Customers; DELETE FROM Orders;"
+                                        "INSERT INTO Customers VALUES (1, 'Ana', 'BR'), (2, 'Bia', 'BR'), "
+                                        "(3, 'Cid', 'PT'), (4, 'Duda', 'US');"
+                                        "INSERT INTO Orders VALUES (1, 'pen'), (1, 'ink'), (3, 'map'), (4, 'cup'), "
+                                        "(4, 'mug'), (4, 'jar')"),
+              SQLITE_OK);
+    Customers->Open();
+    Orders->Open();
+    Detail->Extra = Name;
+    Log.clear();
+    Report->Prepare();
+    EXPECT_EQ(Log, AsMade);
+
+    // Between two runs.
+    ASSERT_EQ(SqlWriteElsewhere(Db, ChangeAna), SQLITE_OK);
+    Log.clear();
+    Report->Prepare();
+    EXPECT_EQ(Log, AnaChanged);
+
+    // During a run, after its first master: the run reads on as at its start. The rollback journal
+    // keeps the writer out until the run ends; WAL lets it write.
+    int Written = -1;
+    Detail->Extra = [&] {
+      if (Written == -1) Written = SqlWriteElsewhere(Db, ChangeDuda);
+      return Name();
+    };
+    Log.clear();
+    Report->Prepare();
+    EXPECT_EQ(Log, AnaChanged);
+    EXPECT_EQ(Written, Journal == "WAL" ? SQLITE_OK : SQLITE_BUSY);
+    Detail->Extra = Name;
+    if (Written != SQLITE_OK) ASSERT_EQ(SqlWriteElsewhere(Db, ChangeDuda), SQLITE_OK);
+    Log.clear();
+    Report->Prepare();
+    EXPECT_EQ(Log, DudaChanged);
+  }
 }
 
 TEST_F(LXEngineDataTest, AGroupedReportPrintsThroughTheCupsPdfQueue) {

@@ -401,6 +401,49 @@ TEST_F(SQLiteFile, AJumpAfterRowsWereDeletedFindsTheRecordsAsRead) {
   EXPECT_FALSE(Q.MoveTo(100));
 }
 
+// Within a read moment every select reads the file as it was when the first read: another
+// program's write waits (rollback journal) or stays unseen (WAL). At its end the selects spool their
+// rest and let go of the file; a new reading sees the write.
+TEST_F(SQLiteFile, AReadMomentReadsEverySelectAtOneMomentAndLetsGoWhenItEnds) {
+  Exec(
+      "CREATE TABLE N (I INTEGER);\n"
+      "WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C WHERE X < 3000)\n"
+      "INSERT INTO N SELECT X FROM C;");
+  for (const std::string Journal : {"DELETE", "WAL"}) {
+    SCOPED_TRACE(Journal);
+    Exec("PRAGMA journal_mode = " + Journal + ";\n"
+         "DELETE FROM N WHERE I > 10;\n"
+         "WITH RECURSIVE C(X) AS (SELECT 11 UNION ALL SELECT X + 1 FROM C WHERE X < 3000)\n"
+         "INSERT INTO N SELECT X FROM C;");
+    TWindowQuery Rows(nullptr), Count(nullptr), Last(nullptr);
+    Rows.SetDatabaseName(Path);
+    Rows.SetSQLText("SELECT I FROM N ORDER BY I");
+    Count.SetDatabaseName(Path);
+    Count.SetSQLText("SELECT COUNT(*) AS C FROM N");
+    Last.SetDatabaseName(Path);
+    Last.SetSQLText("SELECT MAX(I) AS M FROM N");
+    Count.Open();  // read before the moment: read anew at it
+    {
+      TDbReadMoment Moment;
+      Rows.Open();
+      Count.ReadAnew();
+      EXPECT_EQ(SqlWriteElsewhere(Path, "DELETE FROM N WHERE I > 10"), Journal == "WAL" ? SQLITE_OK : SQLITE_BUSY);
+      Last.Open();
+      EXPECT_EQ(Last.FieldByName("M")->AsInteger(), 3000);
+      EXPECT_EQ(Count.FieldByName("C")->AsInteger(), 3000);
+      EXPECT_EQ(Rows.RecordCount(), 3000);
+    }
+    EXPECT_EQ(SqlWriteElsewhere(Path, "DELETE FROM N WHERE I > 10"), SQLITE_OK);
+    ASSERT_TRUE(Rows.MoveTo(2999));
+    EXPECT_EQ(Rows.FieldByName("I")->AsInteger(), 3000);
+    EXPECT_EQ(Rows.RecordCount(), 3000);
+    Rows.ReadAnew();
+    Count.ReadAnew();
+    EXPECT_EQ(Rows.RecordCount(), 10);
+    EXPECT_EQ(Count.FieldByName("C")->AsInteger(), 10);
+  }
+}
+
 // A bookmark names its row whatever the window holds, and across a reopening of the same select:
 // far ahead, far back, in any order. A row changed or moved since, or another select, is refused,
 // and the position stays.
