@@ -2,21 +2,27 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 #include <vector>
 
-namespace {
-// Any thread: a background print worker makes and frees data modules of its own while the main
-// thread uses its. Never freed: the application may free its data modules from an exit handler,
-// and C++ destroys the statics made after a handler was registered before it runs the handler.
-struct TModuleList {
+struct TDataModuleList {
   std::mutex Lock;
   std::vector<TDataModule*> Items;
 };
 
-TModuleList& Modules() {
-  static auto* const List = new TModuleList;
+namespace {
+// The application's list. Never freed: the application may free its data modules from an exit
+// handler, and C++ destroys the statics made after a handler was registered before it runs the
+// handler.
+const std::shared_ptr<TDataModuleList>& ApplicationModules() {
+  static auto* const List = new std::shared_ptr<TDataModuleList>(std::make_shared<TDataModuleList>());
   return *List;
 }
+
+// This thread's scope's list; null outside a scope.
+thread_local std::shared_ptr<TDataModuleList> GScopeModules;
+
+TDataModuleList& Visible() { return GScopeModules ? *GScopeModules : *ApplicationModules(); }
 }  // namespace
 
 const TClassInfo& TDataModule::StaticClassInfo() {
@@ -24,26 +30,31 @@ const TClassInfo& TDataModule::StaticClassInfo() {
   return Info;
 }
 
-TDataModule::TDataModule(TComponent* AOwner) : TComponent(AOwner) {
-  TModuleList& M = Modules();
-  std::lock_guard<std::mutex> Guard(M.Lock);
-  M.Items.push_back(this);
+TDataModule::TDataModule(TComponent* AOwner)
+    : TComponent(AOwner), FList(GScopeModules ? GScopeModules : ApplicationModules()) {
+  std::lock_guard<std::mutex> Guard(FList->Lock);
+  FList->Items.push_back(this);
 }
 
 TDataModule::~TDataModule() {
-  TModuleList& M = Modules();
-  std::lock_guard<std::mutex> Guard(M.Lock);
-  M.Items.erase(std::remove(M.Items.begin(), M.Items.end(), this), M.Items.end());
+  std::lock_guard<std::mutex> Guard(FList->Lock);
+  std::erase(FList->Items, this);
 }
 
+TDataModuleScope::TDataModuleScope() : FOuter(std::exchange(GScopeModules, std::make_shared<TDataModuleList>())) {}
+
+TDataModuleScope::~TDataModuleScope() { GScopeModules = std::move(FOuter); }
+
+bool InDataModuleScope() { return GScopeModules != nullptr; }
+
 int DataModuleCount() {
-  TModuleList& M = Modules();
+  TDataModuleList& M = Visible();
   std::lock_guard<std::mutex> Guard(M.Lock);
   return static_cast<int>(M.Items.size());
 }
 
 TDataModule* DataModules(int Index) {
-  TModuleList& M = Modules();
+  TDataModuleList& M = Visible();
   std::lock_guard<std::mutex> Guard(M.Lock);
   return Index >= 0 && static_cast<size_t>(Index) < M.Items.size() ? M.Items[static_cast<size_t>(Index)] : nullptr;
 }

@@ -192,9 +192,11 @@ void TppDataPipelineList::Refresh() {
   // A designer would enumerate the pipelines of its forms here; none runs in this program.
   const TComponent* Owner = FReport->Owner();
   AddOwnedBy(Owner);
+  // The application's data modules on its thread; a background print's worker sees its own copies.
+  if (IsMainThreadContext() || InDataModuleScope())
+    for (int I = 0; I < DataModuleCount(); ++I)
+      if (const TComponent* M = DataModules(I); M != Owner) AddOwnedBy(M);
   if (!IsMainThreadContext()) return;
-  for (int I = 0; I < DataModuleCount(); ++I)
-    if (const TComponent* M = DataModules(I); M != Owner) AddOwnedBy(M);
   // The forms come from the widget library's list (none in a program without windows).
   for (const TComponent* Form : ApplicationForms())
     if (Form != Owner) AddOwnedBy(Form);

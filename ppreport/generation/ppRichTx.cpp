@@ -301,9 +301,13 @@ std::string TppCustomRichText::GetMergeValue(const TppMergeInfo& Info) {
   TppCustomReport* Report = GetReport();
   TppDataPipeline* P = Report ? Report->DataPipeline() : nullptr;
   if (Report && !Info.DataPipeline().empty()) {
+    // The first of the name, as the list names them: the report's own form before other modules.
     TppDataPipelineList List(Report);
     for (int I = 0; I < List.Count(); ++I)
-      if (TppDataPipeline* Each = List.GetDataPipeline(I); Each && Each->Name() == Info.DataPipeline()) P = Each;
+      if (TppDataPipeline* Each = List.GetDataPipeline(I); Each && Each->Name() == Info.DataPipeline()) {
+        P = Each;
+        break;
+      }
   }
   if (!P) return {};
   const std::string Name = ResolveField(*P, Info.FieldName());

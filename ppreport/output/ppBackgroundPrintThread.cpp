@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "platform/app/Application.h"
+#include "platform/app/DataModule.h"
 #include "platform/classes/ScopeGuard.h"
 #include "platform/rtl/SysUtils.h"
 #include "ppreport/core/ppTypes.h"
@@ -72,6 +73,8 @@ void TppBackgroundPrintThread::Execute() {
   });
   try {
     if (FCancelRequested || Terminated()) return;
+    // The copies this print makes are its own: the application's threads never see them.
+    TDataModuleScope OwnModules;
     std::unique_ptr<TppBackgroundReportGenerator, TComponentDeleter> Generator(new TppBackgroundReportGenerator());
     Generator->OnContainerCreated = [this] {
       FInitialized = true;

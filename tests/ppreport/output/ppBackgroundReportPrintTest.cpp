@@ -10,12 +10,17 @@
 #include "platform/data/DBTables.h"
 #include "platform/printing/PrinterList.h"
 #include "platform/printing/VirtualPrinter.h"
+#include "platform/richtext/RichEdit.h"
+#include "platform/rtl/Win1252.h"
 #include "ppreport/core/ppBand.h"
+#include "ppreport/core/ppDB.h"
 #include "ppreport/core/ppDataSetPipe.h"
 #include "ppreport/core/ppPrinterSetup.h"
 #include "ppreport/generation/ppCtrls.h"
 #include "ppreport/generation/ppDBText.h"
 #include "ppreport/generation/ppReport.h"
+#include "ppreport/generation/ppRichTx.h"
+#include "ppreport/generation/ppRichTxDrwCmd.h"
 #include "ppreport/output/ppArchiveReader.h"
 #include "ppreport/output/ppBackgroundContainerAdapter.h"
 #include "ppreport/output/ppBackgroundPrintManager.h"
@@ -109,6 +114,43 @@ const TClassInfo& TSalesDataModule::StaticClassInfo() {
   static const TClassInfo Info =
       TClassDef<TSalesDataModule>("TSalesDataModule", &TDataModule::StaticClassInfo());
   return Info;
+}
+
+// The same beside a mail-merge text that names the pipeline.
+class TMergeDataModule : public TDataModule {
+  DECLARE_CLASSINFO(TMergeDataModule)
+public:
+  explicit TMergeDataModule(TComponent* AOwner) : TDataModule(AOwner), Report(BuildSalesReport(this)) {
+    auto* Merge = new TppRichText(this);
+    Merge->SetBounds(50 * mm, 0, 40 * mm, 5 * mm);
+    Merge->SetBand(Report->GetDetailBand());
+    Merge->SetMailMerge(true);
+    Merge->SetRichText("{\\rtf1\\ansi <DBTEXT DATAPIPELINE='SalesPipe'>Name</DBTEXT>}");
+  }
+  ~TMergeDataModule() override { BeforeDestruction(); }
+  TppReport* Report;
+};
+
+const TClassInfo& TMergeDataModule::StaticClassInfo() {
+  static const TClassInfo Info = TClassDef<TMergeDataModule>("TMergeDataModule", &TDataModule::StaticClassInfo());
+  return Info;
+}
+
+// The merged texts of an archive's pages, in order.
+std::vector<std::string> MergedTexts(const std::string& Archive) {
+  std::vector<std::string> Texts;
+  TppArchiveReader Reader(Archive);
+  for (int I = 0; I < Reader.PageCount(); ++I) {
+    TppOwnedPage Page = Reader.ReadPage(I);
+    for (int C = 0; C < Page->GetDrawCommandCount(); ++C)
+      if (auto* D = dynamic_cast<TppDrawRichText*>(Page->GetDrawCommand(C))) {
+        TRichEdit E;
+        const auto& B = D->RichTextStream().Bytes();
+        E.LoadFromBytes(std::string_view(reinterpret_cast<const char*>(B.data()), B.size()));
+        Texts.push_back(Utf16ToUtf8(E.Document().TextRange(D->StartCharPos(), D->EndCharPos() - D->StartCharPos() + 1)));
+      }
+  }
+  return Texts;
 }
 
 class ppBackgroundReportPrintTest : public ::testing::Test {
@@ -259,9 +301,9 @@ TEST_F(ppBackgroundReportPrintTest, AReportPrintsThroughTheProcessManager) {
   EXPECT_TRUE(std::filesystem::exists(Archive));
 }
 
-// An owner that is a data module needs no factory: the worker makes one through its class (held
-// mid-job, it is listed beside the user's) while the main thread makes and frees data modules of
-// its own; the copy writes every page and goes with its job.
+// An owner that is a data module needs no factory: the worker makes one through its class while
+// the main thread makes and frees data modules of its own. The copy is the worker's alone (the main
+// thread's list never holds it), writes every page and goes with its job.
 TEST_F(ppBackgroundReportPrintTest, ADataModuleOwnerIsMadeThroughItsClass) {
   Table(30);  // five pages
   const std::string Archive = Temp.Path("module.raf");
@@ -277,10 +319,8 @@ TEST_F(ppBackgroundReportPrintTest, ADataModuleOwnerIsMadeThroughItsClass) {
     ListChurn();
     return Gate().Records >= 10 || AllFinished > 0;
   }));
-  ASSERT_EQ(Before + 1, DataModuleCount()) << (Errors.empty() ? "" : Errors.front());
-  auto* Copy = dynamic_cast<TSalesDataModule*>(DataModules(Before));
-  ASSERT_TRUE(Copy);
-  EXPECT_NE(&Module, Copy);
+  EXPECT_EQ(0, AllFinished) << (Errors.empty() ? "" : Errors.front());
+  EXPECT_EQ(Before, DataModuleCount());
   Gate().Released = true;
   ASSERT_TRUE(bgtest::PumpUntil([&] {
     ListChurn();
@@ -290,6 +330,33 @@ TEST_F(ppBackgroundReportPrintTest, ADataModuleOwnerIsMadeThroughItsClass) {
   EXPECT_EQ(Before, DataModuleCount());
   TppArchiveReader Reader(Archive);
   EXPECT_EQ(5, Reader.PageCount());
+}
+
+// A report printed on the main thread while a background print of it is held mid-job: each merges
+// its own records into the mail-merge text, and the main thread's pipelines are its own.
+TEST_F(ppBackgroundReportPrintTest, APrintBesideABackgroundOneMergesItsOwnRecords) {
+  Table(30);
+  const std::string Background = Temp.Path("background.raf"), Foreground = Temp.Path("foreground.raf");
+  TMergeDataModule Module(nullptr);
+  Gate().Hold = 10;
+  Manager->Print(Module.Report, nullptr, "", Background, "ArchiveFile");
+  ASSERT_TRUE(bgtest::PumpUntil([] { return Gate().Records >= 10; }));
+  TppDataPipelineList Pipelines(Module.Report);
+  ASSERT_GT(Pipelines.Count(), 0);
+  for (int I = 0; I < Pipelines.Count(); ++I) EXPECT_EQ(&Module, Pipelines.GetDataPipeline(I)->Owner());
+  TppReport* R = Module.Report;
+  R->SetDeviceType("ArchiveFile");
+  R->SetArchiveFileName(Foreground);
+  R->SetShowPrintDialog(false);
+  R->SetShowCancelDialog(false);
+  R->Print();
+  Gate().Released = true;
+  ASSERT_TRUE(bgtest::PumpUntil([&] { return AllFinished > 0; }));
+  EXPECT_TRUE(Errors.empty()) << Errors.front();
+  std::vector<std::string> Rows;
+  for (int I = 1; I <= 30; ++I) Rows.push_back("n" + std::to_string(I));
+  EXPECT_EQ(Rows, MergedTexts(Foreground));
+  EXPECT_EQ(Rows, MergedTexts(Background));
 }
 
 // Shutting down while a job is in the middle of an archive: the worker is cancelled and joined,
