@@ -308,9 +308,12 @@ void TLXController::Run() {
   int64_t Count = 1;
   auto* Rep = dynamic_cast<TVexaRep*>(R);
   if (UseDataSet) {
-    if (FPushParameters) PushReportVariablesToQuery(dynamic_cast<TQuery*>(FDataSet), R->Functions());
-    // Not the reading of an earlier run: the rows as they are at this run's moment.
-    FDataSet->ReadAnew();
+    {
+      // Not the reading of an earlier run: the rows as they are at this run's moment.
+      TDbReadAtMoment AtMoment;
+      if (FPushParameters) PushReportVariablesToQuery(dynamic_cast<TQuery*>(FDataSet), R->Functions());
+      FDataSet->ReadAnew();
+    }
     MoreData = !FDataSet->Eof();
     if (Rep) Count = Rep->DataSetRecordCount();
     if (!MoreData && PrintIfEmpty()) RunEmpty();

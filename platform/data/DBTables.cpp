@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <utility>
 
 #include "platform/classes/ScopeGuard.h"
 #include "platform/data/DBConsts.h"
@@ -216,6 +217,7 @@ sqlite3* TDBDataSet::OpenDatabase(const std::string& Path, bool Write) {
 
 namespace {
 thread_local TDbReadMoment* GReadMoment = nullptr;
+thread_local bool GReadingAtMoment = false;
 std::atomic<uint64_t> GReadMoments{0};
 }  // namespace
 
@@ -240,6 +242,12 @@ TDbReadMoment::~TDbReadMoment() {
 }
 
 TDbReadMoment* TDbReadMoment::Current() { return GReadMoment; }
+
+TDbReadMoment* TDbReadMoment::ToReadAt() { return GReadingAtMoment ? GReadMoment : nullptr; }
+
+TDbReadAtMoment::TDbReadAtMoment() : FWas(std::exchange(GReadingAtMoment, true)) {}
+
+TDbReadAtMoment::~TDbReadAtMoment() { GReadingAtMoment = FWas; }
 
 sqlite3* TDbReadMoment::ConnectionFor(sqlite3* Own) {
   const char* Name = sqlite3_db_filename(Own, "main");
@@ -270,7 +278,7 @@ void TDbReadMoment::Leave(TDBDataSet* D) { std::erase(FUsers, D); }
 
 void TDBDataSet::PrepareSelect() {
   const std::string SQL = SelectSQL();
-  TDbReadMoment* Moment = TDbReadMoment::Current();
+  TDbReadMoment* Moment = TDbReadMoment::ToReadAt();
   sqlite3* Db = Moment ? Moment->ConnectionFor(FDb) : FDb;
   if (sqlite3_prepare_v2(Db, SQL.c_str(), static_cast<int>(SQL.size()), &FStmt, nullptr) != SQLITE_OK)
     RaiseSQLite(Db, SSQLErrorInSQL);
@@ -311,13 +319,13 @@ bool TDBDataSet::ReadAtThisMoment() const {
 void TDBDataSet::Refetch() {
   FCount = -1;
   FReadError.clear();
-  TDbReadMoment* Moment = TDbReadMoment::Current();
-  if (FStmt && (!Moment || sqlite3_db_handle(FStmt) == Moment->ConnectionFor(FDb))) {
+  TDbReadMoment* Moment = TDbReadMoment::ToReadAt();
+  if (FStmt && FDb && sqlite3_db_handle(FStmt) == (Moment ? Moment->ConnectionFor(FDb) : FDb)) {
     sqlite3_reset(FStmt);
     return;
   }
-  // The statement went when it was done, or reads at another moment: a fresh one reads from the
-  // first row.
+  // The statement went when it was done, or reads elsewhere (at the moment, or not): a fresh one
+  // reads from the first row.
   DropStatement();
   if (!FDb) return;
   try {

@@ -37,9 +37,9 @@
 // was read to its end, the count is the records read. Between the requests of a report the select is
 // read to its end into the spool (ReleaseRead), which lets go of the database, so that other
 // programs can write meanwhile: once, at the cost of reading the rest of the rows. A run of a band
-// report reads at one moment (TDbReadMoment): its selects share one read transaction of the file, so
-// a detail read late in the run matches its master; another program's write waits for the run's end
-// under the rollback journal (WAL lets it write).
+// report reads at one moment (TDbReadMoment): the selects of its masters and details share one read
+// transaction of the file, so a detail read late in the run matches its master; another program's
+// write waits for the run's end under the rollback journal (WAL lets it write).
 //
 // Changing records: a record is written to the row of its rowid, as one statement of its own
 // (committed at once, or nothing written when it fails), with every value bound as a parameter
@@ -65,11 +65,11 @@ std::string SQLiteFileName(const std::string& Path);
 
 class TDBDataSet;
 
-// While one lives on a thread, the selects that thread opens or reads again on a database file read
-// through one connection of that file inside one read transaction: all of them see the file as it
-// was when the first of them read it. Meanwhile another program's write waits for it to end
-// (rollback journal) or stays unseen (WAL). A moment made while one lives joins it. When it ends,
-// the selects it read are spooled to their end, and the file is let go.
+// While one lives on a thread, the selects that thread opens or reads again under a TDbReadAtMoment
+// read a database file through one connection of that file inside one read transaction: all of them
+// see the file as it was when the first of them read it. Meanwhile another program's write waits for
+// it to end (rollback journal) or stays unseen (WAL). A moment made while one lives joins it. When it
+// ends, the selects it read are spooled to their end, and the file is let go.
 class TDbReadMoment {
 public:
   TDbReadMoment();
@@ -81,6 +81,8 @@ private:
   friend class TDBDataSet;
   // The thread's moment, if one lives.
   static TDbReadMoment* Current();
+  // The moment a select prepared now reads at: none outside a TDbReadAtMoment.
+  static TDbReadMoment* ToReadAt();
   // The moment's connection to the file Own reads; Own itself for a file without a name.
   sqlite3* ConnectionFor(sqlite3* Own);
   void Join(TDBDataSet* D);
@@ -93,6 +95,19 @@ private:
   uint64_t FSerial = 0;
   std::vector<TReader> FReaders;
   std::vector<TDBDataSet*> FUsers;  // data sets with a statement on one of FReaders
+};
+
+// While one lives, the selects this thread opens or reads again read at the thread's moment, if one
+// lives; any other reads the file as it is.
+class TDbReadAtMoment {
+public:
+  TDbReadAtMoment();
+  ~TDbReadAtMoment();
+  TDbReadAtMoment(const TDbReadAtMoment&) = delete;
+  TDbReadAtMoment& operator=(const TDbReadAtMoment&) = delete;
+
+private:
+  bool FWas;
 };
 
 class TDBDataSet : public TDataSet {

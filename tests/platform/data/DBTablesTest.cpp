@@ -401,10 +401,10 @@ TEST_F(SQLiteFile, AJumpAfterRowsWereDeletedFindsTheRecordsAsRead) {
   EXPECT_FALSE(Q.MoveTo(100));
 }
 
-// Within a read moment every select reads the file as it was when the first read: another
+// Within a read moment every select read at it sees the file as it was when the first read: another
 // program's write waits (rollback journal) or stays unseen (WAL). At its end the selects spool their
 // rest and let go of the file; a new reading sees the write.
-TEST_F(SQLiteFile, AReadMomentReadsEverySelectAtOneMomentAndLetsGoWhenItEnds) {
+TEST_F(SQLiteFile, AReadMomentReadsItsSelectsAtOneMomentAndLetsGoWhenItEnds) {
   Exec(
       "CREATE TABLE N (I INTEGER);\n"
       "WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C WHERE X < 3000)\n"
@@ -415,7 +415,9 @@ TEST_F(SQLiteFile, AReadMomentReadsEverySelectAtOneMomentAndLetsGoWhenItEnds) {
          "DELETE FROM N WHERE I > 10;\n"
          "WITH RECURSIVE C(X) AS (SELECT 11 UNION ALL SELECT X + 1 FROM C WHERE X < 3000)\n"
          "INSERT INTO N SELECT X FROM C;");
-    TWindowQuery Rows(nullptr), Count(nullptr), Last(nullptr);
+    TWindowQuery Rows(nullptr), Count(nullptr), Last(nullptr), Now(nullptr);
+    Now.SetDatabaseName(Path);
+    Now.SetSQLText("SELECT COUNT(*) AS C FROM N");
     Rows.SetDatabaseName(Path);
     Rows.SetSQLText("SELECT I FROM N ORDER BY I");
     Count.SetDatabaseName(Path);
@@ -425,10 +427,21 @@ TEST_F(SQLiteFile, AReadMomentReadsEverySelectAtOneMomentAndLetsGoWhenItEnds) {
     Count.Open();  // read before the moment: read anew at it
     {
       TDbReadMoment Moment;
-      Rows.Open();
-      Count.ReadAnew();
-      EXPECT_EQ(SqlWriteElsewhere(Path, "DELETE FROM N WHERE I > 10"), Journal == "WAL" ? SQLITE_OK : SQLITE_BUSY);
-      Last.Open();
+      {
+        TDbReadAtMoment AtMoment;
+        Rows.Open();
+        Count.ReadAnew();
+      }
+      const bool Written = SqlWriteElsewhere(Path, "DELETE FROM N WHERE I > 10") == SQLITE_OK;
+      EXPECT_EQ(Written, Journal == "WAL");
+      // A select not read at the moment reads the file as it is.
+      Now.Open();
+      EXPECT_EQ(Now.FieldByName("C")->AsInteger(), Written ? 10 : 3000);
+      Now.Close();
+      {
+        TDbReadAtMoment AtMoment;
+        Last.Open();
+      }
       EXPECT_EQ(Last.FieldByName("M")->AsInteger(), 3000);
       EXPECT_EQ(Count.FieldByName("C")->AsInteger(), 3000);
       EXPECT_EQ(Rows.RecordCount(), 3000);

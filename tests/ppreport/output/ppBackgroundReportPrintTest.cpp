@@ -147,7 +147,8 @@ std::vector<std::string> MergedTexts(const std::string& Archive) {
         TRichEdit E;
         const auto& B = D->RichTextStream().Bytes();
         E.LoadFromBytes(std::string_view(reinterpret_cast<const char*>(B.data()), B.size()));
-        Texts.push_back(Utf16ToUtf8(E.Document().TextRange(D->StartCharPos(), D->EndCharPos() - D->StartCharPos() + 1)));
+        const int Length = D->EndCharPos() - D->StartCharPos() + 1;
+        Texts.push_back(Utf16ToUtf8(E.Document().TextRange(D->StartCharPos(), Length)));
       }
   }
   return Texts;
