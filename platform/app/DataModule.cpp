@@ -22,7 +22,7 @@ const std::shared_ptr<TDataModuleList>& ApplicationModules() {
 // This thread's scope's list; null outside a scope.
 thread_local std::shared_ptr<TDataModuleList> GScopeModules;
 
-TDataModuleList& Visible() { return GScopeModules ? *GScopeModules : *ApplicationModules(); }
+TDataModuleList& ModulesSeenHere() { return GScopeModules ? *GScopeModules : *ApplicationModules(); }
 }  // namespace
 
 const TClassInfo& TDataModule::StaticClassInfo() {
@@ -48,13 +48,13 @@ TDataModuleScope::~TDataModuleScope() { GScopeModules = std::move(FOuter); }
 bool InDataModuleScope() { return GScopeModules != nullptr; }
 
 int DataModuleCount() {
-  TDataModuleList& M = Visible();
+  TDataModuleList& M = ModulesSeenHere();
   std::lock_guard<std::mutex> Guard(M.Lock);
   return static_cast<int>(M.Items.size());
 }
 
 TDataModule* DataModules(int Index) {
-  TDataModuleList& M = Visible();
+  TDataModuleList& M = ModulesSeenHere();
   std::lock_guard<std::mutex> Guard(M.Lock);
   return Index >= 0 && static_cast<size_t>(Index) < M.Items.size() ? M.Items[static_cast<size_t>(Index)] : nullptr;
 }
