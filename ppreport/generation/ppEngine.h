@@ -158,6 +158,8 @@ private:
   void UpdateGroupPageNumbers();
   void OpenDataPipelines();
   void OpenLookupPipelines();
+  // A run that counts its pages first reads its selects to their ends before it lays pages out.
+  void ReadSelectsBeforeCount();
   void OpenDataPipeline(TppDataPipeline* Pipeline);
   void ListenTo(TppDataPipeline* Pipeline);
   void StopListeningTo(TppDataPipeline* Pipeline);

@@ -311,6 +311,20 @@ void TppEngine::OpenDataPipelines() {
     }
   }
   OpenLookupPipelines();
+  ReadSelectsBeforeCount();
+}
+
+void TppEngine::ReadSelectsBeforeCount() {
+  // The count walks every row before the first page is shown: the rows are read into the data's
+  // spool first, with messages handled between slices, so that the pages are laid out holding no
+  // read of the database, which would keep other programs from writing all along.
+  TppCustomReport* R = CustomReport();
+  TppCustomReport* M = R->GetMainReport() ? R->GetMainReport() : R;
+  if (M->PassSetting() != psTwoPass) return;
+  const auto Between = [this] { ProcessMessages(); };
+  for (TppDataPipeline* P : {FMasterPipeline, FDetailPipeline})
+    if (P) P->ReleaseRead(Between);
+  for (TppDataPipeline* P : FLookupPipelines) P->ReleaseRead(Between);
 }
 
 void TppEngine::OpenLookupPipelines() {

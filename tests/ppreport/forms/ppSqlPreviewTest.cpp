@@ -298,6 +298,38 @@ TEST_F(SqlPreviewOpen, ANewPreviewShowsTheRowsAsTheyAreWhenItOpens) {
   EXPECT_EQ("Mudou 2", First[2]);
 }
 
+// A two-pass report counting its pages over 3,000 rows in the preview: another program writes to
+// the file while the count goes on, and is let in at once (a writer waiting a moment for the lock
+// gets it); the pages show the rows as read when the count began.
+TEST_F(SqlPreviewOpen, AnotherProgramWritesWhileThePreviewCountsThePages) {
+  Table(3000);
+  Full = FullRun(5 * mm, false);
+  const int Count = static_cast<int>(Full.size()) - 1;
+  ASSERT_GT(Count, 160);
+  Report = MakeReport(&Form, 5 * mm, false);
+  Report->SetPassSetting(psTwoPass);
+  std::vector<int> Answers;
+  Report->OnEndPage = [this, &Answers](TObject*) {
+    TppCustomEngine* E = Report->Engine();
+    if (E->FirstPassCompleted() || E->AbsolutePageNo() % 40 != 0) return;
+    Answers.push_back(WriteElsewhere("UPDATE Linha SET Texto = 'Mudou' WHERE Id BETWEEN " +
+                                     std::to_string(E->AbsolutePageNo() * 16 - 20) + " AND " +
+                                     std::to_string(E->AbsolutePageNo() * 16 + 20)));
+  };
+  Report->SetDeviceType("Screen");
+  Report->SetModalPreview(false);
+  Report->Print();
+  Pump();
+  Report->OnEndPage = nullptr;
+  ASSERT_TRUE(Window());
+  EXPECT_EQ(std::vector<int>(Count / 40, SQLITE_OK), Answers) << "a write was refused during the count";
+  EXPECT_EQ("Página 1 de " + std::to_string(Count), Status());
+  for (int No : {40, 41, 120}) {
+    EnterPage(No);
+    EXPECT_EQ(Full[No], Shown()) << "page " << No;
+  }
+}
+
 // A query that counts the rows it takes from SQLite and, at row At, posts a message to the window
 // as a user's click is posted, noting how many rows were taken when it is handled.
 class TCountedQuery : public TQuery {
