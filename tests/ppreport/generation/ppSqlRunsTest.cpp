@@ -326,6 +326,10 @@ TEST_P(SqlReading, AfterANewReadingEveryPageIsOfIt) {
   // the new reading.
   EXPECT_EQ(C.How == nrReopened ? "2042" : "42", Texts(3).at(Texts(3).size() - (C.PageSet ? 2 : 1)));
   if (C.PageSet) EXPECT_EQ("Página 17 de 17", Texts(17).back());
+  // The run over, what it opened is closed; the query the application opened again is the
+  // application's and stays open.
+  Report->ReleaseRunData();
+  EXPECT_EQ(C.How == nrReopened, Query()->Active());
 }
 
 INSTANTIATE_TEST_SUITE_P(
