@@ -158,7 +158,7 @@ private:
   void UpdateGroupPageNumbers();
   void OpenDataPipelines();
   void OpenLookupPipelines();
-  // A run that counts its pages first reads its selects to their ends before it lays pages out.
+  // A run that counts its pages, or makes them all, first reads its selects to their ends.
   void ReadSelectsBeforeCount();
   void OpenDataPipeline(TppDataPipeline* Pipeline);
   void ListenTo(TppDataPipeline* Pipeline);

@@ -248,7 +248,7 @@ struct TReadingCase {
 };
 void PrintTo(const TReadingCase& C, std::ostream* Out) { *Out << C.Name; }
 
-class SqlReading : public ReportTest, public ::testing::WithParamInterface<TReadingCase> {
+class SqlReadingTest : public ReportTest {
 protected:
   // 40 sales in regions of four, one region a page with its total: 10 pages, 17 with 25 more.
   void Build(bool PageSet) {
@@ -296,6 +296,8 @@ protected:
   }
 };
 
+class SqlReading : public SqlReadingTest, public ::testing::WithParamInterface<TReadingCase> {};
+
 TEST_P(SqlReading, AfterANewReadingEveryPageIsOfIt) {
   const TReadingCase& C = GetParam();
   Build(C.PageSet);
@@ -330,6 +332,31 @@ TEST_P(SqlReading, AfterANewReadingEveryPageIsOfIt) {
   // application's and stays open.
   Report->ReleaseRunData();
   EXPECT_EQ(C.How == nrReopened, Query()->Active());
+}
+
+// A report printed whole over 1,200 rows, in one pass and then counting its pages first: another
+// program writing to the file while the pages are made is let in at once, and the pages show the
+// rows as read when the run began.
+TEST_F(SqlReadingTest, AnotherProgramWritesWhileTheReportIsPrinted) {
+  Build(false);
+  SqlExec(Path, "WITH RECURSIVE S(I) AS (SELECT 41 UNION ALL SELECT I + 1 FROM S WHERE I < 1200) "
+                "INSERT INTO Sales SELECT I, 'n' || I, 'r' || ((I - 1) / 4), I FROM S");
+  std::vector<int> Answers;
+  Report->OnEndPage = [&](TObject*) {
+    if (Report->AbsolutePageNo() % 100 == 0)
+      Answers.push_back(SqlWriteElsewhere(Path, "UPDATE Sales SET Name = 'w' WHERE Id > 1100"));
+  };
+  for (TppPassSettingType Passes : {psOnePass, psTwoPass}) {
+    SCOPED_TRACE(Passes == psOnePass ? "one pass" : "two passes");
+    Report->SetPassSetting(Passes);
+    Answers.clear();
+    Run();
+    ASSERT_EQ(300, PageCount());
+    EXPECT_EQ(std::vector<int>(Passes == psOnePass ? 3 : 6, SQLITE_OK), Answers) << "a write was refused";
+    // Changed by the first run's writes only after it began.
+    EXPECT_EQ(Passes == psOnePass ? "n1197" : "w", Texts(300).at(3));
+  }
+  Report->OnEndPage = nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P(
