@@ -349,8 +349,8 @@ TEST_F(SqlPreviewOpen, AfterTheQueryIsOpenedAgainEveryPageShownIsOfTheNewReading
   auto* Query = static_cast<TQuery*>(static_cast<TppDataSetPipeline*>(Report->DataPipeline())->DataSet());
   Query->Close();
   ASSERT_EQ(SQLITE_OK, WriteElsewhere("UPDATE Linha SET Texto = 'Mudou' WHERE Id = 1; "
-                                      "INSERT INTO Linha SELECT Id + 400, 'Nova ' || Id, 'm' || Id, 'r9', 'W', Id + 400 "
-                                      "FROM Linha WHERE Id <= 100"));
+                                      "INSERT INTO Linha SELECT Id + 400, 'Nova ' || Id, 'm' || Id, 'r9', 'W', "
+                                      "Id + 400 FROM Linha WHERE Id <= 100"));
   Query->Open();
   Full = FullRun(5 * mm, false);
   ASSERT_EQ(32u, Full.size() - 1);
