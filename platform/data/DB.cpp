@@ -196,7 +196,7 @@ void TDataSet::Loaded() {
 }
 
 void TDataSet::DoOpen() {
-  FGeneration = ++GOpenings;
+  FGeneration = FOpening = ++GOpenings;
   FFetchDone = false;
   FFirst = 0;
   if (FSpool) FSpool->Clear();

@@ -394,8 +394,11 @@ public:
   // Whether the bookmark may name a record of this data set as it is open now (GotoBookmark
   // still checks the record).
   bool BookmarkValid(const TBookmark& Bookmark) const;
-  // The opening the data set is in (a new number at every Open).
-  uint64_t Opening() const { return FGeneration; }
+  // The reading the data set shows: a new number at every Open and whenever the records are read
+  // again (after a post, a rollback), never the same for two readings in the process.
+  uint64_t Reading() const { return FGeneration; }
+  // The opening the data set is in: the number of the reading its last Open began.
+  uint64_t Opening() const { return FOpening; }
   // Goes to the 0-based record Index, reading up to it; false, and no move, when there is none.
   bool MoveTo(int64_t Index);
   // -1, 0 or 1 by record order; an unassigned bookmark comes first.
@@ -540,6 +543,7 @@ private:
   int64_t FKeep = 0;
   bool FLoose = false;
   uint64_t FGeneration = 0;
+  uint64_t FOpening = 0;
   int FDisableCount = 0;
   // The source was read to its end.
   bool FFetchDone = false;

@@ -87,6 +87,10 @@ public:
   // holds none.
   // Between runs every so often meanwhile (TDataSet::ReleaseRead).
   virtual void ReleaseRead(const std::function<void()>& Between = {}) { (void)Between; }
+  // Which reading of its data the pipeline shows: a new number whenever the data is read anew
+  // (opened again, or read again after a write), 0 while closed or for data that cannot tell. Pages
+  // made from one reading are not gone on with over another.
+  virtual uint64_t Reading() const { return 0; }
   // The engine counted a record: OnTraversal and ciPipelineTraversal.
   void DoOnTraversal();
   // UpdateState, the data-change notice, ciPipelineDataChange and OnDataChange; nothing while

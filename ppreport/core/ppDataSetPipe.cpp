@@ -97,7 +97,7 @@ void TppDataSetPipeline::SetDataSet(TDataSet* Value) {
   if (FDataSet) RemoveFreeNotification(FDataSet);
   FreeFields();
   FBookmarks.clear();
-  FOpenedDataSet = false;
+  FOpenedDataSet = 0;
   FDataSet = Value;
   if (FDataSet) FreeNotification(FDataSet);
   DoOnDataChange();
@@ -107,7 +107,7 @@ void TppDataSetPipeline::Notification(TComponent* AComponent, TOperation Operati
   TppDataPipeline::Notification(AComponent, Operation);
   if (Operation == opRemove && AComponent == FDataSet) {
     FDataSet = nullptr;
-    FOpenedDataSet = false;
+    FOpenedDataSet = 0;
     FBookmarks.clear();
   }
 }
@@ -128,22 +128,25 @@ void TppDataSetPipeline::OpenData() {
   if (!FDataSet) return;
   if (!FDataSet->Active()) {
     FDataSet->Open();
-    FOpenedDataSet = true;
+    FOpenedDataSet = FDataSet->Opening();
   }
   if (GetFieldCount() == 0) CreateFields();
 }
 
 void TppDataSetPipeline::CloseData() {
-  if (FDataSet && FOpenedDataSet) {
-    FOpenedDataSet = false;
-    // The bookmarks stay: the data set knows them again when it opens the same source.
-    FDataSet->Close();
-  }
+  // Closed only while it is in the opening made here: one the application closed and opened again
+  // since is the application's, and stays as it left it.
+  const bool Ours = FDataSet && FOpenedDataSet != 0 && FDataSet->Active() && FDataSet->Opening() == FOpenedDataSet;
+  FOpenedDataSet = 0;
+  // The bookmarks stay: the data set knows them again when it opens the same source.
+  if (Ours) FDataSet->Close();
 }
 
 void TppDataSetPipeline::ReleaseRead(const std::function<void()>& Between) {
   if (FDataSet) FDataSet->ReleaseRead(Between);
 }
+
+uint64_t TppDataSetPipeline::Reading() const { return GetActive() ? FDataSet->Reading() : 0; }
 
 void TppDataSetPipeline::GotoFirstRecord() {
   if (GetActive()) FDataSet->First();
@@ -232,7 +235,7 @@ bool TppDataSetPipeline::GetRecordKey(TRecordKey& Key) const {
   if (!OnRecord() || FDataSet->State() != dsBrowse) return false;
   const int64_t No = FDataSet->RecNo();
   if (No == 0) return false;
-  Key = {FDataSet->Opening(), No - 1, FFieldsVersion};
+  Key = {FDataSet->Reading(), No - 1, FFieldsVersion};
   return true;
 }
 

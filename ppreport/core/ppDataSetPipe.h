@@ -28,11 +28,12 @@ public:
   // ---- TppDataPipeline
   bool IsDataBOF() const override;
   bool IsDataEOF() const override;
-  // Opens the data set when it is closed (and closes it again in CloseData, but only then).
+  // Opens the data set when it is closed (and closes it again in CloseData, but only that opening).
   void OpenData() override;
   void CloseData() override;
   bool GetActive() const override;
   void ReleaseRead(const std::function<void()>& Between = {}) override;
+  uint64_t Reading() const override;
   void GotoFirstRecord() override;
   void GotoLastRecord() override;
   int MoveDataBy(int Count) override;
@@ -126,7 +127,8 @@ private:
   bool FindLinkedRange(int& Start, int& End);
 
   TDataSet* FDataSet = nullptr;
-  bool FOpenedDataSet = false;
+  // The data set's opening this pipeline made (OpenData), 0 when it opened none.
+  uint64_t FOpenedDataSet = 0;
   std::unordered_map<TppBookmark, TBookmark> FBookmarks;
   TppBookmark FLastBookmark = 0;
   std::unique_ptr<TPicture> FPicture;

@@ -158,6 +158,8 @@ private:
   void UpdateGroupPageNumbers();
   void OpenDataPipelines();
   void OpenLookupPipelines();
+  // A run that counts its pages, or makes them all, first reads its selects to their ends.
+  void ReadSelectsBeforeCount();
   void OpenDataPipeline(TppDataPipeline* Pipeline);
   void ListenTo(TppDataPipeline* Pipeline);
   void StopListeningTo(TppDataPipeline* Pipeline);

@@ -311,6 +311,23 @@ void TppEngine::OpenDataPipelines() {
     }
   }
   OpenLookupPipelines();
+  ReadSelectsBeforeCount();
+}
+
+void TppEngine::ReadSelectsBeforeCount() {
+  // A count, or a run that makes every page, walks every row anyway: the rows are read into the
+  // data's spool first, with messages handled between slices, so that the pages are laid out holding
+  // no read of the database, which would keep other programs from writing all along. A run asked for
+  // some pages reads the rest after its request instead (its first page is not kept waiting).
+  TppCustomReport* R = CustomReport();
+  TppCustomReport* M = R->GetMainReport() ? R->GetMainReport() : R;
+  const auto* Main = dynamic_cast<const TppEngine*>(M->Engine());
+  const bool Whole = Main && Main->PageRequest()->PageSetting() == psAll;
+  if (M->PassSetting() != psTwoPass && !Whole) return;
+  const auto Between = [this] { ProcessMessages(); };
+  for (TppDataPipeline* P : {FMasterPipeline, FDetailPipeline})
+    if (P) P->ReleaseRead(Between);
+  for (TppDataPipeline* P : FLookupPipelines) P->ReleaseRead(Between);
 }
 
 void TppEngine::OpenLookupPipelines() {

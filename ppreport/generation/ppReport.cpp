@@ -277,15 +277,26 @@ void TppReport::PrintToDevices() {
 }
 
 namespace {
-// The reads of every pipeline the report reaches, and of their masters, let go of; Between runs
-// every so often while the rest of a select is read.
-void ReleaseDataReads(const TppCustomReport& Report, const std::function<void()>& Between = {}) {
+// Every pipeline the report reaches, its sub-reports' too, and their masters.
+std::vector<TppDataPipeline*> ReportPipelines(const TppCustomReport& Report) {
   std::vector<TppDataPipeline*> Pipelines;
   Report.GetDataPipelines(Pipelines);
   for (size_t I = 0; I < Pipelines.size(); ++I)
     if (TppDataPipeline* M = Pipelines[I]->MasterDataPipeline(); M && std::ranges::find(Pipelines, M) == Pipelines.end())
       Pipelines.push_back(M);
-  for (TppDataPipeline* P : Pipelines) P->ReleaseRead(Between);
+  return Pipelines;
+}
+
+// The reads of those pipelines let go of; Between runs every so often while the rest of a select
+// is read.
+void ReleaseDataReads(const TppCustomReport& Report, const std::function<void()>& Between = {}) {
+  for (TppDataPipeline* P : ReportPipelines(Report)) P->ReleaseRead(Between);
+}
+
+std::vector<uint64_t> ReportReadings(const TppCustomReport& Report) {
+  std::vector<uint64_t> Readings;
+  for (TppDataPipeline* P : ReportPipelines(Report)) Readings.push_back(P->Reading());
+  return Readings;
 }
 }  // namespace
 
@@ -293,6 +304,14 @@ void TppReport::PageRequestEvent(TObject* Sender, TppPageRequest* PageRequest) {
   TppBandedReport::PageRequestEvent(Sender, PageRequest);
   TppCustomEngine* E = Engine();
   if (!E) RaiseNoEngine();
+  // The data was read anew since the last request (the application closed and opened a query, or
+  // wrote through it): the pages made, their totals and the first pass's count are of the earlier
+  // reading, so the run starts again from its first page, as a fresh one over the new reading.
+  if ((E->EngineState() & esInitialized) && !E->Printing() && ReportReadings(*this) != FReadings) {
+    Publisher()->ResetPageCache();
+    E->Reset();
+    ResetChildEngines();
+  }
   if (!(E->EngineState() & esInitialized) && FOutlineSettings->Enabled()) Outline()->Initialize();
   FServingPageRequest = true;
   // Served or failed, the report waits for its next request (a preview for its user) holding no
@@ -313,6 +332,7 @@ void TppReport::PageRequestEvent(TObject* Sender, TppPageRequest* PageRequest) {
     Page->SetPrinterSetup(PrinterSetup());
     Page->SetProducer(this);
     E->Generate(PageRequest);
+    FReadings = ReportReadings(*this);
     // The rest of a select, read while the report still prints (a window closed meanwhile waits for
     // it), with the window's messages handled between slices: millions of rows never hold it, also
     // when a cancel stopped the run.

@@ -231,6 +231,8 @@ private:
   TppParameterList* FParameters = nullptr;   // owned by the report's owner, child of the report
   std::string FParametersEditor;
   bool FServingPageRequest = false;
+  // The readings of the pipelines (ReportReadings) the run's pages so far were made from.
+  std::vector<uint64_t> FReadings;
   std::string FDataSourceName;
   float FRowSpacing = 0;
   bool FLandscape = false;

@@ -298,6 +298,72 @@ TEST_F(SqlPreviewOpen, ANewPreviewShowsTheRowsAsTheyAreWhenItOpens) {
   EXPECT_EQ("Mudou 2", First[2]);
 }
 
+// A two-pass report counting its pages over 3,000 rows in the preview: another program writes to
+// the file while the count goes on, and is let in at once (a writer waiting a moment for the lock
+// gets it); the pages show the rows as read when the count began.
+TEST_F(SqlPreviewOpen, AnotherProgramWritesWhileThePreviewCountsThePages) {
+  Table(3000);
+  Full = FullRun(5 * mm, false);
+  const int Count = static_cast<int>(Full.size()) - 1;
+  ASSERT_GT(Count, 160);
+  Report = MakeReport(&Form, 5 * mm, false);
+  Report->SetPassSetting(psTwoPass);
+  std::vector<int> Answers;
+  Report->OnEndPage = [this, &Answers](TObject*) {
+    TppCustomEngine* E = Report->Engine();
+    if (E->FirstPassCompleted() || E->AbsolutePageNo() % 40 != 0) return;
+    Answers.push_back(WriteElsewhere("UPDATE Linha SET Texto = 'Mudou' WHERE Id BETWEEN " +
+                                     std::to_string(E->AbsolutePageNo() * 16 - 20) + " AND " +
+                                     std::to_string(E->AbsolutePageNo() * 16 + 20)));
+  };
+  Report->SetDeviceType("Screen");
+  Report->SetModalPreview(false);
+  Report->Print();
+  Pump();
+  Report->OnEndPage = nullptr;
+  ASSERT_TRUE(Window());
+  EXPECT_EQ(std::vector<int>(Count / 40, SQLITE_OK), Answers) << "a write was refused during the count";
+  EXPECT_EQ("Página 1 de " + std::to_string(Count), Status());
+  for (int No : {40, 41, 120}) {
+    EnterPage(No);
+    EXPECT_EQ(Full[No], Shown()) << "page " << No;
+  }
+}
+
+// The application closes and opens the report's query while the preview of a two-pass report waits
+// (a grid over it refreshed), after another program added rows and changed the first: every page
+// asked for then is of the new reading, the old last page and the count in the status bar included.
+TEST_F(SqlPreviewOpen, AfterTheQueryIsOpenedAgainEveryPageShownIsOfTheNewReading) {
+  Table(400);
+  Report = MakeReport(&Form, 5 * mm, false);
+  Report->SetPassSetting(psTwoPass);
+  Report->SetDeviceType("Screen");
+  Report->SetModalPreview(false);
+  Report->Print();
+  Pump();
+  ASSERT_TRUE(Window());
+  ASSERT_EQ("Página 1 de 25", Status());
+  Key(Qt::Key_End, Qt::ControlModifier);
+  ASSERT_EQ(25, PageNo());
+  EnterPage(24);
+  auto* Query = static_cast<TQuery*>(static_cast<TppDataSetPipeline*>(Report->DataPipeline())->DataSet());
+  Query->Close();
+  ASSERT_EQ(SQLITE_OK, WriteElsewhere("UPDATE Linha SET Texto = 'Mudou' WHERE Id = 1; "
+                                      "INSERT INTO Linha SELECT Id + 400, 'Nova ' || Id, 'm' || Id, 'r9', 'W', "
+                                      "Id + 400 FROM Linha WHERE Id <= 100"));
+  Query->Open();
+  Full = FullRun(5 * mm, false);
+  ASSERT_EQ(32u, Full.size() - 1);
+  for (int No : {25, 32, 1}) {
+    Within(60, [this, No] { EnterPage(No); });
+    ASSERT_TRUE(Window());
+    ASSERT_EQ(No, PageNo());
+    EXPECT_EQ(Full[No], Shown()) << "page " << No;
+    EXPECT_EQ("Página " + std::to_string(No) + " de 32", Status());
+  }
+  EXPECT_EQ("Mudou", Shown().at(0));
+}
+
 // A query that counts the rows it takes from SQLite and, at row At, posts a message to the window
 // as a user's click is posted, noting how many rows were taken when it is handled.
 class TCountedQuery : public TQuery {

@@ -165,24 +165,24 @@ INSTANTIATE_TEST_SUITE_P(Reports, SqlPages,
                                            TSqlCase{"TwoColumns", scGroups | scColumns}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
-// The query reads otherwise than when the pages were made: the states it refuses are made again
-// from the nearest page whose state it takes (the run's start at worst), the pages on the way
-// undrawn, and every page is still the page of the full run; a page made again that way is then
-// made alone.
+// The query read anew between requests (closed and opened again, or its select written otherwise):
+// the pages made from the earlier reading are not gone on from, even where its records read alike.
+// The page asked for is made as a fresh run makes it (from the first page, the first pass made again
+// first), once; then every page, in any order, is the page of the full run, and made once.
 class SqlRefused : public SqlReport, public ::testing::WithParamInterface<TppPassSettingType> {};
 
-TEST_P(SqlRefused, StatesAreMadeAgainFromTheNearestPageThatHolds) {
+TEST_P(SqlRefused, AfterANewReadingThePagesAreMadeAgainFromTheFirstOnce) {
   Build(GetParam() == psTwoPass ? scGroups | scTwoPass : unsigned(scGroups));
+  const bool TwoPass = GetParam() == psTwoPass;
   int Started = 0;
   Report->OnStartPage = [&](TObject*) { ++Started; };
   auto* Query = static_cast<TQuery*>(Pipe->DataSet());
   struct TChange {
     const char* What;
     std::function<void()> Change;
-    int Page, From;  // a page whose state is refused, and the page it is made again from
+    int Page;  // the page asked for first
   };
-  // A page holds one region of three customers and ends on the next region's header: the state at
-  // the end of page P stands on customer 3P + 1. Customers 1201-1300 are those of pages 400-433.
+  // Customers 1201-1300 are those of pages 400-433.
   const TChange Changes[] = {
       {"rows changed in a column the report does not print",
        [&] {
@@ -190,28 +190,28 @@ TEST_P(SqlRefused, StatesAreMadeAgainFromTheNearestPageThatHolds) {
          Exec("UPDATE Customer SET Note = 'changed' WHERE Id BETWEEN 1201 AND 1300");
          Query->Open();
        },
-       420, 400},
+       420},
       {"the select written otherwise", [&] { Query->SetSQLText(std::string(CustomerSql) + " -- again"); Query->Open(); },
-       120, 1},
+       120},
   };
   for (const TChange& C : Changes) {
     SCOPED_TRACE(C.What);
     C.Change();
     Started = 0;
     ASSERT_TRUE(Alone(C.Page));
-    EXPECT_EQ(C.Page - C.From + 1, Started) << "made again from page " << C.Page - Started + 1;
-    // Its state and those before it hold now.
-    for (int No : {C.Page, C.Page - 1, C.From + 1}) {
+    EXPECT_EQ(TwoPass ? Count + 1 : C.Page, Started);
+    // One pass made the pages up to the one asked for: a page past them is reached through those
+    // between, each made once.
+    int Made = TwoPass ? Count : C.Page;
+    for (int No : {C.Page, C.Page - 1, 2, C.Page + 40, C.Page + 1, Count, C.Page + 7}) {
       Started = 0;
       ASSERT_TRUE(Alone(No));
-      EXPECT_EQ(1, Started) << No;
+      EXPECT_EQ(No > Made ? No - Made : 1, Started) << No;
+      Made = std::max(Made, No);
     }
-    // Pages after it, in any order.
-    for (int No : {C.Page + 40, C.Page + 1, Count, C.Page + 7})
-      ASSERT_TRUE(Alone(No));
   }
-  // Every page after the select changed once more: the first page's state is refused, the run goes
-  // back to the start once and each page is made once more, right.
+  // Every page after the select changed once more: as a fresh run, each page made once (twice over
+  // two passes, the first pass counting them).
   Query->SetSQLText(std::string(CustomerSql) + " -- once more");
   Query->Open();
   Started = 0;
@@ -223,14 +223,13 @@ TEST_P(SqlRefused, StatesAreMadeAgainFromTheNearestPageThatHolds) {
   Report->PrintToDevices();
   ASSERT_EQ(static_cast<size_t>(Count), Device->Pages.size());
   for (int No = 1; No <= Count; ++No) ASSERT_EQ(FullTexts(No), Texts(No)) << "page " << No;
-  EXPECT_EQ(Count + 1, Started);
+  EXPECT_EQ(TwoPass ? 2 * Count : Count, Started);
 }
 
 INSTANTIATE_TEST_SUITE_P(Passes, SqlRefused, ::testing::Values(psOnePass, psTwoPass));
 
-// A page list over pages whose states the query refuses: each page of it goes back as far as it
-// must, to a page made again for an earlier one at the nearest, and every page is the page of the
-// full run.
+// A page list after the query was read anew: its pages are made again from the first, in order,
+// and every page is the page of the full run.
 TEST_F(SqlReport, APageListGoesBackForEachPageWhoseStateIsRefused) {
   Build(scGroups);
   auto* Query = static_cast<TQuery*>(Pipe->DataSet());

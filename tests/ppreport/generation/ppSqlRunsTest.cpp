@@ -3,6 +3,7 @@
 // a data set the application opened itself stays open, on its record, as the application left it.
 #include "ppreport/core/ppFormRegistry.h"
 #include "ppreport/generation/ppSubRpt.h"
+#include "ppreport/generation/ppVar.h"
 #include "tests/ppreport/generation/ppReportTestSupport.h"
 #include "tests/ppreport/ppSqlPipeline.h"
 #include "tests/SqlFile.h"
@@ -234,6 +235,136 @@ TEST_F(SqlRunsTest, AfterAFailedRequestEveryRequestGetsItsPageOrRaises) {
                                       "page 1"}),
             Answers);
 }
+
+// A new reading of the report's own select between the requests of one run (a grid over the same
+// query refreshed while the preview waits, or the query's own posts): every page asked for after it
+// is that page of a fresh run over the new reading, totals, page count and "de N" included, also
+// pages whose states were cached from the earlier reading.
+enum TNewReading { nrReopened, nrPosted };
+struct TReadingCase {
+  const char* Name;
+  TNewReading How;
+  bool PageSet;  // "Página N de M" in the footer, which makes the report two-pass
+};
+void PrintTo(const TReadingCase& C, std::ostream* Out) { *Out << C.Name; }
+
+class SqlReadingTest : public ReportTest {
+protected:
+  // 40 sales in regions of four, one region a page with its total: 10 pages, 17 with 25 more.
+  void Build(bool PageSet) {
+    Path = Temp.Path("sales.db");
+    SqlExec(Path, "CREATE TABLE Sales (Id INTEGER PRIMARY KEY, Name TEXT, Region TEXT, Amount REAL)");
+    SqlExec(Path, "WITH RECURSIVE S(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM S WHERE I < 40) "
+                  "INSERT INTO Sales SELECT I, 'n' || I, 'r' || ((I - 1) / 4), I FROM S");
+    Pipe = ppSqlPipeline(&Form, Path, "SalesPipe", "SELECT Id, Name, Region, Amount FROM Sales ORDER BY Id");
+    Report->SetDataPipeline(Pipe);
+    Report->CreateMissingBands();
+    for (TppBand* B : {Report->GetHeaderBand(), Report->GetFooterBand()}) B->ChangeHeight(10 * mm);
+    Label(Report->GetHeaderBand(), "H");
+    if (PageSet) {
+      auto* V = new TppSystemVariable(&Form);
+      V->SetBounds(0, 0, 50 * mm, 5 * mm);
+      V->SetBand(Report->GetFooterBand());
+      V->SetVarType(vtPageSetDesc);
+    }
+    Report->GetDetailBand()->ChangeHeight(10 * mm);
+    Field<TppDBText>(Report->GetDetailBand(), "Name", 0);
+    RegionGroup();
+    Report->OutlineSettings()->SetEnabled(false);
+  }
+  TQuery* Query() const { return static_cast<TQuery*>(Pipe->DataSet()); }
+  // Sales 41 to 65 (regions r10 to r16), and more on every third sale.
+  void ReadAnew(TNewReading How) {
+    if (How == nrReopened) {
+      Query()->Close();  // an open select keeps writers out
+      ASSERT_EQ(SQLITE_OK, SqlWriteElsewhere(Path, "UPDATE Sales SET Amount = Amount + 1000 WHERE Id % 3 = 0; "
+                                                   "WITH RECURSIVE S(I) AS (SELECT 41 UNION ALL SELECT I + 1 FROM S "
+                                                   "WHERE I < 65) INSERT INTO Sales SELECT I, 'n' || I, "
+                                                   "'r' || ((I - 1) / 4), I FROM S"));
+      Query()->Open();
+      return;
+    }
+    ASSERT_TRUE(Query()->Active());
+    for (int I = 41; I <= 65; ++I) {
+      Query()->Insert();
+      Query()->FieldByName("Id")->SetAsVariant(I);
+      Query()->FieldByName("Name")->SetAsString("n" + std::to_string(I));
+      Query()->FieldByName("Region")->SetAsString("r" + std::to_string((I - 1) / 4));
+      Query()->FieldByName("Amount")->SetAsVariant(double(I));
+      Query()->Post();
+    }
+  }
+};
+
+class SqlReading : public SqlReadingTest, public ::testing::WithParamInterface<TReadingCase> {};
+
+TEST_P(SqlReading, AfterANewReadingEveryPageIsOfIt) {
+  const TReadingCase& C = GetParam();
+  Build(C.PageSet);
+  Run();
+  ASSERT_EQ(10, PageCount());
+  // The states of every page cached from the first reading; the run stands on page 1.
+  PrintAlone(10);
+  PrintAlone(1);
+  const std::vector<std::string> First = Texts(1);
+  ASSERT_EQ((std::vector<std::string>{"H", "GH", "r0", "n1", "n2", "n3", "n4", "GF", "10"}),
+            std::vector<std::string>(First.begin(), First.begin() + std::min<size_t>(First.size(), 9)));
+  ReadAnew(C.How);
+  // The old last page first, whose state was cached; then the first, the new last and one between.
+  std::map<int, std::unique_ptr<TppPage>> Alone;
+  for (int No : {10, 1, 17, 12}) {
+    PrintAlone(No);
+    ASSERT_TRUE(Device->Pages.contains(No)) << "page " << No << " did not come";
+    Alone[No] = std::move(Device->Pages[No]);
+  }
+  Run();  // a fresh run over the same reading
+  ASSERT_EQ(17, PageCount());
+  for (auto& [No, Page] : Alone) {
+    std::string Why;
+    EXPECT_TRUE(enginetest::SamePage(*Device->Pages.at(No), *Page, C.PageSet || No == 17, &Why))
+        << "page " << No << ": " << Why;
+  }
+  // Region r2's total over the new amounts (1009 + 10 + 11 + 1012 once changed), and the count of
+  // the new reading.
+  EXPECT_EQ(C.How == nrReopened ? "2042" : "42", Texts(3).at(Texts(3).size() - (C.PageSet ? 2 : 1)));
+  if (C.PageSet) EXPECT_EQ("Página 17 de 17", Texts(17).back());
+  // The run over, what it opened is closed; the query the application opened again is the
+  // application's and stays open.
+  Report->ReleaseRunData();
+  EXPECT_EQ(C.How == nrReopened, Query()->Active());
+}
+
+// A report printed whole over 1,200 rows, in one pass and then counting its pages first: another
+// program writing to the file while the pages are made is let in at once, and the pages show the
+// rows as read when the run began.
+TEST_F(SqlReadingTest, AnotherProgramWritesWhileTheReportIsPrinted) {
+  Build(false);
+  SqlExec(Path, "WITH RECURSIVE S(I) AS (SELECT 41 UNION ALL SELECT I + 1 FROM S WHERE I < 1200) "
+                "INSERT INTO Sales SELECT I, 'n' || I, 'r' || ((I - 1) / 4), I FROM S");
+  std::vector<int> Answers;
+  Report->OnEndPage = [&](TObject*) {
+    if (Report->AbsolutePageNo() % 100 == 0)
+      Answers.push_back(SqlWriteElsewhere(Path, "UPDATE Sales SET Name = 'w' WHERE Id > 1100"));
+  };
+  for (TppPassSettingType Passes : {psOnePass, psTwoPass}) {
+    SCOPED_TRACE(Passes == psOnePass ? "one pass" : "two passes");
+    Report->SetPassSetting(Passes);
+    Answers.clear();
+    Run();
+    ASSERT_EQ(300, PageCount());
+    EXPECT_EQ(std::vector<int>(Passes == psOnePass ? 3 : 6, SQLITE_OK), Answers) << "a write was refused";
+    // Changed by the first run's writes only after it began.
+    EXPECT_EQ(Passes == psOnePass ? "n1197" : "w", Texts(300).at(3));
+  }
+  Report->OnEndPage = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Readings, SqlReading,
+    ::testing::Values(TReadingCase{"ReopenedOnePass", nrReopened, false},
+                      TReadingCase{"ReopenedTwoPasses", nrReopened, true},
+                      TReadingCase{"PostedTwoPasses", nrPosted, true}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
 
 }  // namespace
 }  // namespace reporttest
