@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+
 #include "platform/classes/ScopeGuard.h"
 #include "platform/data/DBConsts.h"
 #include "platform/data/DBFormat.h"
@@ -189,7 +191,49 @@ void TDBDataSet::SetDatabaseName(const std::string& V) {
   FDatabaseName = V;
 }
 
+// ---- long work
+
+namespace {
+thread_local TDBWaitScope* CurrentWaitScope = nullptr;
+
+// Another program holds the write lock: wait for it up to 5 s, as a busy time-out does, with the
+// scope's Wait every few milliseconds.
+int WaitForLock(void*, int Tries) {
+  using Clock = std::chrono::steady_clock;
+  thread_local Clock::time_point Since;
+  if (Tries == 0) Since = Clock::now();
+  if (Clock::now() - Since >= std::chrono::seconds(5)) return 0;
+  if (!TDBWaitScope::Waiting()) return 0;
+  sqlite3_sleep(Tries < 4 ? 1 : 5);
+  return 1;
+}
+}  // namespace
+
+TDBWaitScope::TDBWaitScope(std::function<bool()> Wait) : FWait(std::move(Wait)), FOuter(CurrentWaitScope) {
+  CurrentWaitScope = this;
+}
+
+TDBWaitScope::~TDBWaitScope() { CurrentWaitScope = FOuter; }
+
+bool TDBWaitScope::Waiting() {
+  TDBWaitScope* S = CurrentWaitScope;
+  if (!S || S->FInside || !S->FWait) return true;
+  S->FInside = true;
+  TFinally Out([S] { S->FInside = false; });
+  return S->FWait();
+}
+
+void TDBDataSet::WatchLongWork(sqlite3* Db) { sqlite3_busy_handler(Db, WaitForLock, nullptr); }
+
+// SQLite calls it every thousand steps of a statement's program: a nonzero answer interrupts it.
+int TDBDataSet::BetweenSteps(void* DataSet) {
+  const bool Go = TDBWaitScope::Waiting();
+  return Go || !static_cast<TDBDataSet*>(DataSet)->FStoppable ? 0 : 1;
+}
+
 void TDBDataSet::RaiseSQLite(sqlite3* Db, const std::string& Context) {
+  // Only a wait scope interrupts: its user stopped the work.
+  if (Db && sqlite3_errcode(Db) == SQLITE_INTERRUPT) Abort();
   throw EDatabaseError(Format(SSQLiteError, {Context, Db ? sqlite3_errmsg(Db) : SOutOfMemory}));
 }
 
@@ -206,7 +250,7 @@ sqlite3* TDBDataSet::OpenDatabase(const std::string& Path, bool Write) {
     sqlite3_close(Db);
     throw EDatabaseError(Format(SDatabaseOpenError, {Path, Msg}));
   }
-  sqlite3_busy_timeout(Db, 5000);
+  WatchLongWork(Db);
   return Db;
 }
 
@@ -238,6 +282,9 @@ int64_t TDBDataSet::CountRecords() {
   if (FCount >= 0) return FCount;
   // Only a count made while the select holds its read sees the rows it reads.
   if (!FDb || !FStmt || !sqlite3_stmt_busy(FStmt)) return -1;
+  if (FStepping) throw EDatabaseError(SDataSetBusy);
+  FStepping = FStoppable = true;
+  TFinally Stepped([this] { FStepping = FStoppable = false; });
   // SQLite counts the rows of the statement itself, without handing them over; a statement it
   // will not take as a subquery is stepped through as a second statement instead.
   const std::string SQL = WithoutStatementEnd(SelectSQL());
@@ -271,6 +318,7 @@ void TDBDataSet::InternalOpen() {
   FCount = -1;
   FReadError.clear();
   FDb = OpenForEditing(FDatabaseName);
+  sqlite3_progress_handler(FDb, 1000, BetweenSteps, this);
   BeforeSelect(FDb);
   PrepareSelect();
   const int Hidden = HiddenColumns();
@@ -291,7 +339,12 @@ void TDBDataSet::InternalOpen() {
     FieldDefs().Add(Name ? Name : "", T, Size);
   }
   Records().Reset(Cols + Hidden);
-  bool HasRow = StepRow();
+  FStoppable = true;
+  bool HasRow;
+  {
+    TFinally Stepped([this] { FStoppable = false; });
+    HasRow = StepRow();
+  }
   TFieldDefs Defs;
   for (int I = 0; I < Cols; ++I) {
     TFieldDef D = FieldDefs().Items(I);
@@ -321,7 +374,11 @@ bool TDBDataSet::StepRow() {
   // stays failed instead, and lets go of the file.
   if (!FReadError.empty()) throw EDatabaseError(FReadError);
   if (!FStmt) return false;
+  // A window's messages handled during the step must not read this connection meanwhile.
+  if (FStepping) throw EDatabaseError(SDataSetBusy);
+  FStepping = true;
   const int Rc = sqlite3_step(FStmt);
+  FStepping = false;
   if (Rc == SQLITE_DONE) {
     // Done: release the statement and its read lock now, not at Close.
     sqlite3_finalize(FStmt);
@@ -332,6 +389,8 @@ bool TDBDataSet::StepRow() {
     FReadError = Format(SSQLiteError, {SSQLErrorReading, sqlite3_errmsg(FDb)});
     sqlite3_finalize(FStmt);
     FStmt = nullptr;
+    // Stopped by its user (a wait scope): quietly, and the reading stays stopped.
+    if (Rc == SQLITE_INTERRUPT) Abort();
     throw EDatabaseError(FReadError);
   }
   TRecordStore& R = Records();

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <functional>
 
+#include "platform/app/Application.h"
 #include "platform/classes/ScopeGuard.h"
+#include "platform/data/DBTables.h"
 #include "platform/rtl/SysUtils.h"
 #include "ppreport/core/ppAutoSearch.h"
 #include "ppreport/core/ppBand.h"
@@ -312,7 +314,22 @@ void TppReport::PageRequestEvent(TObject* Sender, TppPageRequest* PageRequest) {
     }
     Page->SetPrinterSetup(PrinterSetup());
     Page->SetProducer(this);
-    E->Generate(PageRequest);
+    try {
+      // SQLite's long work (the sort before a select's first row, a count) handles the window's
+      // messages too, at once the first time, and stops when the run is cancelled.
+      bool Waited = false;
+      TDBWaitScope Waiting([this, E, &Waited] {
+        if (!Waited && EnableProcessMessages() && Application) Application->ProcessMessages();
+        Waited = true;
+        ProcessMessages();
+        return !E->StopPrinting();
+      });
+      E->Generate(PageRequest);
+    } catch (const EAbort&) {
+      // A cancel that stopped SQLite's work stops the run as any cancel does, with no box.
+      if (!E->StopPrinting()) throw;
+      E->SetPrinting(false);
+    }
     // The rest of a select, read while the report still prints (a window closed meanwhile waits for
     // it), with the window's messages handled between slices: millions of rows never hold it, also
     // when a cancel stopped the run.

@@ -371,6 +371,73 @@ TEST_F(SqlPreviewCounted, AfterCancelarTheRestOfTheSelectIsReadWithTheWindowAnsw
   EXPECT_EQ(SQLITE_OK, WriteElsewhere("DELETE FROM Linha WHERE Id > 10")) << "the file is still held";
 }
 
+// A query that posts a message to the window as it prepares its select, before SQLite's first step
+// (where it sorts the rows of an order no index walks), noting whether the message was handled
+// while the query was still opening; the message runs Then when given.
+class TSortingQuery : public TQuery {
+public:
+  using TQuery::TQuery;
+  int Handled = 0;  // 1: while opening, 2: after
+  std::function<void()> Then;
+
+protected:
+  void InternalOpen() override {
+    FOpening = true;
+    TFinally Opened([this] { FOpening = false; });
+    TQuery::InternalOpen();
+  }
+  void BeforeSelect(sqlite3* Db) override {
+    TQuery::BeforeSelect(Db);
+    if (Handled != 0) return;
+    QTimer::singleShot(0, [this] {
+      Handled = FOpening ? 1 : 2;
+      if (Then) Then();
+    });
+  }
+
+private:
+  bool FOpening = false;
+};
+
+// A report over 100,000 rows in an order no index walks: SQLite sorts them all in its first step,
+// and the window handles its messages meanwhile. Page 1 comes; Cancelar pressed during that step
+// stops it, with no page and no error box, the window still there.
+class SqlPreviewSorting : public SqlPreviewOpen, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SqlPreviewSorting, TheWindowAnswersWhileSQLiteSortsBeforeTheFirstRow) {
+  const bool Cancel = GetParam();
+  Table(100000);
+  auto* Service = new TScriptedDialogService;
+  TDialogServiceScope Scope{std::unique_ptr<TDialogService>(Service)};
+  Report = MakeReport(&Form, 5 * mm, false);
+  auto* Q = new TSortingQuery(&Form);
+  Q->SetDatabaseName(Path);
+  Q->SetSQLText("SELECT Id, Texto, Nome, Regiao, Marca FROM Linha ORDER BY Ordem DESC");
+  if (Cancel) Q->Then = [this] { ClickAt(Preview()->CancelButton, 5, 5); };
+  static_cast<TppDataSetPipeline*>(Report->DataPipeline())->SetDataSet(Q);
+  Report->SetDeviceType("Screen");
+  Report->SetModalPreview(false);
+  Report->Print();
+  Pump();
+  ASSERT_TRUE(Window());
+  EXPECT_EQ(1, Q->Handled) << "the message waited for the sort";
+  EXPECT_TRUE(Service->Calls.empty()) << "a box was shown";
+  if (Cancel) {
+    EXPECT_EQ(0, PageNo());
+    EXPECT_TRUE(Shown().empty());
+    EXPECT_FALSE(Q->Active()) << "the sort went on to the first row";
+    EXPECT_FALSE(Report->Engine()->DonePrinting());
+  } else {
+    EXPECT_EQ(1, PageNo());
+    ASSERT_FALSE(Shown().empty());
+    EXPECT_EQ("Linha 100000", Shown()[0]);
+  }
+  Window()->Widget()->close();
+  Pump();
+}
+
+INSTANTIATE_TEST_SUITE_P(PageOrCancelar, SqlPreviewSorting, ::testing::Bool());
+
 // 10,000 rows in the order of a rowid, or of a plain integer column with no index. Another program
 // deletes rows while the preview shows page 1 and waits (rows 5001-5100 and every row whose number
 // ends in 007), then, once the pages were counted, more (rows 2001-2050): each page typed in the page
