@@ -401,11 +401,14 @@ private:
 
 // A report over 100,000 rows in an order no index walks: SQLite sorts them all in its first step,
 // and the window handles its messages meanwhile. Page 1 comes; Cancelar pressed during that step
-// stops it, with no page and no error box, the window still there.
-class SqlPreviewSorting : public SqlPreviewOpen, public ::testing::WithParamInterface<bool> {};
+// stops it, with no page and no error box, the window still there; the window closed during it
+// goes, and the sort stops too.
+enum class TDuringSort { Nothing, Cancelar, Close };
+
+class SqlPreviewSorting : public SqlPreviewOpen, public ::testing::WithParamInterface<TDuringSort> {};
 
 TEST_P(SqlPreviewSorting, TheWindowAnswersWhileSQLiteSortsBeforeTheFirstRow) {
-  const bool Cancel = GetParam();
+  const TDuringSort During = GetParam();
   Table(100000);
   auto* Service = new TScriptedDialogService;
   TDialogServiceScope Scope{std::unique_ptr<TDialogService>(Service)};
@@ -413,16 +416,22 @@ TEST_P(SqlPreviewSorting, TheWindowAnswersWhileSQLiteSortsBeforeTheFirstRow) {
   auto* Q = new TSortingQuery(&Form);
   Q->SetDatabaseName(Path);
   Q->SetSQLText("SELECT Id, Texto, Nome, Regiao, Marca FROM Linha ORDER BY Ordem DESC");
-  if (Cancel) Q->Then = [this] { ClickAt(Preview()->CancelButton, 5, 5); };
+  if (During == TDuringSort::Cancelar) Q->Then = [this] { ClickAt(Preview()->CancelButton, 5, 5); };
+  if (During == TDuringSort::Close) Q->Then = [this] { RequestWindowClose(Window()); };
   static_cast<TppDataSetPipeline*>(Report->DataPipeline())->SetDataSet(Q);
   Report->SetDeviceType("Screen");
   Report->SetModalPreview(false);
   Report->Print();
   Pump();
-  ASSERT_TRUE(Window());
   EXPECT_EQ(1, Q->Handled) << "the message waited for the sort";
   EXPECT_TRUE(Service->Calls.empty()) << "a box was shown";
-  if (Cancel) {
+  if (During == TDuringSort::Close) {
+    EXPECT_FALSE(Window());
+    EXPECT_FALSE(Q->Active()) << "the sort went on to the first row";
+    return;
+  }
+  ASSERT_TRUE(Window());
+  if (During == TDuringSort::Cancelar) {
     EXPECT_EQ(0, PageNo());
     EXPECT_TRUE(Shown().empty());
     EXPECT_FALSE(Q->Active()) << "the sort went on to the first row";
@@ -432,11 +441,39 @@ TEST_P(SqlPreviewSorting, TheWindowAnswersWhileSQLiteSortsBeforeTheFirstRow) {
     ASSERT_FALSE(Shown().empty());
     EXPECT_EQ("Linha 100000", Shown()[0]);
   }
-  Window()->Widget()->close();
-  Pump();
 }
 
-INSTANTIATE_TEST_SUITE_P(PageOrCancelar, SqlPreviewSorting, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(PageCancelarOrClose, SqlPreviewSorting,
+                         ::testing::Values(TDuringSort::Nothing, TDuringSort::Cancelar, TDuringSort::Close));
+
+// Another program holds the file's write lock as the preview opens: the first read waits for it
+// with the window handling its messages, and a message handled meanwhile lets the lock go (the other
+// program commits): page 1 comes, with no box.
+TEST_F(SqlPreviewOpen, TheWindowAnswersWhileTheFirstReadWaitsForAnotherProgramsLock) {
+  Table(1000);
+  auto* Service = new TScriptedDialogService;
+  TDialogServiceScope Scope{std::unique_ptr<TDialogService>(Service)};
+  sqlite3* Other = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(Path.c_str(), &Other));
+  TFinally CloseOther([Other] { sqlite3_close(Other); });
+  ASSERT_EQ(SQLITE_OK, sqlite3_exec(Other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr));
+  Report = MakeReport(&Form, 5 * mm, false);
+  auto* Q = new TSortingQuery(&Form);
+  Q->SetDatabaseName(Path);
+  Q->SetSQLText("SELECT Id, Texto, Nome, Regiao, Marca FROM Linha ORDER BY Id");
+  Q->Then = [Other] { sqlite3_exec(Other, "COMMIT", nullptr, nullptr, nullptr); };
+  static_cast<TppDataSetPipeline*>(Report->DataPipeline())->SetDataSet(Q);
+  Report->SetDeviceType("Screen");
+  Report->SetModalPreview(false);
+  Report->Print();
+  Pump();
+  ASSERT_TRUE(Window());
+  EXPECT_EQ(1, Q->Handled) << "the message waited for the lock";
+  EXPECT_TRUE(Service->Calls.empty()) << "a box was shown";
+  EXPECT_EQ(1, PageNo());
+  ASSERT_FALSE(Shown().empty());
+  EXPECT_EQ("Linha 1", Shown()[0]);
+}
 
 // 10,000 rows in the order of a rowid, or of a plain integer column with no index. Another program
 // deletes rows while the preview shows page 1 and waits (rows 5001-5100 and every row whose number
