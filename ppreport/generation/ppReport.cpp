@@ -330,9 +330,11 @@ void TppReport::PageRequestEvent(TObject* Sender, TppPageRequest* PageRequest) {
       if (!E->StopPrinting()) throw;
       E->SetPrinting(false);
     }
+    // A cancel ends the run: the data it opened closes at once, letting go of the database without
+    // reading the rest of a select.
+    if (E->StopPrinting() && !E->Printing()) ReleaseRunData();
     // The rest of a select, read while the report still prints (a window closed meanwhile waits for
-    // it), with the window's messages handled between slices: millions of rows never hold it, also
-    // when a cancel stopped the run.
+    // it), with the window's messages handled between slices: millions of rows never hold it.
     ReleaseDataReads(*this, [this] { ProcessMessages(); });
     FServingPageRequest = false;
     if (E->StopPrinting()) {

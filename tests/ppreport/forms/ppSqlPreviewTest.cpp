@@ -350,9 +350,9 @@ TEST_F(SqlPreviewCounted, TheRestOfTheSelectIsReadWithTheWindowAnswering) {
   EXPECT_EQ(SQLITE_OK, WriteElsewhere("DELETE FROM Linha WHERE Id > 10")) << "the file is still held";
 }
 
-// Cancelar pressed while a two-pass report counts its pages over 100,000 rows: the count stops, the
-// rest of the select is read with the window handling its messages, and the file is let go of.
-TEST_F(SqlPreviewCounted, AfterCancelarTheRestOfTheSelectIsReadWithTheWindowAnswering) {
+// Cancelar pressed while a two-pass report counts its pages over 100,000 rows: the count stops, and
+// the query the run opened closes at once, letting go of the file without reading the rest.
+TEST_F(SqlPreviewCounted, AfterCancelarTheFileIsLetGoOfWithoutReadingTheRest) {
   TCountedQuery* Q = CountedReport();
   Report->SetPassSetting(psTwoPass);
   Report->OnEndPage = [this](TObject*) {
@@ -365,9 +365,8 @@ TEST_F(SqlPreviewCounted, AfterCancelarTheRestOfTheSelectIsReadWithTheWindowAnsw
   ASSERT_TRUE(Window());
   EXPECT_FALSE(Report->Engine()->DonePrinting()) << "the count was not cancelled";
   EXPECT_LT(Report->Engine()->AbsolutePageNo(), 10);
-  EXPECT_EQ(Rows, Q->Fetched);
-  EXPECT_GT(Q->FetchedWhenHandled, Q->At);
-  EXPECT_LT(Q->FetchedWhenHandled, Rows) << "the window waited for the whole select";
+  EXPECT_LT(Q->Fetched, Q->At) << "the rest of the select was read";
+  EXPECT_FALSE(Q->Active());
   EXPECT_EQ(SQLITE_OK, WriteElsewhere("DELETE FROM Linha WHERE Id > 10")) << "the file is still held";
 }
 
