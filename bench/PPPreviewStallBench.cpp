@@ -212,8 +212,8 @@ void Measure(const std::string& Path, int Rows, const char* Order, const char* S
     Run.Report->Print();
     Until([&] { return Clicked != TClock::time_point::max() && !Run.Busy(); });
     const double Idle = std::chrono::duration<double, std::milli>(TClock::now() - Clicked).count();
-    std::printf("%9d rows, %-9s Cancelar at %4d ms: preview idle %6.0f ms after the click (the rest of the select "
-                "read), page %d; longest stall %6.0f ms\n",
+    std::printf("%9d rows, %-9s Cancelar at %4d ms: preview idle %6.0f ms after the click, page %d; longest stall "
+                "%6.0f ms\n",
                 Rows, Order, At, Idle, Run.PageNo(), Meter.Longest());
     std::fflush(stdout);
   }
