@@ -330,9 +330,10 @@ void TppReport::PageRequestEvent(TObject* Sender, TppPageRequest* PageRequest) {
       if (!E->StopPrinting()) throw;
       E->SetPrinting(false);
     }
-    // A cancel ends the run: the data it opened closes at once, letting go of the database without
-    // reading the rest of a select.
-    if (E->StopPrinting() && !E->Printing()) ReleaseRunData();
+    // Cancelar in the preview ends its run for good: the data the run opened closes at once, letting
+    // go of the database without reading the rest of a select. A print cancelled from the preview
+    // goes back to the preview's pages, made from the records as first read: those stay.
+    if (E->StopPrinting() && !E->Printing() && SameTextAscii(DeviceType(), ppScreenDeviceName)) ReleaseRunData();
     // The rest of a select, read while the report still prints (a window closed meanwhile waits for
     // it), with the window's messages handled between slices: millions of rows never hold it.
     ReleaseDataReads(*this, [this] { ProcessMessages(); });
