@@ -214,7 +214,9 @@ void TppOutlineViewer::FillSlice() {
     const TppOutlineSnapshot& Child = *Level.Node->Children[Level.Next++];
     QTreeWidgetItem* Item = NewItem(Level.Item, Child.Caption, Child.PageReference);
     if (!Child.Children.Empty()) {
-      Item->setExpanded(true);
+      // A top entry opens when all is there: entries added below an open one that shows make the
+      // tree lay out every entry it shows again, a cost of the whole tree each slice.
+      if (Level.Item) Item->setExpanded(true);
       FFillPath.push_back({&Child, 0, Item});
     }
     // About 10 ms a slice (the clock read every 64 entries), at most 4,096 entries.
@@ -224,6 +226,7 @@ void TppOutlineViewer::FillSlice() {
     }
   }
   FFilling.reset();
+  for (int I = 0; I < FTree->topLevelItemCount(); ++I) FTree->topLevelItem(I)->setExpanded(true);
   Filled();
 }
 

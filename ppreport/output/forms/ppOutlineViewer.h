@@ -79,7 +79,7 @@ private:
   QTreeWidgetItem* NewItem(QTreeWidgetItem* Parent, const std::string& Caption, int Page);
   // A frozen tree is shown a slice at a time, the window handling its messages between slices, so
   // that a tree of many thousand entries never holds it: the first slice at once, the rest from a
-  // timer. Each entry is expanded as it comes.
+  // timer. Each entry opens as it comes, a top entry once all are there.
   void Fill(std::shared_ptr<const TppOutlineSnapshot> Root);
   void FillSlice();
   void StopFilling();
