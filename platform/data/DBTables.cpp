@@ -220,7 +220,11 @@ bool TDBWaitScope::Waiting() {
   if (!S || S->FInside || !S->FWait) return true;
   S->FInside = true;
   TFinally Out([S] { S->FInside = false; });
-  return S->FWait();
+  try {
+    return S->FWait();
+  } catch (...) {
+    return false;
+  }
 }
 
 void TDBDataSet::WatchLongWork(sqlite3* Db) { sqlite3_busy_handler(Db, WaitForLock, nullptr); }

@@ -65,7 +65,9 @@ std::string SQLiteFileName(const std::string& Path);
 // select's first row, a count, a wait for another program's write lock) call Wait every few thousand
 // steps of their program and every few milliseconds of a wait: a window handles its messages there.
 // Wait answering false stops that work, and the read raises EAbort (a quiet stop, not an error).
-// Wait never runs inside itself: a data set used from it would run SQLite inside its own step.
+// Wait never runs inside itself: a data set used from it would run SQLite inside its own step. Wait
+// must not raise (SQLite's own frames lie between it and the step): what it raises stops the work
+// as false does, and is lost.
 class TDBWaitScope {
 public:
   explicit TDBWaitScope(std::function<bool()> Wait);

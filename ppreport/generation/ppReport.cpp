@@ -319,9 +319,14 @@ void TppReport::PageRequestEvent(TObject* Sender, TppPageRequest* PageRequest) {
       // messages too, at once the first time, and stops when the run is cancelled.
       bool Waited = false;
       TDBWaitScope Waiting([this, E, &Waited] {
-        if (!Waited && EnableProcessMessages() && Application) Application->ProcessMessages();
-        Waited = true;
-        ProcessMessages();
+        try {
+          if (!Waited && EnableProcessMessages() && Application) Application->ProcessMessages();
+          Waited = true;
+          ProcessMessages();
+        } catch (...) {
+          // Said as the event loop says what a message raised: SQLite's frames lie below.
+          if (Application) Application->HandleException(this);
+        }
         return !E->StopPrinting();
       });
       E->Generate(PageRequest);
