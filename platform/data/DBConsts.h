@@ -36,6 +36,7 @@ inline constexpr char STableNameMissing[] = "Nome da tabela não informado";
 inline constexpr char SUnnamedParam[] = "Parâmetro sem nome no SQL: use :Nome";
 inline constexpr char SSQLErrorInSQL[] = "Erro no SQL";
 inline constexpr char SSQLErrorReading[] = "Erro ao ler registros";
+inline constexpr char SDataSetBusy[] = "O conjunto de dados ainda está lendo seus registros";
 inline constexpr char SSQLErrorInParam[] = "Erro no parâmetro '%s'";
 inline constexpr char SSQLErrorExecuting[] = "Erro ao executar o SQL";
 inline constexpr char SNotOneTable[] =

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
 #include <utility>
 
 #include "platform/classes/ScopeGuard.h"
@@ -192,7 +193,53 @@ void TDBDataSet::SetDatabaseName(const std::string& V) {
   FDatabaseName = V;
 }
 
+// ---- long work
+
+namespace {
+thread_local TDBWaitScope* CurrentWaitScope = nullptr;
+
+// Another program holds the write lock: wait for it up to 5 s, as a busy time-out does, with the
+// scope's Wait every few milliseconds.
+int WaitForLock(void*, int Tries) {
+  using Clock = std::chrono::steady_clock;
+  thread_local Clock::time_point Since;
+  if (Tries == 0) Since = Clock::now();
+  if (Clock::now() - Since >= std::chrono::seconds(5)) return 0;
+  if (!TDBWaitScope::Waiting()) return 0;
+  sqlite3_sleep(Tries < 4 ? 1 : 5);
+  return 1;
+}
+}  // namespace
+
+TDBWaitScope::TDBWaitScope(std::function<bool()> Wait) : FWait(std::move(Wait)), FOuter(CurrentWaitScope) {
+  CurrentWaitScope = this;
+}
+
+TDBWaitScope::~TDBWaitScope() { CurrentWaitScope = FOuter; }
+
+bool TDBWaitScope::Waiting() {
+  TDBWaitScope* S = CurrentWaitScope;
+  if (!S || S->FInside || !S->FWait) return true;
+  S->FInside = true;
+  TFinally Out([S] { S->FInside = false; });
+  try {
+    return S->FWait();
+  } catch (...) {
+    return false;
+  }
+}
+
+void TDBDataSet::WatchLongWork(sqlite3* Db) { sqlite3_busy_handler(Db, WaitForLock, nullptr); }
+
+// SQLite calls it every thousand steps of a statement's program: a nonzero answer interrupts it.
+int TDBDataSet::BetweenSteps(void* DataSet) {
+  const bool Go = TDBWaitScope::Waiting();
+  return Go || !static_cast<TDBDataSet*>(DataSet)->FStoppable ? 0 : 1;
+}
+
 void TDBDataSet::RaiseSQLite(sqlite3* Db, const std::string& Context) {
+  // Only a wait scope interrupts: its user stopped the work.
+  if (Db && sqlite3_errcode(Db) == SQLITE_INTERRUPT) Abort();
   throw EDatabaseError(Format(SSQLiteError, {Context, Db ? sqlite3_errmsg(Db) : SOutOfMemory}));
 }
 
@@ -209,7 +256,7 @@ sqlite3* TDBDataSet::OpenDatabase(const std::string& Path, bool Write) {
     sqlite3_close(Db);
     throw EDatabaseError(Format(SDatabaseOpenError, {Path, Msg}));
   }
-  sqlite3_busy_timeout(Db, 5000);
+  WatchLongWork(Db);
   return Db;
 }
 
@@ -261,7 +308,7 @@ sqlite3* TDbReadMoment::ConnectionFor(sqlite3* Own) {
     throw EDatabaseError(Format(SDatabaseOpenError, {Name, Msg}));
   }
   TOnException Close([Db] { sqlite3_close(Db); });
-  sqlite3_busy_timeout(Db, 5000);
+  WatchLongWork(Db);
   sqlite3_exec(Db, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
   // The read begins here, not at the first select that steps.
   if (sqlite3_exec(Db, "BEGIN; SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) != SQLITE_OK)
@@ -345,6 +392,9 @@ int64_t TDBDataSet::CountRecords() {
   // Only a count made while the select holds its read sees the rows it reads: on its connection.
   if (!FDb || !FStmt || !sqlite3_stmt_busy(FStmt)) return -1;
   sqlite3* Db = sqlite3_db_handle(FStmt);
+  if (FStepping) throw EDatabaseError(SDataSetBusy);
+  FStepping = FStoppable = true;
+  TFinally Stepped([this] { FStepping = FStoppable = false; });
   // SQLite counts the rows of the statement itself, without handing them over; a statement it
   // will not take as a subquery is stepped through as a second statement instead.
   const std::string SQL = WithoutStatementEnd(SelectSQL());
@@ -378,6 +428,7 @@ void TDBDataSet::InternalOpen() {
   FCount = -1;
   FReadError.clear();
   FDb = OpenForEditing(FDatabaseName);
+  sqlite3_progress_handler(FDb, 1000, BetweenSteps, this);
   BeforeSelect(FDb);
   PrepareSelect();
   const int Hidden = HiddenColumns();
@@ -398,7 +449,12 @@ void TDBDataSet::InternalOpen() {
     FieldDefs().Add(Name ? Name : "", T, Size);
   }
   Records().Reset(Cols + Hidden);
-  bool HasRow = StepRow();
+  FStoppable = true;
+  bool HasRow;
+  {
+    TFinally Stepped([this] { FStoppable = false; });
+    HasRow = StepRow();
+  }
   TFieldDefs Defs;
   for (int I = 0; I < Cols; ++I) {
     TFieldDef D = FieldDefs().Items(I);
@@ -427,7 +483,11 @@ bool TDBDataSet::StepRow() {
   // stays failed instead, and lets go of the file.
   if (!FReadError.empty()) throw EDatabaseError(FReadError);
   if (!FStmt) return false;
+  // A window's messages handled during the step must not read this connection meanwhile.
+  if (FStepping) throw EDatabaseError(SDataSetBusy);
+  FStepping = true;
   const int Rc = sqlite3_step(FStmt);
+  FStepping = false;
   if (Rc == SQLITE_DONE) {
     // Done: release the statement and its read lock now, not at Close.
     DropStatement();
@@ -436,6 +496,8 @@ bool TDBDataSet::StepRow() {
   if (Rc != SQLITE_ROW) {
     FReadError = Format(SSQLiteError, {SSQLErrorReading, sqlite3_errmsg(sqlite3_db_handle(FStmt))});
     DropStatement();
+    // Stopped by its user (a wait scope): quietly, and the reading stays stopped.
+    if (Rc == SQLITE_INTERRUPT) Abort();
     throw EDatabaseError(FReadError);
   }
   TRecordStore& R = Records();

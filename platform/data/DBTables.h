@@ -49,6 +49,7 @@
 // columns they read; an expression column cannot be written. A join, an aggregate, a view, a
 // table without rowid cannot be changed: Edit and Insert say why. The connection takes no writes
 // but the data set's own.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,28 @@ private:
   bool FWas;
 };
 
+// While one lives, SQLite's long stretches of work on this thread's data sets (the sort before a
+// select's first row, a count, a wait for another program's write lock) call Wait every few thousand
+// steps of their program and every few milliseconds of a wait: a window handles its messages there.
+// Wait answering false stops that work, and the read raises EAbort (a quiet stop, not an error).
+// Wait never runs inside itself: a data set used from it would run SQLite inside its own step. Wait
+// must not raise (SQLite's own frames lie between it and the step): what it raises stops the work
+// as false does, and is lost.
+class TDBWaitScope {
+public:
+  explicit TDBWaitScope(std::function<bool()> Wait);
+  ~TDBWaitScope();
+  TDBWaitScope(const TDBWaitScope&) = delete;
+  TDBWaitScope& operator=(const TDBWaitScope&) = delete;
+  // Runs the innermost scope's Wait on this thread: false when it asks to stop.
+  static bool Waiting();
+
+private:
+  std::function<bool()> FWait;
+  TDBWaitScope* FOuter;
+  bool FInside = false;
+};
+
 class TDBDataSet : public TDataSet {
   DECLARE_CLASSINFO(TDBDataSet)
 public:
@@ -142,6 +165,8 @@ protected:
   std::string SourceIdentity() const override;
   // Raises EDatabaseError with SQLite's message.
   [[noreturn]] static void RaiseSQLite(sqlite3* Db, const std::string& Context);
+  // Lets the innermost TDBWaitScope run during Db's long work.
+  static void WatchLongWork(sqlite3* Db);
   static sqlite3* OpenDatabase(const std::string& Path, bool Write);
   // Between opening the database and preparing the select.
   virtual void BeforeSelect(sqlite3* /*Db*/) {}
@@ -178,6 +203,11 @@ private:
   std::string FDatabaseName;
   sqlite3* FDb = nullptr;
   sqlite3_stmt* FStmt = nullptr;  // finalized once it handed over its last row
+  bool FStepping = false;         // inside a step of the select or of a count
+  // A wait scope may stop the step: the select's first (a failed opening leaves nothing behind) or
+  // a count's. A stop in a later step would leave the select half read.
+  bool FStoppable = false;
+  static int BetweenSteps(void* DataSet);
   int64_t FCount = -1;            // counted once a reading
   std::string FReadError;         // the reading failed: every later step raises this
   uint64_t FReadMoment = 0;       // the read moment the reading began at; 0 for none

@@ -77,7 +77,7 @@ sqlite3* TDBDataSet::OpenForEditing(const std::string& Path) {
     sqlite3_close(Db);
     throw EDatabaseError(Format(SDatabaseOpenError, {Path, Msg}));
   }
-  sqlite3_busy_timeout(Db, 5000);
+  WatchLongWork(Db);
   // A select that writes (INSERT ... RETURNING, a pragma that sets) fails instead of writing.
   sqlite3_exec(Db, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
   return Db;

@@ -21,6 +21,8 @@ public:
   // The root of the node tree (the command's tree child), null when none. A command given a
   // frozen tree makes its nodes here, the first time they are asked for.
   TppOutlineNode* Tree() const;
+  // The frozen tree not yet made into nodes: null once made, or when the tree came as nodes.
+  const std::shared_ptr<const TppOutlineSnapshot>& Snapshot() const { return FSnapshot; }
   // Takes a frozen tree (shared with other pages) in place of the tree held before.
   void SetSnapshot(std::shared_ptr<const TppOutlineSnapshot> Snapshot);
   // Takes Root as the tree, freeing the tree held before (null: none).

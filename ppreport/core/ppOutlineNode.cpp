@@ -30,6 +30,8 @@ struct TppOutlineNode::TFreezing {
   // pages among them (no target takes two page nodes of one page).
   TppFrozenList<std::shared_ptr<const TppOutlineSnapshot>> Out;
   std::vector<std::optional<int>> Refs;
+  // The nodes of Out's first i + 1 snapshots, their descendants included.
+  std::vector<int64_t> Sums;
   std::set<int> Pages;
   // As a node whose children went into a target: that target (by its serial number: a freed
   // record's address may come back), its size before them, its size after each child, and how
@@ -45,12 +47,15 @@ struct TppOutlineNode::TFreezing {
     for (size_t I = Size; I < Refs.size(); ++I)
       if (Refs[I]) Pages.erase(*Refs[I]);
     Refs.resize(Size);
+    Sums.resize(Size);
     Out = Out.Truncated(Size);
   }
   void Push(std::shared_ptr<const TppOutlineSnapshot> Snapshot, std::optional<int> Page) {
+    Sums.push_back(Total() + 1 + Snapshot->Descendants);
     Out = Out.PushBack(std::move(Snapshot));
     Refs.push_back(Page);
   }
+  int64_t Total() const { return Sums.empty() ? 0 : Sums.back(); }
   static uint64_t NextSerial() {
     static std::atomic<uint64_t> Last{0};
     return ++Last;
@@ -155,6 +160,7 @@ std::shared_ptr<const TppOutlineSnapshot> TppOutlineNode::Frozen() const {
     F.Start = 0;
     Lift(F, *this, false);
     Snapshot->Children = F.Out;
+    Snapshot->Descendants = F.Total();
   }
   FFrozen = std::move(Snapshot);
   return FFrozen;

@@ -21,6 +21,8 @@ struct TppOutlineSnapshot {
   TppOutlineNodeType NodeType = ntOther;
   int PageReference = 0;
   TppFrozenList<std::shared_ptr<const TppOutlineSnapshot>> Children;
+  // Every node below this one, counted as the snapshot is made (from the counts of its children).
+  int64_t Descendants = 0;
 };
 
 class TppOutlineNode : public TppTreeNode {

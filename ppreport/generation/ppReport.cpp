@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <functional>
 
+#include "platform/app/Application.h"
 #include "platform/classes/ScopeGuard.h"
+#include "platform/data/DBTables.h"
 #include "platform/rtl/SysUtils.h"
 #include "ppreport/core/ppAutoSearch.h"
 #include "ppreport/core/ppBand.h"
@@ -331,11 +333,34 @@ void TppReport::PageRequestEvent(TObject* Sender, TppPageRequest* PageRequest) {
     }
     Page->SetPrinterSetup(PrinterSetup());
     Page->SetProducer(this);
-    E->Generate(PageRequest);
-    FReadings = ReportReadings(*this);
+    try {
+      // SQLite's long work (the sort before a select's first row, a count) handles the window's
+      // messages too, at once the first time, and stops when the run is cancelled.
+      bool Waited = false;
+      TDBWaitScope Waiting([this, E, &Waited] {
+        try {
+          if (!Waited && EnableProcessMessages() && Application) Application->ProcessMessages();
+          Waited = true;
+          ProcessMessages();
+        } catch (...) {
+          // Said as the event loop says what a message raised: SQLite's frames lie below.
+          if (Application) Application->HandleException(this);
+        }
+        return !E->StopPrinting();
+      });
+      E->Generate(PageRequest);
+      FReadings = ReportReadings(*this);
+    } catch (const EAbort&) {
+      // A cancel that stopped SQLite's work stops the run as any cancel does, with no box.
+      if (!E->StopPrinting()) throw;
+      E->SetPrinting(false);
+    }
+    // Cancelar in the preview ends its run for good: the data the run opened closes at once, letting
+    // go of the database without reading the rest of a select. A print cancelled from the preview
+    // goes back to the preview's pages, made from the records as first read: those stay.
+    if (E->StopPrinting() && !E->Printing() && SameTextAscii(DeviceType(), ppScreenDeviceName)) ReleaseRunData();
     // The rest of a select, read while the report still prints (a window closed meanwhile waits for
-    // it), with the window's messages handled between slices: millions of rows never hold it, also
-    // when a cancel stopped the run.
+    // it), with the window's messages handled between slices: millions of rows never hold it.
     ReleaseDataReads(*this, [this] { ProcessMessages(); });
     FServingPageRequest = false;
     if (E->StopPrinting()) {

@@ -4,7 +4,10 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QTreeWidget>
+
+#include <chrono>
 
 #include "platform/classes/ScopeGuard.h"
 #include "ppreport/core/ppLanguage.h"
@@ -53,6 +56,11 @@ TppOutlineViewer::TppOutlineViewer(TComponent* AOwner)
   FTree->setFocusPolicy(Qt::ClickFocus);
   FTree->setContextMenuPolicy(Qt::CustomContextMenu);
   SetHotTrack(true);
+  // Rows of one line each: laying out many thousand entries measures none of them.
+  FTree->setUniformRowHeights(true);
+  FFillTimer = new QTimer(FTree);
+  FFillTimer->setSingleShot(true);
+  QObject::connect(FFillTimer, &QTimer::timeout, FTree, [this] { FillSlice(); });
   static_cast<TOutlineTree*>(FTree)->OnPress = [this](QTreeWidgetItem* Item) { GoToItem(Item); };
   QObject::connect(FTree, &QTreeWidget::itemSelectionChanged, FTree, [this] {
     if (IsUpdating()) return;
@@ -125,18 +133,29 @@ void TppOutlineViewer::SetHotTrack(bool Value) {
   SetShowHint(Value);
 }
 
+QTreeWidgetItem* TppOutlineViewer::NewItem(QTreeWidgetItem* Parent, const std::string& Caption, int Page) {
+  auto* Item = Parent ? new QTreeWidgetItem(Parent) : new QTreeWidgetItem(FTree);
+  Item->setText(0, QString::fromStdString(Caption));
+  Item->setData(0, PageRole, Page);
+  FPageItems.try_emplace(Page, Item);
+  return Item;
+}
+
 void TppOutlineViewer::AddNode(const TppOutlineNode* Node, QTreeWidgetItem* Parent) {
-  for (int I = 0; I < Node->GetChildCount(); ++I) {
-    const TppOutlineNode* Child = Node->GetOutlineChild(I);
-    if (!Child) continue;
-    auto* Item = Parent ? new QTreeWidgetItem(Parent) : new QTreeWidgetItem(FTree);
-    Item->setText(0, QString::fromStdString(Child->Caption()));
-    Item->setData(0, PageRole, Child->PageReference());
-    AddNode(Child, Item);
-  }
+  for (int I = 0; I < Node->GetChildCount(); ++I)
+    if (const TppOutlineNode* Child = Node->GetOutlineChild(I))
+      AddNode(Child, NewItem(Parent, Child->Caption(), Child->PageReference()));
 }
 
 void TppOutlineViewer::Rebuild(TppOutlineDrawCommand* Command) {
+  FCompleted = Command && Command->Completed();
+  // A tree not yet made into nodes is shown from its frozen form, by slices.
+  if (Command && Command->Snapshot()) {
+    FNodeCount = static_cast<int>(Command->Snapshot()->Descendants);
+    Fill(Command->Snapshot());
+    return;
+  }
+  StopFilling();
   SetUpdating(true);
   TFinally Done([this] {
     FTree->setUpdatesEnabled(true);
@@ -144,17 +163,84 @@ void TppOutlineViewer::Rebuild(TppOutlineDrawCommand* Command) {
   });
   FTree->setUpdatesEnabled(false);
   FTree->clear();
+  FPageItems.clear();
   const TppOutlineNode* Root = Command ? Command->Tree() : nullptr;
   if (Root) AddNode(Root, nullptr);
   FTree->expandAll();
   FNodeCount = Root ? Root->GetAbsoluteChildNodeCount() : 0;
-  const bool Complete = Command && Command->Completed();
-  if (FNodeCount > 0 && !Complete) {
+  Filled();
+}
+
+void TppOutlineViewer::Filled() {
+  if (FNodeCount > 0 && !FCompleted) {
     new QTreeWidgetItem(FTree);
     (new QTreeWidgetItem(FTree))->setText(0, QString::fromStdString(LanguageString(1045)));
   }
-  if (FNodeCount == 1 && Complete) SetHotTrack(false);
+  if (FNodeCount == 1 && FCompleted) SetHotTrack(false);
 }
+
+void TppOutlineViewer::StopFilling() {
+  FFillTimer->stop();
+  FFilling.reset();
+  FFillPath.clear();
+}
+
+void TppOutlineViewer::Fill(std::shared_ptr<const TppOutlineSnapshot> Root) {
+  StopFilling();
+  {
+    SetUpdating(true);
+    TFinally Done([this] { SetUpdating(false); });
+    FTree->clear();
+    FTree->setCurrentItem(nullptr);
+  }
+  FPageItems.clear();
+  FFilling = std::move(Root);
+  FFillPath.push_back({FFilling.get(), 0, nullptr});
+  FillSlice();
+}
+
+void TppOutlineViewer::FillSlice() {
+  using TClock = std::chrono::steady_clock;
+  if (!FFilling) return;
+  SetUpdating(true);
+  TFinally Done([this] { SetUpdating(false); });
+  const auto Start = TClock::now();
+  for (int Made = 1; !FFillPath.empty(); ++Made) {
+    TFillLevel& Level = FFillPath.back();
+    if (Level.Next >= Level.Node->Children.Size()) {
+      FFillPath.pop_back();
+      continue;
+    }
+    const TppOutlineSnapshot& Child = *Level.Node->Children[Level.Next++];
+    QTreeWidgetItem* Item = NewItem(Level.Item, Child.Caption, Child.PageReference);
+    if (!Child.Children.Empty()) {
+      // A top entry opens when all is there: entries added below an open one that shows make the
+      // tree lay out every entry it shows again, a cost of the whole tree each slice.
+      if (Level.Item) Item->setExpanded(true);
+      FFillPath.push_back({&Child, 0, Item});
+    }
+    // About 10 ms a slice (the clock read every 64 entries), at most 4,096 entries.
+    if (Made % 64 == 0 && (Made >= 4096 || TClock::now() - Start >= std::chrono::milliseconds(10))) {
+      FFillTimer->start(0);
+      return;
+    }
+  }
+  FFilling.reset();
+  for (int I = 0; I < FTree->topLevelItemCount(); ++I) FTree->topLevelItem(I)->setExpanded(true);
+  Filled();
+}
+
+namespace {
+// The tree's first entry is an outline entry (not the "no outline" node), seen without making the
+// frozen tree into nodes.
+bool FirstIsOutline(const TppOutlineDrawCommand& Command) {
+  if (const auto& Snapshot = Command.Snapshot())
+    return !Snapshot->Children.Empty() && Snapshot->Children[0]->NodeType != ntNoOutline;
+  const TppOutlineNode* Root = Command.Tree();
+  const TppOutlineNode* First = Root && Root->GetChildCount() > 0 ? Root->GetOutlineChild(0) : nullptr;
+  return First && First->NodeType() != ntNoOutline;
+}
+}  // namespace
 
 void TppOutlineViewer::UpdateForPage(TppPage* Page) {
   if (!Page) return;
@@ -168,15 +254,20 @@ void TppOutlineViewer::UpdateForPage(TppPage* Page) {
   auto* Command = dynamic_cast<TppOutlineDrawCommand*>(Page->GetOutlineDrawCommand());
   if (!Command) return;
   FCompleted = Command->Completed();
-  const TppOutlineNode* Root = Command->Tree();
-  const int Count = Root ? Root->GetAbsoluteChildNodeCount() : 0;
+  // A frozen tree says its size without being made into nodes.
+  int Count = 0;
+  if (Command->Snapshot()) {
+    Count = static_cast<int>(Command->Snapshot()->Descendants);
+  } else if (const TppOutlineNode* Root = Command->Tree()) {
+    Count = Root->GetAbsoluteChildNodeCount();
+  }
   if (FNodeCount < Count) {
     Rebuild(Command);
     return;
   }
-  if (!FCompleted) return;
-  const TppOutlineNode* First = Root && Root->GetChildCount() > 0 ? Root->GetOutlineChild(0) : nullptr;
-  if (!First || First->NodeType() == ntNoOutline) SetHotTrack(false);
+  // A tree still being shown adds its marker when all there.
+  if (!FCompleted || FFilling) return;
+  if (!FirstIsOutline(*Command)) SetHotTrack(false);
   const int Last = FTree->topLevelItemCount() - 1;
   if (Last >= 0 && FTree->topLevelItem(Last)->text(0).toStdString() == LanguageString(1045))
     delete FTree->takeTopLevelItem(Last);
@@ -184,14 +275,13 @@ void TppOutlineViewer::UpdateForPage(TppPage* Page) {
 
 void TppOutlineViewer::ScrollToPage(int PageNo) {
   if (!FTree->selectedItems().isEmpty()) return;
-  for (QTreeWidgetItemIterator It(FTree); *It; ++It)
-    if (ItemPage(*It) == PageNo) {
-      FTree->scrollToItem(*It, QAbstractItemView::PositionAtTop);
-      return;
-    }
+  if (auto It = FPageItems.find(PageNo); It != FPageItems.end())
+    FTree->scrollToItem(It->second, QAbstractItemView::PositionAtTop);
 }
 
 void TppOutlineViewer::Clear() {
+  StopFilling();
+  FPageItems.clear();
   SetUpdating(true);
   TFinally Done([this] { SetUpdating(false); });
   FTree->clear();

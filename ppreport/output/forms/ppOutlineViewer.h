@@ -6,6 +6,8 @@
 // "Visible") through its walkie-talkie.
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include <QMetaObject>
 
@@ -14,8 +16,10 @@
 
 class QMenu;
 class QTreeWidget;
+class QTimer;
 class QTreeWidgetItem;
 class TppOutlineDrawCommand;
+struct TppOutlineSnapshot;
 class TppOutlineNode;
 class TppPage;
 class TppPreview;
@@ -72,6 +76,15 @@ protected:
 private:
   void NewWalkieTalkie();
   void AddNode(const TppOutlineNode* Node, QTreeWidgetItem* Parent);
+  QTreeWidgetItem* NewItem(QTreeWidgetItem* Parent, const std::string& Caption, int Page);
+  // A frozen tree is shown a slice at a time, the window handling its messages between slices, so
+  // that a tree of many thousand entries never holds it: the first slice at once, the rest from a
+  // timer. Each entry opens as it comes, a top entry once all are there.
+  void Fill(std::shared_ptr<const TppOutlineSnapshot> Root);
+  void FillSlice();
+  void StopFilling();
+  // The tree is all there: the "...mais..." marker when incomplete, no hot track for one entry.
+  void Filled();
   void GoToItem(QTreeWidgetItem* Item);
   void SetHotTrack(bool Value);
   void FreePopupMenu();
@@ -87,6 +100,17 @@ private:
   bool FHotTrack = true;
   int FNodeCount = 0;
   int FUpdateCount = 0;
+  // The tree being shown by slices: each level's snapshot, its next child and its entry.
+  struct TFillLevel {
+    const TppOutlineSnapshot* Node;
+    size_t Next;
+    QTreeWidgetItem* Item;
+  };
+  std::shared_ptr<const TppOutlineSnapshot> FFilling;
+  std::vector<TFillLevel> FFillPath;
+  QTimer* FFillTimer = nullptr;  // child of the tree widget
+  // The first entry of each page, for ScrollToPage.
+  std::unordered_map<int, QTreeWidgetItem*> FPageItems;
   bool FGoing = false;
 };
 

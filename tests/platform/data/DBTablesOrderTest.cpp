@@ -312,3 +312,51 @@ TEST_F(SQLiteChanged, ALetGoOfReadAtItsStartOrEndKeepsItsRecords) {
   EXPECT_EQ(First, Rows(Q));
   EXPECT_EQ(static_cast<int64_t>(First.size()), Q.Fetched);
 }
+
+// While a wait scope lives, SQLite's sort before a select's first row calls its Wait (a window
+// handles its messages there), never inside Wait itself (a query opened from it works on its own);
+// Wait answering false stops the opening with EAbort and the query stays closed, to open again. A
+// count stops too, and the select goes on; a step after the first never stops, which would leave the
+// select half read.
+TEST_F(SQLiteFile, LongWorkCallsTheWaitScopeAndStopsOnlyWhereNothingIsLeftHalfRead) {
+  Exec("CREATE TABLE L (Id INTEGER PRIMARY KEY, V INTEGER);"
+       "WITH RECURSIVE S(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM S WHERE I < 20000) "
+       "INSERT INTO L SELECT I, (I * 7919) % 20011 FROM S");
+  const std::string SQL = "SELECT Id, V FROM L WHERE V >= 0 ORDER BY V";  // a count that walks the rows
+  TWindowQuery Q(nullptr);
+  Q.SetDatabaseName(Path);
+  Q.SetSQLText(SQL);
+  int Calls = 0, Depth = 0, Deepest = 0;
+  bool Go = true;
+  std::vector<std::string> Inner;
+  {
+    TDBWaitScope Scope([&] {
+      ++Calls;
+      Deepest = std::max(Deepest, ++Depth);
+      if (Calls == 1) {
+        TQuery R(nullptr);
+        R.SetDatabaseName(Path);
+        R.SetSQLText(SQL);
+        R.Open();
+        Inner = Rows(R);
+      }
+      --Depth;
+      return Go;
+    });
+    Q.Open();
+    EXPECT_GT(Calls, 1) << "the sort never called Wait";
+    EXPECT_EQ(1, Deepest);
+    EXPECT_EQ(20000u, Inner.size());
+    Go = false;
+    EXPECT_THROW(Q.RecordCount(), EAbort);
+    EXPECT_EQ(Inner, Rows(Q)) << "the steps after the first stopped";
+    Q.Close();
+    Calls = 0;
+    EXPECT_THROW(Q.Open(), EAbort);
+    EXPECT_EQ(1, Calls);
+    EXPECT_FALSE(Q.Active());
+  }
+  Q.Open();
+  EXPECT_EQ(Inner, Rows(Q));
+  EXPECT_EQ(20000, Q.RecordCount());
+}

@@ -546,8 +546,8 @@ TEST(OutlineSnapshot, FrozenTreeKeepsItsPage) {
 }
 
 // Frozen again after every change of a growing, shrinking tree (pages, groups, refused nodes whose
-// children are lifted, twin page nodes, captions), the frozen tree is what a copy made then holds,
-// and every tree frozen earlier still shows what it showed then.
+// children are lifted, twin page nodes, captions), the frozen tree is what a copy made then holds
+// and counts its nodes, and every tree frozen earlier still shows what it showed then.
 TEST(OutlineSnapshot, RefreezingFollowsEveryKindOfChange) {
   auto Root = std::make_unique<TppOutlineNode>(nullptr);
   Root->SetNodeType(ntRoot);
@@ -608,6 +608,8 @@ TEST(OutlineSnapshot, RefreezingFollowsEveryKindOfChange) {
     auto Frozen = TppOutlineNode::Freeze(Root.get());
     const std::string Copy = Dump(TppOutlineNode::CopyTree(Root.get()).get());
     ASSERT_EQ(Copy, Dump(TppOutlineNode::Thaw(*Frozen).get())) << "step " << Step;
+    // The count an outline tree shows without making the nodes.
+    ASSERT_EQ(TppOutlineNode::CopyTree(Root.get())->GetAbsoluteChildNodeCount(), Frozen->Descendants) << "step " << Step;
     if (Step % 50 == 0) Kept.emplace_back(Frozen, Copy);
   }
   for (const auto& [Frozen, Then] : Kept) EXPECT_EQ(Then, Dump(TppOutlineNode::Thaw(*Frozen).get()));

@@ -5,15 +5,19 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include "platform/app/Application.h"
+#include "platform/classes/ScopeGuard.h"
 #include "platform/forms/Forms.h"
 #include "ppreport/core/ppOutlineDrawCommand.h"
 #include "ppreport/core/ppOutlineNode.h"
 #include "ppreport/core/ppParamList.h"
 #include "ppreport/output/forms/ppOutlineViewer.h"
 #include "ppreport/output/forms/ppViewer.h"
+#include "tests/platform/forms/FormsTestUtil.h"
 #include "tests/ppreport/forms/ppOutlineTreeDriver.h"
 #include "tests/ppreport/output/ppDeviceTestSupport.h"
 
@@ -33,7 +37,8 @@ TppOutlineNode* AddOutlineNode(TppOutlineNode* Parent, const std::string& Captio
 
 // The outline as it stands at the end of page No of a three-page report: a report entry, a group
 // on page 1 and one from page 2, page entries below them; complete on the last page.
-void AddOutline(int No, TppPage& Page, bool NoOutline = false) {
+// Frozen: as a report gives it, a frozen tree not yet made into nodes.
+void AddOutline(int No, TppPage& Page, bool NoOutline = false, bool Frozen = false) {
   auto Root = std::make_unique<TppOutlineNode>(nullptr);
   Root->SetNodeType(ntRoot);
   Root->SetPageReference(-1);
@@ -48,7 +53,10 @@ void AddOutline(int No, TppPage& Page, bool NoOutline = false) {
     }
   }
   auto* Cmd = new TppOutlineDrawCommand(nullptr);
-  Cmd->SetTree(std::move(Root));
+  if (Frozen)
+    Cmd->SetSnapshot(TppOutlineNode::Freeze(Root.get()));
+  else
+    Cmd->SetTree(std::move(Root));
   Cmd->SetCompleted(NoOutline || No == 3);
   Cmd->SetPage(&Page);
 }
@@ -58,8 +66,8 @@ struct TOutlineForm {
   TppViewer* Viewer = new TppViewer(Form);
   TppOutlineViewer* Outline = new TppOutlineViewer(Form);
   TPageSource Source;
-  explicit TOutlineForm(bool NoOutline = false)
-      : Source(3, nullptr, [NoOutline](int No, TppPage& Page) { AddOutline(No, Page, NoOutline); }) {
+  explicit TOutlineForm(bool NoOutline = false, bool Frozen = false)
+      : Source(3, nullptr, [NoOutline, Frozen](int No, TppPage& Page) { AddOutline(No, Page, NoOutline, Frozen); }) {
     Form->SetBounds(0, 0, 800, 600);
     Outline->SetParent(Form);
     Outline->SetAlign(alLeft);
@@ -92,8 +100,10 @@ struct TOutlineForm {
   }
 };
 
-TEST(ppOutlineViewerTest, EntryTakesTheViewerToItsPage) {
-  TOutlineForm F;
+class ppOutlineViewerFrozen : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ppOutlineViewerFrozen, EntryTakesTheViewerToItsPage) {
+  TOutlineForm F(false, GetParam());
   ASSERT_EQ(1, F.Viewer->GetAbsolutePageNo());
   // Incomplete: the tree ends with an empty entry and "...mais...".
   EXPECT_EQ((std::vector<std::string>{"Relatório", "Ana", "Página 1", "", "...mais..."}), F.Texts());
@@ -139,12 +149,60 @@ TEST(ppOutlineViewerTest, EntryTakesTheViewerToItsPage) {
   EXPECT_EQ(0, F.Outline->NodeCount());
 }
 
-TEST(ppOutlineViewerTest, NoOutlineNodeTurnsHotTrackingOff) {
-  TOutlineForm F(true);
+INSTANTIATE_TEST_SUITE_P(NodesOrFrozen, ppOutlineViewerFrozen, ::testing::Bool());
+
+TEST_P(ppOutlineViewerFrozen, NoOutlineNodeTurnsHotTrackingOff) {
+  TOutlineForm F(true, GetParam());
   EXPECT_EQ((std::vector<std::string>{"NoOutline: DrillDown not supported"}), F.Texts());
   EXPECT_FALSE(F.Outline->HotTrack());
   F.Press("NoOutline: DrillDown not supported", Qt::LeftButton);
   EXPECT_EQ(1, F.Viewer->GetAbsolutePageNo());
+}
+
+// A frozen tree of 10,042 entries (a report, 40 groups of 250 pages, the marker of an incomplete
+// tree) is shown a slice at a time: a message posted as it begins is handled before its last entry
+// is there; then every entry is there in order, expanded, and its nodes were never made.
+TEST(ppOutlineViewerTest, ALargeTreeIsShownWithTheWindowAnswering) {
+  TForm* Form = new TForm(nullptr);
+  TFinally FreeForm([Form] { Form->Free(); });
+  auto* Outline = new TppOutlineViewer(Form);
+  Outline->SetParent(Form);
+  Form->Show();
+  auto Root = std::make_unique<TppOutlineNode>(nullptr);
+  Root->SetNodeType(ntRoot);
+  Root->SetPageReference(-1);
+  TppOutlineNode* Report = AddOutlineNode(Root.get(), "Relatório", 1, ntReport);
+  for (int G = 0; G < 40; ++G) {
+    TppOutlineNode* Group = AddOutlineNode(Report, "G" + std::to_string(G), G * 250 + 1);
+    for (int P = G * 250 + 1; P <= G * 250 + 250; ++P) AddOutlineNode(Group, "Página " + std::to_string(P), P, ntPage);
+  }
+  TppPage Page(nullptr);
+  auto* Cmd = new TppOutlineDrawCommand(nullptr);
+  Cmd->SetSnapshot(TppOutlineNode::Freeze(Root.get()));
+  Cmd->SetPage(&Page);
+  auto Count = [Outline] {
+    int N = 0;
+    for (QTreeWidgetItemIterator It(Outline->Tree()); *It; ++It) ++N;
+    return N;
+  };
+  int AtMessage = -1;
+  QTimer::singleShot(0, [&] { AtMessage = Count(); });
+  Outline->UpdateForPage(&Page);
+  EXPECT_EQ(10041, Outline->NodeCount());
+  ASSERT_TRUE(PumpUntil([&] { return Count() == 10043; })) << Count();
+  EXPECT_GE(AtMessage, 0);
+  EXPECT_LT(AtMessage, 10041) << "the message waited for the whole tree";
+  QTreeWidgetItem* Top = Outline->Tree()->topLevelItem(0);
+  ASSERT_EQ(40, Top->childCount());
+  EXPECT_TRUE(Top->isExpanded());
+  QTreeWidgetItem* Last = Top->child(39);
+  EXPECT_EQ("G39", Last->text(0).toStdString());
+  EXPECT_TRUE(Last->isExpanded());
+  ASSERT_EQ(250, Last->childCount());
+  EXPECT_EQ("Página 10000", Last->child(249)->text(0).toStdString());
+  EXPECT_EQ(10000, TppOutlineViewer::ItemPage(Last->child(249)));
+  EXPECT_EQ("...mais...", Outline->Tree()->topLevelItem(2)->text(0).toStdString());
+  EXPECT_TRUE(Cmd->Snapshot()) << "the tree was made into nodes";
 }
 
 // Hiding and showing: the menu follows, and the change is broadcast with its "Visible" value.

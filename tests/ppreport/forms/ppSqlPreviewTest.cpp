@@ -416,9 +416,9 @@ TEST_F(SqlPreviewCounted, TheRestOfTheSelectIsReadWithTheWindowAnswering) {
   EXPECT_EQ(SQLITE_OK, WriteElsewhere("DELETE FROM Linha WHERE Id > 10")) << "the file is still held";
 }
 
-// Cancelar pressed while a two-pass report counts its pages over 100,000 rows: the count stops, the
-// rest of the select is read with the window handling its messages, and the file is let go of.
-TEST_F(SqlPreviewCounted, AfterCancelarTheRestOfTheSelectIsReadWithTheWindowAnswering) {
+// Cancelar pressed while a two-pass report counts its pages over 100,000 rows: the count stops, and
+// the query the run opened closes at once, letting go of the file without reading the rest.
+TEST_F(SqlPreviewCounted, AfterCancelarTheFileIsLetGoOfWithoutReadingTheRest) {
   TCountedQuery* Q = CountedReport();
   Report->SetPassSetting(psTwoPass);
   Report->OnEndPage = [this](TObject*) {
@@ -431,10 +431,113 @@ TEST_F(SqlPreviewCounted, AfterCancelarTheRestOfTheSelectIsReadWithTheWindowAnsw
   ASSERT_TRUE(Window());
   EXPECT_FALSE(Report->Engine()->DonePrinting()) << "the count was not cancelled";
   EXPECT_LT(Report->Engine()->AbsolutePageNo(), 10);
-  EXPECT_EQ(Rows, Q->Fetched);
-  EXPECT_GT(Q->FetchedWhenHandled, Q->At);
-  EXPECT_LT(Q->FetchedWhenHandled, Rows) << "the window waited for the whole select";
+  EXPECT_LT(Q->Fetched, Q->At) << "the rest of the select was read";
+  EXPECT_FALSE(Q->Active());
   EXPECT_EQ(SQLITE_OK, WriteElsewhere("DELETE FROM Linha WHERE Id > 10")) << "the file is still held";
+}
+
+// A query that posts a message to the window as it prepares its select, before SQLite's first step
+// (where it sorts the rows of an order no index walks), noting whether the message was handled
+// while the query was still opening; the message runs Then when given.
+class TSortingQuery : public TQuery {
+public:
+  using TQuery::TQuery;
+  int Handled = 0;  // 1: while opening, 2: after
+  std::function<void()> Then;
+
+protected:
+  void InternalOpen() override {
+    FOpening = true;
+    TFinally Opened([this] { FOpening = false; });
+    TQuery::InternalOpen();
+  }
+  void BeforeSelect(sqlite3* Db) override {
+    TQuery::BeforeSelect(Db);
+    if (Handled != 0) return;
+    QTimer::singleShot(0, [this] {
+      Handled = FOpening ? 1 : 2;
+      if (Then) Then();
+    });
+  }
+
+private:
+  bool FOpening = false;
+};
+
+// A report over 100,000 rows in an order no index walks: SQLite sorts them all in its first step,
+// and the window handles its messages meanwhile. Page 1 comes; Cancelar pressed during that step
+// stops it, with no page and no error box, the window still there; the window closed during it
+// goes, and the sort stops too.
+enum class TDuringSort { Nothing, Cancelar, Close };
+
+class SqlPreviewSorting : public SqlPreviewOpen, public ::testing::WithParamInterface<TDuringSort> {};
+
+TEST_P(SqlPreviewSorting, TheWindowAnswersWhileSQLiteSortsBeforeTheFirstRow) {
+  const TDuringSort During = GetParam();
+  Table(100000);
+  auto* Service = new TScriptedDialogService;
+  TDialogServiceScope Scope{std::unique_ptr<TDialogService>(Service)};
+  Report = MakeReport(&Form, 5 * mm, false);
+  auto* Q = new TSortingQuery(&Form);
+  Q->SetDatabaseName(Path);
+  Q->SetSQLText("SELECT Id, Texto, Nome, Regiao, Marca FROM Linha ORDER BY Ordem DESC");
+  if (During == TDuringSort::Cancelar) Q->Then = [this] { ClickAt(Preview()->CancelButton, 5, 5); };
+  if (During == TDuringSort::Close) Q->Then = [this] { RequestWindowClose(Window()); };
+  static_cast<TppDataSetPipeline*>(Report->DataPipeline())->SetDataSet(Q);
+  Report->SetDeviceType("Screen");
+  Report->SetModalPreview(false);
+  Report->Print();
+  Pump();
+  EXPECT_EQ(1, Q->Handled) << "the message waited for the sort";
+  EXPECT_TRUE(Service->Calls.empty()) << "a box was shown";
+  if (During == TDuringSort::Close) {
+    EXPECT_FALSE(Window());
+    EXPECT_FALSE(Q->Active()) << "the sort went on to the first row";
+    return;
+  }
+  ASSERT_TRUE(Window());
+  if (During == TDuringSort::Cancelar) {
+    EXPECT_EQ(0, PageNo());
+    EXPECT_TRUE(Shown().empty());
+    EXPECT_FALSE(Q->Active()) << "the sort went on to the first row";
+    EXPECT_FALSE(Report->Engine()->DonePrinting());
+  } else {
+    EXPECT_EQ(1, PageNo());
+    ASSERT_FALSE(Shown().empty());
+    EXPECT_EQ("Linha 100000", Shown()[0]);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(PageCancelarOrClose, SqlPreviewSorting,
+                         ::testing::Values(TDuringSort::Nothing, TDuringSort::Cancelar, TDuringSort::Close));
+
+// Another program holds the file's write lock as the preview opens: the first read waits for it
+// with the window handling its messages, and a message handled meanwhile lets the lock go (the other
+// program commits): page 1 comes, with no box.
+TEST_F(SqlPreviewOpen, TheWindowAnswersWhileTheFirstReadWaitsForAnotherProgramsLock) {
+  Table(1000);
+  auto* Service = new TScriptedDialogService;
+  TDialogServiceScope Scope{std::unique_ptr<TDialogService>(Service)};
+  sqlite3* Other = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(Path.c_str(), &Other));
+  TFinally CloseOther([Other] { sqlite3_close(Other); });
+  ASSERT_EQ(SQLITE_OK, sqlite3_exec(Other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr));
+  Report = MakeReport(&Form, 5 * mm, false);
+  auto* Q = new TSortingQuery(&Form);
+  Q->SetDatabaseName(Path);
+  Q->SetSQLText("SELECT Id, Texto, Nome, Regiao, Marca FROM Linha ORDER BY Id");
+  Q->Then = [Other] { sqlite3_exec(Other, "COMMIT", nullptr, nullptr, nullptr); };
+  static_cast<TppDataSetPipeline*>(Report->DataPipeline())->SetDataSet(Q);
+  Report->SetDeviceType("Screen");
+  Report->SetModalPreview(false);
+  Report->Print();
+  Pump();
+  ASSERT_TRUE(Window());
+  EXPECT_EQ(1, Q->Handled) << "the message waited for the lock";
+  EXPECT_TRUE(Service->Calls.empty()) << "a box was shown";
+  EXPECT_EQ(1, PageNo());
+  ASSERT_FALSE(Shown().empty());
+  EXPECT_EQ("Linha 1", Shown()[0]);
 }
 
 // 10,000 rows in the order of a rowid, or of a plain integer column with no index. Another program
