@@ -474,6 +474,44 @@ TEST_F(SubReportTest, LookAheadTotalsAreKeptPerInstance) {
 namespace reporttest {
 namespace {
 
+// A change after a run ends the printing of every report of the tree, a sub-report's sub-report
+// included, once: later changes, with nothing printed since, leave them alone.
+TEST_F(SubReportTest, AChangeAfterARunResetsThePrintingOfEveryReportOnce) {
+  Data({2});
+  TppSubReport* S = MasterWithSub(5 * mm);
+  TppBand* Rows_ = ChildBand(S, btDetail, "Item");
+  auto* Inner = new TppSubReport(&Form);
+  Inner->SetBand(Rows_);
+  Inner->SetBounds(30 * mm, 0, 40 * mm, 5 * mm);
+  Inner->CreateReport(S->Report());
+  ChildBand(Inner, btDetail, "Qty");
+  using THeard = std::vector<std::pair<TppCommunicator*, int>>;
+  THeard Heard;
+  TppCommunicator Listener(nullptr);
+  Listener.EventMask().Include(ciProducerAfterPrint);
+  Listener.EventMask().Include(ciProducerPrintingReset);
+  Listener.OnEventNotify = [&](TppCommunicator*, TppCommunicator* Sender, int EventID, TraParamList*) {
+    Heard.emplace_back(Sender, EventID);
+  };
+  const std::vector<TppCommunicator*> Tree = {Report, S->Report(), Inner->Report()};
+  for (TppCommunicator* R : Tree) R->AddEventNotify(&Listener);
+  for (int Round = 0; Round < 2; ++Round) {
+    Run();
+    ASSERT_EQ(1, PageCount());
+    Heard.clear();
+    Label(Report->GetDetailBand(), "x", 100 * mm);
+    for (TppCommunicator* R : Tree) {
+      EXPECT_EQ(1, std::count(Heard.begin(), Heard.end(), std::pair{R, int(ciProducerPrintingReset)})) << Round;
+      EXPECT_EQ(R == Report ? 0 : 1, std::count(Heard.begin(), Heard.end(), std::pair{R, int(ciProducerAfterPrint)}))
+          << Round;
+    }
+    Heard.clear();
+    Label(Report->GetDetailBand(), "y", 130 * mm);
+    EXPECT_EQ(THeard{}, Heard) << Round;
+  }
+  for (TppCommunicator* R : Tree) R->RemoveEventNotify(&Listener);
+}
+
 // A template keeps the sub-report with its child report, the child's bands and settings.
 TEST_F(SubReportTest, TemplateKeepsTheChildReport) {
   Data({36, 3});
