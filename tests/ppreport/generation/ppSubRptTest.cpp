@@ -346,6 +346,120 @@ TEST_P(SectionAtFoot, FollowsOnItsOwnPages) {
 
 INSTANTIATE_TEST_SUITE_P(SummaryBand, SectionAtFoot, ::testing::Values(70 * mm - 1, 70 * mm, 71 * mm));
 
+// A section in the detail band, alone or beside a label (at its side, above it, below it, made
+// before or after it), the band at the page's top or below a title: each sale's items print on
+// section pages of their own, and the label on the page where its band begins, before them.
+struct TSectionBeside {
+  const char* Name;
+  bool Label;
+  int32_t LabelTop, SectionTop;
+  bool SectionFirst;  // made, and so ordered in the band, before the label
+  int32_t Title;
+};
+
+class SectionInDetail : public AtFoot, public ::testing::WithParamInterface<TSectionBeside> {};
+
+TEST_P(SectionInDetail, PrintsTheSectionForEachDetail) {
+  const TSectionBeside C = GetParam();
+  Report->SetPageLimit(12);  // a run that never ends stops here
+  Data({18, 2});
+  if (C.Title) Label(Band<TppTitleBand>(C.Title), "Title");
+  TppBand* Master = Band<TppDetailBand>(10 * mm);
+  auto* S = new TppSubReport(&Form);
+  S->SetBand(Master);
+  S->SetBounds(30 * mm, C.SectionTop, 50 * mm, 5 * mm);
+  S->CreateReport(Report);
+  S->SetDataPipeline(Items);
+  S->SetPrintBehavior(pbSection);
+  if (C.Label) {
+    TppLabel* L = Label(Master, "Sale");
+    L->SetTop(C.LabelTop);
+    if (!C.SectionFirst) Master->MoveObject(Master->IndexOfObject(L), 0);
+  }
+  TppBand* Rows_ = ChildBand(S, btDetail, "Item");
+  ASSERT_NO_THROW(Run());
+  // A label, or a title above the first sale, takes the page where the band begins; the section's
+  // pages, 16 rows each, follow it.
+  TPlaced Want;
+  int Page = 1;
+  const std::vector<int> Counts = {18, 2};
+  for (int Sale = 1; Sale <= 2; ++Sale) {
+    const int32_t Above = Sale == 1 ? C.Title : 0;
+    if (C.Label) Want.emplace_back(Page, "Sale", (10 * mm + Above + C.LabelTop) / mm);
+    if (C.Label || Above) ++Page;
+    for (int K = 1; K <= Counts[Sale - 1]; ++K)
+      Want.emplace_back(Page + (K - 1) / 16, "i" + std::to_string(Sale) + "." + std::to_string(K),
+                        10 + (K - 1) % 16 * 5);
+    Page += (Counts[Sale - 1] + 15) / 16;
+  }
+  std::sort(Want.begin(), Want.end());
+  EXPECT_EQ(Want, Placed({Master, Rows_}));
+  EXPECT_EQ(Page - 1, PageCount());
+  ExpectSinglePagesAlike();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SectionInDetail,
+                         ::testing::Values(TSectionBeside{"Alone", false, 0, 0, false, 0},
+                                           TSectionBeside{"AloneBelowATitle", false, 0, 0, false, 20 * mm},
+                                           TSectionBeside{"BesideALabel", true, 0, 0, false, 0},
+                                           TSectionBeside{"BesideALabelMadeAfterIt", true, 0, 0, true, 0},
+                                           TSectionBeside{"BelowALabel", true, 0, 5 * mm, false, 0},
+                                           TSectionBeside{"AboveALabel", true, 5 * mm, 0, true, 0},
+                                           TSectionBeside{"AboveALabelBelowATitle", true, 5 * mm, 0, true, 20 * mm}),
+                         [](const ::testing::TestParamInfo<TSectionBeside>& I) { return std::string(I.param.Name); });
+
+// A section beside a label in the title, the summary or a group footer: the label prints on the
+// page of its band, the section's pages follow it, and the report goes on after them.
+enum TSectionHost { shTitle, shSummary, shGroupFooter };
+
+class SectionBesideALabel : public AtFoot, public ::testing::WithParamInterface<TSectionHost> {};
+
+TEST_P(SectionBesideALabel, FollowsThePageOfItsBand) {
+  Report->SetPageLimit(12);
+  Data({3, 2}, false);
+  TppBand* Detail = Band<TppDetailBand>(10 * mm);
+  Field<TppDBText>(Detail, "Name", 0);
+  TppBand* Host = nullptr;
+  switch (GetParam()) {
+    case shTitle: Host = Band<TppTitleBand>(10 * mm); break;
+    case shSummary: Host = Band<TppSummaryBand>(10 * mm); break;
+    case shGroupFooter:
+      RegionGroup();
+      Host = Report->GetGroupFooterBand(0);
+      break;
+  }
+  auto* S = new TppSubReport(&Form);
+  S->SetBand(Host);
+  S->SetBounds(30 * mm, 0, 50 * mm, 5 * mm);
+  S->CreateReport(Report);
+  S->SetDataPipeline(Items);
+  S->SetPrintBehavior(pbSection);
+  Label(Host, "Label")->SetTop(5 * mm);
+  TppBand* Rows_ = ChildBand(S, btDetail, "Item");
+  ASSERT_NO_THROW(Run());
+  TPlaced Want;
+  for (const auto& [Sale, K, Top] : {std::tuple{1, 1, 10}, {1, 2, 15}, {1, 3, 20}, {2, 1, 25}, {2, 2, 30}})
+    Want.emplace_back(2, "i" + std::to_string(Sale) + "." + std::to_string(K), Top);
+  switch (GetParam()) {
+    case shTitle: Want.insert(Want.end(), {{1, "Label", 15}, {3, "n1", 10}, {3, "n2", 20}}); break;
+    case shSummary: Want.insert(Want.end(), {{1, "n1", 10}, {1, "n2", 20}, {1, "Label", 35}}); break;
+    case shGroupFooter:
+      Want.insert(Want.end(), {{1, "n1", 20}, {1, "n2", 30}, {1, "GF", 40}, {1, "3", 40}, {1, "Label", 45}});
+      break;
+  }
+  std::sort(Want.begin(), Want.end());
+  EXPECT_EQ(Want, Placed({Host, Detail, Rows_}));
+  EXPECT_EQ(GetParam() == shTitle ? 3 : 2, PageCount());
+  ExpectSinglePagesAlike();
+}
+
+INSTANTIATE_TEST_SUITE_P(Bands, SectionBesideALabel, ::testing::Values(shTitle, shSummary, shGroupFooter),
+                         [](const ::testing::TestParamInfo<TSectionHost>& I) {
+                           return std::string(I.param == shTitle     ? "Title"
+                                              : I.param == shSummary ? "Summary"
+                                                                     : "GroupFooter");
+                         });
+
 // Each instance of a drill-down sub-report has its own key; only the expanded one prints.
 TEST_F(SubReportTest, DrillDownInstancesHaveTheirOwnKeysAndExpandAlone) {
   Data({2, 3});
