@@ -408,9 +408,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, SectionInDetail,
                                            TSectionBeside{"AboveALabelBelowATitle", true, 5 * mm, 0, true, 20 * mm}),
                          [](const ::testing::TestParamInfo<TSectionBeside>& I) { return std::string(I.param.Name); });
 
-// A section beside a label in the title, the summary or a group footer: the label prints on the
-// page of its band, the section's pages follow it, and the report goes on after them.
-enum TSectionHost { shTitle, shSummary, shGroupFooter };
+// A section beside a label in the title, the summary, a group header (printed once a group) or a
+// group footer: the label prints on the page of its band, the section's pages follow it, and the
+// report goes on after them.
+enum TSectionHost { shTitle, shSummary, shGroupHeader, shGroupFooter };
 
 class SectionBesideALabel : public AtFoot, public ::testing::WithParamInterface<TSectionHost> {};
 
@@ -423,6 +424,10 @@ TEST_P(SectionBesideALabel, FollowsThePageOfItsBand) {
   switch (GetParam()) {
     case shTitle: Host = Band<TppTitleBand>(10 * mm); break;
     case shSummary: Host = Band<TppSummaryBand>(10 * mm); break;
+    case shGroupHeader:
+      RegionGroup()->SetReprintOnSubsequentPage(false);
+      Host = Report->GetGroupHeaderBand(0);
+      break;
     case shGroupFooter:
       RegionGroup();
       Host = Report->GetGroupFooterBand(0);
@@ -443,22 +448,26 @@ TEST_P(SectionBesideALabel, FollowsThePageOfItsBand) {
   switch (GetParam()) {
     case shTitle: Want.insert(Want.end(), {{1, "Label", 15}, {3, "n1", 10}, {3, "n2", 20}}); break;
     case shSummary: Want.insert(Want.end(), {{1, "n1", 10}, {1, "n2", 20}, {1, "Label", 35}}); break;
+    case shGroupHeader:
+      Want.insert(Want.end(), {{1, "GH", 10}, {1, "a", 10}, {1, "Label", 15}, {3, "n1", 10}, {3, "n2", 20}});
+      break;
     case shGroupFooter:
       Want.insert(Want.end(), {{1, "n1", 20}, {1, "n2", 30}, {1, "GF", 40}, {1, "3", 40}, {1, "Label", 45}});
       break;
   }
   std::sort(Want.begin(), Want.end());
   EXPECT_EQ(Want, Placed({Host, Detail, Rows_}));
-  EXPECT_EQ(GetParam() == shTitle ? 3 : 2, PageCount());
+  EXPECT_EQ(GetParam() == shTitle || GetParam() == shGroupHeader ? 3 : 2, PageCount());
   ExpectSinglePagesAlike();
 }
 
-INSTANTIATE_TEST_SUITE_P(Bands, SectionBesideALabel, ::testing::Values(shTitle, shSummary, shGroupFooter),
-                         [](const ::testing::TestParamInfo<TSectionHost>& I) {
-                           return std::string(I.param == shTitle     ? "Title"
-                                              : I.param == shSummary ? "Summary"
-                                                                     : "GroupFooter");
-                         });
+std::string SectionHostName(const ::testing::TestParamInfo<TSectionHost>& I) {
+  static const char* const Names[] = {"Title", "Summary", "GroupHeader", "GroupFooter"};
+  return Names[I.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Bands, SectionBesideALabel,
+                         ::testing::Values(shTitle, shSummary, shGroupHeader, shGroupFooter), SectionHostName);
 
 // Each instance of a drill-down sub-report has its own key; only the expanded one prints.
 TEST_F(SubReportTest, DrillDownInstancesHaveTheirOwnKeysAndExpandAlone) {
