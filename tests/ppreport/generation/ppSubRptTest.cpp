@@ -408,10 +408,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, SectionInDetail,
                                            TSectionBeside{"AboveALabelBelowATitle", true, 5 * mm, 0, true, 20 * mm}),
                          [](const ::testing::TestParamInfo<TSectionBeside>& I) { return std::string(I.param.Name); });
 
-// A section beside a label in the title, the summary, a group header (printed once a group) or a
-// group footer: the label prints on the page of its band, the section's pages follow it, and the
-// report goes on after them.
-enum TSectionHost { shTitle, shSummary, shGroupHeader, shGroupFooter };
+// A section beside a label in the title, the summary, a group header (printed once a group, or
+// again on each page of the group) or a group footer: the label prints on the page of its band, the
+// section's pages follow it, and the report goes on after them. A header printed again prints its
+// section no more.
+enum TSectionHost { shTitle, shSummary, shGroupHeader, shGroupHeaderAgain, shGroupFooter };
 
 class SectionBesideALabel : public AtFoot, public ::testing::WithParamInterface<TSectionHost> {};
 
@@ -425,7 +426,8 @@ TEST_P(SectionBesideALabel, FollowsThePageOfItsBand) {
     case shTitle: Host = Band<TppTitleBand>(10 * mm); break;
     case shSummary: Host = Band<TppSummaryBand>(10 * mm); break;
     case shGroupHeader:
-      RegionGroup()->SetReprintOnSubsequentPage(false);
+    case shGroupHeaderAgain:
+      RegionGroup()->SetReprintOnSubsequentPage(GetParam() == shGroupHeaderAgain);
       Host = Report->GetGroupHeaderBand(0);
       break;
     case shGroupFooter:
@@ -451,23 +453,28 @@ TEST_P(SectionBesideALabel, FollowsThePageOfItsBand) {
     case shGroupHeader:
       Want.insert(Want.end(), {{1, "GH", 10}, {1, "a", 10}, {1, "Label", 15}, {3, "n1", 10}, {3, "n2", 20}});
       break;
+    case shGroupHeaderAgain:
+      Want.insert(Want.end(), {{1, "GH", 10}, {1, "a", 10}, {1, "Label", 15}, {3, "GH", 10}, {3, "a", 10},
+                               {3, "Label", 15}, {3, "n1", 20}, {3, "n2", 30}});
+      break;
     case shGroupFooter:
       Want.insert(Want.end(), {{1, "n1", 20}, {1, "n2", 30}, {1, "GF", 40}, {1, "3", 40}, {1, "Label", 45}});
       break;
   }
   std::sort(Want.begin(), Want.end());
   EXPECT_EQ(Want, Placed({Host, Detail, Rows_}));
-  EXPECT_EQ(GetParam() == shTitle || GetParam() == shGroupHeader ? 3 : 2, PageCount());
+  EXPECT_EQ(GetParam() == shSummary || GetParam() == shGroupFooter ? 2 : 3, PageCount());
   ExpectSinglePagesAlike();
 }
 
 std::string SectionHostName(const ::testing::TestParamInfo<TSectionHost>& I) {
-  static const char* const Names[] = {"Title", "Summary", "GroupHeader", "GroupFooter"};
+  static const char* const Names[] = {"Title", "Summary", "GroupHeader", "GroupHeaderAgain", "GroupFooter"};
   return Names[I.param];
 }
 
 INSTANTIATE_TEST_SUITE_P(Bands, SectionBesideALabel,
-                         ::testing::Values(shTitle, shSummary, shGroupHeader, shGroupFooter), SectionHostName);
+                         ::testing::Values(shTitle, shSummary, shGroupHeader, shGroupHeaderAgain, shGroupFooter),
+                         SectionHostName);
 
 // Each instance of a drill-down sub-report has its own key; only the expanded one prints.
 TEST_F(SubReportTest, DrillDownInstancesHaveTheirOwnKeysAndExpandAlone) {
