@@ -474,7 +474,8 @@ bool TppCustomReport::IsPrintToDevice() const {
 }
 
 void TppCustomReport::MarkPrintingResetDue() {
-  for (TppCustomReport* R = this; R && !R->FPrintingResetDue; R = R->FParentReport) R->FPrintingResetDue = true;
+  // Every report above, whatever its own mark says: one reset alone may have cleared it.
+  for (TppCustomReport* R = this; R; R = R->FParentReport) R->FPrintingResetDue = true;
 }
 
 void TppCustomReport::BeginPrinting() {

@@ -379,8 +379,8 @@ private:
   bool FSaveAsTemplate = false;
   bool FModified = false;
   bool FPrintingAsSubReport = false;
-  // Printing began here or in a report below since the last ResetPrinting; a report that is due
-  // has every report above it due. Until then a reset (one on every change) has nothing to do.
+  // Printing began here or in a report below since the last ResetPrinting: until then a reset (one
+  // on every change) has nothing to do.
   bool FPrintingResetDue = false;
   int FUpdateCount = 0;
   TppCustomReport* FParentReport = nullptr;
