@@ -4,9 +4,9 @@
 #include "bench/PPReadShapes.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -305,16 +305,22 @@ int PPSubReportsMadeInCode(int argc, char** argv) {
     Report->SetName("Report1");
     Report->CreateMissingBands();
     TppBand* Detail = Report->GetDetailBand();
-    const auto T0 = std::chrono::steady_clock::now();
+    // The process's CPU time, which other work on a shared machine disturbs less than the clock's.
+    auto CpuUs = [] {
+      timespec T{};
+      clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &T);
+      return T.tv_sec * 1e6 + T.tv_nsec / 1e3;
+    };
+    const double T0 = CpuUs();
     for (int I = 0; I < Count; ++I) {
       auto* S = new TppSubReport(Form);
       S->SetBand(Detail);
       S->CreateReport(Report);
     }
-    const double Us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - T0).count();
+    const double Us = CpuUs() - T0;
     if (First == 0) First = Us / Count;
-    std::printf("%6d sub-reports made in code: %9.1f ms, %7.1f us each (%.2f times the first count's)\n", Count,
-                Us / 1000, Us / Count, Us / Count / First);
+    std::printf("%6d sub-reports made in code: %9.1f ms of CPU, %7.1f us each (%.2f times the first count's)\n",
+                Count, Us / 1000, Us / Count, Us / Count / First);
     std::fflush(stdout);
   }
   return 0;

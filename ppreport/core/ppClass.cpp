@@ -285,6 +285,8 @@ void TppCustomReport::SetParentReport(TppCustomReport* Report) {
   if (Report) {
     AddNotify(Report);
     SetReportDesigner(Report->GetReportDesigner());
+    // A report that has printed keeps its reset due in its new tree.
+    if (FPrintingResetDue) Report->MarkPrintingResetDue();
   }
 }
 
@@ -471,7 +473,13 @@ bool TppCustomReport::IsPrintToDevice() const {
   return false;
 }
 
+void TppCustomReport::MarkPrintingResetDue() {
+  // Every report above, whatever its own mark says: one reset alone may have cleared it.
+  for (TppCustomReport* R = this; R; R = R->FParentReport) R->FPrintingResetDue = true;
+}
+
 void TppCustomReport::BeginPrinting() {
+  MarkPrintingResetDue();
   TppProducer::BeginPrinting();
   ForEachChildReport([](TppCustomReport& Child) { Child.BeginPrinting(); });
 }
@@ -482,6 +490,10 @@ void TppCustomReport::NotifyEndPrinting() {
 }
 
 void TppCustomReport::ResetPrinting() {
+  // Nothing here or below has printed since the last reset: there is no printing to end, and the
+  // walk of the tree on every change would make building a large report quadratic.
+  if (!FPrintingResetDue) return;
+  FPrintingResetDue = false;
   ForEachChildReport([](TppCustomReport& Child) {
     Child.EndPrinting();
     Child.ResetPrinting();

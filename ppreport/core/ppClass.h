@@ -337,6 +337,7 @@ private:
   TppDataPipeline* OwnDataPipelineOf(const TppBand* Band) const;
   template <class F>
   void ForEachChildReport(F&& Visit) const;
+  void MarkPrintingResetDue();
   // A band and its objects join or leave the report's user names.
   void BandJoined(TppBand* Band);
   void BandLeft(TppBand* Band);
@@ -378,6 +379,9 @@ private:
   bool FSaveAsTemplate = false;
   bool FModified = false;
   bool FPrintingAsSubReport = false;
+  // Printing began here or in a report below since the last ResetPrinting: until then a reset (one
+  // on every change) has nothing to do.
+  bool FPrintingResetDue = false;
   int FUpdateCount = 0;
   TppCustomReport* FParentReport = nullptr;
   TppCustomEngine* FEngine = nullptr;  // owned (the report is its owner)

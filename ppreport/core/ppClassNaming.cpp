@@ -148,9 +148,14 @@ std::string TppCustomReport::GetUniqueUserName(const TComponent* Component) cons
         for (TppComponent* C : SubReports) Count(C);
       }
   } else {
-    for (TppBand* B : FBands)
-      for (int I = 0; I < B->GetObjectCount(); ++I)
-        if (TppComponent* C = B->GetObjects(I); C->InheritsFrom(*Component->ClassInfo())) Count(C);
+    // Only band objects are counted: a class outside their line (a child report, made for every
+    // sub-report) meets none of them, and the walk would make adding sub-reports quadratic.
+    const TClassInfo* Class = Component->ClassInfo();
+    const TClassInfo* Objects = &TppComponent::StaticClassInfo();
+    if (Class->InheritsFrom(Objects) || Objects->InheritsFrom(Class))
+      for (TppBand* B : FBands)
+        for (int I = 0; I < B->GetObjectCount(); ++I)
+          if (TppComponent* C = B->GetObjects(I); C->InheritsFrom(*Class)) Count(C);
   }
   int64_t N = 1;
   while (Used.count(N)) ++N;

@@ -95,12 +95,40 @@ void TppUserNameIndex::Unnumber(TEntry& E) {
   E.Counted = 0;
 }
 
+void TppUserNameIndex::Link(TEntry& E) {
+  if (!E.Key) return;
+  E.SamePrev = E.SameNext = nullptr;
+  const TKeySlot* Head = FByKey.FindIf(E.Key, [](const TKeySlot&) { return true; });
+  if (!Head) {
+    FByKey.Insert(E.Key, E.Self);
+    return;
+  }
+  // Second in the chain: the order of those under a key is their own (FindUnder sorts them).
+  TEntry& First = *EntryOf(Head->Value);
+  E.SamePrev = First.Self;
+  E.SameNext = First.SameNext;
+  if (E.SameNext) EntryOf(E.SameNext)->SamePrev = E.Self;
+  First.SameNext = E.Self;
+}
+
+void TppUserNameIndex::Unlink(TEntry& E) {
+  if (!E.Key) return;
+  if (E.SameNext) EntryOf(E.SameNext)->SamePrev = E.SamePrev;
+  if (E.SamePrev) {
+    EntryOf(E.SamePrev)->SameNext = E.SameNext;
+  } else if (E.SameNext) {
+    FByKey.Find(E.Key, E.Self)->Value = E.SameNext;  // the next one heads the chain
+  } else {
+    FByKey.Erase(E.Key, E.Self);
+  }
+  E.SamePrev = E.SameNext = nullptr;
+}
+
 void TppUserNameIndex::Add(TppCommunicator* C) {
   if (!C || Holds(C)) return;
   TEntry E{C, Key(C->GetUserName()), FNextOrder++};
   Number(E);
-  FEntries.Insert(HashPointer(C), C, E);
-  if (E.Key) FByKey.Insert(E.Key, C, E.Order);
+  Link(FEntries.Insert(HashPointer(C), C, E).Payload);
 }
 
 void TppUserNameIndex::Remove(const TComponent* C) {
@@ -108,7 +136,7 @@ void TppUserNameIndex::Remove(const TComponent* C) {
   if (!S) return;
   ++FNameEpoch;
   if (S->Payload.Key) {
-    FByKey.Erase(S->Payload.Key, S->Payload.Self);
+    Unlink(S->Payload);
     ++FEpoch;
   }
   Unnumber(S->Payload);
@@ -124,11 +152,11 @@ void TppUserNameIndex::Rekey(TppCommunicator* C) {
   const uint64_t Now = Key(C->GetUserName());
   if (Now != E.Key) {
     if (E.Key) {
-      FByKey.Erase(E.Key, C);
+      Unlink(E);
       ++FEpoch;
     }
     E.Key = Now;
-    if (Now) FByKey.Insert(Now, C, E.Order);
+    Link(E);
   }
   if (!FByName) Number(E);
 }

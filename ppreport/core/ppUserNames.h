@@ -92,20 +92,12 @@ public:
   template <class F>
   TppCommunicator* FindUnder(std::string_view Value, F&& Visit) const {
     if (Value.empty()) return nullptr;
-    const uint64_t Key = HashTextAscii(Value);
-    const TKeySlot* First = nullptr;
-    bool Several = false;
-    FByKey.FindIf(Key, [&](const TKeySlot& S) {
-      Several = First != nullptr;
-      if (!First) First = &S;
-      return Several;
-    });
-    if (!Several) return First && Visit(First->Value) ? First->Value : nullptr;
+    const TKeySlot* Head = FByKey.FindIf(HashTextAscii(Value), [](const TKeySlot&) { return true; });
+    if (!Head) return nullptr;
+    const TEntry* First = EntryOf(Head->Value);
+    if (!First->SameNext) return Visit(Head->Value) ? Head->Value : nullptr;
     std::vector<std::pair<uint64_t, TppCommunicator*>> All;
-    FByKey.FindIf(Key, [&All](const TKeySlot& S) {
-      All.emplace_back(S.Payload, S.Value);
-      return false;
-    });
+    for (const TEntry* E = First; E; E = E->SameNext ? EntryOf(E->SameNext) : nullptr) All.emplace_back(E->Order, E->Self);
     std::sort(All.begin(), All.end());
     for (const auto& [Order, C] : All)
       if (Visit(C)) return C;
@@ -122,8 +114,18 @@ private:
     const TClassInfo* Class = nullptr;
     int64_t Number = 0;
     uint64_t Counted = 0;
+    // The others filed under the same key, in a chain from the one FByKey holds: equal hashes in
+    // the open-addressed array would make one cluster that every insertion walks.
+    TppCommunicator* SamePrev = nullptr;
+    TppCommunicator* SameNext = nullptr;
   };
-  using TKeySlot = THashIndex<TppCommunicator*, uint64_t>::TSlot;  // payload: the order
+  using TKeySlot = THashIndex<TppCommunicator*>::TSlot;
+
+  const TEntry* EntryOf(const TComponent* C) const { return &FEntries.Find(HashPointer(C), C)->Payload; }
+  TEntry* EntryOf(const TComponent* C) { return &FEntries.Find(HashPointer(C), C)->Payload; }
+  // Files E under its key, or takes it out of the chain of its key.
+  void Link(TEntry& E);
+  void Unlink(TEntry& E);
 
   static uint64_t Key(std::string_view UserName) { return UserName.empty() ? 0 : HashTextAscii(UserName); }
   std::string_view Base(const TClassInfo& Class) const;
@@ -136,7 +138,7 @@ private:
   };
 
   THashIndex<const TComponent*, TEntry> FEntries;   // by pointer
-  THashIndex<TppCommunicator*, uint64_t> FByKey;    // by user name, each with its order
+  THashIndex<TppCommunicator*> FByKey;              // by user name: one of each key, the first of its chain
   uint64_t FNextOrder = 0;
   uint64_t FEpoch = 0;
   uint64_t FNameEpoch = 0;

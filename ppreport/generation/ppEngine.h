@@ -115,7 +115,8 @@ private:
   void GeneratePageBody();
   void StartPage();
   void InitPage();
-  void GenerateBody(int List, int Band);
+  // SectionGoesOn: the page follows one whose section took its break; its band is generated again.
+  void GenerateBody(int List, int Band, bool SectionGoesOn = false);
   void GenerateBandList(int List, int Start, bool Keep);
   void GenerateBands(const std::vector<TppBand*>& Bands, int Start, bool Keep, int List);
   void GenerateGroupFooters();

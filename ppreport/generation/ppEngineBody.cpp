@@ -37,7 +37,7 @@ void TppEngine::GeneratePageBody() {
   if (EngineState() & (esSectionOpened | esSectionRunning)) {
     InitPage();
     SetPageStarted(false);
-    GenerateBody(FBandListIndex, FBandIndex);
+    GenerateBody(FBandListIndex, FBandIndex, true);
     return;
   }
   StartPage();
@@ -115,10 +115,13 @@ void TppEngine::InitPage() {
   for (int I = 0; I < R->BandCount(); ++I) R->GetBands(I)->ReprintCheck();
 }
 
-void TppEngine::GenerateBody(int List, int Band) {
+void TppEngine::GenerateBody(int List, int Band, bool SectionGoesOn) {
   FBandListIndex = List;
   FBandIndex = Band;
-  while (FBandListIndex <= blGroupFooter && !FPageComplete && !StopPrinting() && !(EngineState() & esSectionOpened)) {
+  // An opened section ends the page; on the next one its band goes on, and the section starts.
+  while (FBandListIndex <= blGroupFooter && !FPageComplete && !StopPrinting() &&
+         (SectionGoesOn || !(EngineState() & esSectionOpened))) {
+    SectionGoesOn = false;
     if (FColumnar && (FColumnComplete || CurrentColumn() == 0)) {
       FColumnComplete = false;
       const int L = FBandListIndex, B = FBandIndex;

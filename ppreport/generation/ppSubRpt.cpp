@@ -674,6 +674,13 @@ void TppSubReport::SectionStep() {
   TppCustomEngine* ME = Main ? Main->Engine() : nullptr;
   if (!B || !PE || !ME) return;
   SetSpaceUsed(0);
+  // A group header printed again at the top of a later page of its group: the section printed its
+  // pages when the group began, and would otherwise print them on every page of the group.
+  if (!FSectionBreakTaken && B->GetBandType() == btGroupHeader && !B->Breaking()) {
+    SetOverFlow(false);
+    FCompleted = true;
+    return;
+  }
   bool MustStart = FChildRun;
   if (!FSectionBreakTaken) {
     FSectionBreakTaken = true;

@@ -346,6 +346,136 @@ TEST_P(SectionAtFoot, FollowsOnItsOwnPages) {
 
 INSTANTIATE_TEST_SUITE_P(SummaryBand, SectionAtFoot, ::testing::Values(70 * mm - 1, 70 * mm, 71 * mm));
 
+// A section in the detail band, alone or beside a label (at its side, above it, below it, made
+// before or after it), the band at the page's top or below a title: each sale's items print on
+// section pages of their own, and the label on the page where its band begins, before them.
+struct TSectionBeside {
+  const char* Name;
+  bool Label;
+  int32_t LabelTop, SectionTop;
+  bool SectionFirst;  // made, and so ordered in the band, before the label
+  int32_t Title;
+};
+
+class SectionInDetail : public AtFoot, public ::testing::WithParamInterface<TSectionBeside> {};
+
+TEST_P(SectionInDetail, PrintsTheSectionForEachDetail) {
+  const TSectionBeside C = GetParam();
+  Report->SetPageLimit(12);  // a run that never ends stops here
+  Data({18, 2});
+  if (C.Title) Label(Band<TppTitleBand>(C.Title), "Title");
+  TppBand* Master = Band<TppDetailBand>(10 * mm);
+  auto* S = new TppSubReport(&Form);
+  S->SetBand(Master);
+  S->SetBounds(30 * mm, C.SectionTop, 50 * mm, 5 * mm);
+  S->CreateReport(Report);
+  S->SetDataPipeline(Items);
+  S->SetPrintBehavior(pbSection);
+  if (C.Label) {
+    TppLabel* L = Label(Master, "Sale");
+    L->SetTop(C.LabelTop);
+    if (!C.SectionFirst) Master->MoveObject(Master->IndexOfObject(L), 0);
+  }
+  TppBand* Rows_ = ChildBand(S, btDetail, "Item");
+  ASSERT_NO_THROW(Run());
+  // A label, or a title above the first sale, takes the page where the band begins; the section's
+  // pages, 16 rows each, follow it.
+  TPlaced Want;
+  int Page = 1;
+  const std::vector<int> Counts = {18, 2};
+  for (int Sale = 1; Sale <= 2; ++Sale) {
+    const int32_t Above = Sale == 1 ? C.Title : 0;
+    if (C.Label) Want.emplace_back(Page, "Sale", (10 * mm + Above + C.LabelTop) / mm);
+    if (C.Label || Above) ++Page;
+    for (int K = 1; K <= Counts[Sale - 1]; ++K)
+      Want.emplace_back(Page + (K - 1) / 16, "i" + std::to_string(Sale) + "." + std::to_string(K),
+                        10 + (K - 1) % 16 * 5);
+    Page += (Counts[Sale - 1] + 15) / 16;
+  }
+  std::sort(Want.begin(), Want.end());
+  EXPECT_EQ(Want, Placed({Master, Rows_}));
+  EXPECT_EQ(Page - 1, PageCount());
+  ExpectSinglePagesAlike();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SectionInDetail,
+                         ::testing::Values(TSectionBeside{"Alone", false, 0, 0, false, 0},
+                                           TSectionBeside{"AloneBelowATitle", false, 0, 0, false, 20 * mm},
+                                           TSectionBeside{"BesideALabel", true, 0, 0, false, 0},
+                                           TSectionBeside{"BesideALabelMadeAfterIt", true, 0, 0, true, 0},
+                                           TSectionBeside{"BelowALabel", true, 0, 5 * mm, false, 0},
+                                           TSectionBeside{"AboveALabel", true, 5 * mm, 0, true, 0},
+                                           TSectionBeside{"AboveALabelBelowATitle", true, 5 * mm, 0, true, 20 * mm}),
+                         [](const ::testing::TestParamInfo<TSectionBeside>& I) { return std::string(I.param.Name); });
+
+// A section beside a label in the title, the summary, a group header (printed once a group, or
+// again on each page of the group) or a group footer: the label prints on the page of its band, the
+// section's pages follow it, and the report goes on after them. A header printed again prints its
+// section no more.
+enum TSectionHost { shTitle, shSummary, shGroupHeader, shGroupHeaderAgain, shGroupFooter };
+
+class SectionBesideALabel : public AtFoot, public ::testing::WithParamInterface<TSectionHost> {};
+
+TEST_P(SectionBesideALabel, FollowsThePageOfItsBand) {
+  Report->SetPageLimit(12);
+  Data({3, 2}, false);
+  TppBand* Detail = Band<TppDetailBand>(10 * mm);
+  Field<TppDBText>(Detail, "Name", 0);
+  TppBand* Host = nullptr;
+  switch (GetParam()) {
+    case shTitle: Host = Band<TppTitleBand>(10 * mm); break;
+    case shSummary: Host = Band<TppSummaryBand>(10 * mm); break;
+    case shGroupHeader:
+    case shGroupHeaderAgain:
+      RegionGroup()->SetReprintOnSubsequentPage(GetParam() == shGroupHeaderAgain);
+      Host = Report->GetGroupHeaderBand(0);
+      break;
+    case shGroupFooter:
+      RegionGroup();
+      Host = Report->GetGroupFooterBand(0);
+      break;
+  }
+  auto* S = new TppSubReport(&Form);
+  S->SetBand(Host);
+  S->SetBounds(30 * mm, 0, 50 * mm, 5 * mm);
+  S->CreateReport(Report);
+  S->SetDataPipeline(Items);
+  S->SetPrintBehavior(pbSection);
+  Label(Host, "Label")->SetTop(5 * mm);
+  TppBand* Rows_ = ChildBand(S, btDetail, "Item");
+  ASSERT_NO_THROW(Run());
+  TPlaced Want;
+  for (const auto& [Sale, K, Top] : {std::tuple{1, 1, 10}, {1, 2, 15}, {1, 3, 20}, {2, 1, 25}, {2, 2, 30}})
+    Want.emplace_back(2, "i" + std::to_string(Sale) + "." + std::to_string(K), Top);
+  switch (GetParam()) {
+    case shTitle: Want.insert(Want.end(), {{1, "Label", 15}, {3, "n1", 10}, {3, "n2", 20}}); break;
+    case shSummary: Want.insert(Want.end(), {{1, "n1", 10}, {1, "n2", 20}, {1, "Label", 35}}); break;
+    case shGroupHeader:
+      Want.insert(Want.end(), {{1, "GH", 10}, {1, "a", 10}, {1, "Label", 15}, {3, "n1", 10}, {3, "n2", 20}});
+      break;
+    case shGroupHeaderAgain:
+      Want.insert(Want.end(), {{1, "GH", 10}, {1, "a", 10}, {1, "Label", 15}, {3, "GH", 10}, {3, "a", 10},
+                               {3, "Label", 15}, {3, "n1", 20}, {3, "n2", 30}});
+      break;
+    case shGroupFooter:
+      Want.insert(Want.end(), {{1, "n1", 20}, {1, "n2", 30}, {1, "GF", 40}, {1, "3", 40}, {1, "Label", 45}});
+      break;
+  }
+  std::sort(Want.begin(), Want.end());
+  EXPECT_EQ(Want, Placed({Host, Detail, Rows_}));
+  EXPECT_EQ(GetParam() == shSummary || GetParam() == shGroupFooter ? 2 : 3, PageCount());
+  ExpectSinglePagesAlike();
+}
+
+std::string SectionHostName(const ::testing::TestParamInfo<TSectionHost>& I) {
+  static const char* const Names[] = {"Title", "Summary", "GroupHeader", "GroupHeaderAgain", "GroupFooter"};
+  return Names[I.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Bands, SectionBesideALabel,
+                         ::testing::Values(shTitle, shSummary, shGroupHeader, shGroupHeaderAgain, shGroupFooter),
+                         SectionHostName);
+
 // Each instance of a drill-down sub-report has its own key; only the expanded one prints.
 TEST_F(SubReportTest, DrillDownInstancesHaveTheirOwnKeysAndExpandAlone) {
   Data({2, 3});
@@ -473,6 +603,44 @@ TEST_F(SubReportTest, LookAheadTotalsAreKeptPerInstance) {
 
 namespace reporttest {
 namespace {
+
+// A change after a run ends the printing of every report of the tree, a sub-report's sub-report
+// included, once: later changes, with nothing printed since, leave them alone.
+TEST_F(SubReportTest, AChangeAfterARunResetsThePrintingOfEveryReportOnce) {
+  Data({2});
+  TppSubReport* S = MasterWithSub(5 * mm);
+  TppBand* Rows_ = ChildBand(S, btDetail, "Item");
+  auto* Inner = new TppSubReport(&Form);
+  Inner->SetBand(Rows_);
+  Inner->SetBounds(30 * mm, 0, 40 * mm, 5 * mm);
+  Inner->CreateReport(S->Report());
+  ChildBand(Inner, btDetail, "Qty");
+  using THeard = std::vector<std::pair<TppCommunicator*, int>>;
+  THeard Heard;
+  TppCommunicator Listener(nullptr);
+  Listener.EventMask().Include(ciProducerAfterPrint);
+  Listener.EventMask().Include(ciProducerPrintingReset);
+  Listener.OnEventNotify = [&](TppCommunicator*, TppCommunicator* Sender, int EventID, TraParamList*) {
+    Heard.emplace_back(Sender, EventID);
+  };
+  const std::vector<TppCommunicator*> Tree = {Report, S->Report(), Inner->Report()};
+  for (TppCommunicator* R : Tree) R->AddEventNotify(&Listener);
+  for (int Round = 0; Round < 2; ++Round) {
+    Run();
+    ASSERT_EQ(1, PageCount());
+    Heard.clear();
+    Label(Report->GetDetailBand(), "x", 100 * mm);
+    for (TppCommunicator* R : Tree) {
+      EXPECT_EQ(1, std::count(Heard.begin(), Heard.end(), std::pair{R, int(ciProducerPrintingReset)})) << Round;
+      EXPECT_EQ(R == Report ? 0 : 1, std::count(Heard.begin(), Heard.end(), std::pair{R, int(ciProducerAfterPrint)}))
+          << Round;
+    }
+    Heard.clear();
+    Label(Report->GetDetailBand(), "y", 130 * mm);
+    EXPECT_EQ(THeard{}, Heard) << Round;
+  }
+  for (TppCommunicator* R : Tree) R->RemoveEventNotify(&Listener);
+}
 
 // A template keeps the sub-report with its child report, the child's bands and settings.
 TEST_F(SubReportTest, TemplateKeepsTheChildReport) {
