@@ -308,7 +308,7 @@ sqlite3* TDbReadMoment::ConnectionFor(sqlite3* Own) {
     throw EDatabaseError(Format(SDatabaseOpenError, {Name, Msg}));
   }
   TOnException Close([Db] { sqlite3_close(Db); });
-  WatchLongWork(Db);
+  TDBDataSet::WatchLongWork(Db);
   sqlite3_exec(Db, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
   // The read begins here, not at the first select that steps.
   if (sqlite3_exec(Db, "BEGIN; SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) != SQLITE_OK)

@@ -324,7 +324,11 @@ void TppEngine::ReadSelectsBeforeCount() {
   const auto* Main = dynamic_cast<const TppEngine*>(M->Engine());
   const bool Whole = Main && Main->PageRequest()->PageSetting() == psAll;
   if (M->PassSetting() != psTwoPass && !Whole) return;
-  const auto Between = [this] { ProcessMessages(); };
+  // Cancelar stops the read there: the rest is never wanted (the preview closes the data at once).
+  const auto Between = [this] {
+    ProcessMessages();
+    if (StopPrinting()) Abort();
+  };
   for (TppDataPipeline* P : {FMasterPipeline, FDetailPipeline})
     if (P) P->ReleaseRead(Between);
   for (TppDataPipeline* P : FLookupPipelines) P->ReleaseRead(Between);
