@@ -370,6 +370,7 @@ class TCountedQuery : public TQuery {
 public:
   using TQuery::TQuery;
   int64_t Fetched = 0, At = 0, FetchedWhenHandled = -1;
+  std::function<void()> Then;  // run by the message posted at row At
 
 protected:
   void InternalOpen() override {
@@ -378,7 +379,11 @@ protected:
   }
   bool FetchRecord() override {
     const bool Got = TQuery::FetchRecord();
-    if (Got && ++Fetched == At) QTimer::singleShot(0, [this] { FetchedWhenHandled = Fetched; });
+    if (Got && ++Fetched == At)
+      QTimer::singleShot(0, [this] {
+        FetchedWhenHandled = Fetched;
+        if (Then) Then();
+      });
     return Got;
   }
 };
@@ -416,22 +421,22 @@ TEST_F(SqlPreviewCounted, TheRestOfTheSelectIsReadWithTheWindowAnswering) {
   EXPECT_EQ(SQLITE_OK, WriteElsewhere("DELETE FROM Linha WHERE Id > 10")) << "the file is still held";
 }
 
-// Cancelar pressed while a two-pass report counts its pages over 100,000 rows: the count stops, and
-// the query the run opened closes at once, letting go of the file without reading the rest.
+// Cancelar pressed while a two-pass report reads its select before it counts its pages (100,000
+// rows, pressed at row 2,000): the read and the count stop, and the report lets go of the file without
+// reading the rest of the select.
 TEST_F(SqlPreviewCounted, AfterCancelarTheFileIsLetGoOfWithoutReadingTheRest) {
   TCountedQuery* Q = CountedReport();
   Report->SetPassSetting(psTwoPass);
-  Report->OnEndPage = [this](TObject*) {
-    if (Report->Engine()->AbsolutePageNo() == 3) QTimer::singleShot(0, [this] { ClickAt(Preview()->CancelButton, 5, 5); });
-  };
+  Q->Then = [this] { ClickAt(Preview()->CancelButton, 5, 5); };
   Report->SetDeviceType("Screen");
   Report->SetModalPreview(false);
   Report->Print();
   Pump();
   ASSERT_TRUE(Window());
   EXPECT_FALSE(Report->Engine()->DonePrinting()) << "the count was not cancelled";
-  EXPECT_LT(Report->Engine()->AbsolutePageNo(), 10);
-  EXPECT_LT(Q->Fetched, Q->At) << "the rest of the select was read";
+  EXPECT_LT(Report->Engine()->AbsolutePageNo(), 2);
+  EXPECT_GE(Q->FetchedWhenHandled, Q->At);
+  EXPECT_LT(Q->Fetched, Rows) << "the rest of the select was read";
   EXPECT_FALSE(Q->Active());
   EXPECT_EQ(SQLITE_OK, WriteElsewhere("DELETE FROM Linha WHERE Id > 10")) << "the file is still held";
 }
