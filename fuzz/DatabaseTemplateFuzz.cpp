@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 
+#include "fuzz/PPGenerationStart.h"
+#include "fuzz/ReaderQuestions.h"
 #include "platform/app/Application.h"
 #include "platform/app/DialogService.h"
 #include "platform/classes/Streams.h"
@@ -45,14 +47,9 @@ bool MakeTable(const std::string& Declared, const std::string& Bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  InitializeApplication(*argc, *argv, TDisplayMode::Offscreen);
-  InitializePPGeneration();
+  StartPPGenerationForFuzzing(argc, argv);
   Db = "/tmp/fuzz_database_template." + std::to_string(getpid()) + ".db";
-  std::atexit([] {
-    unlink(Db.c_str());
-    FinalizePPGeneration();
-    FinalizeApplication();
-  });
+  std::atexit([] { unlink(Db.c_str()); });
   return 0;
 }
 
@@ -71,10 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   for (int I = 0; I < Query->ParamCount(); ++I) Query->Params().Items(I)->Name();
 
   if (!MakeTable(Declared, In.substr(Second + 1))) return 0;
-  auto* Dialogs = new TScriptedDialogService;
-  Dialogs->Answer(mrIgnore);
-  Dialogs->Answer(mrAll);
-  TDialogServiceScope Scope{std::unique_ptr<TDialogService>(Dialogs)};
+  TDialogServiceScope Scope{SkipEveryReaderQuestion()};
   auto* Table = new TTable(&Owner);
   Table->SetDatabaseName(Db);
   Table->SetTableName("Templates");

@@ -11,6 +11,7 @@
 
 #include "fuzz/PPGenerationStart.h"
 #include "platform/app/Application.h"
+#include "fuzz/ReaderQuestions.h"
 #include "platform/app/DialogService.h"
 #include "platform/classes/Streams.h"
 #include "platform/rtl/Variants.h"
@@ -62,11 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
 #else
   const TppFormatType Form = ftBinary;
 #endif
-  // Every reader question is answered "skip", then "skip all".
-  auto* Dialogs = new TScriptedDialogService;
-  Dialogs->Answer(mrIgnore);
-  Dialogs->Answer(mrAll);
-  TDialogServiceScope Scope{std::unique_ptr<TDialogService>(Dialogs)};
+  TDialogServiceScope Scope{SkipEveryReaderQuestion()};
 
   TComponent Owner(nullptr);
   auto* Report = new TppReport(&Owner);

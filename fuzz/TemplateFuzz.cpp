@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "fuzz/ReaderQuestions.h"
 #include "platform/app/DialogService.h"
 #include "platform/classes/Streams.h"
 #include "ppreport/core/PPReport.h"
@@ -33,11 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   if (Size > 0 && (Data[0] & 1) && Bytes.compare(0, Signature.size(), Signature) != 0)
     Bytes = Signature + Bytes.substr(1);
 
-  // Every reader question is answered "skip", then "skip all", then "abort".
-  auto* Dialogs = new TScriptedDialogService;
-  Dialogs->Answer(mrIgnore);
-  Dialogs->Answer(mrAll);
-  TDialogServiceScope Scope{std::unique_ptr<TDialogService>(Dialogs)};
+  TDialogServiceScope Scope{SkipEveryReaderQuestion()};
 
   TComponent Form(nullptr);
   auto* Report = new TModelReport(&Form);

@@ -237,10 +237,16 @@ int TDBDataSet::BetweenSteps(void* DataSet) {
   return Go || !static_cast<TDBDataSet*>(DataSet)->FStoppable ? 0 : 1;
 }
 
+namespace {
+std::string SQLiteMessage(sqlite3* Db, const std::string& Context) {
+  return Format(SSQLiteError, {Context, Db ? sqlite3_errmsg(Db) : SOutOfMemory});
+}
+}  // namespace
+
 void TDBDataSet::RaiseSQLite(sqlite3* Db, const std::string& Context) {
   // Only a wait scope interrupts: its user stopped the work.
   if (Db && sqlite3_errcode(Db) == SQLITE_INTERRUPT) Abort();
-  throw EDatabaseError(Format(SSQLiteError, {Context, Db ? sqlite3_errmsg(Db) : SOutOfMemory}));
+  throw EDatabaseError(SQLiteMessage(Db, Context));
 }
 
 std::string SQLiteFileName(const std::string& Path) {
@@ -494,7 +500,7 @@ bool TDBDataSet::StepRow() {
     return false;
   }
   if (Rc != SQLITE_ROW) {
-    FReadError = Format(SSQLiteError, {SSQLErrorReading, sqlite3_errmsg(sqlite3_db_handle(FStmt))});
+    FReadError = SQLiteMessage(sqlite3_db_handle(FStmt), SSQLErrorReading);
     DropStatement();
     // Stopped by its user (a wait scope): quietly, and the reading stays stopped.
     if (Rc == SQLITE_INTERRUPT) Abort();

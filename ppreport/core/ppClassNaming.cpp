@@ -46,6 +46,13 @@ uint64_t SubReportChanges = 1;
 std::vector<TTreeAddition> SubReportsNamed;
 
 bool EndsInDigit(const std::string& S) { return !S.empty() && std::isdigit(static_cast<unsigned char>(S.back())); }
+
+// A report joining a tree with sub-reports of its own changes more than its own number.
+bool HoldsSubReports(const TppCustomReport& Report) {
+  for (int I = 0; I < Report.BandCount(); ++I)
+    if (Report.GetBands(I)->HasSubReports()) return true;
+  return false;
+}
 }  // namespace
 
 void TppCustomReport::SubReportTreeChanged() {
@@ -62,16 +69,12 @@ void TppCustomReport::SubReportNamed(const TppComponent* C) {
 }
 
 void TppCustomReport::SubReportJoined(const TppComponent* C) {
-  // One that brings sub-reports of its own changes more than its own number.
-  if (const TppCustomReport* Child = C->ChildReport())
-    for (const TppBand* B : Child->FBands)
-      if (B->HasSubReports()) return SubReportTreeChanged();
+  if (const TppCustomReport* Child = C->ChildReport(); Child && HoldsSubReports(*Child)) return SubReportTreeChanged();
   SubReportNamed(C);
 }
 
 void TppCustomReport::ChildReportJoined(const TppCustomReport* Child, const TppCustomReport* Parent) {
-  for (const TppBand* B : Child->FBands)
-    if (B->HasSubReports()) return SubReportTreeChanged();
+  if (HoldsSubReports(*Child)) return SubReportTreeChanged();
   std::lock_guard<std::mutex> Lock(SubReportLock);
   SubReportsNamed.push_back({nullptr, Child, Parent});
 }

@@ -147,11 +147,20 @@ void TppOutlineViewer::AddNode(const TppOutlineNode* Node, QTreeWidgetItem* Pare
       AddNode(Child, NewItem(Parent, Child->Caption(), Child->PageReference()));
 }
 
+namespace {
+// The entries of the command's tree: a frozen tree says its size without being made into nodes.
+int OutlineNodeCount(const TppOutlineDrawCommand& Command) {
+  if (const auto& Snapshot = Command.Snapshot()) return static_cast<int>(Snapshot->Descendants);
+  const TppOutlineNode* Root = Command.Tree();
+  return Root ? Root->GetAbsoluteChildNodeCount() : 0;
+}
+}  // namespace
+
 void TppOutlineViewer::Rebuild(TppOutlineDrawCommand* Command) {
   FCompleted = Command && Command->Completed();
   // A tree not yet made into nodes is shown from its frozen form, by slices.
   if (Command && Command->Snapshot()) {
-    FNodeCount = static_cast<int>(Command->Snapshot()->Descendants);
+    FNodeCount = OutlineNodeCount(*Command);
     Fill(Command->Snapshot());
     return;
   }
@@ -167,7 +176,7 @@ void TppOutlineViewer::Rebuild(TppOutlineDrawCommand* Command) {
   const TppOutlineNode* Root = Command ? Command->Tree() : nullptr;
   if (Root) AddNode(Root, nullptr);
   FTree->expandAll();
-  FNodeCount = Root ? Root->GetAbsoluteChildNodeCount() : 0;
+  FNodeCount = Command ? OutlineNodeCount(*Command) : 0;
   Filled();
 }
 
@@ -254,14 +263,7 @@ void TppOutlineViewer::UpdateForPage(TppPage* Page) {
   auto* Command = dynamic_cast<TppOutlineDrawCommand*>(Page->GetOutlineDrawCommand());
   if (!Command) return;
   FCompleted = Command->Completed();
-  // A frozen tree says its size without being made into nodes.
-  int Count = 0;
-  if (Command->Snapshot()) {
-    Count = static_cast<int>(Command->Snapshot()->Descendants);
-  } else if (const TppOutlineNode* Root = Command->Tree()) {
-    Count = Root->GetAbsoluteChildNodeCount();
-  }
-  if (FNodeCount < Count) {
+  if (FNodeCount < OutlineNodeCount(*Command)) {
     Rebuild(Command);
     return;
   }
