@@ -1,5 +1,6 @@
 #include "platform/graphics/EmfDib.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/graphics/GraphicsConsts.h"
@@ -17,6 +18,46 @@ uint32_t Channel(uint32_t V, uint32_t Mask) {
   if (!Mask) return 0;
   uint32_t Max = Mask >> ShiftOf(Mask);
   return ((V & Mask) >> ShiftOf(Mask)) * 255 / Max;
+}
+
+// Run-length coded bits (bottom-up): runs of a count and a colour index (two alternating indices of
+// four bits in RLE4), or after a 0: 0 ends the line, 1 the bitmap, 2 moves right and up, and a
+// larger number gives that many indices as they are, padded to a word. A pixel no run reaches keeps
+// the first colour; a run past the right edge is cut there. Bits that end before the bitmap's end
+// code end it.
+template <typename TPal>
+void DecodeRle(const TByteReader& Bits, int Bpp, TDibImage& Img, const TPal& Pal) {
+  const int64_t W = Img.Width, H = Img.Height;
+  Img.Pixels.assign(static_cast<size_t>(W * H), Pal(0));
+  int64_t X = 0, Y = 0;  // Y counts from the bottom row
+  auto Put = [&](uint32_t Index) {
+    if (X < W && Y < H) Img.Pixels[static_cast<size_t>((H - 1 - Y) * W + X)] = Pal(Index);
+    ++X;
+  };
+  const size_t Size = Bits.Size();
+  for (size_t At = 0; At + 1 < Size && Y < H;) {
+    const uint8_t Count = Bits.U8(At), Value = Bits.U8(At + 1);
+    At += 2;
+    if (Count > 0) {
+      for (int I = 0; I < Count && X < W; ++I) Put(Bpp == 8 ? Value : (I & 1) ? Value & 0xF : Value >> 4);
+      X = std::min<int64_t>(X, W);
+    } else if (Value == 0) {
+      X = 0, ++Y;
+    } else if (Value == 1) {
+      break;
+    } else if (Value == 2) {
+      if (At + 1 >= Size) break;
+      X += Bits.U8(At), Y += Bits.U8(At + 1);
+      At += 2;
+    } else {
+      const size_t Bytes = Bpp == 8 ? Value : (Value + 1u) / 2;
+      if (At + Bytes > Size) break;
+      for (int I = 0; I < Value && X < W; ++I)
+        Put(Bpp == 8 ? Bits.U8(At + I) : (I & 1) ? Bits.U8(At + I / 2) & 0xF : Bits.U8(At + I / 2) >> 4);
+      X = std::min<int64_t>(X, W);
+      At += (Bytes + 1) & ~size_t{1};
+    }
+  }
 }
 }  // namespace
 
@@ -41,7 +82,10 @@ TDibImage DecodeDib(const TByteReader& Info, const TByteReader& Bits) {
   long long AbsH = std::llabs(static_cast<long long>(H));
   if (W <= 0 || AbsH == 0 || static_cast<long long>(W) * AbsH > (1LL << 26))
     throw EInvalidGraphic(SInvalidDib);
-  if (Compression != 0 && Compression != 3) throw EInvalidGraphic(SInvalidDib);
+  // BI_RGB, BI_RLE8, BI_RLE4, BI_BITFIELDS; run-length bitmaps are bottom-up only.
+  const bool Rle = Compression == 1 || Compression == 2;
+  if (Compression > 3 || (Compression == 1 && Bpp != 8) || (Compression == 2 && Bpp != 4) || (Rle && TopDown))
+    throw EInvalidGraphic(SInvalidDib);
   // Colour table for palette formats.
   std::vector<uint32_t> Palette;
   size_t EntrySize = HeaderSize == 12 ? 3 : 4;
@@ -62,14 +106,18 @@ TDibImage DecodeDib(const TByteReader& Info, const TByteReader& Bits) {
   }
   if (Bpp != 1 && Bpp != 4 && Bpp != 8 && Bpp != 16 && Bpp != 24 && Bpp != 32)
     throw EInvalidGraphic(SInvalidDib);
-  size_t Stride = (static_cast<size_t>(W) * Bpp + 31) / 32 * 4;
-  Bits.Check(0, Stride * static_cast<size_t>(AbsH));
+  auto Pal = [&](uint32_t I) { return I < Palette.size() ? Palette[I] : 0xFF000000u; };
   TDibImage Img;
   Img.Width = W;
   Img.Height = static_cast<int>(AbsH);
+  if (Rle) {
+    DecodeRle(Bits, Bpp, Img, Pal);
+    return Img;
+  }
+  size_t Stride = (static_cast<size_t>(W) * Bpp + 31) / 32 * 4;
+  Bits.Check(0, Stride * static_cast<size_t>(AbsH));
   Img.Pixels.resize(static_cast<size_t>(W) * AbsH);
   const uint8_t* Base = Bits.Data();
-  auto Pal = [&](uint32_t I) { return I < Palette.size() ? Palette[I] : 0xFF000000u; };
   for (long long Y = 0; Y < AbsH; ++Y) {
     const uint8_t* Row = Base + (TopDown ? Y : AbsH - 1 - Y) * Stride;
     uint32_t* Out = &Img.Pixels[static_cast<size_t>(Y) * W];

@@ -13,6 +13,7 @@ struct TDibImage {
 };
 
 // Decodes a BITMAPINFO (header and colour table) and its bits: 1, 4, 8, 16,
-// 24 and 32 bits per pixel, BI_RGB and BI_BITFIELDS. Raises EReadError on
+// 24 and 32 bits per pixel, BI_RGB and BI_BITFIELDS, and run-length coded
+// 8 and 4 bits (BI_RLE8, BI_RLE4). Raises EReadError on
 // bytes that do not fit; EInvalidGraphic on a kind it does not decode.
 TDibImage DecodeDib(const TByteReader& Info, const TByteReader& Bits);

@@ -18,6 +18,7 @@ inline constexpr char SUnknownExtension[] = "Extensão de arquivo de imagem desc
 inline constexpr char SVBitmaps[] = "Bitmaps";
 inline constexpr char SVJpegImageFile[] = "JPEG Image File";
 inline constexpr char SVEnhMetafiles[] = "Enhanced Metafiles";
+inline constexpr char SVMetafiles[] = "Metafiles";
 inline constexpr char SVIcons[] = "Icons";
 inline constexpr char SVPngImages[] = "Portable Network Graphics";
 inline constexpr char SVGifImages[] = "GIF Image";

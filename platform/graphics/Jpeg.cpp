@@ -24,6 +24,14 @@ struct TDecoded {
   int Width = 0, Height = 0, Components = 0;
 };
 
+// One CMYK pixel as 0xFFRRGGBB: each colour is what its ink and the black leave of the white.
+uint32_t CmykToRgb(const uint8_t* S, bool Inverted) {
+  auto Left = [&](int I) { return Inverted ? S[I] : 255 - S[I]; };
+  const uint32_t K = Left(3);
+  auto Colour = [&](int I) { return (Left(I) * K + 127) / 255; };
+  return 0xFF000000u | (Colour(0) << 16) | (Colour(1) << 8) | Colour(2);
+}
+
 // Header only (Out == nullptr) or full decode into 0xFFRRGGBB pixels.
 bool Decode(const std::vector<uint8_t>& Data, TDecoded& Info, std::vector<uint32_t>* Out) {
   jpeg_decompress_struct Cinfo;
@@ -45,7 +53,11 @@ bool Decode(const std::vector<uint8_t>& Data, TDecoded& Info, std::vector<uint32
   Info.Components = Cinfo.num_components;
   if (Out) {
     if (static_cast<int64_t>(Info.Width) * Info.Height > picturebudget::MaxDecodedBytes / 4) longjmp(Err.Jump, 1);
-    Cinfo.out_color_space = Cinfo.jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : JCS_RGB;
+    // libjpeg gives CMYK (and YCCK) only as CMYK: this converts it to RGB below.
+    const bool Cmyk = Cinfo.jpeg_color_space == JCS_CMYK || Cinfo.jpeg_color_space == JCS_YCCK;
+    Cinfo.out_color_space = Cinfo.jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : Cmyk ? JCS_CMYK : JCS_RGB;
+    // Programs that write an Adobe marker store CMYK inverted (0 is full ink).
+    const bool Inverted = Cinfo.saw_Adobe_marker;
     jpeg_start_decompress(&Cinfo);
     int N = Cinfo.output_components;
     Out->assign(static_cast<size_t>(Cinfo.output_width) * Cinfo.output_height, 0xFFFFFFFFu);
@@ -57,8 +69,9 @@ bool Decode(const std::vector<uint8_t>& Data, TDecoded& Info, std::vector<uint32
       uint32_t* Dst = &(*Out)[Y * Cinfo.output_width];
       for (JDIMENSION X = 0; X < Cinfo.output_width; ++X) {
         const uint8_t* S = &Row[X * N];
-        Dst[X] = N == 1 ? 0xFF000000u | (S[0] << 16) | (S[0] << 8) | S[0]
-                        : 0xFF000000u | (S[0] << 16) | (S[1] << 8) | S[2];
+        Dst[X] = N == 1   ? 0xFF000000u | (S[0] << 16) | (S[0] << 8) | S[0]
+                 : N == 4 ? CmykToRgb(S, Inverted)
+                          : 0xFF000000u | (S[0] << 16) | (S[1] << 8) | S[2];
       }
     }
     jpeg_finish_decompress(&Cinfo);

@@ -8,6 +8,7 @@
 #include "platform/classes/ByteReader.h"
 #include "platform/graphics/EmfPlayer.h"
 #include "platform/graphics/EmfRecorder.h"
+#include "platform/graphics/WmfPlayer.h"
 #include "platform/graphics/WmfRecorder.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/GraphicsConsts.h"
@@ -26,7 +27,13 @@ static uint32_t CheckedTotalSize(const uint8_t* Head) {
 
 void TMetafile::LoadFromStream(TStream& Stream) {
   uint8_t Head[MinHeaderSize];
-  if (Stream.Read(Head, sizeof Head) != static_cast<int64_t>(sizeof Head)) throw EInvalidGraphic(SInvalidMetafile);
+  const int64_t Start = Stream.Position();
+  const int64_t Got = Stream.Read(Head, sizeof Head);
+  if (Got >= 4 && TByteReader(Head, 4).U32(0) == WmfPlaceableKey) {
+    Stream.SetPosition(Start);
+    return LoadWmf(Stream);
+  }
+  if (Got != static_cast<int64_t>(sizeof Head)) throw EInvalidGraphic(SInvalidMetafile);
   uint32_t Total = CheckedTotalSize(Head);
   // Never allocate more than the stream can still give.
   int64_t Left = Stream.Size() - Stream.Position();
@@ -36,11 +43,43 @@ void TMetafile::LoadFromStream(TStream& Stream) {
   if (Stream.Read(Bytes.data() + sizeof Head, Total - sizeof Head) != static_cast<int64_t>(Total - sizeof Head))
     throw EInvalidGraphic(SInvalidMetafile);
   FData = std::move(Bytes);
+  FWmf.clear();
   TakeFrame();
+}
+
+// A placeable header (key, handle, bounds, units an inch, reserved, checksum), then the metafile
+// header, whose size in words counts the whole metafile.
+void TMetafile::LoadWmf(TStream& Stream) {
+  uint8_t Head[40];
+  if (Stream.Read(Head, sizeof Head) != static_cast<int64_t>(sizeof Head)) throw EInvalidGraphic(SInvalidMetafile);
+  const TByteReader H(Head, sizeof Head);
+  const int64_t W = int64_t{H.I16(10)} - H.I16(6), Ht = int64_t{H.I16(12)} - H.I16(8), Inch = H.U16(14);
+  const uint64_t Total = 22 + uint64_t{H.U32(28)} * 2;
+  if (!IsWmf(Head, sizeof Head) || W <= 0 || Ht <= 0 || Inch == 0 || Total < sizeof Head ||
+      Total - sizeof Head > static_cast<uint64_t>(std::max<int64_t>(Stream.Size() - Stream.Position(), 0)))
+    throw EInvalidGraphic(SInvalidMetafile);
+  std::vector<uint8_t> Wmf(static_cast<size_t>(Total));
+  std::memcpy(Wmf.data(), Head, sizeof Head);
+  Stream.ReadBuffer(Wmf.data() + sizeof Head, static_cast<int64_t>(Total - sizeof Head));
+  const int MMW = static_cast<int>((W * 2540 + Inch / 2) / Inch), MMH = static_cast<int>((Ht * 2540 + Inch / 2) / Inch);
+  // Played onto the screen's pixels; the player's transform keeps the metafile's own units.
+  TEmfRecorderDC Recorder(Rect(0, 0, std::max(MMW, 1), std::max(MMH, 1)));
+  const int Ppi = Recorder.PixelsPerInchX();
+  PlayWinMetaFile(Recorder, Wmf.data(), Wmf.size(),
+                  Rect(0, 0, std::max<int>(1, static_cast<int>(W * Ppi / Inch)), std::max<int>(1, static_cast<int>(Ht * Ppi / Inch))));
+  FData = Recorder.Finish();
+  FWmf = std::move(Wmf);
+  FMMWidth = std::max(MMW, 1);
+  FMMHeight = std::max(MMH, 1);
+  FEnhanced = false;
 }
 
 void TMetafile::SaveToStream(TStream& Stream) const {
   if (FData.empty()) return;
+  if (!FEnhanced && !FWmf.empty()) {
+    Stream.WriteBuffer(FWmf.data(), static_cast<int64_t>(FWmf.size()));
+    return;
+  }
   if (!FEnhanced) {
     const std::vector<uint8_t> Wmf = EmfToWmf(FData, FMMWidth, FMMHeight);
     Stream.WriteBuffer(Wmf.data(), static_cast<int64_t>(Wmf.size()));
@@ -52,11 +91,13 @@ void TMetafile::SaveToStream(TStream& Stream) const {
 void TMetafile::SetData(std::vector<uint8_t> Bytes) {
   if (Bytes.size() < MinHeaderSize || CheckedTotalSize(Bytes.data()) != Bytes.size()) throw EInvalidGraphic(SInvalidMetafile);
   FData = std::move(Bytes);
+  FWmf.clear();
   TakeFrame();
 }
 
 void TMetafile::Clear() {
   FData.clear();
+  FWmf.clear();
   FMMWidth = FMMHeight = 0;
 }
 
@@ -76,8 +117,17 @@ static int MulDiv(int A, int B, int C) {
 
 int TMetafile::Width() const { return MulDiv(FMMWidth, ScreenPixelsPerInch(), 2540); }
 int TMetafile::Height() const { return MulDiv(FMMHeight, ScreenPixelsPerInch(), 2540); }
-void TMetafile::SetWidth(int Pixels) { FMMWidth = MulDiv(Pixels, 2540, ScreenPixelsPerInch()); }
-void TMetafile::SetHeight(int Pixels) { FMMHeight = MulDiv(Pixels, 2540, ScreenPixelsPerInch()); }
+void TMetafile::SetWidth(int Pixels) { SetMMWidth(MulDiv(Pixels, 2540, ScreenPixelsPerInch())); }
+void TMetafile::SetHeight(int Pixels) { SetMMHeight(MulDiv(Pixels, 2540, ScreenPixelsPerInch())); }
+// A Windows metafile of another size is written anew from the EMF.
+void TMetafile::SetMMWidth(int V) {
+  if (V != FMMWidth) FWmf.clear();
+  FMMWidth = V;
+}
+void TMetafile::SetMMHeight(int V) {
+  if (V != FMMHeight) FWmf.clear();
+  FMMHeight = V;
+}
 int TMetafile::MMWidth() const { return FMMWidth; }
 int TMetafile::MMHeight() const { return FMMHeight; }
 

@@ -1,7 +1,9 @@
 #pragma once
 // An enhanced metafile held as its bytes. Saving writes exactly those bytes, or
 // with Enhanced false a placeable Windows metafile converted from them;
-// loading consumes exactly the byte count its header gives.
+// loading consumes exactly the byte count its header gives. A placeable
+// Windows metafile loads too: it is played into an EMF, which is what draws,
+// and it is kept to be saved as it came (Enhanced false).
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -16,8 +18,8 @@ class TMetafile : public TGraphic {
 public:
   TMetafile() = default;
 
-  // Reads one EMF at the stream's position. Raises EInvalidGraphic
-  // ("Metafile inválido") when the bytes there are not an EMF.
+  // Reads one EMF or placeable WMF at the stream's position. Raises
+  // EInvalidGraphic ("Metafile inválido") when the bytes there are neither.
   void LoadFromStream(TStream& Stream) override;
   void SaveToStream(TStream& Stream) const override;
   using TGraphic::LoadFromFile;
@@ -36,8 +38,8 @@ public:
   void SetHeight(int Pixels);
   int MMWidth() const;
   int MMHeight() const;
-  void SetMMWidth(int V) { FMMWidth = V; }
-  void SetMMHeight(int V) { FMMHeight = V; }
+  void SetMMWidth(int V);
+  void SetMMHeight(int V);
   // False: SaveToStream writes a WMF (EmfToWmf over the frame).
   bool Enhanced() const { return FEnhanced; }
   void SetEnhanced(bool V) { FEnhanced = V; }
@@ -53,7 +55,9 @@ public:
 
 private:
   void TakeFrame();
+  void LoadWmf(TStream& Stream);
   std::vector<uint8_t> FData;
+  std::vector<uint8_t> FWmf;  // the Windows metafile FData was played from, while its size holds
   int FMMWidth = 0, FMMHeight = 0;
   bool FEnhanced = true;
 };

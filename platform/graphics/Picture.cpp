@@ -37,6 +37,9 @@ std::vector<TGraphicClass>& Registry() {
                       return N >= 44 && H[0] == 1 && H[1] == 0 && H[2] == 0 && H[3] == 0 && H[40] == ' ' &&
                              H[41] == 'E' && H[42] == 'M' && H[43] == 'F';
                     }});
+    // A placeable Windows metafile: converted to an EMF as it loads.
+    List.push_back({"TMetafile", "wmf", SVMetafiles, [] { return std::make_unique<TMetafile>(); },
+                    Sig({0xD7, 0xCD, 0xC6, 0x9A})});
     List.push_back({"TIcon", "ico", SVIcons, [] { return std::make_unique<TIcon>(); }, Sig({0, 0, 1, 0})});
     // Formats this Qt reads (its plug-ins decide).
     if (RasterFormatReadable("PNG"))

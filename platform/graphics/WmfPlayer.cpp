@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -12,10 +14,9 @@
 #include "platform/graphics/GraphicsConsts.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Win1252.h"
+#include "platform/rtl/WinCodePages.h"
 
 namespace {
-constexpr uint32_t PlaceableKey = 0x9AC6CDD7;
-
 // What a WMF object slot holds; a kind not drawn here still takes its slot.
 struct TOther {};
 using TObject = std::variant<TLogPen, TLogBrush, TLogFont, TOther>;
@@ -46,6 +47,8 @@ private:
   TXForm FStart;
   int FOrgX = 0, FOrgY = 0, FExtX = 1, FExtY = 1;
   std::vector<std::optional<TObject>> FObjects;
+  std::set<int> FFree;  // the empty slots below FObjects.size()
+  uint8_t FCharSet = 0;  // of the selected font: the code page of the text records' bytes
   TEmfPlayResult FResult;
   bool FEof = false;
 };
@@ -61,8 +64,11 @@ void TWmfPlayer::Map() {
 
 int TWmfPlayer::NewSlot() {
   // A new object takes the lowest free slot, as the format's players count them.
-  auto It = std::find_if(FObjects.begin(), FObjects.end(), [](const auto& O) { return !O; });
-  if (It != FObjects.end()) return static_cast<int>(It - FObjects.begin());
+  if (!FFree.empty()) {
+    const int Slot = *FFree.begin();
+    FFree.erase(FFree.begin());
+    return Slot;
+  }
   if (FObjects.size() >= 65535) throw EReadError(SReadPastEnd);
   FObjects.emplace_back();
   return static_cast<int>(FObjects.size() - 1);
@@ -83,11 +89,20 @@ TRect TWmfPlayer::Box(const TByteReader& R, size_t At) const {
 void TWmfPlayer::Text(int X, int Y, uint32_t Options, const TRect* Clip, const TByteReader& R, size_t At, int Count,
                       size_t DxAt, bool HasDx) {
   if (Count <= 0 || !R.Has(At, static_cast<size_t>(Count))) return;
-  std::u16string S;
-  for (int I = 0; I < Count; ++I) S += static_cast<char16_t>(Win1252ToCodePoint(R.U8(At + I)));
+  // The bytes are in the code page of the selected font's character set; a double-byte character
+  // has an advance for each of its bytes, which add up to its own.
+  std::vector<uint8_t> BytesOf;
+  const std::u16string S = DecodeFromCodePage(
+      CodePageOfCharSet(FCharSet), std::string_view(reinterpret_cast<const char*>(R.Data() + At), Count), &BytesOf);
   std::vector<int> Dx;
-  if (HasDx && R.Has(DxAt, static_cast<size_t>(Count) * 2))
-    for (int I = 0; I < Count; ++I) Dx.push_back(R.I16(DxAt + 2 * I));
+  if (HasDx && R.Has(DxAt, static_cast<size_t>(Count) * 2)) {
+    size_t Byte = 0;
+    for (const uint8_t N : BytesOf) {
+      int Sum = 0;
+      for (uint8_t I = 0; I < N; ++I, ++Byte) Sum += R.I16(DxAt + 2 * Byte);
+      Dx.push_back(Sum);
+    }
+  }
   FDc.ExtTextOut(X, Y, Options & (ETO_OPAQUE | ETO_CLIPPED), Clip, S, Dx.empty() ? nullptr : Dx.data());
 }
 
@@ -145,11 +160,14 @@ void TWmfPlayer::Record(uint16_t F, const TByteReader& R) {
       if (I >= FObjects.size() || !FObjects[I]) return;
       if (auto* P = std::get_if<TLogPen>(&*FObjects[I])) FDc.SelectPen(*P);
       if (auto* B = std::get_if<TLogBrush>(&*FObjects[I])) FDc.SelectBrush(*B);
-      if (auto* Fo = std::get_if<TLogFont>(&*FObjects[I])) FDc.SelectFont(*Fo);
+      if (auto* Fo = std::get_if<TLogFont>(&*FObjects[I])) FDc.SelectFont(*Fo), FCharSet = Fo->CharSet;
       return;
     }
     case 0x01F0:
-      if (R.U16(6) < FObjects.size()) FObjects[R.U16(6)].reset();
+      if (R.U16(6) < FObjects.size() && FObjects[R.U16(6)]) {
+        FObjects[R.U16(6)].reset();
+        FFree.insert(R.U16(6));
+      }
       return;
     case 0x0214: return FDc.MoveTo(Word(1), Word(0));
     case 0x0213: return FDc.LineTo(Word(1), Word(0));
@@ -179,7 +197,8 @@ void TWmfPlayer::Record(uint16_t F, const TByteReader& R) {
       const int Count = Word(2);
       const uint32_t Options = R.U16(12);
       const bool HasRect = Options & (ETO_OPAQUE | ETO_CLIPPED);
-      const TRect Clip{Word(4), Word(5), Word(6), Word(7)};
+      // The rectangle is there only when the options name it: a short text's record ends before it.
+      const TRect Clip = HasRect ? TRect{Word(4), Word(5), Word(6), Word(7)} : TRect{};
       const size_t At = HasRect ? 22 : 14, DxAt = At + ((static_cast<size_t>(std::max(0, Count)) + 1) & ~size_t{1});
       return Text(Word(1), Word(0), Options, HasRect ? &Clip : nullptr, R, At, Count, DxAt, DxAt < R.Size());
     }
@@ -232,7 +251,7 @@ TEmfPlayResult TWmfPlayer::Play() {
 std::optional<std::pair<size_t, TRect>> Layout(const TByteReader& F) {
   size_t At = 0;
   TRect Bounds{0, 0, 1, 1};
-  if (F.Has(0, 22) && F.U32(0) == PlaceableKey) {
+  if (F.Has(0, 22) && F.U32(0) == WmfPlaceableKey) {
     Bounds = TRect{F.I16(6), F.I16(8), F.I16(10), F.I16(12)};
     At = 22;
   }

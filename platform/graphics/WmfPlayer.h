@@ -9,6 +9,9 @@
 #include "platform/graphics/DeviceContext.h"
 #include "platform/graphics/EmfPlayer.h"
 
+// The first four bytes of a placeable WMF (little-endian).
+inline constexpr uint32_t WmfPlaceableKey = 0x9AC6CDD7;
+
 // True when the bytes start as a WMF does (a placeable header, or a metafile header).
 bool IsWmf(const uint8_t* Data, size_t Size);
 // Raises EInvalidGraphic when the bytes are no WMF.

@@ -26,19 +26,26 @@ QSize BitmapSize(const TRichPicture& P) {
 }
 
 int Clamp(double V) { return static_cast<int>(std::clamp(std::lround(V), 1L, static_cast<long>(MaxIndentTwips))); }
+
+// A natural size in twips, worked out wide: a header may claim any size, and the result is one the
+// reader takes back (its goal sizes stop at a million twips).
+int Natural(double Twips) { return static_cast<int>(std::lround(std::clamp(Twips, 1.0, 1e6))); }
+
+// A coordinate of the drawn picture, far off the page for a huge stretch but always an int.
+int Coordinate(double V) { return static_cast<int>(std::clamp(V, -1e9, 1e9)); }
 }  // namespace
 
 bool SizeRichPicture(TRichPicture& P) {
-  int NaturalW = 0, NaturalH = 0;  // twips
+  double NaturalW = 0, NaturalH = 0;  // twips
   if (P.Kind == TRichPictureKind::Wmf) {
     // Its size in hundredths of a millimetre, or the window it draws in at 1440 units an inch (the
     // placeable header's inch when it has one).
     if (!IsWmf(P.Data.data(), P.Data.size())) return false;
     TByteReader R(P.Data.data(), P.Data.size());
     if (P.PicW > 0 && P.PicH > 0) {
-      NaturalW = P.PicW * 1440 / 2540, NaturalH = P.PicH * 1440 / 2540;
+      NaturalW = P.PicW * 1440.0 / 2540, NaturalH = P.PicH * 1440.0 / 2540;
     } else if (R.Has(0, 22) && R.U32(0) == 0x9AC6CDD7 && R.U16(14) > 0) {
-      NaturalW = (R.I16(10) - R.I16(6)) * 1440 / R.U16(14), NaturalH = (R.I16(12) - R.I16(8)) * 1440 / R.U16(14);
+      NaturalW = (R.I16(10) - R.I16(6)) * 1440.0 / R.U16(14), NaturalH = (R.I16(12) - R.I16(8)) * 1440.0 / R.U16(14);
     } else {
       NaturalW = NaturalH = 1440;
     }
@@ -46,20 +53,20 @@ bool SizeRichPicture(TRichPicture& P) {
     // The header's frame, in hundredths of a millimetre: left, top, right, bottom at offset 24.
     TByteReader R(P.Data.data(), P.Data.size());
     if (P.Data.size() < 88 || R.U32(0) != 1 || R.U32(40) != 0x464D4520) return false;
-    NaturalW = static_cast<int>(std::lround((int64_t{R.I32(32)} - R.I32(24)) * 1440.0 / 2540.0));
-    NaturalH = static_cast<int>(std::lround((int64_t{R.I32(36)} - R.I32(28)) * 1440.0 / 2540.0));
-    if (P.PicW > 0 && P.PicH > 0) NaturalW = P.PicW * 1440 / 2540, NaturalH = P.PicH * 1440 / 2540;
+    NaturalW = (double(R.I32(32)) - R.I32(24)) * 1440.0 / 2540.0;
+    NaturalH = (double(R.I32(36)) - R.I32(28)) * 1440.0 / 2540.0;
+    if (P.PicW > 0 && P.PicH > 0) NaturalW = P.PicW * 1440.0 / 2540, NaturalH = P.PicH * 1440.0 / 2540;
   } else {
     const QSize S = BitmapSize(P);
     if (!S.isValid() || S.isEmpty()) return false;
     // Pixels at the screen's 96 per inch: 15 twips each.
-    NaturalW = (P.PicW > 0 ? P.PicW : S.width()) * 15;
-    NaturalH = (P.PicH > 0 ? P.PicH : S.height()) * 15;
+    NaturalW = (P.PicW > 0 ? P.PicW : S.width()) * 15.0;
+    NaturalH = (P.PicH > 0 ? P.PicH : S.height()) * 15.0;
   }
-  if (P.GoalW <= 0) P.GoalW = std::max(1, NaturalW);
-  if (P.GoalH <= 0) P.GoalH = std::max(1, NaturalH);
-  P.Width = Clamp((P.GoalW - P.CropL - P.CropR) * P.ScaleX / 100.0);
-  P.Height = Clamp((P.GoalH - P.CropT - P.CropB) * P.ScaleY / 100.0);
+  if (P.GoalW <= 0) P.GoalW = Natural(NaturalW);
+  if (P.GoalH <= 0) P.GoalH = Natural(NaturalH);
+  P.Width = Clamp((double(P.GoalW) - P.CropL - P.CropR) * P.ScaleX / 100.0);
+  P.Height = Clamp((double(P.GoalH) - P.CropT - P.CropB) * P.ScaleY / 100.0);
   return true;
 }
 
@@ -72,9 +79,8 @@ void DrawRichPicture(TDeviceContext& Dc, const TRichPicture& P, const TRect& Des
   if (P.Kind == TRichPictureKind::Emf || P.Kind == TRichPictureKind::Wmf) {
     // The whole picture stretched so that its uncropped part fills Dest, clipped to Dest.
     const double W = (Dest.Right - Dest.Left) / (1 - L - R), H = (Dest.Bottom - Dest.Top) / (1 - T - B);
-    const TRect Whole{static_cast<int>(std::lround(Dest.Left - L * W)), static_cast<int>(std::lround(Dest.Top - T * H)),
-                      static_cast<int>(std::lround(Dest.Right + R * W)),
-                      static_cast<int>(std::lround(Dest.Bottom + B * H))};
+    const TRect Whole{Coordinate(Dest.Left - L * W), Coordinate(Dest.Top - T * H), Coordinate(Dest.Right + R * W),
+                      Coordinate(Dest.Bottom + B * H)};
     auto Saved = SaveDCScope(Dc);
     Dc.IntersectClipRect(Dest);
     if (P.Kind == TRichPictureKind::Emf)

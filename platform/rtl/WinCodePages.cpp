@@ -12,6 +12,8 @@ namespace {
 struct TPageTable {
   std::once_flag Once;
   std::unordered_map<char32_t, uint16_t> Bytes;  // a double-byte code has its lead byte high
+  char32_t Single[256] = {};                       // the character of each byte; 0 for none (or a lead byte)
+  std::unordered_map<uint16_t, char32_t> Pairs;    // the characters of a double-byte page's pairs
 };
 
 const std::vector<TWinCodePage> Pages = {
@@ -29,7 +31,10 @@ char32_t Decode(iconv_t Cd, const char* Bytes, size_t Count) {
   char* InP = In;
   char* OutP = reinterpret_cast<char*>(Out);
   size_t InLeft = Count, OutLeft = sizeof Out;
-  if (iconv(Cd, &InP, &InLeft, &OutP, &OutLeft) == static_cast<size_t>(-1) || InLeft != 0 ||
+  if (iconv(Cd, &InP, &InLeft, &OutP, &OutLeft) == static_cast<size_t>(-1) || InLeft != 0) return 0;
+  // The pages with combining marks (1255, 1258) hold a letter back until they know what follows it:
+  // the flush gives it out.
+  if (iconv(Cd, nullptr, nullptr, &OutP, &OutLeft) == static_cast<size_t>(-1) ||
       OutLeft != sizeof Out - sizeof(char32_t))
     return 0;
   return Out[0];
@@ -40,7 +45,10 @@ void Build(int CodePage, TPageTable& T) {
   iconv_t Cd = iconv_open("UTF-32LE", ("CP" + std::to_string(CodePage)).c_str());
   if (Cd == reinterpret_cast<iconv_t>(-1)) return;
   auto Add = [&](char32_t C, uint16_t Code) {
-    if (C != 0 && C != 0xFFFD) T.Bytes.emplace(C, Code);  // the first, shortest code wins
+    if (C == 0 || C == 0xFFFD) return;
+    T.Bytes.emplace(C, Code);  // the first, shortest code wins
+    if (Code > 0xFF) T.Pairs.emplace(Code, C);
+    else T.Single[Code] = C;
   };
   for (int B = 1; B < 256; ++B) {
     const char One = static_cast<char>(B);
@@ -73,6 +81,44 @@ int CodePageOfCharSet(uint8_t CharSet) {
   for (const TWinCodePage& P : Pages)
     if (P.CharSet == CharSet) return P.CodePage;
   return 0;
+}
+
+std::u16string DecodeFromCodePage(int CodePage, std::string_view Bytes, std::vector<uint8_t>* BytesOf) {
+  std::u16string Out;
+  Out.reserve(Bytes.size());
+  if (BytesOf) BytesOf->clear();
+  auto Put = [&Out, BytesOf](char32_t C, uint8_t Used = 1) {
+    if (C > 0xFFFF) {
+      Out += static_cast<char16_t>(0xD800 + ((C - 0x10000) >> 10));
+      Out += static_cast<char16_t>(0xDC00 + ((C - 0x10000) & 0x3FF));
+      if (BytesOf) BytesOf->insert(BytesOf->end(), {Used, 0});
+    } else {
+      Out += static_cast<char16_t>(C);
+      if (BytesOf) BytesOf->push_back(Used);
+    }
+  };
+  const TPageTable* T = CodePage == 1252 ? nullptr : TableOf(CodePage);
+  for (size_t I = 0; I < Bytes.size(); ++I) {
+    const auto B = static_cast<uint8_t>(Bytes[I]);
+    if (!T || B < 0x80) {
+      Put(B < 0x80 ? char32_t{B} : Win1252ToCodePoint(B));
+      continue;
+    }
+    if (T->Single[B]) {
+      Put(T->Single[B]);
+      continue;
+    }
+    if (I + 1 < Bytes.size()) {
+      const auto It = T->Pairs.find(static_cast<uint16_t>(B << 8 | static_cast<uint8_t>(Bytes[I + 1])));
+      if (It != T->Pairs.end()) {
+        Put(It->second, 2);
+        ++I;
+        continue;
+      }
+    }
+    Put(u'?');
+  }
+  return Out;
 }
 
 std::string EncodeInCodePage(int CodePage, char32_t C) {

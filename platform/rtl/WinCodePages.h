@@ -4,6 +4,7 @@
 // table (Win1252.h); the others are read once from the C library's converters.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct TWinCodePage {
@@ -17,5 +18,9 @@ const std::vector<TWinCodePage>& WinCodePages();
 // The code page of a font character set; 1252 for ANSI and the default, 0 for one of no page
 // (the symbol set, OEM).
 int CodePageOfCharSet(uint8_t CharSet);
+// Text written in the code page (a double-byte page's pairs read as one character); a byte the
+// page has no character for reads as '?'. A page not in the list reads as Windows-1252.
+// BytesOf, when given, gets the count of bytes each UTF-16 unit came from (0 for a low surrogate).
+std::u16string DecodeFromCodePage(int CodePage, std::string_view Bytes, std::vector<uint8_t>* BytesOf = nullptr);
 // The bytes of C in the code page (one, or two in a double-byte page); empty when it has none.
 std::string EncodeInCodePage(int CodePage, char32_t C);
