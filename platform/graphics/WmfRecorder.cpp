@@ -477,7 +477,7 @@ std::vector<TTextRun> CodePageRuns(const std::u16string& Text, const std::vector
     TTextRun& R = Runs.back();
     R.Bytes += Code;
     R.Adv.push_back(static_cast<int>(A));
-    if (Code.size() > 1) R.Adv.push_back(0);
+    R.Adv.insert(R.Adv.end(), Code.size() - 1, 0);  // a character of two bytes has one advance
     R.Width += A;
   }
   return Runs;

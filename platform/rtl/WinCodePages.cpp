@@ -13,7 +13,7 @@ struct TPageTable {
   std::once_flag Once;
   std::unordered_map<char32_t, uint16_t> Bytes;  // a double-byte code has its lead byte high
   char32_t Single[256] = {};                       // the character of each byte; 0 for none (or a lead byte)
-  std::unordered_map<uint16_t, char32_t> Pairs;    // the characters of a double-byte page's pairs
+  std::unordered_map<uint16_t, char32_t> Pairs;    // the characters of pairs: double-byte, or letter and mark
 };
 
 const std::vector<TWinCodePage> Pages = {
@@ -60,6 +60,17 @@ void Build(int CodePage, TPageTable& T) {
         const char Two[2] = {static_cast<char>(Lead), static_cast<char>(Trail)};
         Add(Decode(Cd, Two, 2), static_cast<uint16_t>(Lead << 8 | Trail));
       }
+  // Hebrew and Vietnamese write a letter the page has no byte for as its base letter and a
+  // combining mark (most Vietnamese letters with a tone): those pairs read as one character.
+  std::vector<int> Marks;
+  for (int B = 0x80; B < 256; ++B)
+    if ((T.Single[B] >= 0x300 && T.Single[B] < 0x370) || (T.Single[B] >= 0x591 && T.Single[B] < 0x5C8)) Marks.push_back(B);
+  for (int Base = 0x20; !Marks.empty() && Base < 256; ++Base)
+    for (int Mark : Marks) {
+      const char Two[2] = {static_cast<char>(Base), static_cast<char>(Mark)};
+      const char32_t C = Decode(Cd, Two, 2);
+      if (C && C != T.Single[Base]) Add(C, static_cast<uint16_t>(Base << 8 | Mark));
+    }
   iconv_close(Cd);
 }
 
@@ -100,15 +111,7 @@ std::u16string DecodeFromCodePage(int CodePage, std::string_view Bytes, std::vec
   const TPageTable* T = CodePage == 1252 ? nullptr : TableOf(CodePage);
   for (size_t I = 0; I < Bytes.size(); ++I) {
     const auto B = static_cast<uint8_t>(Bytes[I]);
-    if (!T || B < 0x80) {
-      Put(B < 0x80 ? char32_t{B} : Win1252ToCodePoint(B));
-      continue;
-    }
-    if (T->Single[B]) {
-      Put(T->Single[B]);
-      continue;
-    }
-    if (I + 1 < Bytes.size()) {
+    if (T && I + 1 < Bytes.size() && !T->Pairs.empty()) {
       const auto It = T->Pairs.find(static_cast<uint16_t>(B << 8 | static_cast<uint8_t>(Bytes[I + 1])));
       if (It != T->Pairs.end()) {
         Put(It->second, 2);
@@ -116,7 +119,8 @@ std::u16string DecodeFromCodePage(int CodePage, std::string_view Bytes, std::vec
         continue;
       }
     }
-    Put(u'?');
+    if (!T || B < 0x80) Put(B < 0x80 ? char32_t{B} : Win1252ToCodePoint(B));
+    else Put(T->Single[B] ? T->Single[B] : U'?');
   }
   return Out;
 }

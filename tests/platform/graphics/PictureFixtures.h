@@ -2,8 +2,14 @@
 // Tiny valid pictures of every format the picture classes read, for the tests and the fuzz seeds.
 // PNG and GIF are 2 x 2 pixels: red, green on top, blue, white below. The others are made by our own
 // writers: a 4 x 2 BMP and JPEG (red left half, white right half), an EMF with one red rectangle.
+// Other programs' encodings are made byte by byte: CMYK JPEGs, run-length BMPs, a placeable WMF.
+#include <jpeglib.h>
+
+#include <csetjmp>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Jpeg.h"
@@ -106,6 +112,72 @@ inline std::string IconOfPng(const std::string& PngBytes) {
   for (int I = 0; I < 4; ++I) S += static_cast<char>(Size >> (8 * I));
   for (int I = 0; I < 4; ++I) S += static_cast<char>(At >> (8 * I));
   return S + PngBytes;
+}
+
+// A 16 x 8 CMYK JPEG, left half red (magenta and yellow), right half mid grey (half the black), as
+// programs write them: Inverted with an Adobe marker (0 is full ink; most programs), YCCK, or plain
+// without the marker.
+enum class TCmyk { Inverted, Ycck, Plain };
+inline std::string CmykJpeg(TCmyk Kind) {
+  jpeg_compress_struct C;
+  jpeg_error_mgr Err;
+  C.err = jpeg_std_error(&Err);
+  jpeg_create_compress(&C);
+  unsigned char* Mem = nullptr;
+  unsigned long Size = 0;
+  jpeg_mem_dest(&C, &Mem, &Size);
+  C.image_width = 16, C.image_height = 8, C.input_components = 4, C.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&C);
+  jpeg_set_colorspace(&C, Kind == TCmyk::Ycck ? JCS_YCCK : JCS_CMYK);
+  C.write_Adobe_marker = Kind != TCmyk::Plain;
+  jpeg_set_quality(&C, 95, TRUE);
+  jpeg_start_compress(&C, TRUE);
+  std::vector<uint8_t> Row(16 * 4);
+  for (int X = 0; X < 16; ++X) {
+    const uint8_t Ink[4] = {0, uint8_t(X < 8 ? 255 : 0), uint8_t(X < 8 ? 255 : 0), uint8_t(X < 8 ? 0 : 128)};
+    for (int I = 0; I < 4; ++I) Row[4 * X + I] = Kind == TCmyk::Plain ? Ink[I] : uint8_t(255 - Ink[I]);
+  }
+  while (C.next_scanline < C.image_height) {
+    JSAMPROW P = Row.data();
+    jpeg_write_scanlines(&C, &P, 1);
+  }
+  jpeg_finish_compress(&C);
+  jpeg_destroy_compress(&C);
+  std::string S(reinterpret_cast<const char*>(Mem), Size);
+  std::free(Mem);
+  return S;
+}
+
+// A 5 x 3 bitmap run-length coded in 8 or 4 bits a pixel, colours 0 white, 1 red, 2 green, 3 blue:
+//   G G G G G      (a run of nine cut at the edge)
+//   W B W W W      (moved two right by a delta, the rest never reached)
+//   R R G B G      (a run, then three pixels as they are)
+// BMP file; the DIB alone (header, colours, bits) with Dib.
+inline std::string RleBmp(bool Four, bool Dib = false) {
+  const std::string Bits = Four ? std::string{2, 0x11, 0, 3, 0x23, 0x20, 0, 0, 0, 2, 2, 0, 1, 0x30, 0, 0, 9, 0x22, 0, 1}
+                                : std::string{2, 1, 0, 3, 2, 3, 2, 0, 0, 0, 0, 2, 2, 0, 1, 3, 0, 0, 9, 2, 0, 1};
+  std::string S;
+  auto U16 = [&S](uint32_t V) { S += char(V & 0xFF), S += char(V >> 8 & 0xFF); };
+  auto U32 = [&](uint32_t V) { U16(V & 0xFFFF), U16(V >> 16); };
+  if (!Dib) S += "BM", U32(14 + 40 + 16 + uint32_t(Bits.size())), U32(0), U32(14 + 40 + 16);
+  U32(40), U32(5), U32(3), U16(1), U16(Four ? 4 : 8), U32(Four ? 2 : 1), U32(uint32_t(Bits.size())), U32(0), U32(0);
+  U32(4), U32(0);
+  for (uint32_t Bgr : {0xFFFFFFu, 0xFF0000u, 0x00FF00u, 0x0000FFu}) U32(Bgr);  // as 0x00RRGGBB
+  return S + Bits;
+}
+
+// A placeable WMF of Width x Height hundredths of a millimetre, a red rectangle over its left half.
+inline std::string Wmf(int Width = 2540, int Height = 1270) {
+  TMetafile M;
+  M.SetMMWidth(Width);
+  M.SetMMHeight(Height);
+  {
+    TMetafileCanvas C(M);
+    C.Brush().SetColor(clRed);
+    C.FillRect(Rect(0, 0, M.Width() / 2, M.Height()));
+  }
+  M.SetEnhanced(false);
+  return Saved(M);
 }
 
 }  // namespace picturefixtures

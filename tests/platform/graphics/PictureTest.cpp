@@ -10,6 +10,8 @@
 #include "platform/graphics/Metafile.h"
 #include "platform/graphics/RasterImage.h"
 #include "platform/rtl/SysUtils.h"
+#include "tests/TestTemp.h"
+#include "tests/platform/graphics/EmfTestUtil.h"
 #include "tests/platform/graphics/PictureFixtures.h"
 
 namespace {
@@ -214,4 +216,108 @@ TEST(PictureTest, PicturesDeclaringMoreThanTheBudgetAreRefusedNamingTheirSize) {
   EXPECT_EQ(0xFFFF0000u, I.Image().ScanLine(0)[0]);
   TIcon Copy = I;
   EXPECT_EQ(&Copy.Image(), &I.Image());  // copies share the decoded pixels
+}
+
+// CMYK JPEGs as programs write them (inverted with an Adobe marker, YCCK, plain) decode to their
+// colours, in the pixels and drawn on a device.
+TEST(PictureTest, CmykJpegsDrawInTheirColours) {
+  using picturefixtures::TCmyk;
+  for (TCmyk Kind : {TCmyk::Inverted, TCmyk::Ycck, TCmyk::Plain}) {
+    SCOPED_TRACE(static_cast<int>(Kind));
+    const std::string Data = picturefixtures::CmykJpeg(Kind);
+    auto P = Load(std::vector<uint8_t>(Data.begin(), Data.end()));
+    auto* J = dynamic_cast<TJPEGImage*>(P->Graphic());
+    ASSERT_NE(J, nullptr);
+    EXPECT_EQ(J->Width(), 16);
+    EXPECT_EQ(J->Height(), 8);
+    const TBitmap& B = J->Bitmap();
+    ASSERT_EQ(B.Width(), 16);
+    const QColor Red = QColor::fromRgb(B.ScanLine(4)[2]), Grey = QColor::fromRgb(B.ScanLine(4)[13]);
+    EXPECT_NEAR(Red.red(), 255, 16);
+    EXPECT_NEAR(Red.green(), 0, 16);
+    EXPECT_NEAR(Red.blue(), 0, 16);
+    for (int Channel : {Grey.red(), Grey.green(), Grey.blue()}) EXPECT_NEAR(Channel, 127, 16);
+    const QImage Screen = StretchedInto(32, 16, Rect(0, 0, 32, 16), *J);
+    EXPECT_NEAR(qRed(Screen.pixel(4, 8)), 255, 16);
+    EXPECT_NEAR(qGreen(Screen.pixel(4, 8)), 0, 16);
+    EXPECT_NEAR(qBlue(Screen.pixel(28, 8)), 127, 16);
+  }
+}
+
+// Run-length coded bitmaps, 8 and 4 bits a pixel: as BMP files and inside a metafile's bitmap
+// record. A top-down one does not exist in the format and is refused.
+TEST(PictureTest, RunLengthBitmapsLoadAsFilesAndInsideMetafiles) {
+  constexpr uint32_t W = 0xFFFFFFFF, R = 0xFFFF0000, G = 0xFF00FF00, B = 0xFF0000FF;
+  const uint32_t Expected[3][5] = {{G, G, G, G, G}, {W, W, B, W, W}, {R, R, G, B, G}};
+  for (bool Four : {false, true}) {
+    SCOPED_TRACE(Four ? "RLE4" : "RLE8");
+    const std::string File = picturefixtures::RleBmp(Four);
+    auto P = Load(std::vector<uint8_t>(File.begin(), File.end()));
+    auto* Bmp = dynamic_cast<TBitmap*>(P->Graphic());
+    ASSERT_NE(Bmp, nullptr);
+    ASSERT_EQ(Bmp->Width(), 5);
+    ASSERT_EQ(Bmp->Height(), 3);
+    for (int Y = 0; Y < 3; ++Y)
+      for (int X = 0; X < 5; ++X) EXPECT_EQ(Bmp->ScanLine(Y)[X], Expected[Y][X]) << X << "," << Y;
+
+    // EMR_STRETCHDIBITS: bounds, dest x y, src x y w h, offsets and sizes of the header and bits,
+    // usage, raster operation, dest w h; then the DIB.
+    const std::string Dib = picturefixtures::RleBmp(Four, true);
+    const uint32_t InfoSize = 40 + 16, BitsSize = static_cast<uint32_t>(Dib.size()) - InfoSize;
+    TEmfBuilder E(1323, 794);  // 50 x 30 pixels
+    const size_t At = E.Start(81);
+    for (uint32_t F : {0u, 0u, 49u, 29u, 0u, 0u, 0u, 0u, 5u, 3u, 80u, InfoSize, 80u + InfoSize, BitsSize, 0u, 0xCC0020u,
+                       50u, 30u})
+      E.U32(F);
+    E.Raw(Dib);
+    E.Finish(At);
+    TMetafile M;
+    M.SetData(E.Done());
+    const QImage Img = StretchedInto(50, 30, Rect(0, 0, 50, 30), M);
+    for (int Y = 0; Y < 3; ++Y)
+      for (int X = 0; X < 5; ++X) EXPECT_EQ(Img.pixel(X * 10 + 5, Y * 10 + 5), Expected[Y][X]) << X << "," << Y;
+
+    std::string TopDown = File;
+    TopDown[14 + 8 + 3] = '\xFF', TopDown[14 + 8] = '\xFD';  // height -3
+    EXPECT_THROW(Load(std::vector<uint8_t>(TopDown.begin(), TopDown.end())), EInvalidGraphic);
+  }
+}
+
+// A placeable WMF goes into a picture as a metafile, by its first bytes and by its extension: it
+// has its header's size, draws, and saves as the bytes it came as.
+TEST(PictureTest, PlaceableWmfLoadsAsAMetafile) {
+  const std::string Data = picturefixtures::Wmf(2540, 1270);
+  const std::vector<uint8_t> Bytes0(Data.begin(), Data.end());
+  auto P = Load(Bytes0);
+  auto* M = dynamic_cast<TMetafile*>(P->Graphic());
+  ASSERT_NE(M, nullptr);
+  EXPECT_FALSE(M->Enhanced());
+  EXPECT_NEAR(M->MMWidth(), 2540, 3);
+  EXPECT_NEAR(M->MMHeight(), 1270, 3);
+  EXPECT_EQ(Bytes(*M), Bytes0);
+  const QImage Img = StretchedInto(100, 50, Rect(0, 0, 100, 50), *M);
+  EXPECT_EQ(Img.pixel(20, 25), 0xFFFF0000u);
+  EXPECT_EQ(Img.pixel(80, 25), 0xFFFFFFFFu);
+
+  TTestTempFiles Temp;
+  const std::string Path = Temp.Path("picture.wmf");
+  {
+    TFileStream F(Path, fmCreate);
+    F.WriteBuffer(Data.data(), static_cast<int64_t>(Data.size()));
+  }
+  TPicture FromFile;
+  FromFile.LoadFromFile(Path);
+  ASSERT_NE(dynamic_cast<TMetafile*>(FromFile.Graphic()), nullptr);
+  EXPECT_EQ(GraphicClasses::FindByExtension("wmf")->ClassName, "TMetafile");
+  // Cut short, or no size: refused as a metafile.
+  std::vector<uint8_t> Cut(Bytes0.begin(), Bytes0.end() - 10), Flat = Bytes0;
+  Flat[10] = Flat[6], Flat[11] = Flat[7];  // right = left
+  for (const auto& Bad : {Cut, Flat}) {
+    try {
+      Load(Bad);
+      ADD_FAILURE() << "loaded";
+    } catch (const EInvalidGraphic& E) {
+      EXPECT_EQ(E.Message(), SInvalidMetafile);
+    }
+  }
 }
