@@ -243,6 +243,16 @@ std::string PngHex(int W, int H) {
   return Bytes.toHex().toStdString();
 }
 
+// A placeable WMF of 32767 x 32767 units at one unit an inch, with no records.
+constexpr const char* PlaceableWmfOfOneUnitAnInch =
+    "d7cdc69a000000000000ff7fff7f0100000000000000"
+    "0100090000030c000000000003000000000003000000"
+    "0000";
+// An EMF header whose frame runs from the least to the largest 32-bit value.
+constexpr const char* EmfOfTheWholeRange =
+    "0100000058000000000000000000000064000000640000000000008000000080ffffff7fffffff7f"
+    "20454d46000001005800000001000000010000000000000000000000000000008007000038040000fc0100001e010000";
+
 const TRichPicture* OnlyPicture(const TRichEdit& E) {
   const TRichTextDocument& D = E.Document();
   const std::u16string Text = D.Text();
@@ -277,6 +287,16 @@ TEST(RichTextLayoutTest, PicturesAreReadWithTheirSizes) {
       {"binary data", "{\\pict\\pngblip\\picwgoal1440\\pichgoal720\\bin" + std::to_string(Png.size() / 2) + " " +
                           QByteArray::fromHex(QByteArray::fromStdString(Png)).toStdString() + "}",
        "a#b", 1440, 720},
+      // Sizes at the ends of what the reader takes, or headers claiming any size: the picture is
+      // as wide and high as a line may be.
+      {"largest goal, crops and scale",
+       "{\\pict\\pngblip\\picwgoal1000000\\pichgoal1000000\\piccropl-1000000\\piccropr-1000000\\piccropt-1000000"
+       "\\piccropb-1000000\\picscalex10000\\picscaley10000 " + Png + "}",
+       "a#b", MaxIndentTwips, MaxIndentTwips},
+      {"a WMF of one unit an inch", "{\\pict\\wmetafile8 " + std::string(PlaceableWmfOfOneUnitAnInch) + "}", "a#b",
+       MaxIndentTwips, MaxIndentTwips},
+      {"an EMF framed over the whole range", "{\\pict\\emfblip " + std::string(EmfOfTheWholeRange) + "}", "a#b",
+       MaxIndentTwips, MaxIndentTwips},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
