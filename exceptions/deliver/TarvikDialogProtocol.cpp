@@ -1,5 +1,8 @@
 #include "exceptions/deliver/TarvikDialogProtocol.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "platform/rtl/SysUtils.h"
 
 namespace {
@@ -84,6 +87,37 @@ TDialogParse ParseDialogMessage(std::string_view Bytes, TDialogMessage& Out, siz
 std::string DialogField(const TDialogMessage& M, std::string_view Name, const std::string& Default) {
   for (const auto& F : M)
     if (F.first == Name) return F.second;
+  return Default;
+}
+
+std::array<std::string, 7> DialogRowCells(std::string_view Row) {
+  std::array<std::string, 7> Cells;
+  for (size_t I = 0; I < Cells.size(); ++I) {
+    const size_t Tab = Row.find('\t');
+    Cells[I] = std::string(Row.substr(0, Tab));
+    if (Tab == std::string_view::npos) break;
+    Row.remove_prefix(Tab + 1);
+  }
+  return Cells;
+}
+
+long long DialogNumber(std::string_view Text, long long Default, long long Min, long long Max) {
+  const bool Minus = !Text.empty() && Text[0] == '-';
+  if (!Text.empty() && (Text[0] == '-' || Text[0] == '+')) Text.remove_prefix(1);
+  if (Text.empty() || Text.find_first_not_of("0123456789") != std::string_view::npos) return Default;
+  // Digits past what a long long holds only say the value is beyond the range.
+  long long V = 0;
+  for (char C : Text) {
+    if (V > (LLONG_MAX - 9) / 10) break;
+    V = V * 10 + (C - '0');
+  }
+  return std::clamp(Minus ? -V : V, Min, Max);
+}
+
+long long DialogNumberField(const TDialogMessage& M, std::string_view Name, long long Default, long long Min,
+                            long long Max) {
+  for (const auto& F : M)
+    if (F.first == Name) return DialogNumber(F.second, Default, Min, Max);
   return Default;
 }
 

@@ -7,6 +7,7 @@
 // reporter sends the request (the texts, the options, the rows of the lists) and reads the reply
 // (the check boxes, the terminate flag, the typed text). The progress window also reads commands
 // while it is open (status, progress, stop).
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -31,6 +32,15 @@ TDialogParse ParseDialogMessage(std::string_view Bytes, TDialogMessage& Out, siz
 std::string DialogField(const TDialogMessage& M, std::string_view Name, const std::string& Default = "");
 // Every value of the fields Name, in order.
 std::vector<std::string> DialogFields(const TDialogMessage& M, std::string_view Name);
+
+// The dialog program's reading of a request's values. A list row ("frame", "module") is its cells
+// separated by tabs: the six columns and the icon's kind, missing ones empty, more ignored.
+std::array<std::string, 7> DialogRowCells(std::string_view Row);
+// A whole number (a sign and decimal digits): Default when it is none, else clamped to Min..Max.
+long long DialogNumber(std::string_view Text, long long Default, long long Min, long long Max);
+// The number of the first field Name, as DialogNumber reads it.
+long long DialogNumberField(const TDialogMessage& M, std::string_view Name, long long Default, long long Min,
+                            long long Max);
 
 // What the dialog program answers.
 struct TDialogReply {

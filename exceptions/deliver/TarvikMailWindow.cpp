@@ -125,15 +125,7 @@ unsigned long long BootTicks() {
 
 // When the process started, in boot ticks; 0 when unknown.
 unsigned long long ProcessStart(int Pid) {
-  std::string Stat = ReadSystemFile(("/proc/" + std::to_string(Pid) + "/stat").c_str());
-  size_t Close = Stat.rfind(')');
-  if (Close == std::string::npos) return 0;
-  // After the name: state (field 3) ... starttime (field 22).
-  std::istringstream In(Stat.substr(Close + 1));
-  std::string Field;
-  for (int I = 3; I <= 22; ++I)
-    if (!(In >> Field)) return 0;
-  return std::strtoull(Field.c_str(), nullptr, 10);
+  return ProcessStartOfStat(ReadSystemFile(("/proc/" + std::to_string(Pid) + "/stat").c_str()));
 }
 
 std::string EnvOr(const char* Name, const std::string& Default) {
@@ -166,6 +158,18 @@ std::string IniValue(const std::string& Text, const std::string& Section, const 
   return {};
 }
 }  // namespace
+
+unsigned long long ProcessStartOfStat(const std::string& Stat) {
+  const size_t Close = Stat.rfind(')');
+  if (Close == std::string::npos) return 0;
+  // After the name: state (field 3) ... starttime (field 22), a number of digits only.
+  std::istringstream In(Stat.substr(Close + 1));
+  std::string Field;
+  for (int I = 3; I <= 22; ++I)
+    if (!(In >> Field)) return 0;
+  if (Field.empty() || Field.size() > 19 || Field.find_first_not_of("0123456789") != std::string::npos) return 0;
+  return std::strtoull(Field.c_str(), nullptr, 10);
+}
 
 std::vector<std::string> MailProgramWindowClasses() {
   const std::string Home = EnvOr("HOME", "");

@@ -25,6 +25,10 @@ void SetMailWindowWaitMs(int Ms);
 // entry (x-scheme-handler/mailto in mimeapps.list), the entry's name, StartupWMClass and program.
 std::vector<std::string> MailProgramWindowClasses();
 
+// A process's start in boot ticks from the text of its /proc/<pid>/stat (the name in parentheses
+// may hold anything, spaces and parentheses too); 0 when the text does not give it.
+unsigned long long ProcessStartOfStat(const std::string& Stat);
+
 class TMailWindowSearch {
 public:
   TMailWindowSearch();  // connects to the X11 display, when there is one

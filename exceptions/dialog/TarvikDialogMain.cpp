@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -120,11 +121,7 @@ QTreeWidget* MakeList(const std::vector<int>& Headers, const std::array<int, 6>&
   L->setStyleSheet("QTreeWidget { background: white; color: black; }");
   for (int C = 0; C < 6; ++C) L->setColumnWidth(C, Widths[C]);
   for (const std::string& Row : Rows) {
-    std::vector<std::string> Cells;
-    std::stringstream S(Row);
-    std::string Cell;
-    while (std::getline(S, Cell, '\t')) Cells.push_back(Cell);
-    Cells.resize(7);
+    const std::array<std::string, 7> Cells = DialogRowCells(Row);
     auto* Item = new QTreeWidgetItem;
     for (int C = 0; C < 6; ++C) Item->setText(C, QString::fromStdString(Cells[C]));
     for (int C : RightColumns) Item->setTextAlignment(C, Qt::AlignRight | Qt::AlignVCenter);
@@ -248,7 +245,7 @@ public:
     FTabs->addTab(new TPage(QText(7), FStack), QText(6));
     FTabs->addTab(new TPage(QText(9), FModules), QText(8));
     FTabs->addTab(new TPage(QText(11), MakeMemo(DialogField(Request, "cpu"))), QText(10));
-    FTabs->setCurrentIndex(std::atoi(DialogField(Request, "starttab", "0").c_str()));
+    FTabs->setCurrentIndex(static_cast<int>(DialogNumberField(Request, "starttab", 0, 0, 3)));
     FScreen = screen()->geometry().size();
     ApplyCollapsed();
     FOk->setFocus();
@@ -501,7 +498,7 @@ private:
       Pending.erase(0, Used);
       for (const auto& [Name, Value] : M) {
         if (Name == "status") FStatus->setText(QString::fromStdString(Value));
-        else if (Name == "progress") FBar->setValue(std::clamp(std::atoi(Value.c_str()), 0, 100));
+        else if (Name == "progress") FBar->setValue(static_cast<int>(DialogNumber(Value, 0, 0, 100)));
         else if (Name == "stop") accept();
       }
     }
@@ -517,7 +514,7 @@ private:
 
 // The box the request's flags describe (icon, Yes and No or OK, on top); its answer is the button.
 int RunMessageBox() {
-  const auto Flags = static_cast<uint32_t>(std::strtoul(DialogField(Request, "flags", "0").c_str(), nullptr, 10));
+  const auto Flags = static_cast<uint32_t>(DialogNumberField(Request, "flags", 0, 0, UINT32_MAX));
   QString Text = QString::fromStdString(DialogField(Request, "message"));
   Text.replace("\r\n", "\n");
   QMessageBox Box;

@@ -129,6 +129,22 @@ TEST(TarvikDialogProtocol, HostileRepliesAreRefused) {
   EXPECT_NO_THROW(DecodeDialogReply({{"newer", "field"}}));  // unknown fields are a newer program's
 }
 
+// The dialog program reads a request's numbers into their range whatever their digits (a number
+// past a long long's was undefined in atoi), and a list row into its six cells and icon.
+TEST(TarvikDialogProtocol, RequestNumbersAndRowsAreReadIntoTheirBounds) {
+  struct TNumber {
+    const char* Text;
+    long long Expect;  // read into 0..3, 7 when none
+  } Numbers[] = {{"2", 2}, {"+1", 1}, {"-5", 0}, {"99999999999999999999999999", 3}, {"-99999999999999999999", 0},
+                 {"", 7}, {"1x", 7}, {"-", 7}, {" 1", 7}};
+  for (const TNumber& N : Numbers) EXPECT_EQ(DialogNumber(N.Text, 7, 0, 3), N.Expect) << N.Text;
+  EXPECT_EQ(DialogNumberField({{"flags", "4294967296"}}, "flags", 0, 0, UINT32_MAX), UINT32_MAX);
+  using TCells = std::array<std::string, 7>;
+  EXPECT_EQ(DialogRowCells("a\tb\t\td\te\tf\tPAS\textra"), (TCells{"a", "b", "", "d", "e", "f", "PAS"}));
+  EXPECT_EQ(DialogRowCells("only"), (TCells{"only", "", "", "", "", "", ""}));
+  EXPECT_EQ(DialogRowCells("a\t"), (TCells{"a", "", "", "", "", "", ""}));
+}
+
 // ---- The arithmetic ----
 
 TEST(TarvikDialogLayout, CollapsedSizeFromTextExtents) {

@@ -139,6 +139,17 @@ TEST_F(TarvikMailWindow, TheProgramsMainWindowIsShownMaximisedOnTop) {
 
 // A mail program that shows no window holds the reporter no longer than the bound; without an X11
 // display (a Wayland session) nothing is looked for at all.
+// A process's start from its stat: after the last parenthesis (a name may hold spaces and
+// parentheses), field 22, digits only; 0 when it is not there.
+TEST(TarvikMailWindowStat, TheStartTimeIsField22AfterTheName) {
+  const std::string Tail = " S 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 ";
+  EXPECT_EQ(ProcessStartOfStat("42 (mail (x) y)" + Tail + "987654 1 2\n"), 987654u);
+  EXPECT_EQ(ProcessStartOfStat("42 (mail)" + Tail), 0u);                            // cut before it
+  EXPECT_EQ(ProcessStartOfStat("42 mail" + Tail + "987654"), 0u);                   // no name
+  EXPECT_EQ(ProcessStartOfStat("42 (m)" + Tail + "-3"), 0u);                        // no number
+  EXPECT_EQ(ProcessStartOfStat("42 (m)" + Tail + "99999999999999999999999"), 0u);  // beyond any clock
+}
+
 TEST_F(TarvikMailWindow, NoWindowHoldsTheMailWithinItsBound) {
   std::string Display = XvfbDisplay();
   ASSERT_FALSE(Display.empty());

@@ -1,0 +1,42 @@
+// Feeds arbitrary bytes to the metafile loader (EMF, or a placeable WMF played into one) and plays
+// what it loaded into the run's own PDF writer, page sized by the metafile's frame as the page
+// export sizes it, the document then ended. Anything but EInvalidGraphic from the loader is a
+// finding; the writer takes every metafile the loader takes.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "platform/app/Application.h"
+#include "platform/classes/Streams.h"
+#include "platform/graphics/EmfPlayer.h"
+#include "platform/graphics/Metafile.h"
+#include "platform/graphics/PdfDocument.h"
+#include "platform/rtl/SysUtils.h"
+
+// fontconfig keeps what it looked up for the life of the process: not a leak of the writer's.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  InitializeApplication(*argc, *argv, TDisplayMode::Offscreen);
+  std::atexit([] { FinalizeApplication(); });
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  TBytesStream S(Data, static_cast<int64_t>(Size));
+  TMetafile M;
+  try {
+    M.LoadFromStream(S);
+  } catch (const EInvalidGraphic&) {
+    return 0;
+  }
+  TMemoryStream Out;
+  TPdfDocument Pdf(Out);
+  // A page of the frame's size, within what a sheet may be (a few metres at most).
+  auto Side = [](int Hmm) { return std::clamp(Hmm, 100, 500000); };
+  TDeviceContext& Dc = Pdf.BeginPage(Side(M.MMWidth()), Side(M.MMHeight()));
+  PlayEnhMetaFile(Dc, M.Data().data(), M.Data().size(), Rect(0, 0, Pdf.PageWidth(), Pdf.PageHeight()));
+  Pdf.End();
+  return 0;
+}

@@ -1,0 +1,43 @@
+// Feeds arbitrary bytes to the WMF player (into a small image and into the call log), and to the
+// metafile loader, which plays a placeable WMF into an EMF; what it loaded is written back as a WMF.
+// Anything but EInvalidGraphic is a finding.
+#include <QImage>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "platform/app/Application.h"
+#include "platform/graphics/CallLogDC.h"
+#include "platform/graphics/Metafile.h"
+#include "platform/graphics/QtPainterDC.h"
+#include "platform/graphics/WmfPlayer.h"
+#include "platform/graphics/WmfRecorder.h"
+#include "platform/rtl/SysUtils.h"
+
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  InitializeApplication(*argc, *argv, TDisplayMode::Offscreen);
+  std::atexit([] { FinalizeApplication(); });
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  if (!IsWmf(Data, Size)) return 0;
+  static QImage Img(48, 48, QImage::Format_RGB32);
+  {
+    TQtPainterDC Dc(&Img, 96, 96);
+    PlayWinMetaFile(Dc, Data, Size, Rect(0, 0, 48, 48));
+  }
+  TCallLogDC Log;
+  PlayWinMetaFile(Log, Data, Size, Rect(0, 0, 48, 48));
+  TBytesStream S(Data, static_cast<int64_t>(Size));
+  TMetafile M;
+  try {
+    M.LoadFromStream(S);
+  } catch (const EInvalidGraphic&) {
+    return 0;
+  }
+  EmfToWmf(M.Data(), M.MMWidth(), M.MMHeight());
+  return 0;
+}
