@@ -20,6 +20,7 @@
 #include "ppreport/generation/ppGenConsts.h"
 #include "ppreport/generation/ppGeneration.h"
 #include "ppreport/generation/ppRegion.h"
+#include "ppreport/generation/ppReport.h"
 #include "tests/TestTemp.h"
 #include "tests/platform/graphics/PictureFixtures.h"
 #include "tests/ppreport/generation/ppBandKindsTestSupport.h"
@@ -135,6 +136,47 @@ TEST_F(Images, EveryFormatFromABlobField) {
     Run();
     ASSERT_EQ(1u, ImagesOn(1).size());
     EXPECT_EQ(C.Class, ClassOf(ImagesOn(1)[0]));
+  }
+}
+
+// A placeable WMF (as drawing programs write pictures) reads as a metafile by its first bytes and
+// under "MetaFile", and comes back from the template as the bytes it came as.
+TEST_F(Images, WmfPicturesFromABlobField) {
+  const std::string Wmf = picturefixtures::Wmf();
+  Exec("INSERT INTO Pics VALUES (100, 'WMF', X'" + Hex(Wmf) + "')");
+  for (const char* Type : {"Bitmap", "MetaFile"}) {
+    SCOPED_TRACE(Type);
+    if (Band->GetObjectCount()) Band->GetObjects(0)->Free();
+    AddImage(Select("'WMF'"), Type);
+    Run();
+    ASSERT_EQ(1u, ImagesOn(1).size());
+    EXPECT_EQ("TMetafile", ClassOf(ImagesOn(1)[0]));
+    TMemoryStream Saved;
+    ImagesOn(1)[0]->Picture()->Picture().SaveToStream(Saved);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(Saved.Memory()), static_cast<size_t>(Saved.Size())), Wmf);
+  }
+  // In a template of the product's own report, both forms.
+  TComponent Owner(nullptr);
+  auto* R = new TppReport(&Owner);
+  auto* Detail = new TppDetailBand(&Owner);
+  Detail->SetReport(R);
+  auto* Fixed = new TppImage(&Owner);
+  Fixed->SetBand(Detail);
+  TBytesStream In(Wmf.data(), static_cast<int64_t>(Wmf.size()));
+  Fixed->GetPicture()->Picture().LoadFromStream(In);
+  for (TppFormatType Kind : {ftBinary, ftASCII}) {
+    SCOPED_TRACE(Kind);
+    TMemoryStream T;
+    R->Template()->SetFormat(Kind);
+    R->Template()->SaveToStream(T);
+    T.SetPosition(0);
+    R->Template()->LoadFromStream(T);
+    auto* Back = dynamic_cast<TppImage*>(R->GetDetailBand()->GetObjects(0));
+    ASSERT_NE(Back, nullptr);
+    TMemoryStream Saved;
+    Back->GetPicture()->Picture().SaveToStream(Saved);
+    EXPECT_STREQ(Back->GetPicture()->Picture().Graphic()->ClassName(), "TMetafile");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(Saved.Memory()), static_cast<size_t>(Saved.Size())), Wmf);
   }
 }
 
