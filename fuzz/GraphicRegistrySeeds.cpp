@@ -37,6 +37,13 @@ int main(int argc, char** argv) {
     Save(std::string(Name) + "-named", Way(Type), Bytes);
   }
   Save("jpeg-cut", Way("JPEG"), Jpg.substr(0, Jpg.size() / 2));
+  // Encodings other programs write: a placeable WMF, CMYK and YCCK JPEGs, run-length BMPs.
+  for (auto [Name, Type, Bytes] : {std::tuple{"wmf", "MetaFile", Wmf()}, {"jpeg-cmyk", "JPEG", CmykJpeg(TCmyk::Inverted)},
+                                   {"jpeg-ycck", "JPEG", CmykJpeg(TCmyk::Ycck)}, {"bitmap-rle8", "Bitmap", RleBmp(false)},
+                                   {"bitmap-rle4", "Bitmap", RleBmp(true)}}) {
+    Save(std::string(Name) + "-signature", 0, Bytes);
+    Save(std::string(Name) + "-named", Way(Type), Bytes);
+  }
   FreeGraphicClassList();
   FinalizeApplication();
   return 0;

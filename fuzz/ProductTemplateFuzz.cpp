@@ -63,8 +63,9 @@ void Draw(TComponent& Owner) {
   for (int I = 0; I < Owner.ComponentCount(); ++I) {
     TComponent* C = Owner.Components(I);
     try {
-      if (auto* Image = dynamic_cast<TppCustomImage*>(C)) {
-        if (TGraphic* G = Image->PictureHolder().Picture().Graphic(); G && !G->Empty())
+      // A data-aware image's picture comes from its data, which a template does not hold.
+      if (auto* Image = dynamic_cast<TppCustomImage*>(C); Image && !dynamic_cast<TppDBImage*>(C)) {
+        if (TGraphic* G = Image->GetPicture()->Picture().Graphic(); G && !G->Empty())
           Canvas.StretchDraw(Rect(0, 0, 64, 64), *G);
       } else if (auto* Rich = dynamic_cast<TppCustomRichText*>(C)) {
         TRichEdit& E = Rich->RichEdit();

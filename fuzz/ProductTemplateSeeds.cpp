@@ -1,7 +1,9 @@
 // Writes the seeds of fuzz_product_template_binary and fuzz_product_template_text
 // (fuzz/corpus/<target>): for each report component on the palette a report holding one in its
 // detail band (an image with a PNG picture, a memo with lines, a sub-report with its child report),
-// and one report holding them all, each saved in the target's form.
+// and one report holding them all, each saved in the target's form; and a report of pictures other
+// programs write (a placeable WMF, a CMYK JPEG, a run-length BMP) and of a rich text whose pictures
+// claim extreme sizes, which the targets draw.
 //   fuzz_product_template_seeds <repository folder>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +18,7 @@
 #include "ppreport/generation/ppGeneration.h"
 #include "ppreport/generation/ppMemo.h"
 #include "ppreport/generation/ppReport.h"
+#include "ppreport/generation/ppRichTx.h"
 #include "ppreport/generation/ppSubRpt.h"
 #include "tests/platform/graphics/PictureFixtures.h"
 
@@ -65,6 +68,33 @@ int main(int argc, char** argv) {
       Place(All, Every, E.ClassName);
     }
     Write(Folder, "every-component", Every, Form);
+
+    TComponent Owner(nullptr);
+    auto* Pictures = new TppReport(&Owner);
+    Pictures->SetName("Report1");
+    Pictures->CreateMissingBands();
+    using namespace picturefixtures;
+    for (const std::string& Bytes : {Wmf(), CmykJpeg(TCmyk::Inverted), RleBmp(false)}) {
+      auto* Image = new TppImage(&Owner);
+      Image->SetBand(Pictures->GetDetailBand());
+      TBytesStream In(Bytes.data(), static_cast<int64_t>(Bytes.size()));
+      Image->GetPicture()->Picture().LoadFromStream(In);
+    }
+    auto* Rich = new TppRichText(&Owner);
+    Rich->SetBand(Pictures->GetDetailBand());
+    // A WMF of one unit an inch, an EMF framed over the whole 32-bit range, a PNG of the largest goal,
+    // crops and scales.
+    Rich->SetRichText(
+        "{\\rtf1\\ansi a{\\pict\\wmetafile8 d7cdc69a000000000000ff7fff7f01000000000000000100090000030c000000000003"
+        "0000000000030000000000}b{\\pict\\emfblip 0100000058000000000000000000000064000000640000000000008000000080"
+        "ffffff7fffffff7f20454d46000001005800000001000000010000000000000000000000000000008007000038040000fc0100001e01"
+        "0000}c{\\pict\\pngblip\\picwgoal1000000\\pichgoal1000000\\piccropl-1000000\\piccropr-1000000"
+        "\\picscalex10000\\picscaley10000 " + [] {
+          std::string Hex;
+          for (unsigned char C : Png()) Hex += "0123456789abcdef"[C >> 4], Hex += "0123456789abcdef"[C & 15];
+          return Hex;
+        }() + "}d\\par}");
+    Write(Folder, "pictures-of-other-programs", Pictures, Form);
   }
   FinalizePPGeneration();
   FinalizeApplication();
