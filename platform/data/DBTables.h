@@ -80,17 +80,29 @@ public:
 
 private:
   friend class TDBDataSet;
+  friend class TQuery;
   // The thread's moment, if one lives.
   static TDbReadMoment* Current();
   // The moment a select prepared now reads at: none outside a TDbReadAtMoment.
   static TDbReadMoment* ToReadAt();
   // The moment's connection to the file Own reads; Own itself for a file without a name.
   sqlite3* ConnectionFor(sqlite3* Own);
+  // D's select, half read on D's own connection, reads the file as it is now: it becomes a reading
+  // of the moment, whose connection to that file begins here, at that same state. False (nothing
+  // changed) when the moment reads that file already, or another program wrote since the select
+  // began.
+  bool Adopt(TDBDataSet* D);
+  // Before this thread writes to File: under the rollback journal the moment's read would keep the
+  // write out until the moment ends, so the moment's readings of that file are spooled and the file
+  // let go; a select of the moment read afterwards reads the file as it is then. WAL lets the write
+  // through with the moment's read kept.
+  static void BeforeWrite(const char* File);
   void Join(TDBDataSet* D);
   void Leave(TDBDataSet* D);
   struct TReader {
     std::string File;
     sqlite3* Db;
+    bool Wal;
   };
   TDbReadMoment* FJoined = nullptr;  // the moment this one joined
   uint64_t FSerial = 0;
@@ -147,6 +159,9 @@ public:
   void StartTransaction() override;
   void Commit() override;
   void Rollback() override;
+  // SQLite's last failure on Db, after what was being done; a lock another connection held through
+  // the whole wait is named as such.
+  static std::string SQLiteMessage(sqlite3* Db, const std::string& Context);
 
 protected:
   friend class TDbReadMoment;
@@ -161,9 +176,11 @@ protected:
   void Refetch() override;
   int64_t CountRecords() override;
   bool ReadAtThisMoment() const override;
+  bool JoinThisMoment() override;
   // The file and the select.
   std::string SourceIdentity() const override;
-  // Raises EDatabaseError with SQLite's message.
+  // Raises EDatabaseError with SQLite's message; a lock another program held through the whole wait
+  // is named as such, and a wait its scope stopped raises EAbort.
   [[noreturn]] static void RaiseSQLite(sqlite3* Db, const std::string& Context);
   // Lets the innermost TDBWaitScope run during Db's long work.
   static void WatchLongWork(sqlite3* Db);
@@ -185,6 +202,10 @@ private:
   // The moment's end: the rest of the rows into the spool, and the statement gone.
   void LeaveMoment();
   bool StepRow();
+  // Runs Write, a step of a write on FDb; when the file is busy while this data set's select holds
+  // a read of FDb (SQLite then neither waits nor writes over an earlier state), the select is read
+  // to its end into the spool, which lets go of the read, and Write runs once more.
+  int WriteBesideRead(const std::function<int()>& Write);
 
   // The database file for reading, and for writing only while a record is posted.
   static sqlite3* OpenForEditing(const std::string& Path);
@@ -204,10 +225,11 @@ private:
   sqlite3* FDb = nullptr;
   sqlite3_stmt* FStmt = nullptr;  // finalized once it handed over its last row
   bool FStepping = false;         // inside a step of the select or of a count
-  // A wait scope may stop the step: the select's first (a failed opening leaves nothing behind) or
-  // a count's. A stop in a later step would leave the select half read.
-  bool FStoppable = false;
-  static int BetweenSteps(void* DataSet);
+  // A wait scope may stop the select's first step (a failed opening leaves nothing behind, a
+  // reading stopped before its first row stays stopped) or a count's. A stop in a later step would
+  // leave the select half read.
+  bool FFirstStep = false;
+  static int BetweenSteps(void*);
   int64_t FCount = -1;            // counted once a reading
   std::string FReadError;         // the reading failed: every later step raises this
   uint64_t FReadMoment = 0;       // the read moment the reading began at; 0 for none

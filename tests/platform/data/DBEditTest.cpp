@@ -405,7 +405,9 @@ TEST_F(SQLiteEdit, ATransactionKeepsOrDropsEveryPostTogether) {
     T.Commit();
     ADD_FAILURE() << "committed";
   } catch (const EDatabaseError& E) {
-    EXPECT_EQ(E.Message(), "Erro ao confirmar a transação: database is locked");
+    EXPECT_EQ(E.Message(), "Erro ao confirmar a transação: o banco de dados '" + Path +
+                               "' continuou bloqueado por outra conexão durante os 5 s de espera; tente de novo quando "
+                               "ela o liberar");
   }
   EXPECT_EQ(T.RecordCount(), 2);
   ASSERT_EQ(SQLITE_OK, sqlite3_exec(Reader, "COMMIT", nullptr, nullptr, nullptr));
@@ -463,7 +465,7 @@ TEST_F(SQLiteEdit, ALockDuringOpenIsNamedAndTheDataSetEditsOnceItIsGone) {
     try {
       D.Open();
     } catch (const EDatabaseError& E) {
-      EXPECT_NE(E.Message().find("database is locked"), std::string::npos) << E.Message();
+      EXPECT_NE(E.Message().find("continuou bloqueado por outra conexão"), std::string::npos) << E.Message();
       EXPECT_FALSE(D.Active());
     }
     Sleeps.OnSleep = nullptr;
