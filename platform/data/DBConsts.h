@@ -40,6 +40,9 @@ inline constexpr char SDatabaseLocked[] =
     "%s: o banco de dados '%s' continuou bloqueado por outra conexão durante os %d s de espera; tente de novo quando ela o "
     "liberar";
 // What was being done, the file.
+inline constexpr char SDatabaseBusy[] =
+    "%s: o banco de dados '%s' está em uso por outra conexão; tente de novo quando ela o liberar";
+// What was being done, the file.
 inline constexpr char SDatabaseChangedMeanwhile[] =
     "%s: o banco de dados '%s' foi alterado por outra conexão depois que esta leitura começou";
 inline constexpr char SSQLErrorReading[] = "Erro ao ler registros";

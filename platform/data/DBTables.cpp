@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <utility>
 
 #include "platform/classes/ScopeGuard.h"
@@ -203,6 +204,8 @@ thread_local bool StoppableStep = false;
 // The connection whose last wait for a lock ended because the wait scope asked to stop, not
 // because the wait ran out.
 thread_local sqlite3* LockWaitStopped = nullptr;
+// The connection whose last wait for a lock ran its whole time.
+thread_local sqlite3* LockWaitRanOut = nullptr;
 
 constexpr int LockWaitSeconds = 5;
 
@@ -214,8 +217,12 @@ int WaitForLock(void* Db, int Tries) {
   if (Tries == 0) {
     Since = Clock::now();
     if (LockWaitStopped == Db) LockWaitStopped = nullptr;
+    if (LockWaitRanOut == Db) LockWaitRanOut = nullptr;
   }
-  if (Clock::now() - Since >= std::chrono::seconds(LockWaitSeconds)) return 0;
+  if (Clock::now() - Since >= std::chrono::seconds(LockWaitSeconds)) {
+    LockWaitRanOut = static_cast<sqlite3*>(Db);
+    return 0;
+  }
   if (!TDBWaitScope::Waiting()) {
     LockWaitStopped = static_cast<sqlite3*>(Db);
     return 0;
@@ -284,6 +291,9 @@ std::string TDBDataSet::SQLiteMessage(sqlite3* Db, const std::string& Context) {
     const std::string File = Name ? Name : "";
     if (sqlite3_extended_errcode(Db) == SQLITE_BUSY_SNAPSHOT)
       return Format(SDatabaseChangedMeanwhile, {Context, File});
+    // SQLite answers at once where a wait could not end well (a read of this connection's stands in
+    // the way of another's write).
+    if (LockWaitRanOut != Db) return Format(SDatabaseBusy, {Context, File});
     return Format(SDatabaseLocked, {Context, File, LockWaitSeconds});
   }
   return Format(SSQLiteError, {Context, sqlite3_errmsg(Db)});
@@ -436,6 +446,38 @@ void TDbReadMoment::Leave(TDBDataSet* D) { std::erase(FUsers, D); }
 
 // ---- TDBDataSet
 
+namespace {
+// The data sets open in the process, each used by the thread that opened it.
+std::mutex GOpenLock;
+std::vector<TDBDataSet*> GOpen;
+}  // namespace
+
+void TDBDataSet::LetGoBeforeWrite(sqlite3* Writer, const TDBDataSet* Self) {
+  const char* Name = sqlite3_db_filename(Writer, "main");
+  if (!Name || !*Name) return;
+  const std::string File = Name;
+  TDbReadMoment::BeforeWrite(Name);
+  // WAL lets a write through beside any read. A file that cannot tell (locked by another program)
+  // fails the write anyway.
+  bool RollbackJournal = false;
+  sqlite3_stmt* Mode = nullptr;
+  if (sqlite3_prepare_v2(Writer, "PRAGMA journal_mode", -1, &Mode, nullptr) == SQLITE_OK && sqlite3_step(Mode) == SQLITE_ROW)
+    if (const unsigned char* M = sqlite3_column_text(Mode, 0))
+      RollbackJournal = !SameTextAscii(reinterpret_cast<const char*>(M), "wal");
+  sqlite3_finalize(Mode);
+  if (!RollbackJournal) return;
+  std::vector<TDBDataSet*> Holding;
+  {
+    std::lock_guard<std::mutex> Guard(GOpenLock);
+    for (TDBDataSet* D : GOpen)
+      // One in a transaction holds the file by the application's wish; one stepping now cannot read on.
+      if (D != Self && D->FThread == std::this_thread::get_id() && D->FStmt && sqlite3_db_handle(D->FStmt) == D->FDb &&
+          sqlite3_stmt_busy(D->FStmt) && sqlite3_get_autocommit(D->FDb) && !D->FStepping && FileOf(D->FStmt) == File)
+        Holding.push_back(D);
+  }
+  for (TDBDataSet* D : Holding) D->ReleaseRead();
+}
+
 void TDBDataSet::PrepareSelect() {
   const std::string SQL = SelectSQL();
   TDbReadMoment* Moment = TDbReadMoment::ToReadAt();
@@ -554,6 +596,11 @@ void TDBDataSet::InternalOpen() {
   FCount = -1;
   FReadError.clear();
   FDb = OpenForEditing(FDatabaseName);
+  FThread = std::this_thread::get_id();
+  {
+    std::lock_guard<std::mutex> Guard(GOpenLock);
+    GOpen.push_back(this);
+  }
   sqlite3_progress_handler(FDb, 1000, BetweenSteps, this);
   BeforeSelect(FDb);
   PrepareSelect();
@@ -595,6 +642,10 @@ void TDBDataSet::InternalClose() {
   FCount = -1;
   FReadError.clear();
   DropStatement();
+  if (FDb) {
+    std::lock_guard<std::mutex> Guard(GOpenLock);
+    std::erase(GOpen, this);
+  }
   sqlite3_close(FDb);
   FDb = nullptr;
 }
@@ -797,7 +848,6 @@ void TQuery::ExecSQL() {
     sqlite3_finalize(Stmt);
     sqlite3_close(Db);
   });
-  const char* File = sqlite3_db_filename(Db, "main");
   std::string SQL = SQLText();
   const char* P = SQL.c_str();
   const char* End = P + SQL.size();
@@ -808,7 +858,7 @@ void TQuery::ExecSQL() {
     P = Tail;
     if (!Stmt) continue;  // only blanks or comments left
     BindParams(Stmt, sqlite3_bind_parameter_count(Stmt));
-    if (!sqlite3_stmt_readonly(Stmt)) TDbReadMoment::BeforeWrite(File);
+    if (!sqlite3_stmt_readonly(Stmt)) LetGoBeforeWrite(Db, nullptr);
     int Rc;
     while ((Rc = sqlite3_step(Stmt)) == SQLITE_ROW) {
     }

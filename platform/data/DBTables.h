@@ -51,6 +51,7 @@
 // but the data set's own.
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/data/DB.h"
@@ -185,6 +186,10 @@ protected:
   // Lets the innermost TDBWaitScope run during Db's long work.
   static void WatchLongWork(sqlite3* Db);
   static sqlite3* OpenDatabase(const std::string& Path, bool Write);
+  // Before this thread writes through Writer (Self's connection, or none): under the rollback journal
+  // a read of the file would keep the write out, so this thread's selects half read on that file (a
+  // read moment's, and the data sets' own but Self's) are read to their end into the spool first.
+  static void LetGoBeforeWrite(sqlite3* Writer, const TDBDataSet* Self);
   // Between opening the database and preparing the select.
   virtual void BeforeSelect(sqlite3* /*Db*/) {}
   // Columns at the end of the select that are not fields.
@@ -232,6 +237,7 @@ private:
   static int BetweenSteps(void*);
   int64_t FCount = -1;            // counted once a reading
   std::string FReadError;         // the reading failed: every later step raises this
+  std::thread::id FThread;        // the thread that opened the data set
   uint64_t FReadMoment = 0;       // the read moment the reading began at; 0 for none
 };
 

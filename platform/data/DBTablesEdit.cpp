@@ -173,7 +173,7 @@ void TDBDataSet::InternalPost(bool Inserting) {
   SQL += " RETURNING " + FTarget.RowId;
 
   // One statement: SQLite commits it whole or leaves the table as it was.
-  TDbReadMoment::BeforeWrite(sqlite3_db_filename(FDb, "main"));
+  LetGoBeforeWrite(FDb, this);
   sqlite3_exec(FDb, "PRAGMA query_only = 0", nullptr, nullptr, nullptr);
   sqlite3_stmt* S = nullptr;
   TFinally Done([&] {
@@ -224,7 +224,7 @@ void TDBDataSet::StartTransaction() {
   // IMMEDIATE: the write lock now, so the posts to come never fail to upgrade a read lock.
   sqlite3_exec(FDb, "PRAGMA query_only = 0", nullptr, nullptr, nullptr);
   TFinally Done([&] { sqlite3_exec(FDb, "PRAGMA query_only = 1", nullptr, nullptr, nullptr); });
-  TDbReadMoment::BeforeWrite(sqlite3_db_filename(FDb, "main"));
+  LetGoBeforeWrite(FDb, this);
   if (WriteBesideRead([&] { return sqlite3_exec(FDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr); }) != SQLITE_OK)
     RaiseSQLite(FDb, SSQLErrorTransaction);
 }
