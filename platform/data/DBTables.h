@@ -39,7 +39,9 @@
 // programs can write meanwhile: once, at the cost of reading the rest of the rows. A run of a band
 // report reads at one moment (TDbReadMoment): the selects of its masters and details share one read
 // transaction of the file, so a detail read late in the run matches its master; another program's
-// write waits for the run's end under the rollback journal (WAL lets it write).
+// write waits for the run's end under the rollback journal (WAL lets it write). A select opened just
+// before, still holding a read of the file's latest state, is not read again: its reading is the
+// moment's.
 //
 // Changing records: a record is written to the row of its rowid, as one statement of its own
 // (committed at once, or nothing written when it fails), with every value bound as a parameter
@@ -48,7 +50,12 @@
 // (or the column that is the rowid: INTEGER PRIMARY KEY). Its columns are written to the table
 // columns they read; an expression column cannot be written. A join, an aggregate, a view, a
 // table without rowid cannot be changed: Edit and Insert say why. The connection takes no writes
-// but the data set's own.
+// but the data set's own. A post beside the data set's half-read select (whose read, under WAL, may
+// be of an earlier state than the file's) reads the rest of the select into the spool when SQLite
+// will not write from that read, and writes from the file as it is. Under the rollback journal a
+// write (a post, a transaction, ExecSQL) first lets go of this thread's half-read selects of the file,
+// spooled, a read moment's too, which would otherwise keep it out. A lock another connection holds
+// through the 5 s wait is named in the error, which a later retry may not meet.
 #include <functional>
 #include <string>
 #include <thread>
