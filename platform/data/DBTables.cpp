@@ -262,7 +262,12 @@ bool TDBWaitScope::Waiting() {
   }
 }
 
-void TDBDataSet::WatchLongWork(sqlite3* Db) { sqlite3_busy_handler(Db, WaitForLock, Db); }
+void TDBDataSet::WatchLongWork(sqlite3* Db) {
+  // A new connection may have the address of one closed after a wait.
+  if (LockWaitStopped == Db) LockWaitStopped = nullptr;
+  if (LockWaitRanOut == Db) LockWaitRanOut = nullptr;
+  sqlite3_busy_handler(Db, WaitForLock, Db);
+}
 
 // SQLite calls it every thousand steps of a statement's program, on every connection a data set
 // reads through (its own, a read moment's): a nonzero answer interrupts it.
@@ -273,6 +278,10 @@ int TDBDataSet::BetweenSteps(void*) {
 
 namespace {
 bool Busy(int Rc) { return (Rc & 0xff) == SQLITE_BUSY; }
+
+// What a statement that SQLite would not prepare failed at: the text, or (the file locked while its
+// schema was read) what was being done.
+const char* PrepareFailure(sqlite3* Db, const char* Doing) { return Busy(sqlite3_errcode(Db)) ? Doing : SSQLErrorInSQL; }
 
 // A failure of Db's that a stopped wait for a lock caused: the wait scope's user stopped the work.
 bool WaitStopped(sqlite3* Db, int Rc) {
@@ -293,7 +302,7 @@ std::string TDBDataSet::SQLiteMessage(sqlite3* Db, const std::string& Context) {
       return Format(SDatabaseChangedMeanwhile, {Context, File});
     // SQLite answers at once where a wait could not end well (a read of this connection's stands in
     // the way of another's write).
-    if (LockWaitRanOut != Db) return Format(SDatabaseBusy, {Context, File});
+    if (std::exchange(LockWaitRanOut, nullptr) != Db) return Format(SDatabaseBusy, {Context, File});
     return Format(SDatabaseLocked, {Context, File, LockWaitSeconds});
   }
   return Format(SSQLiteError, {Context, sqlite3_errmsg(Db)});
@@ -483,7 +492,7 @@ void TDBDataSet::PrepareSelect() {
   TDbReadMoment* Moment = TDbReadMoment::ToReadAt();
   sqlite3* Db = Moment ? Moment->ConnectionFor(FDb) : FDb;
   if (sqlite3_prepare_v2(Db, SQL.c_str(), static_cast<int>(SQL.size()), &FStmt, nullptr) != SQLITE_OK)
-    RaiseSQLite(Db, SSQLErrorInSQL);
+    RaiseSQLite(Db, PrepareFailure(Db, SSQLErrorReading));
   if (!FStmt) throw EDatabaseError(SEmptySQL);
   FFirstStep = true;
   FReadMoment = 0;
@@ -582,7 +591,7 @@ int64_t TDBDataSet::CountRecords() {
     Count = nullptr;
   }
   if (sqlite3_prepare_v2(Db, SQL.c_str(), static_cast<int>(SQL.size()), &Count, nullptr) != SQLITE_OK || !Count)
-    RaiseSQLite(Db, SSQLErrorInSQL);
+    RaiseSQLite(Db, PrepareFailure(Db, SSQLErrorReading));
   BindParams(Count, sqlite3_bind_parameter_count(Count));
   int64_t N = 0;
   int Rc;
@@ -854,7 +863,8 @@ void TQuery::ExecSQL() {
   FRowsAffected = 0;
   while (P < End) {
     const char* Tail = nullptr;
-    if (sqlite3_prepare_v2(Db, P, static_cast<int>(End - P), &Stmt, &Tail) != SQLITE_OK) RaiseSQLite(Db, SSQLErrorInSQL);
+    if (sqlite3_prepare_v2(Db, P, static_cast<int>(End - P), &Stmt, &Tail) != SQLITE_OK)
+      RaiseSQLite(Db, PrepareFailure(Db, SSQLErrorExecuting));
     P = Tail;
     if (!Stmt) continue;  // only blanks or comments left
     BindParams(Stmt, sqlite3_bind_parameter_count(Stmt));

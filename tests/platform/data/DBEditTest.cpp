@@ -556,3 +556,28 @@ TEST_F(SQLiteEdit, APostBesideAHalfReadSelectIsWrittenWhateverAnotherConnectionD
   EXPECT_EQ(Q.FieldByName("Name")->AsString(), "a2");
   EXPECT_EQ(Dump("SELECT Qty FROM P WHERE Name = 'a2'"), "7\n");
 }
+
+// Another connection holds the file locked past the 5 s wait while a query opens: the error names the
+// lock and the file, not the select's text; the open goes through once the lock is gone.
+TEST_F(SQLiteEdit, AnOpenPastTheWaitForALockNamesTheLock) {
+  Exec("CREATE TABLE P (Name TEXT, Qty INTEGER); INSERT INTO P VALUES ('a', 1);");
+  sqlite3* Other = nullptr;
+  TFinally Close([&] { sqlite3_close(Other); });
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(Path.c_str(), &Other));
+  ASSERT_EQ(SQLITE_OK, sqlite3_exec(Other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr));
+  TQuery Q(nullptr);
+  Q.SetDatabaseName(Path);
+  Q.SetSQLText("SELECT Name, Qty FROM P");
+  try {
+    Q.Open();
+    ADD_FAILURE() << "opened while another connection held the file";
+  } catch (const EDatabaseError& E) {
+    EXPECT_EQ(E.Message(), "Erro ao ler registros: o banco de dados '" + Path +
+                               "' continuou bloqueado por outra conexão durante os 5 s de espera; tente de novo quando "
+                               "ela o liberar");
+  }
+  EXPECT_FALSE(Q.Active());
+  ASSERT_EQ(SQLITE_OK, sqlite3_exec(Other, "COMMIT", nullptr, nullptr, nullptr));
+  Q.Open();
+  EXPECT_EQ(Q.FieldByName("Name")->AsString(), "a");
+}
