@@ -232,8 +232,9 @@ void TDBDataSet::StartTransaction() {
 int TDBDataSet::WriteBesideRead(const std::function<int()>& Write) {
   const int Rc = Write();
   // The select's read is the one this connection writes from: under WAL it may be of an earlier
-  // state than the file's, which SQLite never writes over; and a read never waits for a lock. Once
-  // the rest of the select is in the spool, the write begins from the file as it is, and waits.
+  // state than the file's, which SQLite never writes over, and SQLite does not wait for a lock on
+  // behalf of a connection that holds a read. Once the rest of the select is in the spool, the write
+  // begins from the file as it is, and waits.
   if ((Rc & 0xff) != SQLITE_BUSY || !FStmt || sqlite3_db_handle(FStmt) != FDb || !sqlite3_stmt_busy(FStmt) ||
       !sqlite3_get_autocommit(FDb) || FStepping)
     return Rc;
