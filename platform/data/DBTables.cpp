@@ -281,7 +281,9 @@ bool Busy(int Rc) { return (Rc & 0xff) == SQLITE_BUSY; }
 
 // What a statement that SQLite would not prepare failed at: the text, or (the file locked while its
 // schema was read) what was being done.
-const char* PrepareFailure(sqlite3* Db, const char* Doing) { return Busy(sqlite3_errcode(Db)) ? Doing : SSQLErrorInSQL; }
+const char* PrepareFailure(sqlite3* Db, const char* Doing) {
+  return Busy(sqlite3_errcode(Db)) ? Doing : SSQLErrorInSQL;
+}
 
 // A failure of Db's that a stopped wait for a lock caused: the wait scope's user stopped the work.
 bool WaitStopped(sqlite3* Db, int Rc) {
@@ -368,6 +370,20 @@ std::string FileOf(sqlite3_stmt* S) {
 }
 
 int Exec(sqlite3* Db, const char* SQL) { return sqlite3_exec(Db, SQL, nullptr, nullptr, nullptr); }
+
+enum class TJournal { Unknown, Rollback, Wal };
+
+// The file's journal mode as Db reads it; unknown where it cannot be read (a lock).
+TJournal JournalOf(sqlite3* Db) {
+  sqlite3_stmt* Mode = nullptr;
+  TFinally Free([&] { sqlite3_finalize(Mode); });
+  if (sqlite3_prepare_v2(Db, "PRAGMA journal_mode", -1, &Mode, nullptr) != SQLITE_OK || !Mode ||
+      sqlite3_step(Mode) != SQLITE_ROW)
+    return TJournal::Unknown;
+  const unsigned char* M = sqlite3_column_text(Mode, 0);
+  if (!M) return TJournal::Unknown;
+  return SameTextAscii(reinterpret_cast<const char*>(M), "wal") ? TJournal::Wal : TJournal::Rollback;
+}
 }  // namespace
 
 void TDbReadMoment::BeforeWrite(const char* File) {
@@ -440,12 +456,7 @@ sqlite3* TDbReadMoment::ConnectionFor(sqlite3* Own) {
   Exec(Db, "PRAGMA query_only = 1");
   // The read begins here, not at the first select that steps.
   if (Exec(Db, "BEGIN; SELECT count(*) FROM sqlite_schema") != SQLITE_OK) TDBDataSet::RaiseSQLite(Db, SSQLErrorReading);
-  bool Wal = false;
-  sqlite3_stmt* Mode = nullptr;
-  if (sqlite3_prepare_v2(Db, "PRAGMA journal_mode", -1, &Mode, nullptr) == SQLITE_OK && sqlite3_step(Mode) == SQLITE_ROW)
-    if (const unsigned char* M = sqlite3_column_text(Mode, 0)) Wal = SameTextAscii(reinterpret_cast<const char*>(M), "wal");
-  sqlite3_finalize(Mode);
-  FReaders.push_back({Name, Db, Wal});
+  FReaders.push_back({Name, Db, JournalOf(Db) == TJournal::Wal});
   return Db;
 }
 
@@ -468,13 +479,7 @@ void TDBDataSet::LetGoBeforeWrite(sqlite3* Writer, const TDBDataSet* Self) {
   TDbReadMoment::BeforeWrite(Name);
   // WAL lets a write through beside any read. A file that cannot tell (locked by another program)
   // fails the write anyway.
-  bool RollbackJournal = false;
-  sqlite3_stmt* Mode = nullptr;
-  if (sqlite3_prepare_v2(Writer, "PRAGMA journal_mode", -1, &Mode, nullptr) == SQLITE_OK && sqlite3_step(Mode) == SQLITE_ROW)
-    if (const unsigned char* M = sqlite3_column_text(Mode, 0))
-      RollbackJournal = !SameTextAscii(reinterpret_cast<const char*>(M), "wal");
-  sqlite3_finalize(Mode);
-  if (!RollbackJournal) return;
+  if (JournalOf(Writer) != TJournal::Rollback) return;
   std::vector<TDBDataSet*> Holding;
   {
     std::lock_guard<std::mutex> Guard(GOpenLock);
