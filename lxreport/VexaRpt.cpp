@@ -650,6 +650,18 @@ void TCustomVexaRep::Generate(bool AppendRun) {
   if (!FIdle) return;
   // The run's masters and their details read the database as it is at one moment: when it starts.
   TDbReadMoment Moment;
+  // SQLite's work inside the run (a wait for another program's lock, the sort before a select's
+  // first row, a count) lets the preview, the progress window and a cancel through as the record
+  // walk does, and a cancel stops it.
+  TDBWaitScope Waiting([this] {
+    try {
+      TLXCustomController::ProcessMessagesBetweenRecords();
+    } catch (...) {
+      // Said as the event loop says what a message raised: SQLite's frames lie below.
+      if (Application) Application->HandleException(this);
+    }
+    return !FCancelled && !(FActivePrinter && FActivePrinter->Cancelled());
+  });
   bool WasVisible = Visible();
   FThumbnail.reset();
   // Margins that leave no room are zeroed for this run only: the user's values come back.
@@ -751,7 +763,13 @@ void TCustomVexaRep::Generate(bool AppendRun) {
   FController->PrepareRun();
   ContentsPrepared = true;
   PrepareContents();
-  Execute();
+  try {
+    Execute();
+  } catch (const EAbort&) {
+    // A cancel that stopped SQLite's work ends the run as any cancel does, with no box.
+    if (!FCancelled && !P->Cancelled()) throw;
+    FCancelled = true;
+  }
   // The printer's cancel (its progress form's Cancel) ends the run as the report's own does: the
   // job is aborted and no export finished, so the pages made so far never go out as a whole report.
   if (P->Cancelled()) FCancelled = true;
@@ -800,6 +818,8 @@ int64_t TVexaRep::DataSetRecordCount() const {
   if (!DataSetReady(D)) return 1;
   try {
     return D->RecordCount();
+  } catch (const EAbort&) {
+    throw;  // the run was cancelled during the count
   } catch (...) {
     return 1;  // a count that cannot be read must not stop the run
   }

@@ -388,7 +388,7 @@ void TDataSet::First() {
 void TDataSet::ReadAnew() {
   CheckActive();
   CheckBrowseMode();
-  if (CanRefetch() && !ReadAtThisMoment()) ReadAgain();
+  if (CanRefetch() && !ReadAtThisMoment() && !JoinThisMoment()) ReadAgain();
   else ToFirst();
 }
 

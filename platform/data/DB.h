@@ -476,6 +476,9 @@ protected:
   virtual int64_t CountRecords() { return -1; }
   // The reading under way began at the read moment of this thread (TDbReadMoment): ReadAnew keeps it.
   virtual bool ReadAtThisMoment() const { return false; }
+  // The reading under way is the one the source would begin now, and becomes the reading of this
+  // thread's read moment: ReadAnew keeps it instead of reading the same rows again.
+  virtual bool JoinThisMoment() { return false; }
   TRecordStore& Records() { return FRecords; }
   void CheckActive() const;
   void CheckInactive() const;

@@ -35,6 +35,16 @@ inline constexpr char SNoResultSet[] = "O comando SQL não retorna um conjunto d
 inline constexpr char STableNameMissing[] = "Nome da tabela não informado";
 inline constexpr char SUnnamedParam[] = "Parâmetro sem nome no SQL: use :Nome";
 inline constexpr char SSQLErrorInSQL[] = "Erro no SQL";
+// What was being done, the file, the seconds waited.
+inline constexpr char SDatabaseLocked[] =
+    "%s: o banco de dados '%s' continuou bloqueado por outra conexão durante os %d s de espera; tente de novo quando ela o "
+    "liberar";
+// What was being done, the file.
+inline constexpr char SDatabaseBusy[] =
+    "%s: o banco de dados '%s' está em uso por outra conexão; tente de novo quando ela o liberar";
+// What was being done, the file.
+inline constexpr char SDatabaseChangedMeanwhile[] =
+    "%s: o banco de dados '%s' foi alterado por outra conexão depois que esta leitura começou";
 inline constexpr char SSQLErrorReading[] = "Erro ao ler registros";
 inline constexpr char SDataSetBusy[] = "O conjunto de dados ainda está lendo seus registros";
 inline constexpr char SSQLErrorInParam[] = "Erro no parâmetro '%s'";

@@ -2,8 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <utility>
 
 #include "platform/classes/ScopeGuard.h"
@@ -197,18 +199,49 @@ void TDBDataSet::SetDatabaseName(const std::string& V) {
 
 namespace {
 thread_local TDBWaitScope* CurrentWaitScope = nullptr;
+// The step under way on this thread may be stopped by the wait scope.
+thread_local bool StoppableStep = false;
+// The connection whose last wait for a lock ended because the wait scope asked to stop, not
+// because the wait ran out.
+thread_local sqlite3* LockWaitStopped = nullptr;
+// The connection whose last wait for a lock ran its whole time.
+thread_local sqlite3* LockWaitRanOut = nullptr;
+
+constexpr int LockWaitSeconds = 5;
 
 // Another program holds the write lock: wait for it up to 5 s, as a busy time-out does, with the
 // scope's Wait every few milliseconds.
-int WaitForLock(void*, int Tries) {
+int WaitForLock(void* Db, int Tries) {
   using Clock = std::chrono::steady_clock;
   thread_local Clock::time_point Since;
-  if (Tries == 0) Since = Clock::now();
-  if (Clock::now() - Since >= std::chrono::seconds(5)) return 0;
-  if (!TDBWaitScope::Waiting()) return 0;
+  if (Tries == 0) {
+    Since = Clock::now();
+    if (LockWaitStopped == Db) LockWaitStopped = nullptr;
+    if (LockWaitRanOut == Db) LockWaitRanOut = nullptr;
+  }
+  if (Clock::now() - Since >= std::chrono::seconds(LockWaitSeconds)) {
+    LockWaitRanOut = static_cast<sqlite3*>(Db);
+    return 0;
+  }
+  if (!TDBWaitScope::Waiting()) {
+    LockWaitStopped = static_cast<sqlite3*>(Db);
+    return 0;
+  }
   sqlite3_sleep(Tries < 4 ? 1 : 5);
   return 1;
 }
+
+// Marks the steps made while it lives as ones the wait scope may stop.
+class TStoppable {
+public:
+  explicit TStoppable(bool Stoppable) : FWas(std::exchange(StoppableStep, Stoppable)) {}
+  ~TStoppable() { StoppableStep = FWas; }
+  TStoppable(const TStoppable&) = delete;
+  TStoppable& operator=(const TStoppable&) = delete;
+
+private:
+  bool FWas;
+};
 }  // namespace
 
 TDBWaitScope::TDBWaitScope(std::function<bool()> Wait) : FWait(std::move(Wait)), FOuter(CurrentWaitScope) {
@@ -229,23 +262,58 @@ bool TDBWaitScope::Waiting() {
   }
 }
 
-void TDBDataSet::WatchLongWork(sqlite3* Db) { sqlite3_busy_handler(Db, WaitForLock, nullptr); }
+void TDBDataSet::WatchLongWork(sqlite3* Db) {
+  // A new connection may have the address of one closed after a wait.
+  if (LockWaitStopped == Db) LockWaitStopped = nullptr;
+  if (LockWaitRanOut == Db) LockWaitRanOut = nullptr;
+  sqlite3_busy_handler(Db, WaitForLock, Db);
+}
 
-// SQLite calls it every thousand steps of a statement's program: a nonzero answer interrupts it.
-int TDBDataSet::BetweenSteps(void* DataSet) {
+// SQLite calls it every thousand steps of a statement's program, on every connection a data set
+// reads through (its own, a read moment's): a nonzero answer interrupts it.
+int TDBDataSet::BetweenSteps(void*) {
   const bool Go = TDBWaitScope::Waiting();
-  return Go || !static_cast<TDBDataSet*>(DataSet)->FStoppable ? 0 : 1;
+  return Go || !StoppableStep ? 0 : 1;
 }
 
 namespace {
-std::string SQLiteMessage(sqlite3* Db, const std::string& Context) {
-  return Format(SSQLiteError, {Context, Db ? sqlite3_errmsg(Db) : SOutOfMemory});
+bool Busy(int Rc) { return (Rc & 0xff) == SQLITE_BUSY; }
+
+// What a statement that SQLite would not prepare failed at: the text, or (the file locked while its
+// schema was read) what was being done.
+const char* PrepareFailure(sqlite3* Db, const char* Doing) {
+  return Busy(sqlite3_errcode(Db)) ? Doing : SSQLErrorInSQL;
 }
+
+// A failure of Db's that a stopped wait for a lock caused: the wait scope's user stopped the work.
+bool WaitStopped(sqlite3* Db, int Rc) {
+  if (!Db || !Busy(Rc) || LockWaitStopped != Db) return false;
+  LockWaitStopped = nullptr;
+  return true;
+}
+
 }  // namespace
 
+std::string TDBDataSet::SQLiteMessage(sqlite3* Db, const std::string& Context) {
+  if (!Db) return Format(SSQLiteError, {Context, SOutOfMemory});
+  // A lock is no fault of the statement: what was being done matters less than whose lock it is.
+  if (Busy(sqlite3_extended_errcode(Db))) {
+    const char* Name = sqlite3_db_filename(Db, "main");
+    const std::string File = Name ? Name : "";
+    if (sqlite3_extended_errcode(Db) == SQLITE_BUSY_SNAPSHOT)
+      return Format(SDatabaseChangedMeanwhile, {Context, File});
+    // SQLite answers at once where a wait could not end well (a read of this connection's stands in
+    // the way of another's write).
+    if (std::exchange(LockWaitRanOut, nullptr) != Db) return Format(SDatabaseBusy, {Context, File});
+    return Format(SDatabaseLocked, {Context, File, LockWaitSeconds});
+  }
+  return Format(SSQLiteError, {Context, sqlite3_errmsg(Db)});
+}
+
 void TDBDataSet::RaiseSQLite(sqlite3* Db, const std::string& Context) {
-  // Only a wait scope interrupts: its user stopped the work.
+  // Only a wait scope interrupts, or ends a wait for a lock early: its user stopped the work.
   if (Db && sqlite3_errcode(Db) == SQLITE_INTERRUPT) Abort();
+  if (Db && WaitStopped(Db, sqlite3_errcode(Db))) Abort();
   throw EDatabaseError(SQLiteMessage(Db, Context));
 }
 
@@ -294,6 +362,74 @@ TDbReadMoment::~TDbReadMoment() {
   }
 }
 
+namespace {
+// The file a statement reads.
+std::string FileOf(sqlite3_stmt* S) {
+  const char* Name = S ? sqlite3_db_filename(sqlite3_db_handle(S), "main") : nullptr;
+  return Name ? Name : "";
+}
+
+int Exec(sqlite3* Db, const char* SQL) { return sqlite3_exec(Db, SQL, nullptr, nullptr, nullptr); }
+
+enum class TJournal { Unknown, Rollback, Wal };
+
+// The file's journal mode as Db reads it; unknown where it cannot be read (a lock).
+TJournal JournalOf(sqlite3* Db) {
+  sqlite3_stmt* Mode = nullptr;
+  TFinally Free([&] { sqlite3_finalize(Mode); });
+  if (sqlite3_prepare_v2(Db, "PRAGMA journal_mode", -1, &Mode, nullptr) != SQLITE_OK || !Mode ||
+      sqlite3_step(Mode) != SQLITE_ROW)
+    return TJournal::Unknown;
+  const unsigned char* M = sqlite3_column_text(Mode, 0);
+  if (!M) return TJournal::Unknown;
+  return SameTextAscii(reinterpret_cast<const char*>(M), "wal") ? TJournal::Wal : TJournal::Rollback;
+}
+}  // namespace
+
+void TDbReadMoment::BeforeWrite(const char* File) {
+  TDbReadMoment* M = GReadMoment;
+  if (!M || !File || !*File) return;
+  auto R = std::find_if(M->FReaders.begin(), M->FReaders.end(), [&](const TReader& T) { return T.File == File; });
+  if (R == M->FReaders.end() || R->Wal) return;
+  std::vector<TDBDataSet*> Users;
+  for (TDBDataSet* D : M->FUsers) {
+    if (FileOf(D->FStmt) != File) continue;
+    // A select stepping now (the write comes from a window's message handled inside its step)
+    // cannot be read on: the write waits for the lock as any other.
+    if (D->FStepping) return;
+    Users.push_back(D);
+  }
+  for (TDBDataSet* D : Users) D->LeaveMoment();
+  Exec(R->Db, "COMMIT");
+  sqlite3_close(R->Db);
+  M->FReaders.erase(R);
+}
+
+bool TDbReadMoment::Adopt(TDBDataSet* D) {
+  sqlite3* Own = D->FDb;
+  const char* Name = sqlite3_db_filename(Own, "main");
+  if (!Name || !*Name) return false;
+  for (const TReader& R : FReaders)
+    if (R.File == Name) return false;
+  // The select's read is of the file's latest state exactly when its connection may take the write
+  // lock: SQLite refuses it to a read of an earlier state. Held, it keeps every writer out while the
+  // moment's own read begins, at that same state. Taken without waiting: a busy file is read anew.
+  sqlite3_busy_handler(Own, nullptr, nullptr);
+  Exec(Own, "PRAGMA query_only = 0");
+  const int Rc = Exec(Own, "BEGIN IMMEDIATE");
+  TFinally Restore([Own] {
+    // Nothing was written. Its end leaves the select its read (a commit would need the file to
+    // itself under the rollback journal, which the moment's read keeps).
+    if (!sqlite3_get_autocommit(Own)) Exec(Own, "ROLLBACK");
+    Exec(Own, "PRAGMA query_only = 1");
+    TDBDataSet::WatchLongWork(Own);
+  });
+  if (Rc != SQLITE_OK) return false;
+  ConnectionFor(Own);
+  Join(D);
+  return true;
+}
+
 TDbReadMoment* TDbReadMoment::Current() { return GReadMoment; }
 
 TDbReadMoment* TDbReadMoment::ToReadAt() { return GReadingAtMoment ? GReadMoment : nullptr; }
@@ -315,11 +451,12 @@ sqlite3* TDbReadMoment::ConnectionFor(sqlite3* Own) {
   }
   TOnException Close([Db] { sqlite3_close(Db); });
   TDBDataSet::WatchLongWork(Db);
-  sqlite3_exec(Db, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
+  // A sort read at the moment handles a window's messages as one read on a data set's own connection.
+  sqlite3_progress_handler(Db, 1000, TDBDataSet::BetweenSteps, nullptr);
+  Exec(Db, "PRAGMA query_only = 1");
   // The read begins here, not at the first select that steps.
-  if (sqlite3_exec(Db, "BEGIN; SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) != SQLITE_OK)
-    TDBDataSet::RaiseSQLite(Db, SSQLErrorReading);
-  FReaders.push_back({Name, Db});
+  if (Exec(Db, "BEGIN; SELECT count(*) FROM sqlite_schema") != SQLITE_OK) TDBDataSet::RaiseSQLite(Db, SSQLErrorReading);
+  FReaders.push_back({Name, Db, JournalOf(Db) == TJournal::Wal});
   return Db;
 }
 
@@ -329,13 +466,40 @@ void TDbReadMoment::Leave(TDBDataSet* D) { std::erase(FUsers, D); }
 
 // ---- TDBDataSet
 
+namespace {
+// The data sets open in the process, each used by the thread that opened it.
+std::mutex GOpenLock;
+std::vector<TDBDataSet*> GOpen;
+}  // namespace
+
+void TDBDataSet::LetGoBeforeWrite(sqlite3* Writer, const TDBDataSet* Self) {
+  const char* Name = sqlite3_db_filename(Writer, "main");
+  if (!Name || !*Name) return;
+  const std::string File = Name;
+  TDbReadMoment::BeforeWrite(Name);
+  // WAL lets a write through beside any read. A file that cannot tell (locked by another program)
+  // fails the write anyway.
+  if (JournalOf(Writer) != TJournal::Rollback) return;
+  std::vector<TDBDataSet*> Holding;
+  {
+    std::lock_guard<std::mutex> Guard(GOpenLock);
+    for (TDBDataSet* D : GOpen)
+      // One in a transaction holds the file by the application's wish; one stepping now cannot read on.
+      if (D != Self && D->FThread == std::this_thread::get_id() && D->FStmt && sqlite3_db_handle(D->FStmt) == D->FDb &&
+          sqlite3_stmt_busy(D->FStmt) && sqlite3_get_autocommit(D->FDb) && !D->FStepping && FileOf(D->FStmt) == File)
+        Holding.push_back(D);
+  }
+  for (TDBDataSet* D : Holding) D->ReleaseRead();
+}
+
 void TDBDataSet::PrepareSelect() {
   const std::string SQL = SelectSQL();
   TDbReadMoment* Moment = TDbReadMoment::ToReadAt();
   sqlite3* Db = Moment ? Moment->ConnectionFor(FDb) : FDb;
   if (sqlite3_prepare_v2(Db, SQL.c_str(), static_cast<int>(SQL.size()), &FStmt, nullptr) != SQLITE_OK)
-    RaiseSQLite(Db, SSQLErrorInSQL);
+    RaiseSQLite(Db, PrepareFailure(Db, SSQLErrorReading));
   if (!FStmt) throw EDatabaseError(SEmptySQL);
+  FFirstStep = true;
   FReadMoment = 0;
   if (Db != FDb) {
     Moment->Join(this);
@@ -347,8 +511,7 @@ void TDBDataSet::PrepareSelect() {
 
 void TDBDataSet::DropStatement() {
   if (!FStmt) return;
-  if (TDbReadMoment* Moment = TDbReadMoment::Current(); Moment && sqlite3_db_handle(FStmt) != FDb)
-    Moment->Leave(this);
+  if (TDbReadMoment* Moment = TDbReadMoment::Current()) Moment->Leave(this);
   sqlite3_finalize(FStmt);
   FStmt = nullptr;
 }
@@ -369,12 +532,24 @@ bool TDBDataSet::ReadAtThisMoment() const {
   return Moment && FReadMoment != 0 && FReadMoment == Moment->FSerial;
 }
 
+bool TDBDataSet::JoinThisMoment() {
+  TDbReadMoment* Moment = TDbReadMoment::ToReadAt();
+  // Only a select still holding the read it began with, outside a transaction, is of one state.
+  if (!Moment || !FDb || !FStmt || sqlite3_db_handle(FStmt) != FDb || !sqlite3_stmt_busy(FStmt) ||
+      !sqlite3_get_autocommit(FDb) || !FReadError.empty() || FStepping)
+    return false;
+  if (!Moment->Adopt(this)) return false;
+  FReadMoment = Moment->FSerial;
+  return true;
+}
+
 void TDBDataSet::Refetch() {
   FCount = -1;
   FReadError.clear();
   TDbReadMoment* Moment = TDbReadMoment::ToReadAt();
   if (FStmt && FDb && sqlite3_db_handle(FStmt) == (Moment ? Moment->ConnectionFor(FDb) : FDb)) {
     sqlite3_reset(FStmt);
+    FFirstStep = true;
     return;
   }
   // The statement went when it was done, or reads elsewhere (at the moment, or not): a fresh one
@@ -399,8 +574,9 @@ int64_t TDBDataSet::CountRecords() {
   if (!FDb || !FStmt || !sqlite3_stmt_busy(FStmt)) return -1;
   sqlite3* Db = sqlite3_db_handle(FStmt);
   if (FStepping) throw EDatabaseError(SDataSetBusy);
-  FStepping = FStoppable = true;
-  TFinally Stepped([this] { FStepping = FStoppable = false; });
+  FStepping = true;
+  TFinally Stepped([this] { FStepping = false; });
+  TStoppable Stoppable(true);
   // SQLite counts the rows of the statement itself, without handing them over; a statement it
   // will not take as a subquery is stepped through as a second statement instead.
   const std::string SQL = WithoutStatementEnd(SelectSQL());
@@ -420,7 +596,7 @@ int64_t TDBDataSet::CountRecords() {
     Count = nullptr;
   }
   if (sqlite3_prepare_v2(Db, SQL.c_str(), static_cast<int>(SQL.size()), &Count, nullptr) != SQLITE_OK || !Count)
-    RaiseSQLite(Db, SSQLErrorInSQL);
+    RaiseSQLite(Db, PrepareFailure(Db, SSQLErrorReading));
   BindParams(Count, sqlite3_bind_parameter_count(Count));
   int64_t N = 0;
   int Rc;
@@ -434,6 +610,11 @@ void TDBDataSet::InternalOpen() {
   FCount = -1;
   FReadError.clear();
   FDb = OpenForEditing(FDatabaseName);
+  FThread = std::this_thread::get_id();
+  {
+    std::lock_guard<std::mutex> Guard(GOpenLock);
+    GOpen.push_back(this);
+  }
   sqlite3_progress_handler(FDb, 1000, BetweenSteps, this);
   BeforeSelect(FDb);
   PrepareSelect();
@@ -455,12 +636,7 @@ void TDBDataSet::InternalOpen() {
     FieldDefs().Add(Name ? Name : "", T, Size);
   }
   Records().Reset(Cols + Hidden);
-  FStoppable = true;
-  bool HasRow;
-  {
-    TFinally Stepped([this] { FStoppable = false; });
-    HasRow = StepRow();
-  }
+  const bool HasRow = StepRow();
   TFieldDefs Defs;
   for (int I = 0; I < Cols; ++I) {
     TFieldDef D = FieldDefs().Items(I);
@@ -480,6 +656,10 @@ void TDBDataSet::InternalClose() {
   FCount = -1;
   FReadError.clear();
   DropStatement();
+  if (FDb) {
+    std::lock_guard<std::mutex> Guard(GOpenLock);
+    std::erase(GOpen, this);
+  }
   sqlite3_close(FDb);
   FDb = nullptr;
 }
@@ -492,7 +672,11 @@ bool TDBDataSet::StepRow() {
   // A window's messages handled during the step must not read this connection meanwhile.
   if (FStepping) throw EDatabaseError(SDataSetBusy);
   FStepping = true;
-  const int Rc = sqlite3_step(FStmt);
+  int Rc;
+  {
+    TStoppable Stoppable(std::exchange(FFirstStep, false));
+    Rc = sqlite3_step(FStmt);
+  }
   FStepping = false;
   if (Rc == SQLITE_DONE) {
     // Done: release the statement and its read lock now, not at Close.
@@ -500,10 +684,11 @@ bool TDBDataSet::StepRow() {
     return false;
   }
   if (Rc != SQLITE_ROW) {
-    FReadError = SQLiteMessage(sqlite3_db_handle(FStmt), SSQLErrorReading);
+    sqlite3* Db = sqlite3_db_handle(FStmt);
+    FReadError = SQLiteMessage(Db, SSQLErrorReading);
     DropStatement();
     // Stopped by its user (a wait scope): quietly, and the reading stays stopped.
-    if (Rc == SQLITE_INTERRUPT) Abort();
+    if (Rc == SQLITE_INTERRUPT || WaitStopped(Db, Rc)) Abort();
     throw EDatabaseError(FReadError);
   }
   TRecordStore& R = Records();
@@ -683,10 +868,12 @@ void TQuery::ExecSQL() {
   FRowsAffected = 0;
   while (P < End) {
     const char* Tail = nullptr;
-    if (sqlite3_prepare_v2(Db, P, static_cast<int>(End - P), &Stmt, &Tail) != SQLITE_OK) RaiseSQLite(Db, SSQLErrorInSQL);
+    if (sqlite3_prepare_v2(Db, P, static_cast<int>(End - P), &Stmt, &Tail) != SQLITE_OK)
+      RaiseSQLite(Db, PrepareFailure(Db, SSQLErrorExecuting));
     P = Tail;
     if (!Stmt) continue;  // only blanks or comments left
     BindParams(Stmt, sqlite3_bind_parameter_count(Stmt));
+    if (!sqlite3_stmt_readonly(Stmt)) LetGoBeforeWrite(Db, nullptr);
     int Rc;
     while ((Rc = sqlite3_step(Stmt)) == SQLITE_ROW) {
     }

@@ -39,7 +39,9 @@
 // programs can write meanwhile: once, at the cost of reading the rest of the rows. A run of a band
 // report reads at one moment (TDbReadMoment): the selects of its masters and details share one read
 // transaction of the file, so a detail read late in the run matches its master; another program's
-// write waits for the run's end under the rollback journal (WAL lets it write).
+// write waits for the run's end under the rollback journal (WAL lets it write). A select opened just
+// before, still holding a read of the file's latest state, is not read again: its reading is the
+// moment's.
 //
 // Changing records: a record is written to the row of its rowid, as one statement of its own
 // (committed at once, or nothing written when it fails), with every value bound as a parameter
@@ -48,9 +50,15 @@
 // (or the column that is the rowid: INTEGER PRIMARY KEY). Its columns are written to the table
 // columns they read; an expression column cannot be written. A join, an aggregate, a view, a
 // table without rowid cannot be changed: Edit and Insert say why. The connection takes no writes
-// but the data set's own.
+// but the data set's own. A post beside the data set's half-read select (whose read, under WAL, may
+// be of an earlier state than the file's) reads the rest of the select into the spool when SQLite
+// will not write from that read, and writes from the file as it is. Under the rollback journal a
+// write (a post, a transaction, ExecSQL) first lets go of this thread's half-read selects of the file,
+// spooled, a read moment's too, which would otherwise keep it out. A lock another connection holds
+// through the 5 s wait is named in the error, which a later retry may not meet.
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/data/DB.h"
@@ -80,17 +88,29 @@ public:
 
 private:
   friend class TDBDataSet;
+  friend class TQuery;
   // The thread's moment, if one lives.
   static TDbReadMoment* Current();
   // The moment a select prepared now reads at: none outside a TDbReadAtMoment.
   static TDbReadMoment* ToReadAt();
   // The moment's connection to the file Own reads; Own itself for a file without a name.
   sqlite3* ConnectionFor(sqlite3* Own);
+  // D's select, half read on D's own connection, reads the file as it is now: it becomes a reading
+  // of the moment, whose connection to that file begins here, at that same state. False (nothing
+  // changed) when the moment reads that file already, or another program wrote since the select
+  // began.
+  bool Adopt(TDBDataSet* D);
+  // Before this thread writes to File: under the rollback journal the moment's read would keep the
+  // write out until the moment ends, so the moment's readings of that file are spooled and the file
+  // let go; a select of the moment read afterwards reads the file as it is then. WAL lets the write
+  // through with the moment's read kept.
+  static void BeforeWrite(const char* File);
   void Join(TDBDataSet* D);
   void Leave(TDBDataSet* D);
   struct TReader {
     std::string File;
     sqlite3* Db;
+    bool Wal;
   };
   TDbReadMoment* FJoined = nullptr;  // the moment this one joined
   uint64_t FSerial = 0;
@@ -147,6 +167,9 @@ public:
   void StartTransaction() override;
   void Commit() override;
   void Rollback() override;
+  // SQLite's last failure on Db, after what was being done; a lock another connection held through
+  // the whole wait is named as such.
+  static std::string SQLiteMessage(sqlite3* Db, const std::string& Context);
 
 protected:
   friend class TDbReadMoment;
@@ -161,13 +184,19 @@ protected:
   void Refetch() override;
   int64_t CountRecords() override;
   bool ReadAtThisMoment() const override;
+  bool JoinThisMoment() override;
   // The file and the select.
   std::string SourceIdentity() const override;
-  // Raises EDatabaseError with SQLite's message.
+  // Raises EDatabaseError with SQLite's message; a lock another program held through the whole wait
+  // is named as such, and a wait its scope stopped raises EAbort.
   [[noreturn]] static void RaiseSQLite(sqlite3* Db, const std::string& Context);
   // Lets the innermost TDBWaitScope run during Db's long work.
   static void WatchLongWork(sqlite3* Db);
   static sqlite3* OpenDatabase(const std::string& Path, bool Write);
+  // Before this thread writes through Writer (Self's connection, or none): under the rollback journal
+  // a read of the file would keep the write out, so this thread's selects half read on that file (a
+  // read moment's, and the data sets' own but Self's) are read to their end into the spool first.
+  static void LetGoBeforeWrite(sqlite3* Writer, const TDBDataSet* Self);
   // Between opening the database and preparing the select.
   virtual void BeforeSelect(sqlite3* /*Db*/) {}
   // Columns at the end of the select that are not fields.
@@ -185,6 +214,10 @@ private:
   // The moment's end: the rest of the rows into the spool, and the statement gone.
   void LeaveMoment();
   bool StepRow();
+  // Runs Write, a step of a write on FDb; when the file is busy while this data set's select holds
+  // a read of FDb (SQLite then neither waits nor writes over an earlier state), the select is read
+  // to its end into the spool, which lets go of the read, and Write runs once more.
+  int WriteBesideRead(const std::function<int()>& Write);
 
   // The database file for reading, and for writing only while a record is posted.
   static sqlite3* OpenForEditing(const std::string& Path);
@@ -204,12 +237,14 @@ private:
   sqlite3* FDb = nullptr;
   sqlite3_stmt* FStmt = nullptr;  // finalized once it handed over its last row
   bool FStepping = false;         // inside a step of the select or of a count
-  // A wait scope may stop the step: the select's first (a failed opening leaves nothing behind) or
-  // a count's. A stop in a later step would leave the select half read.
-  bool FStoppable = false;
-  static int BetweenSteps(void* DataSet);
+  // A wait scope may stop the select's first step (a failed opening leaves nothing behind, a
+  // reading stopped before its first row stays stopped) or a count's. A stop in a later step would
+  // leave the select half read.
+  bool FFirstStep = false;
+  static int BetweenSteps(void*);
   int64_t FCount = -1;            // counted once a reading
   std::string FReadError;         // the reading failed: every later step raises this
+  std::thread::id FThread;        // the thread that opened the data set
   uint64_t FReadMoment = 0;       // the read moment the reading began at; 0 for none
 };
 

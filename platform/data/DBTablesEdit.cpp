@@ -17,7 +17,7 @@ bool Prepare(sqlite3* Db, const std::string& SQL, sqlite3_stmt*& S) {
   const int Rc = sqlite3_prepare_v2(Db, SQL.c_str(), static_cast<int>(SQL.size()), &S, nullptr);
   if (Rc == SQLITE_OK && S) return true;
   if (Rc == SQLITE_OK || (Rc & 0xff) == SQLITE_ERROR) return false;
-  throw EDatabaseError(Format(SSQLiteError, {SSQLErrorReading, sqlite3_errmsg(Db)}));
+  throw EDatabaseError(TDBDataSet::SQLiteMessage(Db, SSQLErrorReading));
 }
 
 // The name that reads the rowid of the table From (quoted), and the origin SQLite gives that
@@ -173,6 +173,7 @@ void TDBDataSet::InternalPost(bool Inserting) {
   SQL += " RETURNING " + FTarget.RowId;
 
   // One statement: SQLite commits it whole or leaves the table as it was.
+  LetGoBeforeWrite(FDb, this);
   sqlite3_exec(FDb, "PRAGMA query_only = 0", nullptr, nullptr, nullptr);
   sqlite3_stmt* S = nullptr;
   TFinally Done([&] {
@@ -187,11 +188,16 @@ void TDBDataSet::InternalPost(bool Inserting) {
       RaiseSQLite(FDb, Format(SSQLErrorInParam, {Fields()[I]->FieldName()}));
   if (!Inserting && sqlite3_bind_int64(S, ++N, FEditRowId) != SQLITE_OK) RaiseSQLite(FDb, SSQLErrorPosting);
   bool Written = false;
-  int Rc;
-  while ((Rc = sqlite3_step(S)) == SQLITE_ROW) {
-    FPostedRowId = sqlite3_column_int64(S, 0);
-    Written = true;
-  }
+  const int Rc = WriteBesideRead([&] {
+    sqlite3_reset(S);
+    Written = false;
+    int Rc;
+    while ((Rc = sqlite3_step(S)) == SQLITE_ROW) {
+      FPostedRowId = sqlite3_column_int64(S, 0);
+      Written = true;
+    }
+    return Rc;
+  });
   if (Rc != SQLITE_DONE) RaiseSQLite(FDb, SSQLErrorPosting);
   if (!Written) throw EDatabaseError(SRecordGone);  // another connection deleted the row
 }
@@ -218,15 +224,30 @@ void TDBDataSet::StartTransaction() {
   // IMMEDIATE: the write lock now, so the posts to come never fail to upgrade a read lock.
   sqlite3_exec(FDb, "PRAGMA query_only = 0", nullptr, nullptr, nullptr);
   TFinally Done([&] { sqlite3_exec(FDb, "PRAGMA query_only = 1", nullptr, nullptr, nullptr); });
-  if (sqlite3_exec(FDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+  LetGoBeforeWrite(FDb, this);
+  if (WriteBesideRead([&] { return sqlite3_exec(FDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr); }) != SQLITE_OK)
     RaiseSQLite(FDb, SSQLErrorTransaction);
+}
+
+int TDBDataSet::WriteBesideRead(const std::function<int()>& Write) {
+  const int Rc = Write();
+  // The select's read is the one this connection writes from: under WAL it may be of an earlier
+  // state than the file's, which SQLite never writes over, and SQLite does not wait for a lock on
+  // behalf of a connection that holds a read. Once the rest of the select is in the spool, the write
+  // begins from the file as it is, and waits.
+  if ((Rc & 0xff) != SQLITE_BUSY || !FStmt || sqlite3_db_handle(FStmt) != FDb || !sqlite3_stmt_busy(FStmt) ||
+      !sqlite3_get_autocommit(FDb) || FStepping)
+    return Rc;
+  ReleaseRead();
+  if (FStmt) return Rc;
+  return Write();
 }
 
 void TDBDataSet::Commit() {
   if (!FDb || sqlite3_get_autocommit(FDb)) return;
   // The file is written here (a full disk shows now): what could not be kept is all dropped.
   if (sqlite3_exec(FDb, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return;
-  const std::string Message = Format(SSQLiteError, {SSQLErrorCommitting, sqlite3_errmsg(FDb)});
+  const std::string Message = SQLiteMessage(FDb, SSQLErrorCommitting);
   Rollback();
   throw EDatabaseError(Message);
 }

@@ -138,6 +138,57 @@ TEST_F(LXEngineDataTest, EachRunReadsItsMastersAndTheirDetailsAsTheyAreWhenItSta
   }
 }
 
+// The application writes to the run's file from the run's events: it marks each customer printed
+// (an update of the master's table) and logs it (a post through a table of its own). Under the
+// rollback journal as under WAL the writes go through at once and the run prints what it read.
+TEST_F(LXEngineDataTest, TheApplicationsOwnWritesFromARunsEventsGoThrough) {
+  const std::vector<std::string> AsMade = {
+      "G p1 100,100", "D p1 100,200 Ana", "S p1 100,300 ink", "S p1 100,350 pen", "D p1 100,400 Bia",
+      "G p2 100,100", "D p2 100,200 Cid", "S p2 100,300 map", "G p3 100,100",     "D p3 100,200 Duda",
+      "S p3 100,300 cup", "S p3 100,350 jar", "S p3 100,400 mug"};
+  Customers->Close();
+  Orders->Close();
+  SqlExec(Db, "ALTER TABLE Customers ADD COLUMN Printed INTEGER DEFAULT 0; CREATE TABLE PrintLog (Name TEXT)");
+  TProbe* Detail = ProbeOf(Report->BandOfType(rbDetail));
+  const auto Name = Detail->Extra;
+  TQuery Mark(nullptr);
+  Mark.SetDatabaseName(Db);
+  Mark.SetSQLText("UPDATE Customers SET Printed = 1 WHERE Id = :id");
+  TTable PrintLog(nullptr);
+  PrintLog.SetDatabaseName(Db);
+  PrintLog.SetTableName("PrintLog");
+  Detail->Extra = [&] {
+    Mark.ParamByName("id")->SetAsInteger(Customers->FieldByName("Id")->AsInteger());
+    Mark.ExecSQL();
+    PrintLog.Insert();
+    PrintLog.FieldByName("Name")->SetAsString(Customers->FieldByName("Name")->AsString());
+    PrintLog.Post();
+    return Name();
+  };
+  for (const std::string Journal : {"DELETE", "WAL"}) {
+    SCOPED_TRACE(Journal);
+    PrintLog.Close();
+    Customers->Close();
+    Orders->Close();
+    SqlExec(Db, "PRAGMA journal_mode = " + Journal + "; UPDATE Customers SET Printed = 0; DELETE FROM PrintLog");
+    Customers->Open();
+    Orders->Open();
+    PrintLog.Open();
+    Log.clear();
+    Report->Prepare();
+    EXPECT_EQ(Log, AsMade);
+    PrintLog.Close();
+    TQuery Check(nullptr);
+    Check.SetDatabaseName(Db);
+    Check.SetSQLText("SELECT (SELECT count(*) FROM Customers WHERE Printed = 1) AS Marked, "
+                     "(SELECT group_concat(Name, ',') FROM PrintLog) AS Logged");
+    Check.Open();
+    EXPECT_EQ(Check.FieldByName("Marked")->AsInteger(), 4);
+    EXPECT_EQ(Check.FieldByName("Logged")->AsString(), "Ana,Bia,Cid,Duda");
+  }
+  Detail->Extra = Name;
+}
+
 TEST_F(LXEngineDataTest, AGroupedReportPrintsThroughTheCupsPdfQueue) {
   SetSystemPrintersEnabled(true);
   RefreshPrinters();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QWidget>
@@ -10,9 +12,13 @@
 #include "lxreport/VexaRpt.h"
 #include "lxreport/forms/LXPrintDialog.h"
 #include "platform/app/Application.h"
+#include "platform/classes/ScopeGuard.h"
+#include "platform/data/DBTables.h"
+#include "platform/forms/ExtCtrls.h"
 #include "platform/printing/PrinterList.h"
 #include "platform/printing/Printers.h"
 #include "platform/printing/VirtualPrinter.h"
+#include "tests/SqlFile.h"
 #include "tests/platform/forms/FormsTestUtil.h"
 #include "tests/platform/printing/VirtualPrinterFixture.h"
 
@@ -122,6 +128,62 @@ TEST_F(LXProgressTest, CancellingOrClosingTheProgressFormSendsNothingToThePrinte
     EXPECT_TRUE(Virtual->Jobs().size() == Jobs || !Virtual->Jobs().back().Ended) << "a job reached the printer";
     for (int I = 0; I < Screen().FormCount(); ++I)
       EXPECT_EQ(dynamic_cast<TLXProgressForm*>(Screen().Forms(I)), nullptr) << "the progress form stays";
+  }
+}
+
+// Another program holds the database locked while a band report starts printing: the run waits for
+// the lock with the window's messages handled (a timer fires, here letting the lock go, and the
+// report prints whole), and a Cancel clicked in the progress form during the wait stops the run: no
+// job reaches the printer.
+TEST_F(LXProgressTest, DuringAWaitForAnotherProgramsLockTimersFireAndCancelStopsTheRun) {
+  TVirtualPrinterConfig Config;
+  Config.PixelsPerInchX = Config.PixelsPerInchY = 72;
+  Config.KeepPageImages = false;
+  auto Virtual = Install("Virtual Lock", Config, true);
+  const std::string Db = TempFiles.Path("locked.db");
+  SqlExec(Db, "CREATE TABLE C (Name TEXT); WITH RECURSIVE S(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM S "
+              "WHERE I < 300) INSERT INTO C SELECT 'c' || I FROM S");
+  TComponent Owner(nullptr);
+  auto* Q = new TQuery(&Owner);
+  Q->SetDatabaseName(Db);
+  Q->SetSQLText("SELECT Name FROM C ORDER BY Name");
+  std::unique_ptr<TVexaRep, TComponentDeleter> Report(new TVexaRep(&Owner));
+  Report->NewBand(rbDetail)->Size()->SetHeight(100);
+  Report->SetDataSet(Q);
+  sqlite3* Other = nullptr;
+  TFinally Close([&] { sqlite3_close(Other); });
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(Db.c_str(), &Other));
+  TTimer Timer(nullptr);
+  Timer.SetInterval(10);
+  for (const bool Cancel : {false, true}) {
+    SCOPED_TRACE(Cancel ? "Cancel" : "the lock let go");
+    Q->Close();
+    Q->Open();
+    Q->ReleaseRead();  // the application's reading, which holds nothing of the file
+    ASSERT_EQ(SQLITE_OK, sqlite3_exec(Other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr));
+    int Fired = 0;
+    Timer.OnTimer = [&](TObject*) {
+      if (++Fired != 5) return;
+      if (!Cancel) {
+        EXPECT_EQ(SQLITE_OK, sqlite3_exec(Other, "COMMIT", nullptr, nullptr, nullptr));
+        return;
+      }
+      for (int I = 0; I < Screen().FormCount(); ++I)
+        if (auto* F = dynamic_cast<TLXProgressForm*>(Screen().Forms(I))) Click(F->CancelButton);
+    };
+    Timer.SetEnabled(true);
+    const size_t Jobs = Virtual->Jobs().size();
+    Report->PrintRun();
+    Timer.SetEnabled(false);
+    EXPECT_GE(Fired, 5) << "no timer fired during the wait";
+    if (Cancel) {
+      EXPECT_TRUE(Virtual->Jobs().size() == Jobs || !Virtual->Jobs().back().Ended) << "a job reached the printer";
+      EXPECT_EQ(SQLITE_OK, sqlite3_exec(Other, "COMMIT", nullptr, nullptr, nullptr));
+    } else {
+      ASSERT_EQ(Virtual->Jobs().size(), Jobs + 1);
+      EXPECT_TRUE(Virtual->Jobs().back().Ended);
+    }
+    EXPECT_TRUE(sqlite3_get_autocommit(Other));
   }
 }
 

@@ -405,7 +405,9 @@ TEST_F(SQLiteEdit, ATransactionKeepsOrDropsEveryPostTogether) {
     T.Commit();
     ADD_FAILURE() << "committed";
   } catch (const EDatabaseError& E) {
-    EXPECT_EQ(E.Message(), "Erro ao confirmar a transação: database is locked");
+    EXPECT_EQ(E.Message(), "Erro ao confirmar a transação: o banco de dados '" + Path +
+                               "' continuou bloqueado por outra conexão durante os 5 s de espera; tente de novo quando "
+                               "ela o liberar");
   }
   EXPECT_EQ(T.RecordCount(), 2);
   ASSERT_EQ(SQLITE_OK, sqlite3_exec(Reader, "COMMIT", nullptr, nullptr, nullptr));
@@ -463,7 +465,7 @@ TEST_F(SQLiteEdit, ALockDuringOpenIsNamedAndTheDataSetEditsOnceItIsGone) {
     try {
       D.Open();
     } catch (const EDatabaseError& E) {
-      EXPECT_NE(E.Message().find("database is locked"), std::string::npos) << E.Message();
+      EXPECT_NE(E.Message().find("continuou bloqueado por outra conexão"), std::string::npos) << E.Message();
       EXPECT_FALSE(D.Active());
     }
     Sleeps.OnSleep = nullptr;
@@ -475,4 +477,107 @@ TEST_F(SQLiteEdit, ALockDuringOpenIsNamedAndTheDataSetEditsOnceItIsGone) {
     D.Post();
     EXPECT_EQ(Dump("SELECT Qty FROM P"), Query ? "3\n" : "2\n");
   }
+}
+
+// A post through a query whose select is half read, under WAL and the rollback journal: another
+// connection wrote since the select began (WAL lets it), or holds the write lock when the post comes
+// and lets go during the post's wait. The post is written beside the other's write, and the query
+// reads the file anew, standing on its record. A lock held through the whole wait is named, the
+// record stays being changed, and the post goes through once the lock is gone.
+TEST_F(SQLiteEdit, APostBesideAHalfReadSelectIsWrittenWhateverAnotherConnectionDid) {
+  Exec("CREATE TABLE P (Name TEXT, Qty INTEGER);"
+       "WITH RECURSIVE S(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM S WHERE I < 100) "
+       "INSERT INTO P SELECT 'a' || I, I FROM S");
+  TInstantSleeps Sleeps;
+  sqlite3* Other = nullptr;
+  TFinally Close([&] { sqlite3_close(Other); });
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(Path.c_str(), &Other));
+  auto OtherExec = [&](const char* Sql) { return sqlite3_exec(Other, Sql, nullptr, nullptr, nullptr); };
+  struct TCase {
+    const char* Journal;
+    bool HoldsLock;  // else: wrote and committed before the post
+  };
+  int Row = 0;
+  for (const TCase C : {TCase{"DELETE", true}, TCase{"WAL", false}, TCase{"WAL", true}}) {
+    SCOPED_TRACE(std::string(C.Journal) + (C.HoldsLock ? " lock held" : " written since"));
+    Exec(std::string("PRAGMA journal_mode = ") + C.Journal);
+    TQuery Q(nullptr);
+    Q.SetDatabaseName(Path);
+    Q.SetSQLText("SELECT rowid, Name, Qty FROM P ORDER BY rowid");
+    Q.Open();
+    Q.Next();
+    Q.Next();  // on a3, the select half read
+    const std::string Name = "other" + std::to_string(++Row);
+    const std::string Insert = "INSERT INTO P VALUES ('" + Name + "', 0)";
+    ASSERT_EQ(SQLITE_OK, OtherExec(C.HoldsLock ? "BEGIN IMMEDIATE" : "BEGIN"));
+    ASSERT_EQ(SQLITE_OK, OtherExec(Insert.c_str()));
+    if (C.HoldsLock) {
+      // Let go at the third sleep of the post's wait.
+      Sleeps.Count = 0;
+      Sleeps.OnSleep = [&] {
+        if (Sleeps.Count == 3) EXPECT_EQ(SQLITE_OK, OtherExec("COMMIT"));
+      };
+    } else {
+      ASSERT_EQ(SQLITE_OK, OtherExec("COMMIT"));
+    }
+    Q.Edit();
+    Q.FieldByName("Qty")->SetAsVariant(Variant(1000 + Row));
+    Q.Post();
+    Sleeps.OnSleep = nullptr;
+    EXPECT_EQ(Q.State(), dsBrowse);
+    EXPECT_EQ(Q.FieldByName("Name")->AsString(), "a3");
+    EXPECT_EQ(Q.FieldByName("Qty")->AsInteger(), 1000 + Row);
+    EXPECT_EQ(Q.RecordCount(), 100 + Row);
+    EXPECT_EQ(Dump("SELECT Qty FROM P WHERE Name = 'a3'"), std::to_string(1000 + Row) + "\n");
+    EXPECT_EQ(Dump("SELECT count(*) FROM P WHERE Name = '" + Name + "'"), "1\n");
+  }
+
+  // Held through the whole wait.
+  TQuery Q(nullptr);
+  Q.SetDatabaseName(Path);
+  Q.SetSQLText("SELECT rowid, Name, Qty FROM P ORDER BY rowid");
+  Q.Open();
+  Q.Next();
+  ASSERT_EQ(SQLITE_OK, OtherExec("BEGIN IMMEDIATE"));
+  Q.Edit();
+  Q.FieldByName("Qty")->SetAsVariant(Variant(7));
+  try {
+    Q.Post();
+    ADD_FAILURE() << "posted while another connection held the lock";
+  } catch (const EDatabaseError& E) {
+    EXPECT_EQ(E.Message(), "Erro ao gravar o registro: o banco de dados '" + Path +
+                               "' continuou bloqueado por outra conexão durante os 5 s de espera; tente de novo quando "
+                               "ela o liberar");
+  }
+  EXPECT_EQ(Q.State(), dsEdit);
+  EXPECT_EQ(Dump("SELECT Qty FROM P WHERE Name = 'a2'"), "2\n");
+  ASSERT_EQ(SQLITE_OK, OtherExec("ROLLBACK"));
+  Q.Post();
+  EXPECT_EQ(Q.FieldByName("Name")->AsString(), "a2");
+  EXPECT_EQ(Dump("SELECT Qty FROM P WHERE Name = 'a2'"), "7\n");
+}
+
+// Another connection holds the file locked past the 5 s wait while a query opens: the error names the
+// lock and the file, not the select's text; the open goes through once the lock is gone.
+TEST_F(SQLiteEdit, AnOpenPastTheWaitForALockNamesTheLock) {
+  Exec("CREATE TABLE P (Name TEXT, Qty INTEGER); INSERT INTO P VALUES ('a', 1);");
+  sqlite3* Other = nullptr;
+  TFinally Close([&] { sqlite3_close(Other); });
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(Path.c_str(), &Other));
+  ASSERT_EQ(SQLITE_OK, sqlite3_exec(Other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr));
+  TQuery Q(nullptr);
+  Q.SetDatabaseName(Path);
+  Q.SetSQLText("SELECT Name, Qty FROM P");
+  try {
+    Q.Open();
+    ADD_FAILURE() << "opened while another connection held the file";
+  } catch (const EDatabaseError& E) {
+    EXPECT_EQ(E.Message(), "Erro ao ler registros: o banco de dados '" + Path +
+                               "' continuou bloqueado por outra conexão durante os 5 s de espera; tente de novo quando "
+                               "ela o liberar");
+  }
+  EXPECT_FALSE(Q.Active());
+  ASSERT_EQ(SQLITE_OK, sqlite3_exec(Other, "COMMIT", nullptr, nullptr, nullptr));
+  Q.Open();
+  EXPECT_EQ(Q.FieldByName("Name")->AsString(), "a");
 }

@@ -359,4 +359,31 @@ TEST_F(SQLiteFile, LongWorkCallsTheWaitScopeAndStopsOnlyWhereNothingIsLeftHalfRe
   Q.Open();
   EXPECT_EQ(Inner, Rows(Q));
   EXPECT_EQ(20000, Q.RecordCount());
+
+  // Read at a moment, through the moment's connection: its sort calls Wait too. A stop before a new
+  // reading's first row leaves it stopped (the next step says so), to be read anew.
+  Go = true;
+  Calls = 0;
+  TDBWaitScope Scope([&] {
+    ++Calls;
+    return Go;
+  });
+  {
+    TDbReadMoment Moment;
+    TDbReadAtMoment AtMoment;
+    Q.ReadAnew();
+    EXPECT_GT(Calls, 1) << "the sort at the moment never called Wait";
+    Go = false;
+    Q.Close();
+    EXPECT_THROW(Q.Open(), EAbort);
+    EXPECT_FALSE(Q.Active());
+  }
+  Go = true;
+  Q.Open();
+  Go = false;
+  EXPECT_THROW(Q.ReadAnew(), EAbort);
+  EXPECT_THROW(Q.First(), EDatabaseError);
+  Go = true;
+  Q.ReadAnew();
+  EXPECT_EQ(Inner, Rows(Q));
 }

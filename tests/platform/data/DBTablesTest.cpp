@@ -457,6 +457,64 @@ TEST_F(SQLiteFile, AReadMomentReadsItsSelectsAtOneMomentAndLetsGoWhenItEnds) {
   }
 }
 
+// A select the application opened just before a run, read at the file's latest state: the run's
+// moment takes its reading as its own (no second run of the select) and its other selects read that
+// same state. One that another program wrote after (WAL lets it) is read anew at the moment.
+TEST_F(SQLiteFile, AReadingOfTheFilesLatestStateIsTheMomentsOwnAndAnOlderOneIsReadAnew) {
+  Exec(
+      "CREATE TABLE N (I INTEGER);\n"
+      "WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C WHERE X < 3000)\n"
+      "INSERT INTO N SELECT X FROM C;");
+  for (const std::string Journal : {"DELETE", "WAL"}) {
+    SCOPED_TRACE(Journal);
+    Exec("PRAGMA journal_mode = " + Journal);
+    TWindowQuery Master(nullptr), Detail(nullptr);
+    Master.SetDatabaseName(Path);
+    Master.SetSQLText("SELECT I FROM N ORDER BY I");
+    Detail.SetDatabaseName(Path);
+    Detail.SetSQLText("SELECT COUNT(*) AS C FROM N");
+    Master.Open();
+    Master.Next();
+    const uint64_t Reading = Master.Reading();
+    const int64_t Fetched = Master.Fetched;
+    bool Written;
+    {
+      TDbReadMoment Moment;
+      {
+        TDbReadAtMoment AtMoment;
+        Master.ReadAnew();
+      }
+      EXPECT_EQ(Master.Reading(), Reading);
+      EXPECT_EQ(Master.Fetched, Fetched) << "the select ran again";
+      EXPECT_EQ(Master.FieldByName("I")->AsInteger(), 1);
+      Written = SqlWriteElsewhere(Path, "INSERT INTO N VALUES (5000)") == SQLITE_OK;
+      EXPECT_EQ(Written, Journal == "WAL");
+      {
+        TDbReadAtMoment AtMoment;
+        Detail.Open();
+      }
+      EXPECT_EQ(Detail.FieldByName("C")->AsInteger(), 3000);
+      EXPECT_EQ(Master.RecordCount(), 3000);
+    }
+    // The moment's end lets go of the file.
+    if (!Written) ASSERT_EQ(SqlWriteElsewhere(Path, "INSERT INTO N VALUES (5000)"), SQLITE_OK);
+    EXPECT_EQ(Master.RecordCount(), 3000);
+
+    Master.ReadAnew();
+    Master.Next();
+    EXPECT_EQ(Master.RecordCount(), 3001);
+    Written = SqlWriteElsewhere(Path, "DELETE FROM N WHERE I = 5000") == SQLITE_OK;
+    EXPECT_EQ(Written, Journal == "WAL") << "the half-read select holds the file";
+    {
+      TDbReadMoment Moment;
+      TDbReadAtMoment AtMoment;
+      Master.ReadAnew();
+      EXPECT_EQ(Master.Reading() != Reading && Master.RecordCount() == 3000, Written);
+    }
+    if (!Written) Exec("DELETE FROM N WHERE I = 5000");
+  }
+}
+
 // A bookmark names its row whatever the window holds, and across a reopening of the same select:
 // far ahead, far back, in any order. A row changed or moved since, or another select, is refused,
 // and the position stays.
