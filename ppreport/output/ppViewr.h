@@ -116,6 +116,9 @@ private:
 
   IppScreenView* FViewer = nullptr;
   TppPage* FPage = nullptr;  // owned
+  // A viewer's page on screen when a job began, shown again if the job is cancelled before its
+  // page came (null when none was shown).
+  TppPage* FShownBefore = nullptr;  // owned
   std::unique_ptr<TBitmap> FBitmap;
   TCanvas* FCanvas = nullptr;
   int FCalculatedZoom = 100;
