@@ -9,11 +9,12 @@
 // --offscreen runs it without a display, where the outline tree is never laid out.
 // For each count of rows and each order, in one process:
 //   open   Print(); 300 ms later "alfa" typed into the search box with Enter (the search waits
-//          for the count), Ctrl+PgDn pressed twice 300 ms after page 1 shows; until the count has
-//          ended, the search has shown its first hit and page 3 is shown, then 3 s more (the
-//          outline tree fills). Longest stall while the select is read before page 1, around page
-//          1's arrival (until 1 s after it), during the count, at the count's end (the 3 s after
-//          it, the held search's first step included, reported apart too)
+//          for the count), Ctrl+PgDn pressed twice 300 ms after page 1 shows (during the count when
+//          page 1 comes before its end); until the count has ended, the search has shown its first
+//          hit and the keys have been acted on, then 3 s more (the outline tree fills). Longest
+//          stall while the select is read before page 1, around page 1's arrival (until 1 s after
+//          it), during the count, at the count's end (the 3 s after it, the held search's first
+//          step included, reported apart too)
 //   last   the search panel's Find Last: every page searched, until the last hit is shown
 //   cancel Cancelar 50 ms after Print() (during the sort of the unindexed order) and 1 s after it
 //          (while the select is read): from the click until the preview is idle again
@@ -253,17 +254,17 @@ void Measure(const std::string& Path, int Rows, const char* Order, const char* S
       }
       if (Counted < 0 && Run.Counted()) Counted = Meter.Now();
       if (Searched < 0 && Counted >= 0 && Run.Found()) Searched = Meter.Now();
-      if (Third < 0 && Counted >= 0 && Run.PageNo() == 3 && !Run.Busy()) Third = Meter.Now();
+      if (Third < 0 && Counted >= 0 && Run.PageNo() >= 3 && !Run.Busy()) Third = Meter.Now();
       return Counted >= 0 && Third >= 0 && Searched >= 0;
     });
     // The outline tree is filled by slices after the count: three seconds more, still measured.
     const double Settled = Meter.Now();
     Until([] { return false; }, 3);
     const double End = Meter.Now();
-    std::printf("%9d rows, %-9s open: %d pages; page 1 at %6.0f ms, counted at %7.0f ms, first hit shown (page %d) "
-                "at %7.0f ms; longest stall: select read %5.0f ms, page 1's arrival %5.0f ms, count %5.0f ms, "
+    std::printf("%9d rows, %-9s open: %d pages; page 1 at %6.0f ms, counted at %7.0f ms, first hit shown at %7.0f ms "
+                "(page %d now); longest stall: select read %5.0f ms, page 1's arrival %5.0f ms, count %5.0f ms, "
                 "count's end %5.0f ms (the search's first step %5.0f ms)\n",
-                Rows, Order, Run.Report->Engine()->AbsolutePageCount(), PageOne, Counted, Run.PageNo(), Searched,
+                Rows, Order, Run.Report->Engine()->AbsolutePageCount(), PageOne, Counted, Searched, Run.PageNo(),
                 Meter.Longest(0, PageOne), Meter.Longest(PageOne, PageOne + 1000), Meter.Longest(PageOne + 1000, Counted),
                 Meter.Longest(Counted, End), Meter.Longest(Counted, Settled));
     std::fflush(stdout);
