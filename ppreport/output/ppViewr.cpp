@@ -68,13 +68,14 @@ void TppScreenDevice::StartJob() {
   TppRasterDevice::StartJob();
   SetStatus(LanguageString(2));
   // Only a viewer's device: a search's walk through the pages starts a job for each.
-  if (FViewer && FPage->AbsolutePageNo() > 0) {
+  if (FViewer && FPageShown && FPage->AbsolutePageNo() > 0) {
     if (!FShownBefore) FShownBefore = new TppPage(nullptr);
     FShownBefore->Assign(FPage);
   } else if (FShownBefore) {
     FShownBefore->Reset();
   }
   FPage->Reset();
+  FPageShown = false;
 }
 
 void TppScreenDevice::ShowPageStatus() {
@@ -94,6 +95,7 @@ void TppScreenDevice::CancelJob() {
   if (FPage->AbsolutePageNo() == 0 && FShownBefore && FShownBefore->AbsolutePageNo() > 0) {
     FPage->Assign(FShownBefore);
     FShownBefore->Reset();
+    FPageShown = true;
     RenderPage();
     if (FViewer) FViewer->DevicePageShown();
   }
@@ -131,6 +133,7 @@ void TppScreenDevice::ReceivePage(TppPage* Page) {
                         : FormatLanguageString(4, {IntToStr(Page->AbsolutePageNo()), Page->DocumentName()}));
   } else if (IsRequestedPage()) {
     FPage->Assign(Page);
+    FPageShown = true;
     RenderPage();
     ShowPageStatus();
     if (FViewer) FViewer->DevicePageShown();
@@ -176,6 +179,7 @@ void TppScreenDevice::CancelReport() {
 }
 
 void TppScreenDevice::ClearPage() {
+  FPageShown = false;
   FPage->ClearDrawCommands();
   FBitmap = std::make_unique<TBitmap>();
   FCanvas = nullptr;
