@@ -1,20 +1,38 @@
-// The longest stall of the preview's event loop while a two-pass report over SQLite opens, counts
-// its pages and is cancelled: a timer ticks every 10 ms and the largest gap between two ticks is the
-// longest time the window answered nothing. The report: a detail band of 4 mm a row with two texts,
-// grouped every 100 rows (a group header of 10 mm, an outline entry each), on A4 pages; read by the
-// rowid (indexed) and by a plain integer column with no index, which SQLite sorts in its first step.
+// The longest stalls of the preview's event loop while a two-pass report over SQLite opens, counts
+// its pages, is searched and is cancelled: a timer ticks every 20 ms and the largest gap between two
+// ticks is the longest time the window answered nothing. The report: a detail band of 4 mm a row
+// with two texts, grouped every 100 rows (a group header of 10 mm, an outline entry each), on A4
+// pages, the word "alfa" in one row of every thousand (the first on page 3); read by the rowid
+// (indexed) and by a plain integer column with no index, which SQLite sorts in its first step.
+// The preview is shown maximized on a virtual X display (Xvfb, started by the program, with a
+// window manager when there is one), its search panel and outline visible, as a user sees it;
+// --offscreen runs it without a display, where the outline tree is never laid out.
 // For each count of rows and each order, in one process:
-//   open   Print() until the pages are counted (the first request of a two-pass report), page 1
-//          shown and the outline tree filled; Ctrl+PgDn pressed twice during the count, until page 3
-//          is shown
+//   open   Print(); 300 ms later "alfa" typed into the search box with Enter (the search waits
+//          for the count), Ctrl+PgDn pressed twice 300 ms after page 1 shows (during the count when
+//          page 1 comes before its end); until the count has ended, the search has shown its first
+//          hit and the keys have been acted on, then 3 s more (the outline tree fills). Longest
+//          stall while the select is read before page 1, around page 1's arrival (until 1 s after
+//          it), during the count, at the count's end (the 3 s after it, the held search's first
+//          step included, reported apart too)
+//   last   the search panel's Find Last: every page searched, until the last hit is shown
 //   cancel Cancelar 50 ms after Print() (during the sort of the unindexed order) and 1 s after it
-//          (during the count): from the click until the preview is idle again
-//   bench_pppreviewstall [rows...]   (default 1000000 4000000)
+//          (while the select is read): from the click until the preview is idle again
+//   bench_pppreviewstall [--offscreen] [--open | --cancel] [--indexed | --unindexed] [rows...]
+//   (default: every moment, both orders, 1000000 and 4000000 rows; --open leaves out Find Last and
+//   Cancelar, --cancel measures Cancelar alone)
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 
@@ -22,56 +40,70 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include "platform/app/Application.h"
+#include "platform/forms/ComCtrls.h"
 #include "platform/forms/Controls.h"
 #include "platform/forms/FormsApplication.h"
+#include "platform/forms/StdCtrls.h"
 #include "ppreport/core/ppBand.h"
 #include "ppreport/core/ppDataSetPipe.h"
 #include "ppreport/core/ppEngine.h"
 #include "ppreport/core/ppGroup.h"
 #include "ppreport/core/ppOutline.h"
 #include "ppreport/core/ppPrinterSetup.h"
+#include "ppreport/core/ppProdSettings.h"
 #include "ppreport/generation/ppDBText.h"
 #include "ppreport/generation/ppReport.h"
 #include "ppreport/output/forms/ppFormsInit.h"
 #include "ppreport/output/forms/ppPreview.h"
 #include "ppreport/output/forms/ppPrvDlg.h"
+#include "ppreport/output/forms/ppTextSearchPreview.h"
 #include "ppreport/output/forms/ppViewer.h"
+#include "ppreport/output/ppTextSearchCustomEngine.h"
 #include "tests/ppreport/ppSqlPipeline.h"
+
+extern char** environ;
 
 namespace {
 using TClock = std::chrono::steady_clock;
 double MsSince(TClock::time_point T) { return std::chrono::duration<double, std::milli>(TClock::now() - T).count(); }
 constexpr int32_t Mm = 1000;
 
-// The largest gap between two ticks of a 10 ms timer since the last Restart.
+// The ticks of a 20 ms timer since the last Restart, in ms from it: the longest gap between two
+// ticks in any stretch of time.
 class TStallMeter {
 public:
   TStallMeter() {
     FTimer.setTimerType(Qt::PreciseTimer);
-    FTimer.setInterval(10);
-    QObject::connect(&FTimer, &QTimer::timeout, [this] {
-      FLongest = std::max(FLongest, MsSince(FLast));
-      FLast = TClock::now();
-    });
+    FTimer.setInterval(20);
+    QObject::connect(&FTimer, &QTimer::timeout, [this] { FTicks.push_back(Now()); });
     FTimer.start();
   }
   void Restart() {
-    FLast = TClock::now();
-    FLongest = 0;
+    FStart = TClock::now();
+    FTicks.assign(1, 0.0);
   }
-  // The gap still open counts too.
-  double Longest() const { return std::max(FLongest, MsSince(FLast)); }
+  double Now() const { return MsSince(FStart); }
+  // The longest gap that overlaps [From, To] (ms since Restart); the gap still open counts too.
+  double Longest(double From = 0, double To = 1e18) const {
+    double Worst = 0;
+    std::vector<double> T = FTicks;
+    T.push_back(Now());
+    for (size_t I = 1; I < T.size(); ++I)
+      if (T[I] >= From && T[I - 1] <= To) Worst = std::max(Worst, T[I] - T[I - 1]);
+    return Worst;
+  }
 
 private:
   QTimer FTimer;
-  TClock::time_point FLast = TClock::now();
-  double FLongest = 0;
+  TClock::time_point FStart = TClock::now();
+  std::vector<double> FTicks{0.0};
 };
 
 void Exec(sqlite3* Db, const std::string& Sql) {
@@ -82,8 +114,8 @@ void Exec(sqlite3* Db, const std::string& Sql) {
   }
 }
 
-// Rows rows: "Linha i", a name, a region every 100 rows, and the row's number again in a column with
-// no index.
+// Rows rows: "Linha i" ("alfa i" in row 150 of every thousand), a name, a region every 100 rows,
+// and the row's number again in a column with no index.
 void MakeTable(const std::string& Path, int Rows) {
   std::remove(Path.c_str());
   sqlite3* Db = nullptr;
@@ -91,7 +123,8 @@ void MakeTable(const std::string& Path, int Rows) {
   Exec(Db, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF");
   Exec(Db, "CREATE TABLE Linha (Id INTEGER PRIMARY KEY, Texto TEXT, Nome TEXT, Regiao TEXT, Ordem INTEGER)");
   Exec(Db, "WITH RECURSIVE S(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM S WHERE I < " + std::to_string(Rows) +
-               ") INSERT INTO Linha SELECT I, 'Linha ' || I, 'n' || I || 'x', 'r' || ((I - 1) / 100 + 1), I FROM S");
+               ") INSERT INTO Linha SELECT I, CASE WHEN I % 1000 = 150 THEN 'alfa ' ELSE 'Linha ' END || I, "
+               "'n' || I || 'x', 'r' || ((I - 1) / 100 + 1), I FROM S");
   sqlite3_close(Db);
 }
 
@@ -130,6 +163,9 @@ TppReport* MakeReport(TComponent* Owner, const std::string& Path, const char* Sq
   R->SetPassSetting(psTwoPass);
   R->SetDeviceType("Screen");
   R->SetModalPreview(false);
+  R->PreviewFormSettings()->SetWindowState(pwsMaximized);
+  R->TextSearchSettings()->SetEnabled(true);
+  R->TextSearchSettings()->SetVisible(true);
   return R;
 }
 
@@ -142,8 +178,13 @@ void Click(TControl* C) {
   }
 }
 
+void Key(TControl* C, int K, Qt::KeyboardModifiers M = Qt::NoModifier, const QString& Text = {}) {
+  QKeyEvent E(QEvent::KeyPress, K, M, Text);
+  QCoreApplication::sendEvent(C->Widget(), &E);
+}
+
 // Handles messages until Done answers true; false after Seconds.
-bool Until(const std::function<bool()>& Done, double Seconds = 600) {
+bool Until(const std::function<bool()>& Done, double Seconds = 1200) {
   const auto Start = TClock::now();
   while (!Done()) {
     if (MsSince(Start) > Seconds * 1000) return false;
@@ -156,51 +197,93 @@ bool Until(const std::function<bool()>& Done, double Seconds = 600) {
 struct TRun {
   TComponent Owner{nullptr};
   TppReport* Report;
-  TRun(const std::string& Path, const char* Sql) : Report(MakeReport(&Owner, Path, Sql)) {}
+  TRun(const std::string& Path, const char* Sql) : Report(MakeReport(&Owner, Path, Sql)) {
+    // Without a window manager nothing maximizes the window: it takes the screen itself.
+    Report->OnPreviewFormCreate = [this](TObject*) {
+      QTimer::singleShot(0, [this] {
+        if (Window() && QGuiApplication::primaryScreen() && QGuiApplication::platformName() != "offscreen")
+          Window()->Widget()->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+      });
+    };
+  }
   ~TRun() {
     if (Window()) Window()->Widget()->close();
     Until([] { return false; }, 0.2);
   }
   TppPrintPreview* Window() const { return dynamic_cast<TppPrintPreview*>(Report->PreviewForm()); }
   TppPreview* Preview() const { return Window() ? dynamic_cast<TppPreview*>(Window()->Preview()) : nullptr; }
+  TppTextSearchPreview* Search() const {
+    return Preview() ? dynamic_cast<TppTextSearchPreview*>(Preview()->SearchPreview()) : nullptr;
+  }
   TppViewer* Viewer() const { return Window() ? Window()->Viewer() : nullptr; }
   int PageNo() const { return Viewer() ? Viewer()->GetAbsolutePageNo() : 0; }
   bool Busy() const { return Viewer() && Viewer()->GetBusy(); }
   bool Counted() const { return Report->Engine() && Report->Engine()->DonePrinting() && !Busy(); }
+  std::string Status() const {
+    return Window() && Window()->StatusBar()->Panels().Count() > 0 ? Window()->StatusBar()->Panels()[0]->Text() : "";
+  }
+  std::string HitText() const {
+    return Window() && Window()->StatusBar()->Panels().Count() > 1 ? Window()->StatusBar()->Panels()[1]->Text() : "";
+  }
+  // The search has shown a hit and is done with it.
+  bool Found() const {
+    return Search() && !Search()->Busy() && !Search()->ActionHeld() && Search()->CurrentOccurrenceNo() >= 0;
+  }
 };
+
+bool Open = true, Last = true, Cancel = true;
 
 void Measure(const std::string& Path, int Rows, const char* Order, const char* Sql) {
   TStallMeter Meter;
-  {
-    // The count runs before page 1 shows its total; Ctrl+PgDn twice 300 ms after Print.
+  if (Open) {
     TRun Run(Path, Sql);
     Meter.Restart();
-    const auto Start = TClock::now();
-    double PageOne = -1, Counted = -1, Third = -1;
+    double PageOne = -1, Counted = -1, Third = -1, Searched = -1;
     QTimer::singleShot(300, [&] {
-      if (!Run.Preview()) return;
-      for (int I = 0; I < 2; ++I) {
-        QKeyEvent E(QEvent::KeyPress, Qt::Key_PageDown, Qt::ControlModifier);
-        QCoreApplication::sendEvent(Run.Preview()->KeyCatcher->Widget(), &E);
-      }
+      if (!Run.Search() || !Run.Search()->SearchEdit) return;
+      Run.Search()->SearchEdit->SetText("alfa");
+      Key(Run.Search()->SearchEdit, Qt::Key_Return, Qt::NoModifier, "\r");
     });
     Run.Report->Print();
     Until([&] {
-      if (PageOne < 0 && Run.PageNo() >= 1) PageOne = MsSince(Start);
-      if (Counted < 0 && Run.Counted()) Counted = MsSince(Start);
-      if (Third < 0 && Run.PageNo() == 3) Third = MsSince(Start);
-      return Counted >= 0 && Third >= 0;
+      if (PageOne < 0 && Run.PageNo() >= 1) {
+        PageOne = Meter.Now();
+        QTimer::singleShot(300, [&] {
+          for (int I = 0; I < 2; ++I) Key(Run.Preview()->KeyCatcher, Qt::Key_PageDown, Qt::ControlModifier);
+        });
+      }
+      if (Counted < 0 && Run.Counted()) Counted = Meter.Now();
+      if (Searched < 0 && Counted >= 0 && Run.Found()) Searched = Meter.Now();
+      if (Third < 0 && Counted >= 0 && Run.PageNo() >= 3 && !Run.Busy()) Third = Meter.Now();
+      return Counted >= 0 && Third >= 0 && Searched >= 0;
     });
-    // The outline tree is filled by slices after the count (1.4 s at 4,000,000 rows): three seconds
-    // more, still measured.
+    // The outline tree is filled by slices after the count: three seconds more, still measured.
+    const double Settled = Meter.Now();
     Until([] { return false; }, 3);
-    std::printf("%9d rows, %-9s open and count: %d pages counted after %7.0f ms, first page shown after %7.0f ms, "
-                "Ctrl+PgDn x2 at 300 ms acted on (page 3) after %7.0f ms; longest stall %6.0f ms\n",
-                Rows, Order, Run.Report->Engine()->AbsolutePageCount(), Counted, PageOne, Third, Meter.Longest());
+    const double End = Meter.Now();
+    std::printf("%9d rows, %-9s open: %d pages; page 1 at %6.0f ms, counted at %7.0f ms, first hit shown at %7.0f ms "
+                "(page %d now); longest stall: select read %5.0f ms, page 1's arrival %5.0f ms, count %5.0f ms, "
+                "count's end %5.0f ms (the search's first step %5.0f ms)\n",
+                Rows, Order, Run.Report->Engine()->AbsolutePageCount(), PageOne, Counted, Searched, Run.PageNo(),
+                Meter.Longest(0, PageOne), Meter.Longest(PageOne, PageOne + 1000), Meter.Longest(PageOne + 1000, Counted),
+                Meter.Longest(Counted, End), Meter.Longest(Counted, Settled));
+    std::fflush(stdout);
+    if (!Last) return;
+    // Find Last: every page searched to its end.
+    Meter.Restart();
+    Click(Run.Search()->LastButton);
+    Until([&] {
+      return Run.Found() && Run.Search()->Engine()->AllPagesSearched() &&
+             Run.Search()->CurrentOccurrenceNo() + 1 == Run.Search()->Engine()->GetOccurrenceCount();
+    });
+    std::printf("%9d rows, %-9s Find Last: hit %d shown on page %d after %7.0f ms (\"%s\"); longest stall %5.0f ms\n",
+                Rows, Order, Run.Search()->CurrentOccurrenceNo() + 1, Run.PageNo(), Meter.Now(), Run.HitText().c_str(),
+                Meter.Longest());
     std::fflush(stdout);
   }
   // Cancelar 50 ms after Print (the sort of an unindexed order, or the count) and 1 s after it.
   for (const int At : {50, 1000}) {
+    if (!Cancel) break;
     TRun Run(Path, Sql);
     Meter.Restart();
     auto Clicked = TClock::time_point::max();
@@ -212,25 +295,89 @@ void Measure(const std::string& Path, int Rows, const char* Order, const char* S
     Run.Report->Print();
     Until([&] { return Clicked != TClock::time_point::max() && !Run.Busy(); });
     const double Idle = std::chrono::duration<double, std::milli>(TClock::now() - Clicked).count();
-    std::printf("%9d rows, %-9s Cancelar at %4d ms: preview idle %6.0f ms after the click, page %d; longest stall "
-                "%6.0f ms\n",
-                Rows, Order, At, Idle, Run.PageNo(), Meter.Longest());
+    std::printf("%9d rows, %-9s Cancelar at %4d ms: preview idle %6.0f ms after the click, page %d (\"%s\"); "
+                "longest stall %6.0f ms\n",
+                Rows, Order, At, Idle, Run.PageNo(), Run.Status().c_str(), Meter.Longest());
     std::fflush(stdout);
   }
 }
+
+// A virtual X display for the program's windows, and a window manager on it when there is one;
+// both end with the program.
+struct TDisplay {
+  pid_t Server = -1, Manager = -1;
+  ~TDisplay() {
+    for (pid_t P : {Manager, Server})
+      if (P > 0) {
+        ::kill(P, SIGTERM);
+        ::waitpid(P, nullptr, 0);
+      }
+  }
+  pid_t Spawn(std::vector<std::string> Args, int KeepFd = -1) {
+    posix_spawn_file_actions_t A;
+    posix_spawn_file_actions_init(&A);
+    posix_spawn_file_actions_addopen(&A, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    if (KeepFd < 0) posix_spawn_file_actions_addopen(&A, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> Argv;
+    for (auto& Arg : Args) Argv.push_back(Arg.data());
+    Argv.push_back(nullptr);
+    pid_t Pid = -1;
+    if (posix_spawnp(&Pid, Argv[0], &A, nullptr, Argv.data(), environ) != 0) Pid = -1;
+    posix_spawn_file_actions_destroy(&A);
+    return Pid;
+  }
+  // Xvfb picks a free number and writes it to the descriptor given with -displayfd.
+  bool Start() {
+    int Fds[2];
+    if (::pipe(Fds) != 0) return false;
+    ::fcntl(Fds[0], F_SETFD, FD_CLOEXEC);
+    Server = Spawn({"Xvfb", "-displayfd", std::to_string(Fds[1]), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"},
+                   Fds[1]);
+    ::close(Fds[1]);
+    std::string Number;
+    pollfd P{Fds[0], POLLIN, 0};
+    while (Server > 0 && ::poll(&P, 1, 20000) > 0) {
+      char C;
+      if (::read(Fds[0], &C, 1) != 1 || C == '\n') break;
+      Number += C;
+    }
+    ::close(Fds[0]);
+    if (Number.empty()) return false;
+    setenv("DISPLAY", (":" + Number).c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    unsetenv("WAYLAND_DISPLAY");
+    Manager = Spawn({"openbox", "--sm-disable"});
+    usleep(500000);
+    return true;
+  }
+};
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<int> Counts;
-  for (int I = 1; I < argc; ++I) Counts.push_back(std::atoi(argv[I]));
+  bool Offscreen = false;
+  std::string Order;
+  for (int I = 1; I < argc; ++I) {
+    if (std::strcmp(argv[I], "--offscreen") == 0) Offscreen = true;
+    else if (std::strcmp(argv[I], "--open") == 0) Last = Cancel = false;
+    else if (std::strcmp(argv[I], "--cancel") == 0) Open = Last = false;
+    else if (std::strncmp(argv[I], "--", 2) == 0) Order = argv[I] + 2;
+    else Counts.push_back(std::atoi(argv[I]));
+  }
   if (Counts.empty()) Counts = {1000000, 4000000};
-  InitializeForms(argc, argv, TDisplayMode::Offscreen);
+  TDisplay Display;
+  if (!Offscreen && !Display.Start()) {
+    std::fprintf(stderr, "Xvfb did not start (scripts/deps.sh installs it); --offscreen runs without a display\n");
+    return 1;
+  }
+  InitializeForms(argc, argv, Offscreen ? TDisplayMode::Offscreen : TDisplayMode::Screen);
   InitializePPForms();
+  std::printf("display: %s\n", QGuiApplication::platformName().toUtf8().constData());
   const std::string Path = "/tmp/bench_pppreviewstall_" + std::to_string(getpid()) + ".db";
   for (int Rows : Counts) {
     MakeTable(Path, Rows);
-    Measure(Path, Rows, "indexed", "SELECT Id, Texto, Nome, Regiao FROM Linha ORDER BY Id");
-    Measure(Path, Rows, "unindexed", "SELECT Id, Texto, Nome, Regiao FROM Linha ORDER BY Ordem");
+    if (Order != "unindexed") Measure(Path, Rows, "indexed", "SELECT Id, Texto, Nome, Regiao FROM Linha ORDER BY Id");
+    if (Order != "indexed") Measure(Path, Rows, "unindexed", "SELECT Id, Texto, Nome, Regiao FROM Linha ORDER BY Ordem");
   }
   std::remove(Path.c_str());
   FinalizePPForms();

@@ -204,6 +204,10 @@ constexpr TEntry Table[] = {
            "de fora)."},
     // A print of certain pages of which the report has none.
     {1077, "O relatório não tem nenhuma das páginas pedidas: nada foi impresso."},
+    // The search panel's search typed while the pages are still being made, which it waits for.
+    {1090, "Aguardando as páginas para procurar..."},
+    // The preview's status after Cancelar when no page of the run is there to show.
+    {1091, "Relatório cancelado."},
 };
 static_assert(std::is_sorted(std::begin(Table), std::end(Table), [](const TEntry& A, const TEntry& B) { return A.N < B.N; }));
 }  // namespace

@@ -38,15 +38,18 @@ TppScreenDevice::TppScreenDevice(TComponent* AOwner)
 }
 
 TppScreenDevice::~TppScreenDevice() {
-  if (FPage) FPage->Free();  // a device that was not freed through Free
+  // a device that was not freed through Free
+  if (FPage) FPage->Free();
+  if (FShownBefore) FShownBefore->Free();
 }
 
 void TppScreenDevice::Destroying() {
   TppRasterDevice::Destroying();
-  if (FPage) {
-    FPage->Free();
-    FPage = nullptr;
-  }
+  for (TppPage** P : {&FPage, &FShownBefore})
+    if (*P) {
+      (*P)->Free();
+      *P = nullptr;
+    }
 }
 
 int TppScreenDevice::SpPixels(int32_t Microns, int Axis) const {
@@ -64,7 +67,15 @@ void TppScreenDevice::SetStatus(const std::string& Text) {
 void TppScreenDevice::StartJob() {
   TppRasterDevice::StartJob();
   SetStatus(LanguageString(2));
+  // Only a viewer's device: a search's walk through the pages starts a job for each.
+  if (FViewer && FPageShown && FPage->AbsolutePageNo() > 0) {
+    if (!FShownBefore) FShownBefore = new TppPage(nullptr);
+    FShownBefore->Assign(FPage);
+  } else if (FShownBefore) {
+    FShownBefore->Reset();
+  }
   FPage->Reset();
+  FPageShown = false;
 }
 
 void TppScreenDevice::ShowPageStatus() {
@@ -78,12 +89,22 @@ void TppScreenDevice::EndJob() {
   TppRasterDevice::EndJob();
 }
 
+// The status names the page on screen: the page shown before the job when its own page never
+// came, or, with none at all, the cancelled run.
 void TppScreenDevice::CancelJob() {
-  SetStatus(FPage->GetPageNoText());
+  if (FPage->AbsolutePageNo() == 0 && FShownBefore && FShownBefore->AbsolutePageNo() > 0) {
+    FPage->Assign(FShownBefore);
+    FShownBefore->Reset();
+    FPageShown = true;
+    RenderPage();
+    if (FViewer) FViewer->DevicePageShown();
+  }
+  SetStatus(FPage->AbsolutePageNo() > 0 ? FPage->GetPageNoText() : LanguageString(1091));
   TppRasterDevice::CancelJob();
 }
 
 void TppScreenDevice::Reset() {
+  if (FShownBefore) FShownBefore->Reset();
   TppRasterDevice::Reset();
   if (FViewer && FViewer->ViewEnabled()) ClearPage();
   PageRequest()->SetPageSetting(psFirstPage);
@@ -112,6 +133,7 @@ void TppScreenDevice::ReceivePage(TppPage* Page) {
                         : FormatLanguageString(4, {IntToStr(Page->AbsolutePageNo()), Page->DocumentName()}));
   } else if (IsRequestedPage()) {
     FPage->Assign(Page);
+    FPageShown = true;
     RenderPage();
     ShowPageStatus();
     if (FViewer) FViewer->DevicePageShown();
@@ -157,6 +179,7 @@ void TppScreenDevice::CancelReport() {
 }
 
 void TppScreenDevice::ClearPage() {
+  FPageShown = false;
   FPage->ClearDrawCommands();
   FBitmap = std::make_unique<TBitmap>();
   FCanvas = nullptr;

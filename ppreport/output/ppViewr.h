@@ -116,6 +116,11 @@ private:
 
   IppScreenView* FViewer = nullptr;
   TppPage* FPage = nullptr;  // owned
+  // A viewer's page on screen when a job began, shown again if the job is cancelled before its
+  // page came (null when none was shown).
+  TppPage* FShownBefore = nullptr;  // owned
+  // FPage is a page received for the view (not cleared since).
+  bool FPageShown = false;
   std::unique_ptr<TBitmap> FBitmap;
   TCanvas* FCanvas = nullptr;
   int FCalculatedZoom = 100;

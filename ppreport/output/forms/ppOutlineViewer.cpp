@@ -26,6 +26,13 @@ constexpr int PageRole = Qt::UserRole;
 class TOutlineTree : public QTreeWidget {
 public:
   std::function<void(QTreeWidgetItem*)> OnPress;
+  // Entries opened while a layout of the whole tree is pending are only marked open: the one
+  // layout then walks the tree once. Opened one by one, each open entry's rows go into the
+  // middle of the laid-out rows, moving all the rows after them each time.
+  void OpenTogether(const std::function<void()>& Open) {
+    scheduleDelayedItemsLayout();
+    Open();
+  }
 
 protected:
   void mousePressEvent(QMouseEvent* E) override {
@@ -235,7 +242,9 @@ void TppOutlineViewer::FillSlice() {
     }
   }
   FFilling.reset();
-  for (int I = 0; I < FTree->topLevelItemCount(); ++I) FTree->topLevelItem(I)->setExpanded(true);
+  static_cast<TOutlineTree*>(FTree)->OpenTogether([this] {
+    for (int I = 0; I < FTree->topLevelItemCount(); ++I) FTree->topLevelItem(I)->setExpanded(true);
+  });
   Filled();
 }
 

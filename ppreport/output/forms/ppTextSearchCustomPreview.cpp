@@ -116,16 +116,23 @@ bool TppCustomSearchPreview::PagesBeingMade() const {
   return FViewer && FViewer->ScreenDevice() && (FViewer->GetBusy() || ViewerPageNo() <= 0);
 }
 
+void TppCustomSearchPreview::SetHeldAction(int Action) {
+  if (Action == FHeldAction) return;
+  FHeldAction = Action;
+  if (!FDestroying) HeldActionChanged();
+}
+
 void TppCustomSearchPreview::RunHeldAction() {
   if (FHeldAction < 0 || FDestroying || PagesBeingMade()) return;
   // The pages were cancelled, not made: nothing to search.
   if (!FViewer || !FViewer->ScreenDevice() || FViewer->ScreenDevice()->Cancelled()) {
-    FHeldAction = -1;
+    SetHeldAction(-1);
     return;
   }
   // A toolbar action of the preview still unwinding: after it (AfterPreviewAction).
   if (FActionCount != 0) return;
-  const int Action = std::exchange(FHeldAction, -1);
+  const int Action = FHeldAction;
+  FHeldAction = -1;
   try {
     PerformSearchAction(Action);
   } catch (...) {
@@ -294,14 +301,19 @@ void TppCustomSearchPreview::CancelQuietly() {
 // ---- actions
 
 void TppCustomSearchPreview::PerformSearchAction(int Action) {
-  if (Action == saCancel || Action == saClear) FHeldAction = -1;
+  if (Action == saCancel || Action == saClear) SetHeldAction(-1);
   // Also while a page jump of the preview's toolbar makes its page.
   if (FEngine && Action != saCancel && Action != saClear && PagesBeingMade()) {
     // The latest request wins; it runs when the viewer's job ends (event 95).
-    FHeldAction = Action;
+    SetHeldAction(Action);
     return;
   }
-  if (FActionCount != 0 && Action != saCancel) return;
+  if (FActionCount != 0 && Action != saCancel) {
+    // Another search action or a toolbar action of the preview runs: this one follows it, from the
+    // message queue once the counter is back at 0.
+    if (FEngine && Action != saClear) SetHeldAction(Action);
+    return;
+  }
   if (FEngine) {
     const bool Counted = Action != saCancel;
     if (Counted) --FActionCount;
@@ -372,6 +384,7 @@ void TppCustomSearchPreview::PerformSearchAction(int Action) {
     if (Counted) ++FActionCount;
     UpdateStatus();
     if (!WasBusy) SetBusy(false);
+    if (FActionCount == 0 && FHeldAction >= 0 && FPoster) FPoster->Post();
     if (Error) {
       try {
         std::rethrow_exception(Error);
@@ -455,7 +468,7 @@ void TppCustomSearchPreview::AfterPreviewAction(int) {
 void TppCustomSearchPreview::BeforePreviewAction(int Action) {
   --FActionCount;
   // Autosearch, cancel and close drop a search waiting for the pages.
-  if (Action == 1 || Action == 10 || Action == 11) FHeldAction = -1;
+  if (Action == 1 || Action == 10 || Action == 11) SetHeldAction(-1);
   if (!(FSearchState & ppSearchStateActive)) {
     if (Cancelled()) FSearchState = 0;
     return;

@@ -58,8 +58,10 @@ public:
   // (page 1 before it shows, a page count, a far page) a search action waits for them and runs
   // once the viewer is free: the report makes one request at a time.
   void PerformSearchAction(int Action);
-  // A search action is waiting for the pages being made.
+  // A search action is waiting for the pages being made, or for the action running to end.
   bool ActionHeld() const { return FHeldAction >= 0; }
+  // The search action waiting, -1 none.
+  int HeldAction() const { return FHeldAction; }
   void ToggleSearchPanel();
   void CancelQuietly();
   virtual void SetKeyDownHandler(TppSearchKeyDownHandler Handler) { FKeyDownHandler = std::move(Handler); }
@@ -113,6 +115,9 @@ protected:
   int ViewerPageNo() const;
   bool PagesBeingMade() const;
   void RunHeldAction();
+  void SetHeldAction(int Action);
+  // A search action began or ended waiting: the panel says so.
+  virtual void HeldActionChanged() {}
 
   TppViewer* FViewer = nullptr;
   TStatusBar* FStatusBar = nullptr;

@@ -138,6 +138,9 @@ void TppTextSearchPreview::DoneClick() {
     ++FActionCount;
     auto Back = TFinally([this] { --FActionCount; });
     PerformSearchAction(saCancel);
+  } else if (ActionHeld()) {
+    // Nothing has been searched yet: the waiting search is dropped.
+    SetHeldAction(-1);
   } else {
     PerformSearchAction(saClear);
   }
@@ -214,9 +217,19 @@ bool TppTextSearchPreview::NeedsNewSearch() {
 
 void TppTextSearchPreview::SetBusy(bool Busy) {
   TppCustomSearchPreview::SetBusy(Busy);
+  ShowDoneCaption();
+}
+
+void TppTextSearchPreview::ShowDoneCaption() {
   if (!DoneButton) return;
-  DoneButton->SetCaption(LanguageString(FBusy ? 5 : 1046));
-  DoneButton->SetHint(LanguageString(FBusy ? 5 : 1049));
+  DoneButton->SetCaption(LanguageString(DoneCancels() ? 5 : 1046));
+  DoneButton->SetHint(LanguageString(DoneCancels() ? 5 : 1049));
+}
+
+void TppTextSearchPreview::HeldActionChanged() {
+  ShowDoneCaption();
+  UpdateButtons();
+  if (FPanelVisible) WriteHitText();
 }
 
 void TppTextSearchPreview::LoadTexts() {
@@ -229,10 +242,7 @@ void TppTextSearchPreview::LoadTexts() {
     FindButton->SetCaption(LanguageString(1072));
     FindButton->SetHint(LanguageString(1053));
   }
-  if (DoneButton) {
-    DoneButton->SetCaption(LanguageString(FBusy ? 5 : 1046));
-    DoneButton->SetHint(LanguageString(FBusy ? 5 : 1049));
-  }
+  ShowDoneCaption();
   for (int I = 0; I < static_cast<int>(OptionTexts.size()); ++I)
     if (QAction* Item = Option(I); Item && OptionTexts[static_cast<size_t>(I)])
       Item->setText(QString::fromStdString(LanguageString(OptionTexts[static_cast<size_t>(I)])));
@@ -301,7 +311,7 @@ void TppTextSearchPreview::UpdateButtons() {
   const bool Active = (FSearchState & ppSearchStateActive) != 0;
   if (FTextSearchSettings->ShowAll() || !Active) {
     for (TSpeedButton* B : {FirstButton, PriorButton, NextButton, LastButton}) B->SetEnabled(false);
-    DoneButton->SetEnabled(Active);
+    DoneButton->SetEnabled(Active || ActionHeld());
     return;
   }
   if (HasHits() || (FSearchState & ppSearchStateSearching)) {
@@ -316,6 +326,7 @@ void TppTextSearchPreview::UpdateButtons() {
   }
   FirstButton->SetEnabled(PriorButton->Enabled());
   LastButton->SetEnabled(NextButton->Enabled());
+  if (ActionHeld()) DoneButton->SetEnabled(true);
 }
 
 void TppTextSearchPreview::WriteHitText() {
@@ -329,7 +340,10 @@ void TppTextSearchPreview::WriteHitText() {
   const bool ShowAll = FTextSearchSettings->ShowAll();
   const int Count = FEngine ? FEngine->GetOccurrenceCount() : 0;
   std::string Text;
-  if (Cancelled()) {
+  if (ActionHeld() && PagesBeingMade()) {
+    // Typed before page 1 or during a count: nothing is searched until the pages are there.
+    Text = LanguageString(1090);
+  } else if (Cancelled()) {
     Text = LanguageString(1051);
   } else if (Active) {
     Text = LanguageString(1048) + " ";

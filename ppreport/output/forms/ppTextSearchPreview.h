@@ -61,8 +61,12 @@ protected:
   void HandleSearchError() override;
   bool NeedsNewSearch() override;
   void SetBusy(bool Busy) override;
+  void HeldActionChanged() override;
 
 private:
+  // The done button cancels a running find or drops one waiting for the pages.
+  bool DoneCancels() const { return FBusy || ActionHeld(); }
+  void ShowDoneCaption();
   void LoadTexts();
   void UpdateButtons();
   void WriteHitText();

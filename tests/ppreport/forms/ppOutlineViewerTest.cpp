@@ -201,6 +201,9 @@ TEST(ppOutlineViewerTest, ALargeTreeIsShownWithTheWindowAnswering) {
   ASSERT_EQ(250, Last->childCount());
   EXPECT_EQ("Página 10000", Last->child(249)->text(0).toStdString());
   EXPECT_EQ(10000, TppOutlineViewer::ItemPage(Last->child(249)));
+  // Opened all together, the entries are laid out in the view as well: the last one has its place.
+  Outline->Tree()->scrollToItem(Last->child(249));
+  EXPECT_TRUE(Outline->Tree()->visualItemRect(Last->child(249)).isValid());
   EXPECT_EQ("...mais...", Outline->Tree()->topLevelItem(2)->text(0).toStdString());
   EXPECT_TRUE(Cmd->Snapshot()) << "the tree was made into nodes";
 }
