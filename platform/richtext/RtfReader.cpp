@@ -9,6 +9,7 @@
 #include "platform/richtext/RichTextLock.h"
 #include "platform/richtext/RtfReaderImpl.h"
 #include "platform/rtl/Win1252.h"
+#include "platform/rtl/WinCodePages.h"
 
 namespace {
 bool ValidUtf8WithHighBytes(std::string_view S) {
@@ -80,6 +81,7 @@ void TRtfReader::Run() {
 
 void TRtfReader::OpenGroup() {
   FUnicodeSkip = 0;
+  FLeadByte = 0;
   if (FStack.size() >= static_cast<size_t>(MaxRtfGroupDepth)) {
     SkipGroup();
     return;
@@ -91,6 +93,7 @@ void TRtfReader::OpenGroup() {
 
 void TRtfReader::CloseGroup() {
   FUnicodeSkip = 0;
+  FLeadByte = 0;
   if (FStack.size() <= 1) {
     // The document's own group ends the document; its state stays for the
     // last paragraph, and what follows the brace is not read.
@@ -165,6 +168,7 @@ void TRtfReader::ControlWord() {
   std::string Word;
   bool HasParam = false;
   int Param = ReadWord(Word, HasParam);
+  FLeadByte = 0;  // a lead byte with no trail byte after it is no character
   if (FUnicodeSkip > 0) {  // a fallback's control word counts as one character
     --FUnicodeSkip;
     if (Word == "bin" && HasParam && Param > 0) FIn.Skip(std::min(static_cast<size_t>(Param), FIn.Remaining()));
@@ -185,7 +189,7 @@ void TRtfReader::ControlSymbol(uint8_t C) {
       --FUnicodeSkip;
       return;
     }
-    AddChar(static_cast<char16_t>(Win1252ToCodePoint(static_cast<unsigned char>(HexValue(Hi) * 16 + HexValue(Lo)))));
+    CodeByte(static_cast<uint8_t>(HexValue(Hi) * 16 + HexValue(Lo)));
     return;
   }
   if (FUnicodeSkip > 0) {
@@ -212,8 +216,9 @@ void TRtfReader::TextByte(uint8_t C) {
     --FUnicodeSkip;
     return;
   }
-  if (C < 0x80 || !FRawUtf8) {
-    AddChar(static_cast<char16_t>(Win1252ToCodePoint(C)));
+  if (!FRawUtf8 && (C >= 0x80 || FLeadByte)) return CodeByte(C);
+  if (C < 0x80) {
+    AddChar(C);
     return;
   }
   // The whole input is valid UTF-8: the sequence is here whole.
@@ -221,11 +226,38 @@ void TRtfReader::TextByte(uint8_t C) {
   size_t At = FIn.Offset() - 1;
   char32_t U = NextUtf8(All, At);
   FIn.Seek(At);
-  if (U >= 0x10000) {
+  if (U != 0xFFFFFFFF) AddCodePoint(U);
+}
+
+void TRtfReader::CodeByte(uint8_t C) {
+  // A font's name is in its own entry's code page.
+  const int Own = FState.Destination == TDestination::FontTable ? FFontEntry.CodePage : FState.CodePage;
+  const int Page = Own ? Own : FAnsiCodePage;
+  char32_t U = 0;
+  if (FLeadByte) {
+    U = DecodeInCodePage(Page, static_cast<uint16_t>(FLeadByte << 8 | C));
+    FLeadByte = 0;
+    AddCodePoint(U ? U : 0xFFFD);
+    return;
+  }
+  if (Page == SymbolCodePage) {
+    U = SymbolFontChar(FState.Char.FaceName, C);
+  } else if (IsLeadByteInCodePage(Page, C)) {
+    FLeadByte = C;
+    return;
+  } else {
+    U = DecodeInCodePage(Page, C);
+  }
+  // A byte the page leaves undefined keeps its Windows-1252 meaning.
+  AddCodePoint(U ? U : Win1252ToCodePoint(C));
+}
+
+void TRtfReader::AddCodePoint(char32_t U) {
+  if (U >= 0x10000 && U <= 0x10FFFF) {
     U -= 0x10000;
     AddChar(static_cast<char16_t>(0xD800 + (U >> 10)));
     AddChar(static_cast<char16_t>(0xDC00 + (U & 0x3FF)));
-  } else if (U != 0xFFFFFFFF) {
+  } else if (U < 0x10000) {
     AddChar(static_cast<char16_t>(U));
   }
 }

@@ -13,6 +13,12 @@
 #include "platform/classes/ByteReader.h"
 #include "platform/richtext/RichTextDocument.h"
 
+// Character sets (RtfCharsets.cpp): the code page of an RTF \fcharset (0: the document's), the
+// pseudo page of symbol fonts, and the character a symbol font's byte shows (0: none known).
+constexpr int SymbolCodePage = 42;
+int RtfCharsetCodePage(int Charset);
+char32_t SymbolFontChar(std::string_view Face, uint8_t Byte);
+
 enum class TDestination { Text, FontTable, ColorTable, Picture, StyleSheet, ListTable, LevelText, ListOverrides };
 
 // What a group saves and its closing brace restores.
@@ -21,6 +27,7 @@ struct TRtfState {
   TRichCharFormat Char;
   TRichParaFormat Para;
   int Font = -1;  // the font table entry chosen with \f, -1 before any
+  int CodePage = 0;  // of the font's bytes (\fcharset, \cpg); 0: the document's (\ansicpg)
   TTabKind NextTabKind = TTabKind::Left;
   bool InTable = false;  // \intbl: the paragraph is in a table row
   int List = -1, ListLevel = 0;  // \ls, \ilvl: the paragraph's list (-1: none) and level
@@ -43,10 +50,13 @@ private:
   void ControlWord();
   void ControlSymbol(uint8_t C);
   void TextByte(uint8_t C);
+  // A byte of text (\'hh, or a byte above 127) in the font's code page; a lead byte waits for its trail.
+  void CodeByte(uint8_t C);
 
   // Words and content (RtfWords.cpp).
   void Dispatch(std::string_view Word, bool HasParam, int Param);
   void AddChar(char16_t C);
+  void AddCodePoint(char32_t C);
   void Special(char16_t C);
   void Flush();
   void Paragraph();
@@ -91,6 +101,7 @@ private:
   struct TFontEntry {
     std::string Name;
     uint8_t Charset = 0, PitchAndFamily = 0;
+    int CodePage = 0;  // 0: the document's
   };
   std::map<int, TFontEntry> FFonts;
   int FDefaultFont = 0;
@@ -98,6 +109,8 @@ private:
   int FFontNumber = 0;
   std::u16string FFontName;
   TFontEntry FFontEntry;
+  int FAnsiCodePage = 1252;  // \ansicpg, \mac, \pc, \pca
+  uint8_t FLeadByte = 0;     // of a double-byte character whose trail byte is next
 
   // Colour table: an entry without components is the automatic colour.
   std::vector<std::optional<TColorRef>> FColors;

@@ -5,6 +5,7 @@
 
 #include "platform/richtext/RtfReaderImpl.h"
 #include "platform/rtl/Win1252.h"
+#include "platform/rtl/WinCodePages.h"
 
 namespace {
 // What a file may hold in its tables; more is ignored.
@@ -80,7 +81,22 @@ struct TRtfWords {
       r.SelectFont(Param);
     }
   }
-  static void fcharset(R& r, bool, int Param) { r.FFontEntry.Charset = static_cast<uint8_t>(std::clamp(Param, 0, 255)); }
+  static void fcharset(R& r, bool, int Param) {
+    r.FFontEntry.Charset = static_cast<uint8_t>(std::clamp(Param, 0, 255));
+    r.FFontEntry.CodePage = RtfCharsetCodePage(Param);
+  }
+  static void cpg(R& r, bool, int Param) {
+    if (r.FState.Destination == TDestination::FontTable && Known(Param)) r.FFontEntry.CodePage = Param;
+  }
+  // The document's code page; one the reader does not know leaves Windows-1252.
+  static bool Known(int Page) { return Page == 1252 || DecodeInCodePage(Page, 'A') == U'A'; }
+  static void ansicpg(R& r, bool, int Param) {
+    if (Known(Param)) r.FAnsiCodePage = Param;
+  }
+  template <int Page>
+  static void charset(R& r, bool, int) {
+    r.FAnsiCodePage = Page;
+  }
   static void fprq(R& r, bool, int Param) {
     r.FFontEntry.PitchAndFamily = static_cast<uint8_t>((r.FFontEntry.PitchAndFamily & 0xF0) | (Param & 3));
   }
@@ -280,9 +296,10 @@ const std::map<std::string_view, TRtfReader::THandler>& TRtfReader::Words() {
       {"piccropt", W::picnum<&TRichPicture::CropT, -1000000, 1000000>},
       {"piccropb", W::picnum<&TRichPicture::CropB, -1000000, 1000000>},
       // Document.
-      {"deff", W::deff}, {"deftab", W::deftab}, {"uc", W::uc}, {"u", W::u},
+      {"deff", W::deff}, {"deftab", W::deftab}, {"uc", W::uc}, {"u", W::u}, {"ansicpg", W::ansicpg},
+      {"mac", W::charset<10000>}, {"pc", W::charset<437>}, {"pca", W::charset<850>},
       // Font table.
-      {"f", W::f}, {"fcharset", W::fcharset}, {"fprq", W::fprq}, {"froman", W::froman},
+      {"f", W::f}, {"fcharset", W::fcharset}, {"cpg", W::cpg}, {"fprq", W::fprq}, {"froman", W::froman},
       {"fswiss", W::fswiss}, {"fmodern", W::fmodern}, {"fscript", W::fscript}, {"fdecor", W::fdecor},
       // Colour table.
       {"red", W::red}, {"green", W::green}, {"blue", W::blue},
@@ -407,6 +424,7 @@ void TRtfReader::SelectFont(int Number) {
   auto It = FFonts.find(Number);
   if (It == FFonts.end()) It = FFonts.find(FDefaultFont);
   FState.Font = Number;
+  FState.CodePage = It == FFonts.end() ? 0 : It->second.CodePage;
   if (It == FFonts.end()) {
     FState.Char.FaceName = FDefaultChar.FaceName;
     FState.Char.Charset = FDefaultChar.Charset;

@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "platform/richtext/RichTextLock.h"
+#include "platform/richtext/RtfReaderImpl.h"
 #include "platform/rtl/Win1252.h"
 
 namespace {
@@ -19,8 +20,15 @@ void Hex(std::string& Out, unsigned B) {
   Out += Digits[B & 15];
 }
 
+// Whether a font's bytes are Windows-1252, as the document says (\ansicpg1252); text in a font of
+// another character set goes as \u, which readers take alike whatever the set.
+bool AnsiFont(const TRichCharFormat& F) {
+  const int Page = RtfCharsetCodePage(F.Charset);
+  return Page == 0 || Page == 1252;
+}
+
 // One UTF-16 unit of text, 7-bit.
-void Char(std::string& Out, char16_t C) {
+void Char(std::string& Out, char16_t C, bool Ansi = true) {
   switch (C) {
     case u'\\': Out += "\\\\"; return;
     case u'{': Out += "\\{"; return;
@@ -34,7 +42,7 @@ void Char(std::string& Out, char16_t C) {
     return;
   }
   // Surrogates have no Windows-1252 byte: each half goes as \u, as readers expect.
-  int B = (C >= 0xD800 && C <= 0xDFFF) ? -1 : CodePointToWin1252(C);
+  int B = (C >= 0xD800 && C <= 0xDFFF) || !Ansi ? -1 : CodePointToWin1252(C);
   if (B >= 0x80) {
     Hex(Out, static_cast<unsigned>(B));
     return;
@@ -70,7 +78,7 @@ public:
             FOut += "\\cell ";
             if (++Cell < Cells.size()) WriteCellStart(Cells[Cell]);
           } else {
-            Char(FOut, P.Text[Pos + K]);
+            Char(FOut, P.Text[Pos + K], FAnsi);
           }
         Pos += static_cast<size_t>(R.Length);
       }
@@ -123,7 +131,7 @@ private:
       FOut += ' ';
       // A semicolon ends the entry, whatever escapes it: the name goes without.
       for (char16_t C : Utf8ToUtf16(F.FaceName))
-        if (C != u';') Char(FOut, C);
+        if (C != u';') Char(FOut, C, AnsiFont(F));
       FOut += ";}";
     }
     FOut += "}\r\n";
@@ -235,6 +243,7 @@ private:
     if (Format == FCurrent) return;
     FCurrent = Format;
     const TRichCharFormat& F = FDoc.FormatAt(Format);
+    FAnsi = AnsiFont(F);
     FOut += "\\plain\\f" + std::to_string(FFontIndex.at(FontKey(F)));
     FOut += "\\fs" + std::to_string(std::max(1, (F.Size + 5) / 10));
     if (F.Bold) FOut += "\\b";
@@ -259,6 +268,7 @@ private:
   std::vector<TColorRef> FColors;
   std::map<TColorRef, int> FColorIndex;
   int FCurrent = -1;
+  bool FAnsi = true;  // the current font's bytes are Windows-1252
 };
 }  // namespace
 
