@@ -103,6 +103,13 @@ struct TRichParaFormat {
   // cell's text (RTF \trgaph) and its height (positive: at least; negative: exactly).
   std::vector<TRichCell> Cells;
   int RowLeft = 0, CellGap = 0, RowHeight = 0;
+  // Borders around the paragraph (RTF \brdrt, \brdrb, \brdrl, \brdrr, \box) and the twips between
+  // them and the text (\brsp); paragraphs of the same borders one after another share one box.
+  TRichBorder BorderTop, BorderBottom, BorderLeft, BorderRight;
+  int BorderSpace = 0;
+  // The paragraph starts a new page (RTF \pagebb, or a \page before it): a layout stops before it,
+  // unless it is the first thing laid out.
+  bool PageBreakBefore = false;
   bool operator==(const TRichParaFormat&) const = default;
 };
 

@@ -31,6 +31,7 @@ struct TRtfState {
   TTabKind NextTabKind = TTabKind::Left;
   bool InTable = false;  // \intbl: the paragraph is in a table row
   int List = -1, ListLevel = 0;  // \ls, \ilvl: the paragraph's list (-1: none) and level
+  bool ListText = false;  // in a list number written as text (\listtext, \pntext)
   int UnicodeFallback = 1;  // \uc
   bool Hidden = false;
 };
@@ -150,6 +151,16 @@ private:
   std::map<int, std::vector<int>> FListCounts;    // \ls: the count of each level (0: not started)
   int FOverrideList = 0;
   bool FParaStarted = false, FParaNumbered = false;
+  // A list number written as text, held until the paragraph's text shows its format: the number
+  // takes it unless its own group named a font.
+  std::u16string FListText;
+  TRichCharFormat FListTextFormat;
+  bool FListTextFontNamed = false;
+  void PutListText(const TRichCharFormat& ParaFormat);
+  // Page breaks: a \page (or a \sect starting its section on a new page) before the next paragraph.
+  bool FPageBreak = false, FSectionBreak = false, FSectionPage = true;
+  // The format a paragraph ends with: its own, and a page break before it.
+  TRichParaFormat EndingParaFormat(const TRichParaFormat& Format);
   size_t FKept = 0;  // characters given to the document (text and marks)
 
   // Tables (RtfTables.cpp): the row definition being read (\trowd ... \cellx), the cell being
@@ -159,10 +170,14 @@ private:
   TRichParaFormat RowFormat();
   TRichParaFormat FRow, FRowInUse;
   TRichCell FCellDef;
-  TRichBorder* FBorder = nullptr;
+  // The borders the border words (\brdrs, \brdrw...) go to: a cell's side, or a paragraph's sides.
+  std::vector<TRichBorder*> FBorders;
+  bool FParaBorders = false;
   int FShadePattern = -1, FShadeColor = -1, FShading = 0;  // \clcfpat, \clcbpat, \clshdng
   int FRowPad[4] = {-1, -1, 0, 0};                         // \trpaddl, r, t, b: the cells' own unless given
   std::vector<TParaAlignment> FCellAlignments;
+  TParaAlignment FCellMarkAlignment = TParaAlignment::Left;  // of the cell's paragraph that ended last
+  bool FCellMarkLast = false;                                // and no text after its mark yet
 
   // The picture being read: its blip kind when it is one drawn here, and half a byte of hex.
   TRichPicture FPict;

@@ -37,7 +37,11 @@ struct TRtfWords {
   static void ls(R& r, bool, int P) { r.FState.List = P; }
   static void ilvl(R& r, bool, int P) { r.FState.ListLevel = std::clamp(P, 0, 8); }
   // The number a word processor writes as text for readers without lists: none is made.
-  static void listtext(R& r, bool, int) { r.FParaNumbered = true; }
+  static void listtext(R& r, bool, int) {
+    r.FParaNumbered = true;
+    r.FState.ListText = true;
+    r.FListTextFontNamed = false;
+  }
   static void s(R& r, bool, int Param) { r.ApplyStyle(false, Param); }
   static void cs(R& r, bool, int Param) { r.ApplyStyle(true, Param); }
   static void bin(R& r, bool HasParam, int Param) {
@@ -79,6 +83,7 @@ struct TRtfWords {
       r.FFontEntry = {};
     } else {
       r.SelectFont(Param);
+      if (r.FState.ListText) r.FListTextFontNamed = true;
     }
   }
   static void fcharset(R& r, bool, int Param) {
@@ -150,6 +155,7 @@ struct TRtfWords {
   }
   // Paragraph attributes.
   static void pard(R& r, bool, int) {
+    if (r.FParaBorders) Borders(r, {});
     r.FState.Para = TRichParaFormat();
     r.FState.NextTabKind = TTabKind::Left;
     r.FState.InTable = false;
@@ -176,7 +182,7 @@ struct TRtfWords {
     r.FRow = TRichParaFormat{};
     r.FRowPad[0] = r.FRowPad[1] = -1, r.FRowPad[2] = r.FRowPad[3] = 0;
     NewCellDef(r);
-    r.FBorder = nullptr;
+    Borders(r, {});
     r.FShadePattern = r.FShadeColor = -1, r.FShading = 0;
   }
   static void trgaph(R& r, bool, int P) { r.FRow.CellGap = Twips(P); }
@@ -201,7 +207,7 @@ struct TRtfWords {
       if (*Pads[I] == (I < 2 ? -1 : -2)) *Pads[I] = r.FRowPad[I];
     if (r.FRow.Cells.size() < static_cast<size_t>(MaxTableCells)) r.FRow.Cells.push_back(r.FCellDef);
     NewCellDef(r);
-    r.FBorder = nullptr;
+    Borders(r, {});
     r.FShadePattern = r.FShadeColor = -1, r.FShading = 0;
   }
   // A cell definition not yet given its padding (-2 on top and bottom: not given).
@@ -210,9 +216,10 @@ struct TRtfWords {
     r.FCellDef.PadTop = r.FCellDef.PadBottom = -2;
   }
   static int Pad(int P) { return std::clamp(P, 0, MaxIndentTwips); }
-  static void clpadl(R& r, bool, int P) { r.FCellDef.PadLeft = Pad(P); }
+  // As word processors write and read them: \clpadl is the top padding and \clpadt the left one.
+  static void clpadl(R& r, bool, int P) { r.FCellDef.PadTop = Pad(P); }
   static void clpadr(R& r, bool, int P) { r.FCellDef.PadRight = Pad(P); }
-  static void clpadt(R& r, bool, int P) { r.FCellDef.PadTop = Pad(P); }
+  static void clpadt(R& r, bool, int P) { r.FCellDef.PadLeft = Pad(P); }
   static void clpadb(R& r, bool, int P) { r.FCellDef.PadBottom = Pad(P); }
   static void trpaddl(R& r, bool, int P) { r.FRowPad[0] = Pad(P); }
   static void trpaddr(R& r, bool, int P) { r.FRowPad[1] = Pad(P); }
@@ -221,26 +228,43 @@ struct TRtfWords {
   static void clvertalt(R& r, bool, int) { r.FCellDef.VerticalAlignment = 0; }
   static void clvertalc(R& r, bool, int) { r.FCellDef.VerticalAlignment = 1; }
   static void clvertalb(R& r, bool, int) { r.FCellDef.VerticalAlignment = 2; }
-  static void clbrdrt(R& r, bool, int) { r.FBorder = &r.FCellDef.Top; }
-  static void clbrdrl(R& r, bool, int) { r.FBorder = &r.FCellDef.Left; }
-  static void clbrdrb(R& r, bool, int) { r.FBorder = &r.FCellDef.Bottom; }
-  static void clbrdrr(R& r, bool, int) { r.FBorder = &r.FCellDef.RightBorder; }
-  static void trbrdr(R& r, bool, int) { r.FBorder = nullptr; }  // the row's own borders: the cells' count
+  static void Borders(R& r, std::initializer_list<TRichBorder*> To, bool Para = false) {
+    r.FBorders.assign(To);
+    r.FParaBorders = Para;
+  }
+  static void clbrdrt(R& r, bool, int) { Borders(r, {&r.FCellDef.Top}); }
+  static void clbrdrl(R& r, bool, int) { Borders(r, {&r.FCellDef.Left}); }
+  static void clbrdrb(R& r, bool, int) { Borders(r, {&r.FCellDef.Bottom}); }
+  static void clbrdrr(R& r, bool, int) { Borders(r, {&r.FCellDef.RightBorder}); }
+  static void trbrdr(R& r, bool, int) { Borders(r, {}); }  // the row's own borders: the cells' count
+  // A paragraph's: the state's format, which the words after it change (a group's end leaves them).
+  static void brdrt(R& r, bool, int) { Borders(r, {&r.FState.Para.BorderTop}, true); }
+  static void brdrb(R& r, bool, int) { Borders(r, {&r.FState.Para.BorderBottom}, true); }
+  static void brdrl(R& r, bool, int) { Borders(r, {&r.FState.Para.BorderLeft}, true); }
+  static void brdrr(R& r, bool, int) { Borders(r, {&r.FState.Para.BorderRight}, true); }
+  static void box(R& r, bool, int) {
+    TRichParaFormat& P = r.FState.Para;
+    Borders(r, {&P.BorderTop, &P.BorderBottom, &P.BorderLeft, &P.BorderRight}, true);
+  }
   static void brdrline(R& r, bool, int) {
-    if (r.FBorder && r.FBorder->Width == 0) r.FBorder->Width = 15;
+    for (TRichBorder* B : r.FBorders)
+      if (B->Width == 0) B->Width = 15;
   }
   static void brdrdb(R& r, bool H, int P) {
     brdrline(r, H, P);
-    if (r.FBorder) r.FBorder->Double = true;
+    for (TRichBorder* B : r.FBorders) B->Double = true;
   }
   static void brdrnone(R& r, bool, int) {
-    if (r.FBorder) r.FBorder->Width = 0;
+    for (TRichBorder* B : r.FBorders) B->Width = 0;
   }
   static void brdrw(R& r, bool, int P) {
-    if (r.FBorder) r.FBorder->Width = std::clamp(P, 1, 300);
+    for (TRichBorder* B : r.FBorders) B->Width = std::clamp(P, 1, 300);
   }
   static void brdrcf(R& r, bool, int P) {
-    if (r.FBorder) r.FBorder->Color = r.Color(P).value_or(0);
+    for (TRichBorder* B : r.FBorders) B->Color = r.Color(P).value_or(0);
+  }
+  static void brsp(R& r, bool, int P) {
+    if (r.FParaBorders) r.FState.Para.BorderSpace = std::clamp(P, 0, 1440);
   }
   static void clcbpat(R& r, bool, int P) { r.FShadeColor = P; }
   static void clcfpat(R& r, bool, int P) { r.FShadePattern = P; }
@@ -251,10 +275,33 @@ struct TRtfWords {
   // Text.
   static void par(R& r, bool, int) {
     // A paragraph inside a table cell goes on in the cell, on a new line.
-    if (r.FState.InTable && !r.FRow.Cells.empty()) return r.Special(u'\v');
+    if (r.FState.InTable && !r.FRow.Cells.empty()) {
+      r.Special(u'\v');
+      r.FCellMarkAlignment = r.FState.Para.Alignment;
+      r.FCellMarkLast = true;
+      return;
+    }
     r.Paragraph();
   }
   static void line(R& r, bool, int) { r.Special(u'\v'); }
+  // A page break ends the paragraph it is in (an empty one gets the break itself); inside a table it
+  // is a line break.
+  static void page(R& r, bool, int) {
+    if (r.FState.Destination != TDestination::Text) return;
+    if (r.FState.InTable && !r.FRow.Cells.empty()) return r.Special(u'\v');
+    if (r.FParaStarted || !r.FText.empty()) r.Paragraph();
+    r.FPageBreak = true;
+  }
+  static void pagebb(R& r, bool H, int P) { r.FState.Para.PageBreakBefore = On(H, P); }
+  // A section's end ends its paragraph; the next section starts on a new page unless it says otherwise.
+  static void sect(R& r, bool H, int P) {
+    par(r, H, P);
+    r.FSectionBreak = true;
+  }
+  template <bool NewPage>
+  static void sbk(R& r, bool, int) {
+    r.FSectionPage = NewPage;
+  }
   static void tab(R& r, bool, int) { r.Special(u'\t'); }
   template <char16_t C>
   static void character(R& r, bool, int) {
@@ -315,7 +362,11 @@ const std::map<std::string_view, TRtfReader::THandler>& TRtfReader::Words() {
       {"ri", W::ri}, {"fi", W::fi}, {"sb", W::sb}, {"sa", W::sa}, {"sl", W::sl}, {"slmult", W::slmult},
       {"tqr", W::tqr}, {"tqc", W::tqc}, {"tqdec", W::tqdec}, {"tx", W::tx}, {"tb", W::tb},
       // Text. Sections, pages and table rows end paragraphs; cells end with a tab.
-      {"par", W::par}, {"sect", W::par}, {"page", W::par}, {"row", W::row}, {"line", W::line},
+      {"par", W::par}, {"sect", W::sect}, {"page", W::page}, {"pagebb", W::pagebb}, {"row", W::row},
+      {"line", W::line}, {"sectd", W::sbk<true>}, {"sbkpage", W::sbk<true>}, {"sbkodd", W::sbk<true>},
+      {"sbkeven", W::sbk<true>}, {"sbknone", W::sbk<false>}, {"sbkcol", W::sbk<false>},
+      {"brdrt", W::brdrt}, {"brdrb", W::brdrb}, {"brdrl", W::brdrl}, {"brdrr", W::brdrr}, {"box", W::box},
+      {"brsp", W::brsp},
       {"tab", W::tab}, {"cell", W::cell}, {"nestcell", W::tab},
       // Tables: the row definition, the cells' borders and shading.
       {"trowd", W::trowd}, {"trgaph", W::trgaph}, {"trleft", W::trleft}, {"trrh", W::trrh}, {"cellx", W::cellx},
@@ -354,7 +405,14 @@ void TRtfReader::AddChar(char16_t C) {
       // pass for a paragraph mark without being one. Tabs and line breaks stay.
       if (C < 0x20 && C != u'\t' && C != u'\v') return;
       if (FState.Hidden) return;
+      FCellMarkLast = false;
       if (!FParaStarted) ParagraphText();
+      if (FState.ListText) {
+        if (FListText.size() < 64) FListText += C;
+        FListTextFormat = FState.Char;
+        return;
+      }
+      if (!FListText.empty()) PutListText(FState.Char);
       if (!FText.empty() && !(FState.Char == FTextFormat)) Flush();
       if (FText.empty()) FTextFormat = FState.Char;
       FText += C;
@@ -388,7 +446,17 @@ void TRtfReader::Special(char16_t C) {
   if (FState.Destination == TDestination::Text) AddChar(C);
 }
 
+void TRtfReader::PutListText(const TRichCharFormat& ParaFormat) {
+  const TRichCharFormat Format = FListTextFontNamed ? FListTextFormat : ParaFormat;
+  const std::u16string Text = std::move(FListText);
+  FListText.clear();
+  if (!FText.empty() && !(Format == FTextFormat)) Flush();
+  if (FText.empty()) FTextFormat = Format;
+  FText += Text;
+}
+
 void TRtfReader::Flush() {
+  if (!FListText.empty()) PutListText(FState.Char);
   if (FText.empty()) return;
   FKept += FText.size();
   FDoc.AppendText(FText, FTextFormat);
@@ -402,13 +470,20 @@ void TRtfReader::Paragraph() {
   FParaStarted = FParaNumbered = false;
   Flush();
   ++FKept;
-  FDoc.AppendParagraphMark(FState.Char, FState.Para);
+  FDoc.AppendParagraphMark(FState.Char, EndingParaFormat(FState.Para));
+}
+
+TRichParaFormat TRtfReader::EndingParaFormat(const TRichParaFormat& Format) {
+  TRichParaFormat F = Format;
+  if (FPageBreak || (FSectionBreak && FSectionPage)) F.PageBreakBefore = true;
+  FPageBreak = FSectionBreak = false;
+  return F;
 }
 
 void TRtfReader::Finish() {
   Flush();
   if (!FCellAlignments.empty()) return FDoc.SetLastParagraph(FState.Char, RowFormat());
-  FDoc.SetLastParagraph(FState.Char, FState.Para);
+  FDoc.SetLastParagraph(FState.Char, EndingParaFormat(FState.Para));
 }
 
 void TRtfReader::Plain() {

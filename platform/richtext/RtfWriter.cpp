@@ -104,7 +104,10 @@ private:
     for (const TRichTextDocument::TParagraph& P : FDoc.Paragraphs()) {
       for (const TRichTextDocument::TRun& R : P.Runs) Add(R.Format);
       Add(P.MarkFormat);
-      for (const TRichCell& C : P.Format().Cells) {
+      const TRichParaFormat& F = P.Format();
+      for (const TRichBorder* B : {&F.BorderTop, &F.BorderBottom, &F.BorderLeft, &F.BorderRight})
+        if (B->Width) AddColor(B->Color);
+      for (const TRichCell& C : F.Cells) {
         for (const TRichBorder* B : {&C.Left, &C.Top, &C.RightBorder, &C.Bottom})
           if (B->Width) AddColor(B->Color);
         if (C.Shaded) AddColor(C.Shade);
@@ -164,6 +167,15 @@ private:
     Num("fi", P.FirstIndent);
     Num("sb", P.SpaceBefore);
     Num("sa", P.SpaceAfter);
+    if (P.PageBreakBefore) FOut += "\\pagebb";
+    const std::pair<const char*, const TRichBorder*> Borders[] = {
+        {"t", &P.BorderTop}, {"b", &P.BorderBottom}, {"l", &P.BorderLeft}, {"r", &P.BorderRight}};
+    for (const auto& [Side, B] : Borders)
+      if (B->Width) {
+        FOut += std::string("\\brdr") + Side;
+        Border(*B);
+        Num("brsp", P.BorderSpace);
+      }
     if (P.LineSpacing != 0) {
       Num("sl", P.LineSpacing);
       FOut += P.LineSpacingMultiple ? "\\slmult1" : "\\slmult0";
@@ -189,12 +201,13 @@ private:
       const std::pair<const char*, const TRichBorder*> Borders[] = {
           {"t", &C.Top}, {"l", &C.Left}, {"b", &C.Bottom}, {"r", &C.RightBorder}};
       for (const auto& [Side, B] : Borders)
-        if (B->Width)
-          FOut += std::string("\\clbrdr") + Side + (B->Double ? "\\brdrdb" : "\\brdrs") + "\\brdrw" +
-                  std::to_string(B->Width) + "\\brdrcf" +
-                  std::to_string(FColorIndex.at(B->Color & 0xFFFFFF));
+        if (B->Width) {
+          FOut += std::string("\\clbrdr") + Side;
+          Border(*B);
+        }
       if (C.Shaded) FOut += "\\clcbpat" + std::to_string(FColorIndex.at(C.Shade & 0xFFFFFF));
-      const std::pair<const char*, int> Pads[] = {{"l", C.PadLeft}, {"r", C.PadRight}, {"t", C.PadTop}, {"b", C.PadBottom}};
+      // Word processors take \clpadt for the left padding and \clpadl for the top one.
+      const std::pair<const char*, int> Pads[] = {{"t", C.PadLeft}, {"r", C.PadRight}, {"l", C.PadTop}, {"b", C.PadBottom}};
       for (const auto& [Side, Pad] : Pads)
         if (Pad >= 0) FOut += std::string("\\clpadf") + Side + "3\\clpad" + Side + std::to_string(Pad);
       if (C.VerticalAlignment == 1) FOut += "\\clvertalc";
@@ -202,6 +215,11 @@ private:
       FOut += "\\cellx" + std::to_string(C.Right);
     }
     FOut += "\r\n";
+  }
+
+  void Border(const TRichBorder& B) {
+    FOut += std::string(B.Double ? "\\brdrdb" : "\\brdrs") + "\\brdrw" + std::to_string(B.Width) + "\\brdrcf" +
+            std::to_string(FColorIndex.at(B.Color & 0xFFFFFF));
   }
 
   void WriteCellStart(const TRichCell& C) {

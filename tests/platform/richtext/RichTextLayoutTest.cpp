@@ -484,7 +484,9 @@ TEST(RichTextLayoutTest, TablesAreReadWithTheirCells) {
 }
 
 // Cells side by side in their columns, each as tall as the tallest cell of the row; shading behind,
-// borders over; a row that does not fit goes whole to the next rectangle.
+// borders over; a row that does not fit goes whole to the next rectangle. As word processors lay
+// them out, the cells' edges lie the gap (90 twips, 6 px) left of the positions given, so that the
+// first cell's text starts at the row's left edge.
 TEST(RichTextLayoutTest, TableRowsAreLaidOutInTheirCells) {
   REQUIRE_METRIC_FONTS();
   TRichEdit E = Loaded(TableRtf);
@@ -495,9 +497,9 @@ TEST(RichTextLayoutTest, TableRowsAreLaidOutInTheirCells) {
     TQtPainterDC Dc(&Img, 96, 96);
     Format(E, Dc, 0, -1, TRect{0, 0, 4320, 4000}, true, &Used);
   }
-  // The first cell (0-96 px) is red, but for its blue top border (20 twips: the first 1-2 rows).
+  // The first cell (-6-90 px) is red, but for its blue top border (20 twips: the first 1-2 rows).
   EXPECT_EQ(Img.pixel(50, 0), qRgb(0, 0, 255));
-  EXPECT_EQ(Img.pixel(90, 10), qRgb(255, 0, 0));
+  EXPECT_EQ(Img.pixel(88, 10), qRgb(255, 0, 0));
   EXPECT_EQ(Img.pixel(2, 10), qRgb(255, 0, 0));
   EXPECT_EQ(Img.pixel(100, 10), qRgb(255, 255, 255)) << "the second cell is not shaded";
   EXPECT_EQ(Img.pixel(250, 0), qRgb(0, 0, 255)) << "its top border";
@@ -507,8 +509,9 @@ TEST(RichTextLayoutTest, TableRowsAreLaidOutInTheirCells) {
       for (int Y = Y0; Y < Y1; ++Y) N += qGray(Img.pixel(X, Y)) < 100 && qRed(Img.pixel(X, Y)) < 100;
     return N;
   };
-  // "B1" right-aligned: it ends 90 twips (6 px) before the cell's right edge at 288 px.
-  EXPECT_GT(InkIn(262, 282, 2, 16), 10);
+  // "B1" right-aligned: it ends 90 twips (6 px) before the cell's right edge at 282 px.
+  EXPECT_GT(InkIn(258, 276, 2, 16), 10);
+  EXPECT_EQ(InkIn(277, 300, 2, 16), 0);
   EXPECT_EQ(InkIn(100, 255, 2, 16), 0);
   // The second row's first cell wraps into three lines of 1260 twips, 10.5 characters ("A2 more ",
   // "words in ", "it"): the row is three lines tall, and its second cell's "B2" stands at its top.
@@ -523,9 +526,9 @@ TEST(RichTextLayoutTest, TableRowsAreLaidOutInTheirCells) {
   ASSERT_TRUE(At.contains("A2") && At.contains("it") && At.contains("B2") && At.contains("after"))
       << ::testing::PrintToString(Log.Log);
   const int Line = At["A2"].second - At["A1"].second;
-  EXPECT_EQ(At["A1"].first, 90);
-  EXPECT_EQ(At["A2"].first, 90);
-  EXPECT_EQ(At["B2"].first, 1440 + 90);
+  EXPECT_EQ(At["A1"].first, 0);
+  EXPECT_EQ(At["A2"].first, 0);
+  EXPECT_EQ(At["B2"].first, 1440);
   EXPECT_EQ(At["B2"].second, At["A2"].second);
   EXPECT_EQ(At["words"].second - At["A2"].second, Line);
   EXPECT_EQ(At["it"].second - At["A2"].second, 2 * Line);
