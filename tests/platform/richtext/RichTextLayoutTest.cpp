@@ -571,3 +571,118 @@ TEST(RichTextLayoutTest, WmfPicturesAreDrawnInTheirPlace) {
   ASSERT_NE(Q, nullptr);
   EXPECT_EQ(Q->Data, P->Data);
 }
+
+namespace {
+// Where each piece of text is drawn at 1440 pixels an inch (twips): left edge and baseline by the
+// piece's first word.
+std::map<std::string, std::pair<int, int>> DrawnAt(TRichEdit& E, int Width = 9000, int Height = 20000) {
+  TCallLogDC Dc(1440);
+  Format(E, Dc, 0, -1, TRect{0, 0, Width, Height}, true);
+  std::map<std::string, std::pair<int, int>> At;
+  for (const std::string& Call : Dc.Calls("ExtTextOut(")) {
+    const size_t Quote = Call.find('"');
+    std::string Text = Call.substr(Quote + 1, Call.rfind('"') - Quote - 1);
+    Text = Text.substr(0, Text.find(' '));
+    At.emplace(Text, std::pair(std::atoi(Call.c_str() + 11), std::atoi(Call.c_str() + Call.find(',') + 1)));
+  }
+  return At;
+}
+}  // namespace
+
+// Tables and lists as pandoc writes them (every cell's text a paragraph of its own, the list number
+// as text before a tab to the hanging indent), as LibreOffice lays them out: the cells' text from
+// the row's left edge, a right-aligned column's text to its cell's right edge less the gap on both
+// sides, each cell's closing paragraph mark an empty line; the item's text at the hanging indent.
+TEST(RichTextLayoutTest, APandocTableAndListAsWordProcessorsLayThemOut) {
+  REQUIRE_METRIC_FONTS();
+  TRichEdit E = Loaded(
+      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 \\fmodern Courier New;}{\\f1 \\fmodern Courier;}}\n"
+      "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}\n\\widowctrl\\hyphauto\n\n"
+      "{\\pard \\ql \\f0 \\sa180 \\li0 \\fi0 Before\\par}\n"
+      "{\n\\trowd \\trgaph120\n\\clbrdrb\\brdrs\\cellx2880\\clbrdrb\\brdrs\\cellx5760\n\\trkeep\\intbl\n{\n"
+      "{\\intbl {\\pard\\intbl \\ql \\f0 \\sa0 \\li0 \\fi0 Item\\par}\n\\cell}\n"
+      "{\\intbl {\\pard\\intbl \\qr \\f0 \\sa0 \\li0 \\fi0 Qty\\par}\n\\cell}\n}\n\\intbl\\row}\n"
+      "{\n\\trowd \\trgaph120\n\\cellx2880\\cellx5760\n\\trkeep\\intbl\n{\n"
+      "{\\intbl {\\pard\\intbl \\ql \\f0 \\sa0 \\li0 \\fi0 Apples\\par}\n\\cell}\n"
+      "{\\intbl {\\pard\\intbl \\qc \\f0 \\sa0 \\li0 \\fi0 12\\par}\n\\cell}\n}\n\\intbl\\row}\n"
+      "{\\pard \\ql \\f0 \\sa0 \\li360 \\fi-360 1.\\tx360\\tab One\\par}\n"
+      "{\\pard \\ql \\f0 \\sa180 \\li720 \\fi-720 10.\\tab Ten\\par}\n}\n");
+  const TRichParaFormat Row = E.Document().ParaFormat(static_cast<int>(U16("Before\r").size()));
+  ASSERT_EQ(Row.Cells.size(), 2u);
+  EXPECT_EQ(Row.Cells[0].Alignment, TParaAlignment::Left);
+  EXPECT_EQ(Row.Cells[1].Alignment, TParaAlignment::Right);
+  auto At = DrawnAt(E);
+  for (const char* Word : {"Before", "Item", "Qty", "Apples", "12", "1.", "One", "10.", "Ten"})
+    ASSERT_TRUE(At.contains(Word)) << Word;
+  // Courier New at RTF's 12 points: 144 twips a character.
+  const int Line = At["Item"].second - At["Before"].second - 180;
+  EXPECT_EQ(At["Item"].first, 0);
+  EXPECT_EQ(At["Qty"].first, 5760 - 2 * 120 - 3 * 144);
+  EXPECT_EQ(At["Apples"].first, 0);
+  EXPECT_EQ(At["12"].first, 2880 + (2880 - 2 * 120 - 2 * 144) / 2);
+  EXPECT_EQ(At["Apples"].second - At["Item"].second, 2 * Line + 15) << "two lines and the bottom border";
+  EXPECT_EQ(At["1."].first, 0);
+  EXPECT_EQ(At["One"].first, 360);
+  EXPECT_EQ(At["Ten"].first, 720) << "the hanging indent, not the next default stop (1440)";
+}
+
+// As LibreOffice and Word write them: a list number in \listtext after \plain takes the paragraph's
+// font and size, its text at the hanging indent (before the default stop at 709); cell padding with
+// \clpadt the left and \clpadl the top padding; a row pulled left by \trleft keeps its first cell's
+// text inside the rectangle; a paragraph's bottom border below its text, the border's space between,
+// and paragraphs of the same borders in one box (positions as LibreOffice lays the same RTF out).
+TEST(RichTextLayoutTest, LibreOfficeAndWordListsTablesAndBorders) {
+  REQUIRE_METRIC_FONTS();
+  TRichEdit E = Loaded(
+      "{\\rtf1\\ansi\\deff0\\adeflang1025{\\fonttbl{\\f0\\froman\\fprq2\\fcharset0 Times New Roman;}"
+      "{\\f1\\froman\\fprq2\\fcharset2 Symbol;}{\\f2\\fmodern\\fprq1\\fcharset0 Courier New;}}\n"
+      "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\leveljc0\\levelstartat1\\levelfollow0"
+      "{\\leveltext \\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360\\li720}\\listid1}}"
+      "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}\\deftab709\n"
+      "{\\listtext\\pard\\plain 1.\\tab}\\ilvl0\\ls1 \\li720\\ri0\\lin720\\rin0\\fi-360\\f2\\fs20 First\\par\n"
+      "{\\listtext\\pard\\plain\\f1\\fs20 \\'b7\\tab}\\ilvl0\\ls1 \\li720\\fi-360\\f2\\fs20 Dot\\par\n"
+      "\\trowd\\trql\\ltrrow\\trpaddft3\\trpaddt0\\trpaddfl3\\trpaddl0\\trpaddfb3\\trpaddb0\\trpaddfr3\\trpaddr0"
+      "\\clpadfl3\\clpadl0\\clpadft3\\clpadt108\\clpadfb3\\clpadb0\\clpadfr3\\clpadr108\\cellx2880"
+      "\\clpadfl3\\clpadl0\\clpadft3\\clpadt108\\clpadfb3\\clpadb0\\clpadfr3\\clpadr108\\cellx5760"
+      "\\pard\\plain\\intbl\\f2\\fs20 Produto\\cell\\qr Qtd\\cell\\row\n"
+      "\\trowd\\trgaph108\\trleft-108\\cellx2880\\cellx5760\\pard\\intbl\\f2\\fs20 Word\\cell Cell\\cell\\row\n"
+      "\\pard\\plain\\f2\\fs20\\brdrb\\brdrs\\brdrw30\\brsp40 Heading\\par\n"
+      "\\pard\\plain\\f2\\fs20 Body\\par\n"
+      "\\pard\\plain\\f2\\fs20\\box\\brdrs\\brdrw30\\brsp40 Boxa\\par\\box\\brdrs\\brdrw30\\brsp40 Boxb\\par\\pard End}");
+  E.Select(0, 1);
+  EXPECT_EQ(E.SelAttributes().FaceName, "Courier New") << "the paragraph's font";
+  EXPECT_EQ(E.SelAttributes().Size, 200);
+  const int DotAt = static_cast<int>(U16("1.\tFirst\r").size());
+  EXPECT_EQ(U8(E.Document().TextRange(DotAt, 1)), "\xE2\x80\xA2");
+  E.Select(DotAt, 1);
+  EXPECT_EQ(E.SelAttributes().FaceName, "Symbol") << "a font the number's group names stays";
+  TCallLogDC Dc(1440);
+  Format(E, Dc, 0, -1, TRect{0, 0, 9000, 20000}, true);
+  auto At = DrawnAt(E);
+  for (const char* Word : {"1.", "First", "Dot", "Produto", "Qtd", "Word", "Cell", "Heading", "Body"})
+    ASSERT_TRUE(At.contains(Word)) << Word;
+  EXPECT_EQ(At["1."].first, 360);
+  EXPECT_EQ(At["First"].first, 720);
+  EXPECT_EQ(At["Dot"].first, 720);
+  const int Line = At["Dot"].second - At["First"].second;
+  EXPECT_EQ(At["Produto"].first, 108);
+  EXPECT_EQ(At["Produto"].second - At["Dot"].second, Line) << "no top padding";
+  EXPECT_EQ(At["Qtd"].first, 5760 - 108 - 3 * 120);
+  EXPECT_EQ(At["Word"].first, 0);
+  EXPECT_EQ(At["Cell"].first, 2880);
+  EXPECT_EQ(At["Body"].second - At["Heading"].second, Line + 40 + 30);
+  // Two paragraphs in one box: its sides and space before the text, one border above and one below.
+  ASSERT_TRUE(At.contains("Boxa") && At.contains("Boxb") && At.contains("End"));
+  EXPECT_EQ(At["Boxa"].first, 70);
+  EXPECT_EQ(At["Boxa"].second - At["Body"].second, Line + 70);
+  EXPECT_EQ(At["Boxb"].second - At["Boxa"].second, Line);
+  EXPECT_EQ(At["End"].second - At["Boxb"].second, Line + 70);
+  // The border: 30 twips, 40 below the heading's line, across the paragraph.
+  bool Rule = false;
+  for (const std::string& Call : Dc.Calls("FillRect(")) {
+    int X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
+    sscanf(Call.c_str(), "FillRect(%d,%d,%d,%d", &X0, &Y0, &X1, &Y1);
+    Rule |= X0 == 0 && X1 == 9000 && Y1 - Y0 == 30 && Y0 > At["Heading"].second && Y1 < At["Body"].second - 100;
+  }
+  EXPECT_TRUE(Rule) << ::testing::PrintToString(Dc.Calls("FillRect("));
+}
