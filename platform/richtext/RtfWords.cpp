@@ -293,9 +293,12 @@ struct TRtfWords {
     r.FPageBreak = true;
   }
   static void pagebb(R& r, bool H, int P) { r.FState.Para.PageBreakBefore = On(H, P); }
-  // A section's end ends its paragraph; the next section starts on a new page unless it says otherwise.
+  // A section's end ends its paragraph, as a page break does; the next section starts on a new page
+  // unless it says otherwise.
   static void sect(R& r, bool H, int P) {
-    par(r, H, P);
+    if (r.FState.Destination != TDestination::Text) return;
+    if (r.FState.InTable && !r.FRow.Cells.empty()) return par(r, H, P);
+    if (r.FParaStarted || !r.FText.empty()) r.Paragraph();
     r.FSectionBreak = true;
   }
   template <bool NewPage>

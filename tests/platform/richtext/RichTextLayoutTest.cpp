@@ -686,3 +686,27 @@ TEST(RichTextLayoutTest, LibreOfficeAndWordListsTablesAndBorders) {
   }
   EXPECT_TRUE(Rule) << ::testing::PrintToString(Dc.Calls("FillRect("));
 }
+
+// Page breaks as Word (\page inside and between paragraphs), LibreOffice (\pagebb) and sections
+// (\sect; \sbknone goes on) write them: a layout stops before the paragraph after the break, unless
+// that paragraph is the first thing in the rectangle; the break is kept when written again.
+TEST(RichTextLayoutTest, PageBreaksStartTheNextRectangle) {
+  REQUIRE_METRIC_FONTS();
+  TRichEdit E = Loaded(std::string(Mono) +
+                       "one\\page two\\par\\page\\par three\\par{\\pard\\pagebb four\\par}"
+                       "\\sect\\sectd\\sbknone five\\par\\sect\\sectd six\\par\\pard\\pagebb0 seven}");
+  ASSERT_EQ(U8(E.Text()), "one\rtwo\r\rthree\rfour\rfive\rsix\rseven");
+  for (int Round = 0; Round < 2; ++Round) {
+    SCOPED_TRACE(Round);
+    TCallLogDC Dc(1440);
+    std::vector<std::string> Pages;
+    for (int First = 0; First < E.Length();) {
+      const int Next = Format(E, Dc, First, -1, TRect{0, 0, 9000, 20000});
+      ASSERT_GT(Next, First);
+      Pages.push_back(U8(E.Document().TextRange(First, Next - First)));
+      First = Next;
+    }
+    EXPECT_EQ(Pages, (std::vector<std::string>{"one\r", "two\r", "\rthree\r", "four\rfive\r", "six\rseven"}));
+    E.LoadFromBytes(E.SaveToBytes());
+  }
+}
