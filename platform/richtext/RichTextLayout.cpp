@@ -78,7 +78,9 @@ std::vector<double> Advances(const TRichTextDocument& Doc, const TParagraph& P, 
     for (size_t K = 0; K < Piece.size() && K < A.size(); ++K) {
       char16_t C = P.Text[static_cast<size_t>(From) + I + K];
       const double W = SmallCap(F, C) && K < Small.size() ? Small[K] : A[K];
-      Out[I + K] = (C == u'\t' || C == u'\v' || C == RichCellMark) ? 0.0 : (Picture && C == RichObjectChar) ? Picture->Width : W + F.Spacing;
+      Out[I + K] = (C == u'\t' || C == u'\v' || C == RichCellMark) ? 0.0
+                   : (Picture && C == RichObjectChar)               ? (Picture->Floating ? 0.0 : Picture->Width)
+                                                                    : W + F.Spacing;
     }
     I = J;
   }
@@ -184,7 +186,8 @@ std::vector<TRichLine> BreakLines(const TRichTextDocument& Doc, const TParagraph
     // A picture stands on the baseline.
     for (int K = Start; K < Stop; ++K)
       if (P.Text[static_cast<size_t>(From + K)] == RichObjectChar)
-        if (const TRichPicture* Picture = Doc.PictureOf(Doc.FormatAt(Formats[static_cast<size_t>(K)])))
+        if (const TRichPicture* Picture = Doc.PictureOf(Doc.FormatAt(Formats[static_cast<size_t>(K)]));
+            Picture && !Picture->Floating)
           L.ObjectAscent = std::max(L.ObjectAscent, static_cast<double>(Picture->Height));
     Lines.push_back(L);
   };
@@ -321,6 +324,15 @@ public:
       const int Format = Formats[static_cast<size_t>(I - From)];
       if (C == RichObjectChar)
         if (const TRichPicture* Picture = FDoc.PictureOf(FDoc.FormatAt(Format))) {
+          if (Picture->Floating) {
+            // At its own place, from the rectangle's left and its paragraph's (or the rectangle's) top.
+            const double X0 = FRectLeft + Picture->FloatX;
+            const double Y0 = (Picture->FromParagraph ? FParaTop : FRectTop) + Picture->FloatY;
+            DrawRichPicture(FDc, *Picture,
+                            TRect{Px(X0), Py(Y0), Px(X0 + Picture->Width), Py(Y0 + Picture->Height)});
+            ++I;
+            continue;
+          }
           const double X0 = Left + X[static_cast<size_t>(I - From)];
           DrawRichPicture(FDc, *Picture, TRect{Px(X0), Py(Base - Picture->Height), Px(X0 + Picture->Width), Py(Base)});
           ++I;
@@ -335,6 +347,12 @@ public:
       Piece(P, I, J, Format, X, From, Left, Top, Bottom, Base);
       I = J;
     }
+  }
+
+  // Where pictures placed on their own are measured from: the rectangle's left and top, and the top
+  // of the paragraph (or table row) being drawn. Twips.
+  void Frame(double RectLeft, double RectTop, double ParaTop) {
+    FRectLeft = RectLeft, FRectTop = RectTop, FParaTop = ParaTop;
   }
 
   // A filled rectangle in twips, at least a pixel each way.
@@ -377,6 +395,7 @@ private:
   const TRichTextDocument& FDoc;
   TDeviceContext& FDc;
   const double FScaleX, FScaleY;
+  double FRectLeft = 0, FRectTop = 0, FParaTop = 0;
 };
 
 int TRichTextDocument::FormatRange(const TRichFormatRange& Range, bool Render, int* UsedBottom) {
@@ -444,6 +463,7 @@ int TRichTextDocument::LayOut(int First, int Last, const TRect& Rc, TLineDrawer*
       It = FLayouts->Lines.emplace(Key, BreakLines(*this, P, Offset, End, Width)).first;
     }
     const std::vector<TRichLine>& Lines = It->second;
+    if (Drawer) Drawer->Frame(Rc.Left, Rc.Top, Offset == 0 ? Y + F.SpaceBefore : Y);
     // The box of a bordered paragraph: its top border unless the paragraph before shares the box,
     // its bottom one unless the next does, each with its space from the text.
     const bool Boxed = HasBorders(F);
@@ -557,6 +577,7 @@ bool TRichTextDocument::LayOutRow(size_t PI, const TRect& Rc, double& Y, TLineDr
   const double Top = Y, Bottom = Top + Height;
   if (Bottom > Rc.Bottom + 0.01 && !AtTop) return false;
   if (Drawer) {
+    Drawer->Frame(Rc.Left, Rc.Top, Top);
     for (size_t C = 0; C < Cells.size(); ++C) {
       const TRichCell& Def = F.Cells[C];
       const double L = Rc.Left + Cells[C].Left, R = Rc.Left + Cells[C].Right;

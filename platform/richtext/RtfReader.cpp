@@ -101,10 +101,23 @@ void TRtfReader::CloseGroup() {
     return;
   }
   TDestination Leaving = FState.Destination;
+  const bool LeavingValue = FState.ShapeText == 2;
   if (Leaving == TDestination::FontTable) EndFontEntry();  // an entry's own group, or the table's
   FState = std::move(FStack.back());
   FStack.pop_back();
-  if (Leaving == TDestination::Picture && FState.Destination != TDestination::Picture) EndPicture();
+  if (Leaving == TDestination::Picture && FState.Destination != TDestination::Picture) {
+    if (FPictDib && FPictKnown && !DibToPng(FPict)) FPictKnown = false;
+    FPictDib = false;
+    if (FState.Destination == TDestination::Shape) {
+      if (FPictKnown) ShapePicture(std::move(FPict));
+      FPict = TRichPicture{};
+      FPictKnown = false;
+    } else {
+      EndPicture();
+    }
+  }
+  if (LeavingValue && FState.ShapeText != 2) ShapeProperty();
+  if (Leaving == TDestination::Shape && FState.Destination != TDestination::Shape) EndShape();
   if (Leaving == TDestination::StyleSheet) EndStyleEntry();  // an entry without its ';'
 
   if (Leaving == TDestination::FontTable && FState.Destination != TDestination::FontTable) FontTableRead();
@@ -269,8 +282,9 @@ void TRtfReader::SkipDestination() {
   // A character style's entry ("{\*\cs10 ...}") is read with the style sheet.
   if (FState.Destination == TDestination::StyleSheet) return;
   // The picture a word processor gives in its own form ("\*\shppict") is read, and so are the list
-  // tables; what follows a picture for older readers ("\nonshppict") is skipped.
-  for (std::string_view Read : {"\\shppict", "\\listtable", "\\listoverridetable"}) {
+  // tables and a shape's definition; what follows a picture for older readers ("\nonshppict") is
+  // skipped.
+  for (std::string_view Read : {"\\shppict", "\\listtable", "\\listoverridetable", "\\shpinst"}) {
     const std::string_view Next(reinterpret_cast<const char*>(FIn.Data() + FIn.Offset()),
                                 std::min(FIn.Remaining(), Read.size() + 1));
     if (Next.substr(0, Read.size()) == Read &&

@@ -19,7 +19,7 @@ constexpr int SymbolCodePage = 42;
 int RtfCharsetCodePage(int Charset);
 char32_t SymbolFontChar(std::string_view Face, uint8_t Byte);
 
-enum class TDestination { Text, FontTable, ColorTable, Picture, StyleSheet, ListTable, LevelText, ListOverrides };
+enum class TDestination { Text, FontTable, ColorTable, Picture, StyleSheet, ListTable, LevelText, ListOverrides, Shape };
 
 // What a group saves and its closing brace restores.
 struct TRtfState {
@@ -32,6 +32,7 @@ struct TRtfState {
   bool InTable = false;  // \intbl: the paragraph is in a table row
   int List = -1, ListLevel = 0;  // \ls, \ilvl: the paragraph's list (-1: none) and level
   bool ListText = false;  // in a list number written as text (\listtext, \pntext)
+  int ShapeText = 0;      // in a shape property's name (1, \sn) or value (2, \sv)
   int UnicodeFallback = 1;  // \uc
   bool Hidden = false;
 };
@@ -179,8 +180,28 @@ private:
   TParaAlignment FCellMarkAlignment = TParaAlignment::Left;  // of the cell's paragraph that ended last
   bool FCellMarkLast = false;                                // and no text after its mark yet
 
-  // The picture being read: its blip kind when it is one drawn here, and half a byte of hex.
+  // The picture being read: its blip kind when it is one drawn here, and half a byte of hex; a
+  // device-independent bitmap (\dibitmap) is made a PNG at its end.
   TRichPicture FPict;
-  bool FPictKnown = false;
+  bool FPictKnown = false, FPictDib = false;
   int FPictNibble = -1;
+  bool DibToPng(TRichPicture& Picture);
+
+  // Shapes (RtfShapes.cpp): a \shp group's place and size, its wrapping and what its position is
+  // measured from, and its picture (the "pib" property); the group's end puts the picture in the text.
+  struct TShape {
+    int Left = 0, Top = 0, Right = 0, Bottom = 0;
+    int FromX = 2, FromY = 2;  // 0 margin, 1 page, 2 column / paragraph
+    int Wrap = 2;              // \shpwr: 1 above and below, 2 around, 3 none...
+    bool HasPicture = false;
+    TRichPicture Picture;
+  };
+  void StartShape();
+  bool ShapeWord(std::string_view Word, int Param);  // true when the word was a shape's own
+  void ShapePicture(TRichPicture Picture);
+  void ShapeProperty();
+  void EndShape();
+  TShape FShape;
+  std::string FShapeName, FShapeValue;
+  int FMarginLeft = 1800, FMarginTop = 1440;  // \margl, \margt: where a page's positions start
 };

@@ -52,7 +52,18 @@ struct TRtfWords {
     r.FIn.Skip(Count);
   }
   // Pictures.
-  static void pict(R& r, bool, int) { r.StartPicture(); }
+  static void pict(R& r, bool, int) {
+    r.StartPicture();
+    r.FPictDib = false;
+  }
+  static void dibitmap(R& r, bool, int) {
+    if (r.FState.Destination != TDestination::Picture) return;
+    r.FPictKnown = r.FPictDib = true;
+  }
+  // Shapes: their own words are read where they stand (TRtfReader::ShapeWord).
+  static void shp(R& r, bool, int) { r.StartShape(); }
+  static void margl(R& r, bool, int P) { r.FMarginLeft = Twips(P); }
+  static void margt(R& r, bool, int P) { r.FMarginTop = Twips(P); }
   template <int TRichPicture::*Field, int Low, int High>
   static void picnum(R& r, bool, int Param) {
     if (r.FState.Destination == TDestination::Picture) r.FPict.*Field = std::clamp(Param, Low, High);
@@ -321,13 +332,16 @@ const std::map<std::string_view, TRtfReader::THandler>& TRtfReader::Words() {
       {"leveltext", W::leveltext}, {"ls", W::ls}, {"ilvl", W::ilvl}, {"listtext", W::listtext},
       {"pntext", W::listtext},
       // Destinations skipped whole (those written without "\*").
-      {"info", W::skip}, {"object", W::skip},
+      {"info", W::skip},
+      // An embedded object shows its result; its data and names are skipped.
+      {"objdata", W::skip}, {"objclass", W::skip}, {"objname", W::skip}, {"objalias", W::skip},
+      {"objsect", W::skip}, {"objitem", W::skip}, {"objtopic", W::skip}, {"objtime", W::skip},
       {"header", W::skip}, {"headerl", W::skip}, {"headerr", W::skip}, {"headerf", W::skip},
       {"footer", W::skip}, {"footerl", W::skip}, {"footerr", W::skip}, {"footerf", W::skip},
       {"footnote", W::skip}, {"fldinst", W::skip}, {"pn", W::skip},
 {"revtbl", W::skip}, {"filetbl", W::skip},
-      {"xe", W::skip}, {"tc", W::skip}, {"txe", W::skip}, {"nonshppict", W::skip}, {"shp", W::skip},
-      {"shpinst", W::skip}, {"shprslt", W::skip}, {"template", W::skip}, {"atnid", W::skip},
+      {"xe", W::skip}, {"tc", W::skip}, {"txe", W::skip}, {"nonshppict", W::skip}, {"shprslt", W::skip},
+      {"shptxt", W::skip}, {"template", W::skip}, {"atnid", W::skip},
       {"annotation", W::skip}, {"bkmkstart", W::skip}, {"bkmkend", W::skip}, {"falt", W::skip},
       {"panose", W::skip}, {"themedata", W::skip}, {"colorschememapping", W::skip},
       {"datastore", W::skip}, {"latentstyles", W::skip}, {"rsidtbl", W::skip}, {"generator", W::skip},
@@ -335,7 +349,8 @@ const std::map<std::string_view, TRtfReader::THandler>& TRtfReader::Words() {
       // Pictures.
       {"pict", W::pict}, {"pngblip", W::blip<TRichPictureKind::Png>},
       {"jpegblip", W::blip<TRichPictureKind::Jpeg>}, {"emfblip", W::blip<TRichPictureKind::Emf>},
-      {"wmetafile", W::blip<TRichPictureKind::Wmf>},
+      {"wmetafile", W::blip<TRichPictureKind::Wmf>}, {"dibitmap", W::dibitmap},
+      {"shp", W::shp}, {"margl", W::margl}, {"margt", W::margt},
       {"picw", W::picnum<&TRichPicture::PicW, 0, 1000000>}, {"pich", W::picnum<&TRichPicture::PicH, 0, 1000000>},
       {"picwgoal", W::picnum<&TRichPicture::GoalW, 0, 1000000>},
       {"pichgoal", W::picnum<&TRichPicture::GoalH, 0, 1000000>},
@@ -392,6 +407,7 @@ const std::map<std::string_view, TRtfReader::THandler>& TRtfReader::Words() {
 
 void TRtfReader::Dispatch(std::string_view Word, bool HasParam, int Param) {
   if (FState.Destination == TDestination::StyleSheet && StyleWord(Word, HasParam, Param)) return;
+  if (FState.Destination == TDestination::Shape && ShapeWord(Word, Param)) return;
   // In the list tables, their own words; others there (fonts, indents of the levels) change nothing.
   if (FState.Destination == TDestination::ListTable || FState.Destination == TDestination::ListOverrides) {
     if (Word != "leveltext" && Word != "bin") return ListWord(Word, Param);
@@ -430,6 +446,11 @@ void TRtfReader::AddChar(char16_t C) {
       if (C == u';') EndColorEntry(true);
       break;
     case TDestination::Picture: break;
+    case TDestination::Shape:
+      // A property's name and value; other text of a shape is none of the document's.
+      if (FState.ShapeText == 1 && FShapeName.size() < 32) FShapeName += static_cast<char>(C < 0x80 ? C : '?');
+      if (FState.ShapeText == 2 && FShapeValue.size() < 32) FShapeValue += static_cast<char>(C < 0x80 ? C : '?');
+      break;
     case TDestination::StyleSheet:
       if (C == u';') EndStyleEntry();
       break;

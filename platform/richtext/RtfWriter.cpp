@@ -233,6 +233,21 @@ private:
   }
 
   void WritePicture(const TRichPicture& P) {
+    if (P.Floating) {
+      // A picture placed on its own goes as a shape holding it, at its place and size.
+      FOut += "{\\shp{\\*\\shpinst\\shpleft" + std::to_string(P.FloatX) + "\\shptop" + std::to_string(P.FloatY) +
+              "\\shpright" + std::to_string(P.FloatX + P.Width) + "\\shpbottom" + std::to_string(P.FloatY + P.Height) +
+              "\\shpbxcolumn\\shpbxignore" + (P.FromParagraph ? "\\shpbypara" : "\\shpbymargin") +
+              "\\shpbyignore\\shpwr3{\\sp{\\sn posrelh}{\\sv 2}}{\\sp{\\sn posrelv}{\\sv " +
+              (P.FromParagraph ? "2" : "0") + "}}{\\sp{\\sn pib}{\\sv ";
+      WritePict(P);
+      FOut += "}}}}";
+      return;
+    }
+    WritePict(P);
+  }
+
+  void WritePict(const TRichPicture& P) {
     static const char Digits[] = "0123456789abcdef";
     FOut += P.Kind == TRichPictureKind::Png    ? "{\\pict\\pngblip"
             : P.Kind == TRichPictureKind::Jpeg ? "{\\pict\\jpegblip"

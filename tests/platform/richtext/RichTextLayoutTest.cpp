@@ -710,3 +710,96 @@ TEST(RichTextLayoutTest, PageBreaksStartTheNextRectangle) {
     E.LoadFromBytes(E.SaveToBytes());
   }
 }
+
+// Pictures word processors anchor in shapes and objects: LibreOffice's letterhead logo (a \shp whose
+// "pib" is the picture, at \shpleft from the column and \shptop from its paragraph) takes no room in
+// the text and is drawn at its place, its size the shape's; Word's, from the page (less the margins);
+// one the text goes above and below (\shpwr1) stands in its line; an embedded object's \result
+// picture and a \dibitmap picture in their places; a shape with no picture (a text box) leaves no
+// text. Written again, each reads back the same.
+TEST(RichTextLayoutTest, PicturesInShapesObjectsAndBitmapsAreDrawn) {
+  REQUIRE_METRIC_FONTS();
+  const std::string Png = PngHex(8, 4);
+  // A bottom-up 24-bit bitmap of 2 x 2 pixels: blue and green below, red and white above.
+  const std::string Dib = "28000000020000000200000001001800000000001000000000000000000000000000000000000000"
+                          "ff000000ff000000" "0000ffffffff0000";
+  struct TCase {
+    const char* Name;
+    std::string Rtf;
+    std::string Text;  // the object character as "#"
+    bool Floating;
+    int Width, Height, X, Y;  // twips: size and where drawn (Y from the rectangle's top)
+  } Cases[] = {
+      {"LibreOffice's logo",
+       "{\\shp{\\*\\shpinst\\shpwr2\\shpwrk3\\shpbypara\\shpbyignore\\shptop0\\shpbottom720\\shpbxcolumn"
+       "\\shpbxignore\\shpleft8765\\shpright10205{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn wzDescription}{\\sv }}"
+       "{\\sp{\\sn wzName}{\\sv }}{\\sp{\\sn pib}{\\sv {\\pict\\picscalex1200\\picscaley1200\\piccropl0\\piccropr0"
+       "\\piccropt0\\piccropb0\\picw8\\pich4\\picwgoal120\\pichgoal60\\pngblip\n" + Png + "}}}}}Letter head",
+       "#Letter head", true, 1440, 720, 8765, 0},
+      {"Word's, from the page",
+       "\\margl1800\\margt1440 {\\shp{\\*\\shpinst\\shpleft9000\\shptop1000\\shpright10440\\shpbottom1720\\shpfhdr0"
+       "\\shpbxpage\\shpbxignore\\shpbypage\\shpbyignore\\shpwr3\\shpwrk0\\shpfblwtxt0\\shpz0\\shplid1025"
+       "{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn posrelh}{\\sv 1}}{\\sp{\\sn posrelv}{\\sv 1}}"
+       "{\\sp{\\sn pib}{\\sv {\\pict\\pngblip\\picw8\\pich4\\picwgoal1440\\pichgoal720 " + Png + "}}}}"
+       "{\\shprslt{\\*\\do\\dobxcolumn\\dodhgt8192}}}Letter head",
+       "#Letter head", true, 1440, 720, 7200, -440},
+      {"text above and below",
+       "{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright1440\\shpbottom720\\shpwr1{\\sp{\\sn pib}{\\sv "
+       "{\\pict\\pngblip\\picwgoal1440\\pichgoal720 " + Png + "}}}}}Letter head",
+       "#Letter head", false, 1440, 720, 0, 0},
+      {"an object's result",
+       "{\\object\\objemb{\\*\\objclass Paint.Picture}\\objw1440\\objh720{\\*\\objdata 01050000020000000b}"
+       "{\\result {\\pict\\pngblip\\picwgoal1440\\pichgoal720 " + Png + "}}}Letter head",
+       "#Letter head", false, 1440, 720, 0, 0},
+      {"a device-independent bitmap",
+       "{\\pict\\dibitmap0\\picw2\\pich2\\picwgoal720\\pichgoal720 " + Dib + "}Letter head", "#Letter head", false,
+       720, 720, 0, 0},
+      {"a text box", "{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 202}}{\\shptxt Box}}{\\shprslt Box}}Letter head",
+       "Letter head", false, 0, 0, 0, 0},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TRichEdit E = Loaded("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fmodern Courier New;}}\\f0\\fs20 " + C.Rtf + "\\par next}");
+    for (int Round = 0; Round < 2; ++Round) {
+      SCOPED_TRACE(Round);
+      std::string Text = U8(E.Text());
+      for (size_t At; (At = Text.find("\xEF\xBF\xBC")) != std::string::npos;) Text.replace(At, 3, "#");
+      EXPECT_EQ(Text, C.Text + "\rnext");
+      const TRichPicture* P = OnlyPicture(E);
+      ASSERT_EQ(P != nullptr, C.Width > 0);
+      if (!P) break;
+      EXPECT_EQ(P->Floating, C.Floating);
+      EXPECT_EQ(std::tie(P->Width, P->Height), std::tie(C.Width, C.Height));
+      TCallLogDC Dc(1440);
+      Format(E, Dc, 0, -1, TRect{0, 0, 11000, 20000}, true);
+      const std::vector<std::string> Pictures = Dc.Calls("StretchDIBits(");
+      ASSERT_EQ(Pictures.size(), 1u);
+      int X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
+      sscanf(Pictures[0].c_str(), "StretchDIBits(%d,%d,%d,%d", &X0, &Y0, &X1, &Y1);
+      EXPECT_EQ(X0, C.X);
+      EXPECT_EQ(X1 - X0, C.Width);
+      EXPECT_EQ(Y1 - Y0, C.Height);
+      const auto At = DrawnAt(E, 11000);
+      ASSERT_TRUE(At.contains("Letter"));
+      if (C.Floating) {
+        EXPECT_EQ(Y0, C.Y);
+        EXPECT_EQ(At.at("Letter").first, 0) << "a picture on its own takes no room";
+        EXPECT_LT(At.at("Letter").second, 300) << "nor makes its line taller";
+      } else {
+        EXPECT_EQ(At.at("Letter").first, C.Width) << "the picture in its line";
+        EXPECT_EQ(Y1, At.at("Letter").second) << "on the baseline";
+      }
+      E.LoadFromBytes(E.SaveToBytes());
+    }
+  }
+  // The bitmap's pixels, top row first.
+  TRichEdit E = Loaded("{\\rtf1 {\\pict\\dibitmap0\\picw2\\pich2 " + Dib + "}}");
+  const TRichPicture* P = OnlyPicture(E);
+  ASSERT_NE(P, nullptr);
+  const QImage Img = QImage::fromData(P->Data.data(), static_cast<int>(P->Data.size()));
+  ASSERT_EQ(Img.size(), QSize(2, 2));
+  EXPECT_EQ(Img.pixel(0, 0), qRgb(255, 0, 0));
+  EXPECT_EQ(Img.pixel(1, 0), qRgb(255, 255, 255));
+  EXPECT_EQ(Img.pixel(0, 1), qRgb(0, 0, 255));
+  EXPECT_EQ(Img.pixel(1, 1), qRgb(0, 255, 0));
+}
