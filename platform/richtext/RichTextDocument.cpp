@@ -513,6 +513,13 @@ void TRichTextDocument::AppendParagraphMark(const TRichCharFormat& MarkFormat, c
   Changed();
 }
 
+void TRichTextDocument::SetParagraphFormatAt(int Index, const TRichParaFormat& ParaFormat) {
+  TLock L(RichTextLock());
+  if (Index < 0 || static_cast<size_t>(Index) >= FParas.size()) return;
+  FParas[static_cast<size_t>(Index)].FormatPtr = SharedParaFormat(ParaFormat);
+  Changed();
+}
+
 void TRichTextDocument::SetLastParagraph(const TRichCharFormat& MarkFormat, const TRichParaFormat& ParaFormat) {
   TLock L(RichTextLock());
   // The last paragraph by its place, not by its position: a reader calls this at every mark, and

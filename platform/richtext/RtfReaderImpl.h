@@ -33,6 +33,8 @@ struct TRtfState {
   int List = -1, ListLevel = 0;  // \ls, \ilvl: the paragraph's list (-1: none) and level
   bool ListText = false;  // in a list number written as text (\listtext, \pntext)
   int ShapeText = 0;      // in a shape property's name (1, \sn) or value (2, \sv)
+  int ParaStyle = 0;        // \s
+  bool Contextual = false;  // \contextualspace: no space between paragraphs of its style
   int UnicodeFallback = 1;  // \uc
   bool Hidden = false;
 };
@@ -160,8 +162,14 @@ private:
   void PutListText(const TRichCharFormat& ParaFormat);
   // Page breaks: a \page (or a \sect starting its section on a new page) before the next paragraph.
   bool FPageBreak = false, FSectionBreak = false, FSectionPage = true;
-  // The format a paragraph ends with: its own, and a page break before it.
-  TRichParaFormat EndingParaFormat(const TRichParaFormat& Format);
+  // The format a paragraph (or a table row) ends with: its own, a page break before it, and no
+  // space between it and the one before when both are of one style that says so.
+  TRichParaFormat EndingParaFormat(const TRichParaFormat& Format, bool Row = false);
+  struct TEnded {
+    int Index = -1, Style = 0;
+    bool Contextual = false;
+    TRichParaFormat Format;
+  } FEnded;  // the paragraph ended last (Index -1: none, or a row)
   size_t FKept = 0;  // characters given to the document (text and marks)
 
   // Tables (RtfTables.cpp): the row definition being read (\trowd ... \cellx), the cell being

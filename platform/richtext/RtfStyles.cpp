@@ -46,6 +46,7 @@ void TRtfReader::EndStyleEntry() {
 
 void TRtfReader::ApplyStyle(bool Character, int Number) {
   if (FState.Destination != TDestination::Text) return;
+  if (!Character) FState.ParaStyle = Number;
   const auto& Styles = Character ? FCharStyles : FParaStyles;
   // The chain of bases, the furthest first.
   std::vector<const TStyle*> Chain;

@@ -30,7 +30,7 @@ void TRtfReader::Row() {
 
 // A paragraph that holds cells is a row however it ends.
 TRichParaFormat TRtfReader::RowFormat() {
-  TRichParaFormat Format = EndingParaFormat(FState.Para);
+  TRichParaFormat Format = EndingParaFormat(FState.Para, true);
   Format.Alignment = TParaAlignment::Left;
   Format.Cells = FRowInUse.Cells;
   for (size_t I = 0; I < Format.Cells.size() && I < FCellAlignments.size(); ++I)

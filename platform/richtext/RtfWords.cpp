@@ -171,6 +171,7 @@ struct TRtfWords {
     r.FState.NextTabKind = TTabKind::Left;
     r.FState.InTable = false;
     r.FState.List = -1, r.FState.ListLevel = 0;
+    r.FState.ParaStyle = 0, r.FState.Contextual = false;
   }
   static void ql(R& r, bool, int) { r.FState.Para.Alignment = TParaAlignment::Left; }
   static void qr(R& r, bool, int) { r.FState.Para.Alignment = TParaAlignment::Right; }
@@ -181,6 +182,7 @@ struct TRtfWords {
   static void fi(R& r, bool, int P) { r.FState.Para.FirstIndent = Twips(P); }
   static void sb(R& r, bool, int P) { r.FState.Para.SpaceBefore = Twips(P); }
   static void sa(R& r, bool, int P) { r.FState.Para.SpaceAfter = Twips(P); }
+  static void contextualspace(R& r, bool H, int P) { r.FState.Contextual = On(H, P); }
   static void sl(R& r, bool, int P) { r.FState.Para.LineSpacing = Twips(P); }
   static void slmult(R& r, bool, int P) { r.FState.Para.LineSpacingMultiple = P != 0; }
   static void tqr(R& r, bool, int) { r.FState.NextTabKind = TTabKind::Right; }
@@ -377,7 +379,7 @@ const std::map<std::string_view, TRtfReader::THandler>& TRtfReader::Words() {
       {"highlight", W::highlight}, {"cb", W::highlight}, {"chcbpat", W::highlight},
       // Paragraph attributes.
       {"pard", W::pard}, {"ql", W::ql}, {"qr", W::qr}, {"qc", W::qc}, {"qj", W::qj}, {"li", W::li},
-      {"ri", W::ri}, {"fi", W::fi}, {"sb", W::sb}, {"sa", W::sa}, {"sl", W::sl}, {"slmult", W::slmult},
+      {"ri", W::ri}, {"fi", W::fi}, {"sb", W::sb}, {"sa", W::sa}, {"contextualspace", W::contextualspace}, {"sl", W::sl}, {"slmult", W::slmult},
       {"tqr", W::tqr}, {"tqc", W::tqc}, {"tqdec", W::tqdec}, {"tx", W::tx}, {"tb", W::tb},
       // Text. Sections, pages and table rows end paragraphs; cells end with a tab.
       {"par", W::par}, {"sect", W::sect}, {"page", W::page}, {"pagebb", W::pagebb}, {"row", W::row},
@@ -497,10 +499,19 @@ void TRtfReader::Paragraph() {
   FDoc.AppendParagraphMark(FState.Char, EndingParaFormat(FState.Para));
 }
 
-TRichParaFormat TRtfReader::EndingParaFormat(const TRichParaFormat& Format) {
+TRichParaFormat TRtfReader::EndingParaFormat(const TRichParaFormat& Format, bool Row) {
   TRichParaFormat F = Format;
   if (FPageBreak || (FSectionBreak && FSectionPage)) F.PageBreakBefore = true;
   FPageBreak = FSectionBreak = false;
+  if (!Row && FEnded.Index >= 0 && FEnded.Style == FState.ParaStyle) {
+    if (FState.Contextual) F.SpaceBefore = 0;
+    if (FEnded.Contextual && FEnded.Format.SpaceAfter != 0) {
+      FEnded.Format.SpaceAfter = 0;
+      FDoc.SetParagraphFormatAt(FEnded.Index, FEnded.Format);
+    }
+  }
+  FEnded = {};
+  if (!Row) FEnded = {FDoc.ParagraphCount() - 1, FState.ParaStyle, FState.Contextual, F};
   return F;
 }
 

@@ -297,3 +297,22 @@ TEST(RtfReaderTest, BytesAreReadInTheirFontsCodePage) {
   EXPECT_EQ(Named.SelAttributes().FaceName, "\xEF\xBC\xAD\xEF\xBC\xB3 \xE6\x98\x8E\xE6\x9C\x9D");
   EXPECT_EQ(Named.SelAttributes().Charset, 128);
 }
+
+// \contextualspace (as LibreOffice writes a word processor's list paragraphs): no space between
+// paragraphs of one style that says so; the space stays next to a paragraph of another style.
+TEST(RtfReaderTest, ContextualSpacingDropsTheSpaceBetweenParagraphsOfOneStyle) {
+  TRichEdit E = Loaded(Doc("{\\stylesheet{\\s0 Normal;}{\\s20\\li720\\sb100\\sa200\\contextualspace List Paragraph;}}"
+                           "\\pard\\plain\\s20\\li720\\sb100\\sa200\\contextualspace One\\par"
+                           "\\pard\\plain\\s20 Two\\par\\pard\\plain\\s20 Three\\par"
+                           "\\pard\\plain\\s0\\sa200 After\\par\\pard\\plain\\s0\\contextualspace\\sb100 Last\\par"
+                           "\\pard\\sb100 Plain"));
+  ASSERT_EQ(U8(E.Text()), "One\rTwo\rThree\rAfter\rLast\rPlain");
+  struct TCase {
+    int Pos, SpaceBefore, SpaceAfter;
+  } Cases[] = {{0, 100, 0}, {4, 0, 0}, {8, 0, 200}, {14, 0, 200}, {20, 0, 0}, {25, 100, 0}};
+  for (const TCase& C : Cases) {
+    const TRichParaFormat F = E.Document().ParaFormat(C.Pos);
+    EXPECT_EQ(F.SpaceBefore, C.SpaceBefore) << C.Pos;
+    EXPECT_EQ(F.SpaceAfter, C.SpaceAfter) << C.Pos;
+  }
+}
