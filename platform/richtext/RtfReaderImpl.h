@@ -2,8 +2,9 @@
 // The RTF reader's state (private to the module): RtfReader.cpp reads bytes,
 // groups and control words; RtfWords.cpp holds the table of words and what
 // each one does to the state, the tables and the document; RtfStyles.cpp,
-// RtfLists.cpp, RtfTables.cpp and RichTextPicture.cpp the style sheet, lists,
-// table rows and pictures.
+// RtfLists.cpp, RtfTables.cpp, RichTextPicture.cpp, RtfShapes.cpp and
+// RtfCharsets.cpp the style sheet, lists, table rows, pictures, shapes and
+// character sets.
 #include <map>
 #include <optional>
 #include <string>
