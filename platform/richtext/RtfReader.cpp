@@ -82,6 +82,7 @@ void TRtfReader::Run() {
 void TRtfReader::OpenGroup() {
   FUnicodeSkip = 0;
   FLeadByte = 0;
+  FSkipTrail = false;
   if (FStack.size() >= static_cast<size_t>(MaxRtfGroupDepth)) {
     SkipGroup();
     return;
@@ -94,6 +95,7 @@ void TRtfReader::OpenGroup() {
 void TRtfReader::CloseGroup() {
   FUnicodeSkip = 0;
   FLeadByte = 0;
+  FSkipTrail = false;
   if (FStack.size() <= 1) {
     // The document's own group ends the document; its state stays for the
     // last paragraph, and what follows the brace is not read.
@@ -182,6 +184,7 @@ void TRtfReader::ControlWord() {
   bool HasParam = false;
   int Param = ReadWord(Word, HasParam);
   FLeadByte = 0;  // a lead byte with no trail byte after it is no character
+  FSkipTrail = false;
   if (FUnicodeSkip > 0) {  // a fallback's control word counts as one character
     --FUnicodeSkip;
     if (Word == "bin" && HasParam && Param > 0) FIn.Skip(std::min(static_cast<size_t>(Param), FIn.Remaining()));
@@ -198,11 +201,17 @@ void TRtfReader::ControlSymbol(uint8_t C) {
     uint8_t Lo = FIn.AtEnd() ? 0 : FIn.Peek();
     if (!IsHex(Lo)) return;
     FIn.U8();
+    const uint8_t Byte = static_cast<uint8_t>(HexValue(Hi) * 16 + HexValue(Lo));
     if (FUnicodeSkip > 0) {
-      --FUnicodeSkip;
+      // A fallback counted as one byte (\uc1) that is a lead byte takes its trail byte with it.
+      if (--FUnicodeSkip == 0 && IsLeadByteInCodePage(CurrentCodePage(), Byte)) FSkipTrail = true;
       return;
     }
-    CodeByte(static_cast<uint8_t>(HexValue(Hi) * 16 + HexValue(Lo)));
+    if (FSkipTrail) {
+      FSkipTrail = false;
+      return;
+    }
+    CodeByte(Byte);
     return;
   }
   if (FUnicodeSkip > 0) {
@@ -229,6 +238,7 @@ void TRtfReader::TextByte(uint8_t C) {
     --FUnicodeSkip;
     return;
   }
+  FSkipTrail = false;
   if (!FRawUtf8 && (C >= 0x80 || FLeadByte)) return CodeByte(C);
   if (C < 0x80) {
     AddChar(C);
@@ -242,11 +252,17 @@ void TRtfReader::TextByte(uint8_t C) {
   if (U != 0xFFFFFFFF) AddCodePoint(U);
 }
 
-void TRtfReader::CodeByte(uint8_t C) {
+int TRtfReader::CurrentCodePage() const {
   // A font's name is in its own entry's code page.
   const int Own = FState.Destination == TDestination::FontTable ? FFontEntry.CodePage : FState.CodePage;
-  const int Page = Own ? Own : FAnsiCodePage;
+  return Own ? Own : FAnsiCodePage;
+}
+
+void TRtfReader::CodeByte(uint8_t C) {
+  const int Page = CurrentCodePage();
   char32_t U = 0;
+  // Trail bytes are 0x40 and above: below, the lead byte had none.
+  if (FLeadByte && C < 0x40) FLeadByte = 0;
   if (FLeadByte) {
     U = DecodeInCodePage(Page, static_cast<uint16_t>(FLeadByte << 8 | C));
     FLeadByte = 0;

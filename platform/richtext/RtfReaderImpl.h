@@ -116,6 +116,8 @@ private:
   TFontEntry FFontEntry;
   int FAnsiCodePage = 1252;  // \ansicpg, \mac, \pc, \pca
   uint8_t FLeadByte = 0;     // of a double-byte character whose trail byte is next
+  bool FSkipTrail = false;   // the next \'hh is the trail byte of a skipped fallback
+  int CurrentCodePage() const;
 
   // Colour table: an entry without components is the automatic colour.
   std::vector<std::optional<TColorRef>> FColors;

@@ -29,7 +29,8 @@ bool TRtfReader::StyleWord(std::string_view Word, bool HasParam, int Param) {
   const auto& Table = Words();
   const bool Formatting = Table.contains(Word) && Word != "stylesheet" && Word != "fonttbl" &&
                           Word != "colortbl" && Word != "pict" && Word != "bin" && Word != "par" &&
-                          Word != "tab" && Word != "line" && Word != "u" && Table.at(Word) != Table.at("info");
+                          Word != "tab" && Word != "line" && Word != "u" && Word != "page" && Word != "sect" &&
+                          Word != "shp" && Table.at(Word) != Table.at("info");
   if (Formatting && FStyle.Words.size() < MaxStyleWords) FStyle.Words.push_back({std::string(Word), HasParam, Param});
   return Formatting || !Table.contains(Word);
 }
