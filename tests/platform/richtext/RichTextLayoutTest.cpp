@@ -685,6 +685,9 @@ TEST(RichTextLayoutTest, LibreOfficeAndWordListsTablesAndBorders) {
     Rule |= X0 == 0 && X1 == 9000 && Y1 - Y0 == 30 && Y0 > At["Heading"].second && Y1 < At["Body"].second - 100;
   }
   EXPECT_TRUE(Rule) << ::testing::PrintToString(Dc.Calls("FillRect("));
+  // Written and read again, every piece is drawn where it was.
+  TRichEdit Again = Loaded(E.SaveToBytes());
+  EXPECT_EQ(DrawnAt(Again), At);
 }
 
 // Page breaks as Word (\page inside and between paragraphs), LibreOffice (\pagebb) and sections
