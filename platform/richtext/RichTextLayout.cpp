@@ -325,9 +325,10 @@ public:
       if (C == RichObjectChar)
         if (const TRichPicture* Picture = FDoc.PictureOf(FDoc.FormatAt(Format))) {
           if (Picture->Floating) {
-            // At its own place, from the rectangle's left and its paragraph's (or the rectangle's) top.
-            const double X0 = FRectLeft + Picture->FloatX;
-            const double Y0 = (Picture->FromParagraph ? FParaTop : FRectTop) + Picture->FloatY;
+            // At its own place, from the rectangle's left and its paragraph's (or the rectangle's) top;
+            // kept inside the rectangle across and below its top, as a box has no margins to hold it.
+            const double X0 = std::max(FRectLeft, std::min(FRectLeft + Picture->FloatX, FRectRight - Picture->Width));
+            const double Y0 = std::max(FRectTop, (Picture->FromParagraph ? FParaTop : FRectTop) + Picture->FloatY);
             DrawRichPicture(FDc, *Picture,
                             TRect{Px(X0), Py(Y0), Px(X0 + Picture->Width), Py(Y0 + Picture->Height)});
             ++I;
@@ -349,10 +350,10 @@ public:
     }
   }
 
-  // Where pictures placed on their own are measured from: the rectangle's left and top, and the top
-  // of the paragraph (or table row) being drawn. Twips.
-  void Frame(double RectLeft, double RectTop, double ParaTop) {
-    FRectLeft = RectLeft, FRectTop = RectTop, FParaTop = ParaTop;
+  // Where pictures placed on their own are measured from and kept in: the rectangle, and the top of
+  // the paragraph (or table row) being drawn. Twips.
+  void Frame(const TRect& Rc, double ParaTop) {
+    FRectLeft = Rc.Left, FRectTop = Rc.Top, FRectRight = Rc.Right, FParaTop = ParaTop;
   }
 
   // A filled rectangle in twips, at least a pixel each way.
@@ -395,7 +396,7 @@ private:
   const TRichTextDocument& FDoc;
   TDeviceContext& FDc;
   const double FScaleX, FScaleY;
-  double FRectLeft = 0, FRectTop = 0, FParaTop = 0;
+  double FRectLeft = 0, FRectTop = 0, FRectRight = 0, FParaTop = 0;
 };
 
 int TRichTextDocument::FormatRange(const TRichFormatRange& Range, bool Render, int* UsedBottom) {
@@ -463,7 +464,7 @@ int TRichTextDocument::LayOut(int First, int Last, const TRect& Rc, TLineDrawer*
       It = FLayouts->Lines.emplace(Key, BreakLines(*this, P, Offset, End, Width)).first;
     }
     const std::vector<TRichLine>& Lines = It->second;
-    if (Drawer) Drawer->Frame(Rc.Left, Rc.Top, Offset == 0 ? Y + F.SpaceBefore : Y);
+    if (Drawer) Drawer->Frame(Rc, Offset == 0 ? Y + F.SpaceBefore : Y);
     // The box of a bordered paragraph: its top border unless the paragraph before shares the box,
     // its bottom one unless the next does, each with its space from the text.
     const bool Boxed = HasBorders(F);
@@ -577,7 +578,7 @@ bool TRichTextDocument::LayOutRow(size_t PI, const TRect& Rc, double& Y, TLineDr
   const double Top = Y, Bottom = Top + Height;
   if (Bottom > Rc.Bottom + 0.01 && !AtTop) return false;
   if (Drawer) {
-    Drawer->Frame(Rc.Left, Rc.Top, Top);
+    Drawer->Frame(Rc, Top);
     for (size_t C = 0; C < Cells.size(); ++C) {
       const TRichCell& Def = F.Cells[C];
       const double L = Rc.Left + Cells[C].Left, R = Rc.Left + Cells[C].Right;

@@ -716,7 +716,8 @@ TEST(RichTextLayoutTest, PageBreaksStartTheNextRectangle) {
 
 // Pictures word processors anchor in shapes and objects: LibreOffice's letterhead logo (a \shp whose
 // "pib" is the picture, at \shpleft from the column and \shptop from its paragraph) takes no room in
-// the text and is drawn at its place, its size the shape's; Word's, from the page (less the margins);
+// the text and is drawn at its place, its size the shape's; Word's, from the page (less the margins,
+// and kept inside the rectangle);
 // one the text goes above and below (\shpwr1) stands in its line; an embedded object's \result
 // picture and a \dibitmap picture in their places; a shape with no picture (a text box) leaves no
 // text. Written again, each reads back the same.
@@ -745,7 +746,7 @@ TEST(RichTextLayoutTest, PicturesInShapesObjectsAndBitmapsAreDrawn) {
        "{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn posrelh}{\\sv 1}}{\\sp{\\sn posrelv}{\\sv 1}}"
        "{\\sp{\\sn pib}{\\sv {\\pict\\pngblip\\picw8\\pich4\\picwgoal1440\\pichgoal720 " + Png + "}}}}"
        "{\\shprslt{\\*\\do\\dobxcolumn\\dodhgt8192}}}Letter head",
-       "#Letter head", true, 1440, 720, 7200, -440},
+       "#Letter head", true, 1440, 720, 7200, 0},  // 440 twips above the rectangle: at its top
       {"text above and below",
        "{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright1440\\shpbottom720\\shpwr1{\\sp{\\sn pib}{\\sv "
        "{\\pict\\pngblip\\picwgoal1440\\pichgoal720 " + Png + "}}}}}Letter head",
