@@ -510,8 +510,10 @@ TRichParaFormat TRtfReader::EndingParaFormat(const TRichParaFormat& Format, bool
       FDoc.SetParagraphFormatAt(FEnded.Index, FEnded.Format);
     }
   }
-  FEnded = {};
-  if (!Row) FEnded = {FDoc.ParagraphCount() - 1, FState.ParaStyle, FState.Contextual, F};
+  FEnded.Index = Row ? -1 : FDoc.ParagraphCount() - 1;
+  FEnded.Style = FState.ParaStyle;
+  FEnded.Contextual = FState.Contextual;
+  if (FEnded.Contextual) FEnded.Format = F;  // kept only to be set again
   return F;
 }
 
