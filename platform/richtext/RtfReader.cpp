@@ -3,6 +3,7 @@
 // the dispatch (RtfWords.cpp).
 #include "platform/richtext/RtfReader.h"
 
+#include <QString>
 #include <algorithm>
 
 #include "platform/classes/ByteReader.h"
@@ -276,6 +277,15 @@ void TRtfReader::CodeByte(uint8_t C) {
     return;
   } else {
     U = DecodeInCodePage(Page, C);
+  }
+  // Vietnamese writes a letter and its tone mark apart: the two make one character where Unicode has it.
+  if (Page == 1258 && U >= 0x0300 && U <= 0x036F && !FText.empty() && FState.Char == FTextFormat &&
+      FState.Destination == TDestination::Text && !FState.Hidden) {
+    const QString Both = QString(QChar(FText.back())).append(QChar(static_cast<char16_t>(U))).normalized(QString::NormalizationForm_C);
+    if (Both.size() == 1) {
+      FText.back() = Both[0].unicode();
+      return;
+    }
   }
   // A byte the page leaves undefined keeps its Windows-1252 meaning.
   AddCodePoint(U ? U : Win1252ToCodePoint(C));
