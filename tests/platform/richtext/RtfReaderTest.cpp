@@ -3,7 +3,15 @@
 // damaged or hostile input read safely.
 #include <gtest/gtest.h>
 
+#include <QString>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include "platform/richtext/RtfReader.h"
+#include "tests/TestTemp.h"
+#include "tests/platform/printing/PdfProbe.h"
 #include "tests/platform/richtext/RichTextTestUtil.h"
 
 namespace {
@@ -318,4 +326,50 @@ TEST(RtfReaderTest, ContextualSpacingDropsTheSpaceBetweenParagraphsOfOneStyle) {
     EXPECT_EQ(F.SpaceBefore, C.SpaceBefore) << C.Pos;
     EXPECT_EQ(F.SpaceAfter, C.SpaceAfter) << C.Pos;
   }
+}
+
+// A document of text in fifteen character sets, as Word writes one (each font its \fcharset, the
+// document's \ansicpg for text in no font's set) reads as LibreOffice reads the same bytes, line for
+// line (letters and their marks compared composed); a symbol font's bullet, which LibreOffice keeps
+// as the font's own code, reads as the bullet it shows.
+TEST(RtfReaderTest, AWordProcessorReadsTheSameCharacters) {
+  ASSERT_EQ(std::system("command -v soffice >/dev/null 2>&1"), 0) << "LibreOffice is installed by scripts/deps.sh";
+  const std::string Rtf =
+      "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset204 Arial;}{\\f1\\fswiss\\fcharset238 Arial CE;}"
+      "{\\f2\\fswiss\\fcharset161 Arial Greek;}{\\f3\\fswiss\\fcharset162 Arial Tur;}{\\f4\\fnil\\fcharset128 MS Gothic;}"
+      "{\\f5\\fswiss\\fcharset0 Arial;}{\\f6\\fswiss\\fcharset177 Arial;}{\\f7\\fswiss\\fcharset163 Arial;}"
+      "{\\f8\\fnil\\fcharset134 SimSun;}{\\f9\\fnil\\fcharset129 Gulim;}{\\f10\\fnil\\fcharset136 MingLiU;}"
+      "{\\f11\\fnil\\fcharset222 Tahoma;}{\\f12\\fnil\\fcharset178 Arial;}{\\f13\\fnil\\fcharset186 Arial Baltic;}"
+      "{\\f14\\fnil\\fcharset2 Symbol;}}\n"
+      "\\pard\\f0\\fs20 \\'d2\\'e5\\'ea\\'f1\\'f2 \\'e6\\'e0\\'eb\\'ee\\'e1\\par\n\\f1 Za\\'bf\\'f3\\'b3\\'e6\\par\n"
+      "\\f2 \\'c1\\'e8\\'de\\'ed\\'e1\\par\n\\f3 \\'de\\'f0\\'fd\\'dd\\par\n\\f4 \\'83\\'58\\'83\\'79\\'83\\'43\\'83\\'93\\'8c\\'ea\\par\n"
+      "\\f5 Caf\\'e9\\par\n\\f6 \\'f9\\'ec\\'e5\\'ed\\par\n\\f7 Vi\\'ea\\'f2t\\par\n\\f8 \\'d6\\'d0\\'ce\\'c4\\par\n"
+      "\\f9 \\'c7\\'d1\\'b1\\'b9\\par\n\\f10 \\'a4\\'a4\\'a4\\'e5\\par\n\\f11 \\'a1\\'a2\\par\n\\f12 \\'c7\\'e1\\par\n"
+      "\\f13 \\'e0\\'e8\\par\n\\pard\\plain \\'c0\\'e1\\par\n\\f14\\'b7}";
+  TTestTempFiles Temp;
+  const std::filesystem::path Dir = Temp.Path("office");
+  std::filesystem::create_directories(Dir);
+  std::ofstream(Dir / "charsets.rtf", std::ios::binary) << Rtf;
+  RunCommand("cd '" + Dir.string() + "' && HOME='" + Dir.string() + "' timeout 300 soffice -env:UserInstallation=file://" +
+             Dir.string() + "/profile --headless --convert-to 'txt:Text (encoded):UTF8,LF' charsets.rtf >/dev/null 2>&1");
+  std::ifstream In(Dir / "charsets.txt", std::ios::binary);
+  std::string Got((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  if (Got.rfind("\xEF\xBB\xBF", 0) == 0) Got.erase(0, 3);
+  ASSERT_FALSE(Got.empty()) << "LibreOffice wrote no text";
+  auto Lines = [](const std::string& Text) {
+    std::vector<std::string> Out;
+    std::istringstream S(Text);
+    for (std::string L; std::getline(S, L);)
+      Out.push_back(QString::fromStdString(L).normalized(QString::NormalizationForm_C).toStdString());
+    return Out;
+  };
+  std::string Ours = U8(Loaded(Rtf).Text());
+  for (char& C : Ours)
+    if (C == '\r') C = '\n';
+  std::vector<std::string> Want = Lines(Got), Have = Lines(Ours);
+  ASSERT_EQ(Have.size(), 16u);
+  EXPECT_EQ(Have.back(), "\xE2\x80\xA2");
+  Have.pop_back();
+  Want.resize(std::min(Want.size(), Have.size()));
+  EXPECT_EQ(Have, Want);
 }
