@@ -433,6 +433,9 @@ const std::shared_ptr<const TRichParaFormat>& TRichTextDocument::SharedParaForma
   F.RowLeft = std::clamp(F.RowLeft, -MaxIndentTwips, MaxIndentTwips);
   F.CellGap = std::clamp(F.CellGap, 0, MaxIndentTwips);
   F.RowHeight = std::clamp(F.RowHeight, -MaxIndentTwips, MaxIndentTwips);
+  for (TRichBorder* B : {&F.BorderTop, &F.BorderBottom, &F.BorderLeft, &F.BorderRight})
+    B->Width = std::clamp(B->Width, 0, 300);
+  F.BorderSpace = std::clamp(F.BorderSpace, 0, 1440);
   // Cells go left to right, each at least as far right as the one before.
   int Edge = F.RowLeft;
   for (TRichCell& C : F.Cells) {
@@ -507,6 +510,13 @@ void TRichTextDocument::AppendParagraphMark(const TRichCharFormat& MarkFormat, c
   Next.MarkFormat = FParas.back().MarkFormat;
   Next.FormatPtr = FParas.back().FormatPtr;
   FParas.push_back(std::move(Next));
+  Changed();
+}
+
+void TRichTextDocument::SetParagraphFormatAt(int Index, const TRichParaFormat& ParaFormat) {
+  TLock L(RichTextLock());
+  if (Index < 0 || static_cast<size_t>(Index) >= FParas.size()) return;
+  FParas[static_cast<size_t>(Index)].FormatPtr = SharedParaFormat(ParaFormat);
   Changed();
 }
 

@@ -118,6 +118,8 @@ public:
   void AppendParagraphMark(const TRichCharFormat& MarkFormat, const TRichParaFormat& ParaFormat);
   // The last paragraph's (the one without a mark).
   void SetLastParagraph(const TRichCharFormat& MarkFormat, const TRichParaFormat& ParaFormat);
+  // A paragraph's format by its index (the reader's second look at one it ended).
+  void SetParagraphFormatAt(int Index, const TRichParaFormat& ParaFormat);
   // Adds a picture to the document's table; its index, for a format's Picture (-1 when the table
   // is full).
   int AddPicture(TRichPicture Picture);

@@ -103,6 +103,13 @@ struct TRichParaFormat {
   // cell's text (RTF \trgaph) and its height (positive: at least; negative: exactly).
   std::vector<TRichCell> Cells;
   int RowLeft = 0, CellGap = 0, RowHeight = 0;
+  // Borders around the paragraph (RTF \brdrt, \brdrb, \brdrl, \brdrr, \box) and the twips between
+  // them and the text (\brsp); paragraphs of the same borders one after another share one box.
+  TRichBorder BorderTop, BorderBottom, BorderLeft, BorderRight;
+  int BorderSpace = 0;
+  // The paragraph starts a new page (RTF \pagebb, or a \page before it): a layout stops before it,
+  // unless it is the first thing laid out.
+  bool PageBreakBefore = false;
   bool operator==(const TRichParaFormat&) const = default;
 };
 
@@ -120,6 +127,11 @@ struct TRichPicture {
   int CropL = 0, CropT = 0, CropR = 0, CropB = 0;  // twips of the goal size
   // Twips the picture takes in its line (at least 1), as the reader works them out.
   int Width = 1, Height = 1;
+  // A picture anchored where its object character stands but placed on its own (RTF \shp): it takes
+  // no room in its line and is drawn at FloatX from the rectangle's left edge and FloatY from its
+  // paragraph's top (or, not FromParagraph, from the rectangle's top). Twips.
+  bool Floating = false, FromParagraph = true;
+  int FloatX = 0, FloatY = 0;
   // Decoded pixels of a bitmap (top-down ARGB), made when first drawn.
   mutable bool Decoded = false, HasAlpha = false;
   mutable int PixW = 0, PixH = 0;

@@ -78,7 +78,9 @@ std::vector<double> Advances(const TRichTextDocument& Doc, const TParagraph& P, 
     for (size_t K = 0; K < Piece.size() && K < A.size(); ++K) {
       char16_t C = P.Text[static_cast<size_t>(From) + I + K];
       const double W = SmallCap(F, C) && K < Small.size() ? Small[K] : A[K];
-      Out[I + K] = (C == u'\t' || C == u'\v' || C == RichCellMark) ? 0.0 : (Picture && C == RichObjectChar) ? Picture->Width : W + F.Spacing;
+      Out[I + K] = (C == u'\t' || C == u'\v' || C == RichCellMark) ? 0.0
+                   : (Picture && C == RichObjectChar)               ? (Picture->Floating ? 0.0 : Picture->Width)
+                                                                    : W + F.Spacing;
     }
     I = J;
   }
@@ -94,10 +96,19 @@ TMetrics Metrics(const TRichCharFormat& F) {
   return {M.Ascent + std::max(0.0, Up), M.Descent + std::max(0.0, -Up)};
 }
 
+int Thickness(const TRichBorder& B) { return B.Double ? 3 * B.Width : B.Width; }
+
+// Twips a paragraph's left and right borders, with their space, take from its text's room.
+double LeftInset(const TRichParaFormat& F) { return F.BorderLeft.Width ? Thickness(F.BorderLeft) + F.BorderSpace : 0; }
+double RightInset(const TRichParaFormat& F) {
+  return F.BorderRight.Width ? Thickness(F.BorderRight) + F.BorderSpace : 0;
+}
+
 // Left edge of a line's text from the rectangle's left, in twips.
 double LineIndent(const TRichParaFormat& F, bool First) {
-  return std::max(0, F.LeftIndent + (First ? F.FirstIndent : 0));
+  return std::max(0, F.LeftIndent + (First ? F.FirstIndent : 0)) + LeftInset(F);
 }
+double RightEdge(const TRichParaFormat& F, double Width) { return Width - F.RightIndent - RightInset(F); }
 
 // What follows a tab up to the next tab or line break (or Limit): its width, and the width of its
 // part before the first decimal separator (all of it without one).
@@ -127,8 +138,11 @@ TTabSegment SegmentAfter(const std::u16string& Text, int From, int Tab, int Limi
 // puts its decimal separator there (or ends it there, without one). What does not fit before the
 // stop starts at the tab. Past the last stop, the default stops are left stops.
 double TabEnd(const TRichParaFormat& F, int DefaultTab, double X, const TTabSegment& S) {
+  // A hanging indent is a left stop before the default ones: a list item's text goes there.
+  const bool Hanging = F.FirstIndent < 0 && F.LeftIndent > X + 0.5;
   for (const TRichTab& T : F.Tabs) {
     if (T.Position <= X + 0.5) continue;
+    if (Hanging && F.LeftIndent < T.Position) return F.LeftIndent;
     double Start = T.Position;
     switch (T.Kind) {
       case TTabKind::Left: break;
@@ -138,6 +152,7 @@ double TabEnd(const TRichParaFormat& F, int DefaultTab, double X, const TTabSegm
     }
     return std::max(X, Start);
   }
+  if (Hanging) return F.LeftIndent;
   return (std::floor(X / DefaultTab) + 1) * DefaultTab;
 }
 
@@ -171,13 +186,14 @@ std::vector<TRichLine> BreakLines(const TRichTextDocument& Doc, const TParagraph
     // A picture stands on the baseline.
     for (int K = Start; K < Stop; ++K)
       if (P.Text[static_cast<size_t>(From + K)] == RichObjectChar)
-        if (const TRichPicture* Picture = Doc.PictureOf(Doc.FormatAt(Formats[static_cast<size_t>(K)])))
+        if (const TRichPicture* Picture = Doc.PictureOf(Doc.FormatAt(Formats[static_cast<size_t>(K)]));
+            Picture && !Picture->Floating)
           L.ObjectAscent = std::max(L.ObjectAscent, static_cast<double>(Picture->Height));
     Lines.push_back(L);
   };
   int Start = 0;
   while (Start < N || Lines.empty()) {
-    const double Right = Width - F.RightIndent;
+    const double Right = RightEdge(F, Width);
     double X = LineIndent(F, From + Start == 0), Inked = X;
     int LastBreak = -1, Stop = N;
     bool Forced = false;
@@ -270,7 +286,7 @@ public:
     const std::vector<int> Formats = CharFormats(P, From, End);
     const std::vector<double> Adv = Advances(FDoc, P, From, End, Formats);
     const double Indent = LineIndent(F, L.FirstOfParagraph);
-    const double Room = Width - F.RightIndent - Indent;
+    const double Room = RightEdge(F, Width) - Indent;
     double Offset = 0, Extra = 0;
     int Spaces = 0;
     bool Broken = L.Length > 0 && P.Text[static_cast<size_t>(End - 1)] == u'\v';
@@ -308,6 +324,16 @@ public:
       const int Format = Formats[static_cast<size_t>(I - From)];
       if (C == RichObjectChar)
         if (const TRichPicture* Picture = FDoc.PictureOf(FDoc.FormatAt(Format))) {
+          if (Picture->Floating) {
+            // At its own place, from the rectangle's left and its paragraph's (or the rectangle's) top;
+            // kept inside the rectangle across and below its top, as a box has no margins to hold it.
+            const double X0 = std::max(FRectLeft, std::min(FRectLeft + Picture->FloatX, FRectRight - Picture->Width));
+            const double Y0 = std::max(FRectTop, (Picture->FromParagraph ? FParaTop : FRectTop) + Picture->FloatY);
+            DrawRichPicture(FDc, *Picture,
+                            TRect{Px(X0), Py(Y0), Px(X0 + Picture->Width), Py(Y0 + Picture->Height)});
+            ++I;
+            continue;
+          }
           const double X0 = Left + X[static_cast<size_t>(I - From)];
           DrawRichPicture(FDc, *Picture, TRect{Px(X0), Py(Base - Picture->Height), Px(X0 + Picture->Width), Py(Base)});
           ++I;
@@ -322,6 +348,12 @@ public:
       Piece(P, I, J, Format, X, From, Left, Top, Bottom, Base);
       I = J;
     }
+  }
+
+  // Where pictures placed on their own are measured from and kept in: the rectangle, and the top of
+  // the paragraph (or table row) being drawn. Twips.
+  void Frame(const TRect& Rc, double ParaTop) {
+    FRectLeft = Rc.Left, FRectTop = Rc.Top, FRectRight = Rc.Right, FParaTop = ParaTop;
   }
 
   // A filled rectangle in twips, at least a pixel each way.
@@ -364,6 +396,7 @@ private:
   const TRichTextDocument& FDoc;
   TDeviceContext& FDc;
   const double FScaleX, FScaleY;
+  double FRectLeft = 0, FRectTop = 0, FRectRight = 0, FParaTop = 0;
 };
 
 int TRichTextDocument::FormatRange(const TRichFormatRange& Range, bool Render, int* UsedBottom) {
@@ -386,19 +419,41 @@ int TRichTextDocument::FormatRange(const TRichFormatRange& Range, bool Render, i
   return LayOut(First, Last, Rc, &Drawer, UsedBottom);
 }
 
+namespace {
+bool HasBorders(const TRichParaFormat& F) {
+  return F.BorderTop.Width || F.BorderBottom.Width || F.BorderLeft.Width || F.BorderRight.Width;
+}
+// Paragraphs one after another in one box: the same borders at the same indents.
+bool SameBox(const TRichParaFormat& A, const TRichParaFormat& B) {
+  return HasBorders(A) && A.Cells.empty() && B.Cells.empty() && A.BorderTop == B.BorderTop &&
+         A.BorderBottom == B.BorderBottom && A.BorderLeft == B.BorderLeft && A.BorderRight == B.BorderRight &&
+         A.BorderSpace == B.BorderSpace && A.LeftIndent == B.LeftIndent && A.RightIndent == B.RightIndent;
+}
+
+// A border in twips: one line, or two of its width with as much between them.
+void DrawBorder(TLineDrawer& Drawer, const TRichBorder& B, double X0, double Y0, double X1, double Y1, bool Across);
+}  // namespace
+
 int TRichTextDocument::LayOut(int First, int Last, const TRect& Rc, TLineDrawer* Drawer, int* UsedBottom) {
   const int Length = LengthNoLock();
   const int Width = std::max(0, Rc.Right - Rc.Left);
   double Y = Rc.Top;
   auto [Para, Offset] = Locate(First);
   BuildStarts();
+  bool Placed = false;  // something is laid out in the rectangle already
   for (size_t PI = static_cast<size_t>(Para); PI < FParas.size(); ++PI, Offset = 0) {
     const TParagraph& P = FParas[PI];
+    const TRichParaFormat& F = P.Format();
     const int Start = FStarts[PI];
     if (Start > Last) break;
-    if (!P.Format().Cells.empty()) {
+    // A page break: the paragraph starts the next rectangle, unless this one is still empty.
+    if (F.PageBreakBefore && Offset == 0 && Placed) return Start;
+    if (!F.Cells.empty()) {
       // A table row: whole, or not at all unless it is the first thing in the rectangle.
-      if (LayOutRow(PI, Rc, Y, Drawer, UsedBottom, Y <= Rc.Top)) continue;
+      if (LayOutRow(PI, Rc, Y, Drawer, UsedBottom, Y <= Rc.Top)) {
+        Placed = true;
+        continue;
+      }
       return Start;
     }
     const int End = std::min(static_cast<int>(P.Text.size()), Last - Start + 1);
@@ -409,14 +464,41 @@ int TRichTextDocument::LayOut(int First, int Last, const TRect& Rc, TLineDrawer*
       It = FLayouts->Lines.emplace(Key, BreakLines(*this, P, Offset, End, Width)).first;
     }
     const std::vector<TRichLine>& Lines = It->second;
+    if (Drawer) Drawer->Frame(Rc, Offset == 0 ? Y + F.SpaceBefore : Y);
+    // The box of a bordered paragraph: its top border unless the paragraph before shares the box,
+    // its bottom one unless the next does, each with its space from the text.
+    const bool Boxed = HasBorders(F);
+    const bool JoinsPrevious = Boxed && PI > 0 && SameBox(FParas[PI - 1].Format(), F);
+    const bool JoinsNext = Boxed && PI + 1 < FParas.size() && SameBox(F, FParas[PI + 1].Format());
+    const double TopExtra = F.BorderTop.Width && !JoinsPrevious ? Thickness(F.BorderTop) + F.BorderSpace : 0;
+    const double BottomExtra = F.BorderBottom.Width && !JoinsNext ? Thickness(F.BorderBottom) + F.BorderSpace : 0;
     for (const TRichLine& Line : Lines) {
-      auto [H, Base] = LineBox(Line, P.Format());
-      double Top = Y + (Line.FirstOfParagraph ? P.Format().SpaceBefore : 0);
-      if (Top + H > Rc.Bottom + 0.01) return Start + Line.Start;
-      if (Drawer) Drawer->Draw(P, Line, Rc.Left, Width, Top, Top + H, Top + Base);
-      Y = Top + H;
+      auto [H, Base] = LineBox(Line, F);
+      const double Above = Y;
+      const double BoxTop = Y + (Line.FirstOfParagraph ? F.SpaceBefore : 0);
+      const double Top = BoxTop + (Line.FirstOfParagraph ? TopExtra : 0);
+      const double BoxBottom = Top + H + (Line.LastOfParagraph ? BottomExtra : 0);
+      if (BoxBottom > Rc.Bottom + 0.01) return Start + Line.Start;
+      if (Drawer) {
+        Drawer->Draw(P, Line, Rc.Left, Width, Top, Top + H, Top + Base);
+        if (Boxed) {
+          const double L = Rc.Left + std::max(0, std::min(F.LeftIndent, F.LeftIndent + F.FirstIndent));
+          const double R = Rc.Left + Width - F.RightIndent;
+          if (Line.FirstOfParagraph && !JoinsPrevious)
+            DrawBorder(*Drawer, F.BorderTop, L, BoxTop, R, BoxTop + Thickness(F.BorderTop), true);
+          if (Line.LastOfParagraph && !JoinsNext)
+            DrawBorder(*Drawer, F.BorderBottom, L, BoxBottom - Thickness(F.BorderBottom), R, BoxBottom, true);
+          // The sides run down the line, and through the space between paragraphs of one box.
+          const double SideTop = Line.FirstOfParagraph && !JoinsPrevious ? BoxTop : Above;
+          const double SideBottom = Line.LastOfParagraph && JoinsNext ? BoxBottom + F.SpaceAfter : BoxBottom;
+          DrawBorder(*Drawer, F.BorderLeft, L, SideTop, L + Thickness(F.BorderLeft), SideBottom, false);
+          DrawBorder(*Drawer, F.BorderRight, R - Thickness(F.BorderRight), SideTop, R, SideBottom, false);
+        }
+      }
+      Y = BoxBottom;
+      Placed = true;
       if (UsedBottom) *UsedBottom = static_cast<int>(std::ceil(Y - 0.01));
-      if (Line.LastOfParagraph) Y += P.Format().SpaceAfter;
+      if (Line.LastOfParagraph) Y += F.SpaceAfter;
     }
   }
   return Last < Length ? Last + 1 : Length;
@@ -428,7 +510,18 @@ void TRichTextDocument::ClearFormatCache() {
 }
 
 namespace {
-int Thickness(const TRichBorder& B) { return B.Double ? 3 * B.Width : B.Width; }
+void DrawBorder(TLineDrawer& Drawer, const TRichBorder& B, double X0, double Y0, double X1, double Y1, bool Across) {
+  if (!B.Width) return;
+  const double W = B.Width;
+  if (!B.Double) return Drawer.Fill(X0, Y0, X1, Y1, B.Color);
+  if (Across) {
+    Drawer.Fill(X0, Y0, X1, Y0 + W, B.Color);
+    Drawer.Fill(X0, Y1 - W, X1, Y1, B.Color);
+  } else {
+    Drawer.Fill(X0, Y0, X0 + W, Y1, B.Color);
+    Drawer.Fill(X1 - W, Y0, X1, Y1, B.Color);
+  }
+}
 }  // namespace
 
 bool TRichTextDocument::LayOutRow(size_t PI, const TRect& Rc, double& Y, TLineDrawer* Drawer, int* UsedBottom,
@@ -457,9 +550,13 @@ bool TRichTextDocument::LayOutRow(size_t PI, const TRect& Rc, double& Y, TLineDr
   for (size_t C = 0; C < F.Cells.size(); ++C) {
     const TRichCell& Def = F.Cells[C];
     TCellLayout L;
-    L.Left = C == 0 ? static_cast<double>(F.RowLeft) : F.Cells[C - 1].Right;
-    L.Right = Def.Right;
+    // The edges as word processors place them: the row's gap to the left of the positions given, so
+    // that the first cell's text (padded by the gap) starts at the row's left edge.
+    L.Left = (C == 0 ? static_cast<double>(F.RowLeft) : F.Cells[C - 1].Right) - F.CellGap;
+    L.Right = Def.Right - F.CellGap;
     L.TextLeft = L.Left + (Def.PadLeft >= 0 ? Def.PadLeft : F.CellGap);
+    // A row pulled left of the rectangle (\trleft negative) keeps its first cell's text inside it.
+    if (C == 0) L.TextLeft = std::max(L.TextLeft, 0.0);
     L.TextRight = std::max(L.TextLeft + 1, L.Right - (Def.PadRight >= 0 ? Def.PadRight : F.CellGap));
     if (C < Texts.size()) {
       const int Width = std::max(1, static_cast<int>(L.TextRight - L.TextLeft));
@@ -481,6 +578,7 @@ bool TRichTextDocument::LayOutRow(size_t PI, const TRect& Rc, double& Y, TLineDr
   const double Top = Y, Bottom = Top + Height;
   if (Bottom > Rc.Bottom + 0.01 && !AtTop) return false;
   if (Drawer) {
+    Drawer->Frame(Rc, Top);
     for (size_t C = 0; C < Cells.size(); ++C) {
       const TRichCell& Def = F.Cells[C];
       const double L = Rc.Left + Cells[C].Left, R = Rc.Left + Cells[C].Right;
@@ -504,18 +602,8 @@ bool TRichTextDocument::LayOutRow(size_t PI, const TRect& Rc, double& Y, TLineDr
     for (size_t C = 0; C < Cells.size(); ++C) {
       const TRichCell& Def = F.Cells[C];
       const double L = Rc.Left + Cells[C].Left, R = Rc.Left + Cells[C].Right;
-      // A double border is two lines of its width with as much between them.
       auto Border = [&](const TRichBorder& B, double X0, double Y0, double X1, double Y1, bool Across) {
-        if (!B.Width) return;
-        const double W = B.Width;
-        if (!B.Double) return Drawer->Fill(X0, Y0, X1, Y1, B.Color);
-        if (Across) {
-          Drawer->Fill(X0, Y0, X1, Y0 + W, B.Color);
-          Drawer->Fill(X0, Y1 - W, X1, Y1, B.Color);
-        } else {
-          Drawer->Fill(X0, Y0, X0 + W, Y1, B.Color);
-          Drawer->Fill(X1 - W, Y0, X1, Y1, B.Color);
-        }
+        DrawBorder(*Drawer, B, X0, Y0, X1, Y1, Across);
       };
       Border(Def.Top, L, Top, R, Top + Thickness(Def.Top), true);
       Border(Def.Bottom, L, Bottom - Thickness(Def.Bottom), R, Bottom, true);

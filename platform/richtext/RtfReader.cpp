@@ -3,12 +3,14 @@
 // the dispatch (RtfWords.cpp).
 #include "platform/richtext/RtfReader.h"
 
+#include <QString>
 #include <algorithm>
 
 #include "platform/classes/ByteReader.h"
 #include "platform/richtext/RichTextLock.h"
 #include "platform/richtext/RtfReaderImpl.h"
 #include "platform/rtl/Win1252.h"
+#include "platform/rtl/WinCodePages.h"
 
 namespace {
 bool ValidUtf8WithHighBytes(std::string_view S) {
@@ -80,6 +82,8 @@ void TRtfReader::Run() {
 
 void TRtfReader::OpenGroup() {
   FUnicodeSkip = 0;
+  FLeadByte = 0;
+  FSkipTrail = false;
   if (FStack.size() >= static_cast<size_t>(MaxRtfGroupDepth)) {
     SkipGroup();
     return;
@@ -91,6 +95,8 @@ void TRtfReader::OpenGroup() {
 
 void TRtfReader::CloseGroup() {
   FUnicodeSkip = 0;
+  FLeadByte = 0;
+  FSkipTrail = false;
   if (FStack.size() <= 1) {
     // The document's own group ends the document; its state stays for the
     // last paragraph, and what follows the brace is not read.
@@ -98,10 +104,23 @@ void TRtfReader::CloseGroup() {
     return;
   }
   TDestination Leaving = FState.Destination;
+  const bool LeavingValue = FState.ShapeText == 2;
   if (Leaving == TDestination::FontTable) EndFontEntry();  // an entry's own group, or the table's
   FState = std::move(FStack.back());
   FStack.pop_back();
-  if (Leaving == TDestination::Picture && FState.Destination != TDestination::Picture) EndPicture();
+  if (Leaving == TDestination::Picture && FState.Destination != TDestination::Picture) {
+    if (FPictDib && FPictKnown && !DibToPng(FPict)) FPictKnown = false;
+    FPictDib = false;
+    if (FState.Destination == TDestination::Shape) {
+      if (FPictKnown) ShapePicture(std::move(FPict));
+      FPict = TRichPicture{};
+      FPictKnown = false;
+    } else {
+      EndPicture();
+    }
+  }
+  if (LeavingValue && FState.ShapeText != 2) ShapeProperty();
+  if (Leaving == TDestination::Shape && FState.Destination != TDestination::Shape) EndShape();
   if (Leaving == TDestination::StyleSheet) EndStyleEntry();  // an entry without its ';'
 
   if (Leaving == TDestination::FontTable && FState.Destination != TDestination::FontTable) FontTableRead();
@@ -165,6 +184,8 @@ void TRtfReader::ControlWord() {
   std::string Word;
   bool HasParam = false;
   int Param = ReadWord(Word, HasParam);
+  FLeadByte = 0;  // a lead byte with no trail byte after it is no character
+  FSkipTrail = false;
   if (FUnicodeSkip > 0) {  // a fallback's control word counts as one character
     --FUnicodeSkip;
     if (Word == "bin" && HasParam && Param > 0) FIn.Skip(std::min(static_cast<size_t>(Param), FIn.Remaining()));
@@ -181,11 +202,17 @@ void TRtfReader::ControlSymbol(uint8_t C) {
     uint8_t Lo = FIn.AtEnd() ? 0 : FIn.Peek();
     if (!IsHex(Lo)) return;
     FIn.U8();
+    const uint8_t Byte = static_cast<uint8_t>(HexValue(Hi) * 16 + HexValue(Lo));
     if (FUnicodeSkip > 0) {
-      --FUnicodeSkip;
+      // A fallback counted as one byte (\uc1) that is a lead byte takes its trail byte with it.
+      if (--FUnicodeSkip == 0 && IsLeadByteInCodePage(CurrentCodePage(), Byte)) FSkipTrail = true;
       return;
     }
-    AddChar(static_cast<char16_t>(Win1252ToCodePoint(static_cast<unsigned char>(HexValue(Hi) * 16 + HexValue(Lo)))));
+    if (FSkipTrail) {
+      FSkipTrail = false;
+      return;
+    }
+    CodeByte(Byte);
     return;
   }
   if (FUnicodeSkip > 0) {
@@ -212,8 +239,10 @@ void TRtfReader::TextByte(uint8_t C) {
     --FUnicodeSkip;
     return;
   }
-  if (C < 0x80 || !FRawUtf8) {
-    AddChar(static_cast<char16_t>(Win1252ToCodePoint(C)));
+  FSkipTrail = false;
+  if (!FRawUtf8 && (C >= 0x80 || FLeadByte)) return CodeByte(C);
+  if (C < 0x80) {
+    AddChar(C);
     return;
   }
   // The whole input is valid UTF-8: the sequence is here whole.
@@ -221,11 +250,53 @@ void TRtfReader::TextByte(uint8_t C) {
   size_t At = FIn.Offset() - 1;
   char32_t U = NextUtf8(All, At);
   FIn.Seek(At);
-  if (U >= 0x10000) {
+  if (U != 0xFFFFFFFF) AddCodePoint(U);
+}
+
+int TRtfReader::CurrentCodePage() const {
+  // A font's name is in its own entry's code page.
+  const int Own = FState.Destination == TDestination::FontTable ? FFontEntry.CodePage : FState.CodePage;
+  return Own ? Own : FAnsiCodePage;
+}
+
+void TRtfReader::CodeByte(uint8_t C) {
+  const int Page = CurrentCodePage();
+  char32_t U = 0;
+  // Trail bytes are 0x40 and above: below, the lead byte had none.
+  if (FLeadByte && C < 0x40) FLeadByte = 0;
+  if (FLeadByte) {
+    U = DecodeInCodePage(Page, static_cast<uint16_t>(FLeadByte << 8 | C));
+    FLeadByte = 0;
+    AddCodePoint(U ? U : 0xFFFD);
+    return;
+  }
+  if (Page == SymbolCodePage) {
+    U = SymbolFontChar(FState.Char.FaceName, C);
+  } else if (IsLeadByteInCodePage(Page, C)) {
+    FLeadByte = C;
+    return;
+  } else {
+    U = DecodeInCodePage(Page, C);
+  }
+  // Vietnamese writes a letter and its tone mark apart: the two make one character where Unicode has it.
+  if (Page == 1258 && U >= 0x0300 && U <= 0x036F && !FText.empty() && FState.Char == FTextFormat &&
+      FState.Destination == TDestination::Text && !FState.Hidden) {
+    const QString Both = QString(QChar(FText.back())).append(QChar(static_cast<char16_t>(U))).normalized(QString::NormalizationForm_C);
+    if (Both.size() == 1) {
+      FText.back() = Both[0].unicode();
+      return;
+    }
+  }
+  // A byte the page leaves undefined keeps its Windows-1252 meaning.
+  AddCodePoint(U ? U : Win1252ToCodePoint(C));
+}
+
+void TRtfReader::AddCodePoint(char32_t U) {
+  if (U >= 0x10000 && U <= 0x10FFFF) {
     U -= 0x10000;
     AddChar(static_cast<char16_t>(0xD800 + (U >> 10)));
     AddChar(static_cast<char16_t>(0xDC00 + (U & 0x3FF)));
-  } else if (U != 0xFFFFFFFF) {
+  } else if (U < 0x10000) {
     AddChar(static_cast<char16_t>(U));
   }
 }
@@ -237,8 +308,9 @@ void TRtfReader::SkipDestination() {
   // A character style's entry ("{\*\cs10 ...}") is read with the style sheet.
   if (FState.Destination == TDestination::StyleSheet) return;
   // The picture a word processor gives in its own form ("\*\shppict") is read, and so are the list
-  // tables; what follows a picture for older readers ("\nonshppict") is skipped.
-  for (std::string_view Read : {"\\shppict", "\\listtable", "\\listoverridetable"}) {
+  // tables and a shape's definition; what follows a picture for older readers ("\nonshppict") is
+  // skipped.
+  for (std::string_view Read : {"\\shppict", "\\listtable", "\\listoverridetable", "\\shpinst"}) {
     const std::string_view Next(reinterpret_cast<const char*>(FIn.Data() + FIn.Offset()),
                                 std::min(FIn.Remaining(), Read.size() + 1));
     if (Next.substr(0, Read.size()) == Read &&

@@ -2,8 +2,9 @@
 // The RTF reader's state (private to the module): RtfReader.cpp reads bytes,
 // groups and control words; RtfWords.cpp holds the table of words and what
 // each one does to the state, the tables and the document; RtfStyles.cpp,
-// RtfLists.cpp, RtfTables.cpp and RichTextPicture.cpp the style sheet, lists,
-// table rows and pictures.
+// RtfLists.cpp, RtfTables.cpp, RichTextPicture.cpp, RtfShapes.cpp and
+// RtfCharsets.cpp the style sheet, lists, table rows, pictures, shapes and
+// character sets.
 #include <map>
 #include <optional>
 #include <string>
@@ -13,7 +14,13 @@
 #include "platform/classes/ByteReader.h"
 #include "platform/richtext/RichTextDocument.h"
 
-enum class TDestination { Text, FontTable, ColorTable, Picture, StyleSheet, ListTable, LevelText, ListOverrides };
+// Character sets (RtfCharsets.cpp): the code page of an RTF \fcharset (0: the document's), the
+// pseudo page of symbol fonts, and the character a symbol font's byte shows (0: none known).
+constexpr int SymbolCodePage = 42;
+int RtfCharsetCodePage(int Charset);
+char32_t SymbolFontChar(std::string_view Face, uint8_t Byte);
+
+enum class TDestination { Text, FontTable, ColorTable, Picture, StyleSheet, ListTable, LevelText, ListOverrides, Shape };
 
 // What a group saves and its closing brace restores.
 struct TRtfState {
@@ -21,9 +28,14 @@ struct TRtfState {
   TRichCharFormat Char;
   TRichParaFormat Para;
   int Font = -1;  // the font table entry chosen with \f, -1 before any
+  int CodePage = 0;  // of the font's bytes (\fcharset, \cpg); 0: the document's (\ansicpg)
   TTabKind NextTabKind = TTabKind::Left;
   bool InTable = false;  // \intbl: the paragraph is in a table row
   int List = -1, ListLevel = 0;  // \ls, \ilvl: the paragraph's list (-1: none) and level
+  bool ListText = false;  // in a list number written as text (\listtext, \pntext)
+  int ShapeText = 0;      // in a shape property's name (1, \sn) or value (2, \sv)
+  int ParaStyle = 0;        // \s
+  bool Contextual = false;  // \contextualspace: no space between paragraphs of its style
   int UnicodeFallback = 1;  // \uc
   bool Hidden = false;
 };
@@ -43,10 +55,13 @@ private:
   void ControlWord();
   void ControlSymbol(uint8_t C);
   void TextByte(uint8_t C);
+  // A byte of text (\'hh, or a byte above 127) in the font's code page; a lead byte waits for its trail.
+  void CodeByte(uint8_t C);
 
   // Words and content (RtfWords.cpp).
   void Dispatch(std::string_view Word, bool HasParam, int Param);
   void AddChar(char16_t C);
+  void AddCodePoint(char32_t C);
   void Special(char16_t C);
   void Flush();
   void Paragraph();
@@ -91,6 +106,7 @@ private:
   struct TFontEntry {
     std::string Name;
     uint8_t Charset = 0, PitchAndFamily = 0;
+    int CodePage = 0;  // 0: the document's
   };
   std::map<int, TFontEntry> FFonts;
   int FDefaultFont = 0;
@@ -98,6 +114,10 @@ private:
   int FFontNumber = 0;
   std::u16string FFontName;
   TFontEntry FFontEntry;
+  int FAnsiCodePage = 1252;  // \ansicpg, \mac, \pc, \pca
+  uint8_t FLeadByte = 0;     // of a double-byte character whose trail byte is next
+  bool FSkipTrail = false;   // the next \'hh is the trail byte of a skipped fallback
+  int CurrentCodePage() const;
 
   // Colour table: an entry without components is the automatic colour.
   std::vector<std::optional<TColorRef>> FColors;
@@ -137,6 +157,22 @@ private:
   std::map<int, std::vector<int>> FListCounts;    // \ls: the count of each level (0: not started)
   int FOverrideList = 0;
   bool FParaStarted = false, FParaNumbered = false;
+  // A list number written as text, held until the paragraph's text shows its format: the number
+  // takes it unless its own group named a font.
+  std::u16string FListText;
+  TRichCharFormat FListTextFormat;
+  bool FListTextFontNamed = false;
+  void PutListText(const TRichCharFormat& ParaFormat);
+  // Page breaks: a \page (or a \sect starting its section on a new page) before the next paragraph.
+  bool FPageBreak = false, FSectionBreak = false, FSectionPage = true;
+  // The format a paragraph (or a table row) ends with: its own, a page break before it, and no
+  // space between it and the one before when both are of one style that says so.
+  TRichParaFormat EndingParaFormat(const TRichParaFormat& Format, bool Row = false);
+  struct TEnded {
+    int Index = -1, Style = 0;
+    bool Contextual = false;
+    TRichParaFormat Format;
+  } FEnded;  // the paragraph ended last (Index -1: none, or a row)
   size_t FKept = 0;  // characters given to the document (text and marks)
 
   // Tables (RtfTables.cpp): the row definition being read (\trowd ... \cellx), the cell being
@@ -146,13 +182,37 @@ private:
   TRichParaFormat RowFormat();
   TRichParaFormat FRow, FRowInUse;
   TRichCell FCellDef;
-  TRichBorder* FBorder = nullptr;
+  // The borders the border words (\brdrs, \brdrw...) go to: a cell's side, or a paragraph's sides.
+  std::vector<TRichBorder*> FBorders;
+  bool FParaBorders = false;
   int FShadePattern = -1, FShadeColor = -1, FShading = 0;  // \clcfpat, \clcbpat, \clshdng
   int FRowPad[4] = {-1, -1, 0, 0};                         // \trpaddl, r, t, b: the cells' own unless given
   std::vector<TParaAlignment> FCellAlignments;
+  TParaAlignment FCellMarkAlignment = TParaAlignment::Left;  // of the cell's paragraph that ended last
+  bool FCellMarkLast = false;                                // and no text after its mark yet
 
-  // The picture being read: its blip kind when it is one drawn here, and half a byte of hex.
+  // The picture being read: its blip kind when it is one drawn here, and half a byte of hex; a
+  // device-independent bitmap (\dibitmap) is made a PNG at its end.
   TRichPicture FPict;
-  bool FPictKnown = false;
+  bool FPictKnown = false, FPictDib = false;
   int FPictNibble = -1;
+  bool DibToPng(TRichPicture& Picture);
+
+  // Shapes (RtfShapes.cpp): a \shp group's place and size, its wrapping and what its position is
+  // measured from, and its picture (the "pib" property); the group's end puts the picture in the text.
+  struct TShape {
+    int Left = 0, Top = 0, Right = 0, Bottom = 0;
+    int FromX = 2, FromY = 2;  // 0 margin, 1 page, 2 column / paragraph
+    int Wrap = 2;              // \shpwr: 1 above and below, 2 around, 3 none...
+    bool HasPicture = false;
+    TRichPicture Picture;
+  };
+  void StartShape();
+  bool ShapeWord(std::string_view Word, int Param);  // true when the word was a shape's own
+  void ShapePicture(TRichPicture Picture);
+  void ShapeProperty();
+  void EndShape();
+  TShape FShape;
+  std::string FShapeName, FShapeValue;
+  int FMarginLeft = 1800, FMarginTop = 1440;  // \margl, \margt: where a page's positions start
 };

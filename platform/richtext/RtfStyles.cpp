@@ -29,7 +29,8 @@ bool TRtfReader::StyleWord(std::string_view Word, bool HasParam, int Param) {
   const auto& Table = Words();
   const bool Formatting = Table.contains(Word) && Word != "stylesheet" && Word != "fonttbl" &&
                           Word != "colortbl" && Word != "pict" && Word != "bin" && Word != "par" &&
-                          Word != "tab" && Word != "line" && Word != "u" && Table.at(Word) != Table.at("info");
+                          Word != "tab" && Word != "line" && Word != "u" && Word != "page" && Word != "sect" &&
+                          Word != "shp" && Table.at(Word) != Table.at("info");
   if (Formatting && FStyle.Words.size() < MaxStyleWords) FStyle.Words.push_back({std::string(Word), HasParam, Param});
   return Formatting || !Table.contains(Word);
 }
@@ -46,6 +47,7 @@ void TRtfReader::EndStyleEntry() {
 
 void TRtfReader::ApplyStyle(bool Character, int Number) {
   if (FState.Destination != TDestination::Text) return;
+  if (!Character) FState.ParaStyle = Number;
   const auto& Styles = Character ? FCharStyles : FParaStyles;
   // The chain of bases, the furthest first.
   std::vector<const TStyle*> Chain;

@@ -7,8 +7,13 @@ void TRtfReader::Cell() {
   if (FState.Destination != TDestination::Text) return;
   if (FRow.Cells.empty()) return Special(u'\t');
   if (FCellAlignments.empty()) FRowInUse = FRow;  // the definition in force where the row's cells begin
-  if (FCellAlignments.size() <= static_cast<size_t>(MaxTableCells)) FCellAlignments.push_back(FState.Para.Alignment);
+  // The cell's text is aligned as its last paragraph: one that ended with a mark just before (as in
+  // "{\pard\intbl\qr Qty\par}\cell") had its alignment in a group that is closed now.
+  const TParaAlignment Alignment = FCellMarkLast ? FCellMarkAlignment : FState.Para.Alignment;
+  FCellMarkLast = false;
+  if (FCellAlignments.size() <= static_cast<size_t>(MaxTableCells)) FCellAlignments.push_back(Alignment);
   // The mark is no text character (AddChar drops control characters), but counts as one.
+  if (!FListText.empty()) PutListText(FState.Char);
   if (!FText.empty() && !(FState.Char == FTextFormat)) Flush();
   if (FText.empty()) FTextFormat = FState.Char;
   FText += RichCellMark;
@@ -25,7 +30,7 @@ void TRtfReader::Row() {
 
 // A paragraph that holds cells is a row however it ends.
 TRichParaFormat TRtfReader::RowFormat() {
-  TRichParaFormat Format = FState.Para;
+  TRichParaFormat Format = EndingParaFormat(FState.Para, true);
   Format.Alignment = TParaAlignment::Left;
   Format.Cells = FRowInUse.Cells;
   for (size_t I = 0; I < Format.Cells.size() && I < FCellAlignments.size(); ++I)

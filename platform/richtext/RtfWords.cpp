@@ -5,6 +5,7 @@
 
 #include "platform/richtext/RtfReaderImpl.h"
 #include "platform/rtl/Win1252.h"
+#include "platform/rtl/WinCodePages.h"
 
 namespace {
 // What a file may hold in its tables; more is ignored.
@@ -36,7 +37,11 @@ struct TRtfWords {
   static void ls(R& r, bool, int P) { r.FState.List = P; }
   static void ilvl(R& r, bool, int P) { r.FState.ListLevel = std::clamp(P, 0, 8); }
   // The number a word processor writes as text for readers without lists: none is made.
-  static void listtext(R& r, bool, int) { r.FParaNumbered = true; }
+  static void listtext(R& r, bool, int) {
+    r.FParaNumbered = true;
+    r.FState.ListText = true;
+    r.FListTextFontNamed = false;
+  }
   static void s(R& r, bool, int Param) { r.ApplyStyle(false, Param); }
   static void cs(R& r, bool, int Param) { r.ApplyStyle(true, Param); }
   static void bin(R& r, bool HasParam, int Param) {
@@ -47,7 +52,18 @@ struct TRtfWords {
     r.FIn.Skip(Count);
   }
   // Pictures.
-  static void pict(R& r, bool, int) { r.StartPicture(); }
+  static void pict(R& r, bool, int) {
+    r.StartPicture();
+    r.FPictDib = false;
+  }
+  static void dibitmap(R& r, bool, int) {
+    if (r.FState.Destination != TDestination::Picture) return;
+    r.FPictKnown = r.FPictDib = true;
+  }
+  // Shapes: their own words are read where they stand (TRtfReader::ShapeWord).
+  static void shp(R& r, bool, int) { r.StartShape(); }
+  static void margl(R& r, bool, int P) { r.FMarginLeft = Twips(P); }
+  static void margt(R& r, bool, int P) { r.FMarginTop = Twips(P); }
   template <int TRichPicture::*Field, int Low, int High>
   static void picnum(R& r, bool, int Param) {
     if (r.FState.Destination == TDestination::Picture) r.FPict.*Field = std::clamp(Param, Low, High);
@@ -78,9 +94,25 @@ struct TRtfWords {
       r.FFontEntry = {};
     } else {
       r.SelectFont(Param);
+      if (r.FState.ListText) r.FListTextFontNamed = true;
     }
   }
-  static void fcharset(R& r, bool, int Param) { r.FFontEntry.Charset = static_cast<uint8_t>(std::clamp(Param, 0, 255)); }
+  static void fcharset(R& r, bool, int Param) {
+    r.FFontEntry.Charset = static_cast<uint8_t>(std::clamp(Param, 0, 255));
+    r.FFontEntry.CodePage = RtfCharsetCodePage(Param);
+  }
+  static void cpg(R& r, bool, int Param) {
+    if (r.FState.Destination == TDestination::FontTable && Known(Param)) r.FFontEntry.CodePage = Param;
+  }
+  // The document's code page; one the reader does not know leaves Windows-1252.
+  static bool Known(int Page) { return Page == 1252 || DecodeInCodePage(Page, 'A') == U'A'; }
+  static void ansicpg(R& r, bool, int Param) {
+    if (Known(Param)) r.FAnsiCodePage = Param;
+  }
+  template <int Page>
+  static void charset(R& r, bool, int) {
+    r.FAnsiCodePage = Page;
+  }
   static void fprq(R& r, bool, int Param) {
     r.FFontEntry.PitchAndFamily = static_cast<uint8_t>((r.FFontEntry.PitchAndFamily & 0xF0) | (Param & 3));
   }
@@ -134,10 +166,12 @@ struct TRtfWords {
   }
   // Paragraph attributes.
   static void pard(R& r, bool, int) {
+    if (r.FParaBorders) Borders(r, {});
     r.FState.Para = TRichParaFormat();
     r.FState.NextTabKind = TTabKind::Left;
     r.FState.InTable = false;
     r.FState.List = -1, r.FState.ListLevel = 0;
+    r.FState.ParaStyle = 0, r.FState.Contextual = false;
   }
   static void ql(R& r, bool, int) { r.FState.Para.Alignment = TParaAlignment::Left; }
   static void qr(R& r, bool, int) { r.FState.Para.Alignment = TParaAlignment::Right; }
@@ -148,6 +182,7 @@ struct TRtfWords {
   static void fi(R& r, bool, int P) { r.FState.Para.FirstIndent = Twips(P); }
   static void sb(R& r, bool, int P) { r.FState.Para.SpaceBefore = Twips(P); }
   static void sa(R& r, bool, int P) { r.FState.Para.SpaceAfter = Twips(P); }
+  static void contextualspace(R& r, bool H, int P) { r.FState.Contextual = On(H, P); }
   static void sl(R& r, bool, int P) { r.FState.Para.LineSpacing = Twips(P); }
   static void slmult(R& r, bool, int P) { r.FState.Para.LineSpacingMultiple = P != 0; }
   static void tqr(R& r, bool, int) { r.FState.NextTabKind = TTabKind::Right; }
@@ -160,7 +195,7 @@ struct TRtfWords {
     r.FRow = TRichParaFormat{};
     r.FRowPad[0] = r.FRowPad[1] = -1, r.FRowPad[2] = r.FRowPad[3] = 0;
     NewCellDef(r);
-    r.FBorder = nullptr;
+    Borders(r, {});
     r.FShadePattern = r.FShadeColor = -1, r.FShading = 0;
   }
   static void trgaph(R& r, bool, int P) { r.FRow.CellGap = Twips(P); }
@@ -185,7 +220,7 @@ struct TRtfWords {
       if (*Pads[I] == (I < 2 ? -1 : -2)) *Pads[I] = r.FRowPad[I];
     if (r.FRow.Cells.size() < static_cast<size_t>(MaxTableCells)) r.FRow.Cells.push_back(r.FCellDef);
     NewCellDef(r);
-    r.FBorder = nullptr;
+    Borders(r, {});
     r.FShadePattern = r.FShadeColor = -1, r.FShading = 0;
   }
   // A cell definition not yet given its padding (-2 on top and bottom: not given).
@@ -194,9 +229,10 @@ struct TRtfWords {
     r.FCellDef.PadTop = r.FCellDef.PadBottom = -2;
   }
   static int Pad(int P) { return std::clamp(P, 0, MaxIndentTwips); }
-  static void clpadl(R& r, bool, int P) { r.FCellDef.PadLeft = Pad(P); }
+  // As word processors write and read them: \clpadl is the top padding and \clpadt the left one.
+  static void clpadl(R& r, bool, int P) { r.FCellDef.PadTop = Pad(P); }
   static void clpadr(R& r, bool, int P) { r.FCellDef.PadRight = Pad(P); }
-  static void clpadt(R& r, bool, int P) { r.FCellDef.PadTop = Pad(P); }
+  static void clpadt(R& r, bool, int P) { r.FCellDef.PadLeft = Pad(P); }
   static void clpadb(R& r, bool, int P) { r.FCellDef.PadBottom = Pad(P); }
   static void trpaddl(R& r, bool, int P) { r.FRowPad[0] = Pad(P); }
   static void trpaddr(R& r, bool, int P) { r.FRowPad[1] = Pad(P); }
@@ -205,26 +241,43 @@ struct TRtfWords {
   static void clvertalt(R& r, bool, int) { r.FCellDef.VerticalAlignment = 0; }
   static void clvertalc(R& r, bool, int) { r.FCellDef.VerticalAlignment = 1; }
   static void clvertalb(R& r, bool, int) { r.FCellDef.VerticalAlignment = 2; }
-  static void clbrdrt(R& r, bool, int) { r.FBorder = &r.FCellDef.Top; }
-  static void clbrdrl(R& r, bool, int) { r.FBorder = &r.FCellDef.Left; }
-  static void clbrdrb(R& r, bool, int) { r.FBorder = &r.FCellDef.Bottom; }
-  static void clbrdrr(R& r, bool, int) { r.FBorder = &r.FCellDef.RightBorder; }
-  static void trbrdr(R& r, bool, int) { r.FBorder = nullptr; }  // the row's own borders: the cells' count
+  static void Borders(R& r, std::initializer_list<TRichBorder*> To, bool Para = false) {
+    r.FBorders.assign(To);
+    r.FParaBorders = Para;
+  }
+  static void clbrdrt(R& r, bool, int) { Borders(r, {&r.FCellDef.Top}); }
+  static void clbrdrl(R& r, bool, int) { Borders(r, {&r.FCellDef.Left}); }
+  static void clbrdrb(R& r, bool, int) { Borders(r, {&r.FCellDef.Bottom}); }
+  static void clbrdrr(R& r, bool, int) { Borders(r, {&r.FCellDef.RightBorder}); }
+  static void trbrdr(R& r, bool, int) { Borders(r, {}); }  // the row's own borders: the cells' count
+  // A paragraph's: the state's format, which the words after it change (a group's end leaves them).
+  static void brdrt(R& r, bool, int) { Borders(r, {&r.FState.Para.BorderTop}, true); }
+  static void brdrb(R& r, bool, int) { Borders(r, {&r.FState.Para.BorderBottom}, true); }
+  static void brdrl(R& r, bool, int) { Borders(r, {&r.FState.Para.BorderLeft}, true); }
+  static void brdrr(R& r, bool, int) { Borders(r, {&r.FState.Para.BorderRight}, true); }
+  static void box(R& r, bool, int) {
+    TRichParaFormat& P = r.FState.Para;
+    Borders(r, {&P.BorderTop, &P.BorderBottom, &P.BorderLeft, &P.BorderRight}, true);
+  }
   static void brdrline(R& r, bool, int) {
-    if (r.FBorder && r.FBorder->Width == 0) r.FBorder->Width = 15;
+    for (TRichBorder* B : r.FBorders)
+      if (B->Width == 0) B->Width = 15;
   }
   static void brdrdb(R& r, bool H, int P) {
     brdrline(r, H, P);
-    if (r.FBorder) r.FBorder->Double = true;
+    for (TRichBorder* B : r.FBorders) B->Double = true;
   }
   static void brdrnone(R& r, bool, int) {
-    if (r.FBorder) r.FBorder->Width = 0;
+    for (TRichBorder* B : r.FBorders) B->Width = 0;
   }
   static void brdrw(R& r, bool, int P) {
-    if (r.FBorder) r.FBorder->Width = std::clamp(P, 1, 300);
+    for (TRichBorder* B : r.FBorders) B->Width = std::clamp(P, 1, 300);
   }
   static void brdrcf(R& r, bool, int P) {
-    if (r.FBorder) r.FBorder->Color = r.Color(P).value_or(0);
+    for (TRichBorder* B : r.FBorders) B->Color = r.Color(P).value_or(0);
+  }
+  static void brsp(R& r, bool, int P) {
+    if (r.FParaBorders) r.FState.Para.BorderSpace = std::clamp(P, 0, 1440);
   }
   static void clcbpat(R& r, bool, int P) { r.FShadeColor = P; }
   static void clcfpat(R& r, bool, int P) { r.FShadePattern = P; }
@@ -235,10 +288,36 @@ struct TRtfWords {
   // Text.
   static void par(R& r, bool, int) {
     // A paragraph inside a table cell goes on in the cell, on a new line.
-    if (r.FState.InTable && !r.FRow.Cells.empty()) return r.Special(u'\v');
+    if (r.FState.InTable && !r.FRow.Cells.empty()) {
+      r.Special(u'\v');
+      r.FCellMarkAlignment = r.FState.Para.Alignment;
+      r.FCellMarkLast = true;
+      return;
+    }
     r.Paragraph();
   }
   static void line(R& r, bool, int) { r.Special(u'\v'); }
+  // A page break ends the paragraph it is in (an empty one gets the break itself); inside a table it
+  // is a line break.
+  static void page(R& r, bool, int) {
+    if (r.FState.Destination != TDestination::Text) return;
+    if (r.FState.InTable && !r.FRow.Cells.empty()) return r.Special(u'\v');
+    if (r.FParaStarted || !r.FText.empty()) r.Paragraph();
+    r.FPageBreak = true;
+  }
+  static void pagebb(R& r, bool H, int P) { r.FState.Para.PageBreakBefore = On(H, P); }
+  // A section's end ends its paragraph, as a page break does; the next section starts on a new page
+  // unless it says otherwise.
+  static void sect(R& r, bool H, int P) {
+    if (r.FState.Destination != TDestination::Text) return;
+    if (r.FState.InTable && !r.FRow.Cells.empty()) return par(r, H, P);
+    if (r.FParaStarted || !r.FText.empty()) r.Paragraph();
+    r.FSectionBreak = true;
+  }
+  template <bool NewPage>
+  static void sbk(R& r, bool, int) {
+    r.FSectionPage = NewPage;
+  }
   static void tab(R& r, bool, int) { r.Special(u'\t'); }
   template <char16_t C>
   static void character(R& r, bool, int) {
@@ -255,13 +334,16 @@ const std::map<std::string_view, TRtfReader::THandler>& TRtfReader::Words() {
       {"leveltext", W::leveltext}, {"ls", W::ls}, {"ilvl", W::ilvl}, {"listtext", W::listtext},
       {"pntext", W::listtext},
       // Destinations skipped whole (those written without "\*").
-      {"info", W::skip}, {"object", W::skip},
+      {"info", W::skip},
+      // An embedded object shows its result; its data and names are skipped.
+      {"objdata", W::skip}, {"objclass", W::skip}, {"objname", W::skip}, {"objalias", W::skip},
+      {"objsect", W::skip}, {"objitem", W::skip}, {"objtopic", W::skip}, {"objtime", W::skip},
       {"header", W::skip}, {"headerl", W::skip}, {"headerr", W::skip}, {"headerf", W::skip},
       {"footer", W::skip}, {"footerl", W::skip}, {"footerr", W::skip}, {"footerf", W::skip},
       {"footnote", W::skip}, {"fldinst", W::skip}, {"pn", W::skip},
 {"revtbl", W::skip}, {"filetbl", W::skip},
-      {"xe", W::skip}, {"tc", W::skip}, {"txe", W::skip}, {"nonshppict", W::skip}, {"shp", W::skip},
-      {"shpinst", W::skip}, {"shprslt", W::skip}, {"template", W::skip}, {"atnid", W::skip},
+      {"xe", W::skip}, {"tc", W::skip}, {"txe", W::skip}, {"nonshppict", W::skip}, {"shprslt", W::skip},
+      {"shptxt", W::skip}, {"template", W::skip}, {"atnid", W::skip},
       {"annotation", W::skip}, {"bkmkstart", W::skip}, {"bkmkend", W::skip}, {"falt", W::skip},
       {"panose", W::skip}, {"themedata", W::skip}, {"colorschememapping", W::skip},
       {"datastore", W::skip}, {"latentstyles", W::skip}, {"rsidtbl", W::skip}, {"generator", W::skip},
@@ -269,7 +351,8 @@ const std::map<std::string_view, TRtfReader::THandler>& TRtfReader::Words() {
       // Pictures.
       {"pict", W::pict}, {"pngblip", W::blip<TRichPictureKind::Png>},
       {"jpegblip", W::blip<TRichPictureKind::Jpeg>}, {"emfblip", W::blip<TRichPictureKind::Emf>},
-      {"wmetafile", W::blip<TRichPictureKind::Wmf>},
+      {"wmetafile", W::blip<TRichPictureKind::Wmf>}, {"dibitmap", W::dibitmap},
+      {"shp", W::shp}, {"margl", W::margl}, {"margt", W::margt},
       {"picw", W::picnum<&TRichPicture::PicW, 0, 1000000>}, {"pich", W::picnum<&TRichPicture::PicH, 0, 1000000>},
       {"picwgoal", W::picnum<&TRichPicture::GoalW, 0, 1000000>},
       {"pichgoal", W::picnum<&TRichPicture::GoalH, 0, 1000000>},
@@ -280,9 +363,10 @@ const std::map<std::string_view, TRtfReader::THandler>& TRtfReader::Words() {
       {"piccropt", W::picnum<&TRichPicture::CropT, -1000000, 1000000>},
       {"piccropb", W::picnum<&TRichPicture::CropB, -1000000, 1000000>},
       // Document.
-      {"deff", W::deff}, {"deftab", W::deftab}, {"uc", W::uc}, {"u", W::u},
+      {"deff", W::deff}, {"deftab", W::deftab}, {"uc", W::uc}, {"u", W::u}, {"ansicpg", W::ansicpg},
+      {"mac", W::charset<10000>}, {"pc", W::charset<437>}, {"pca", W::charset<850>},
       // Font table.
-      {"f", W::f}, {"fcharset", W::fcharset}, {"fprq", W::fprq}, {"froman", W::froman},
+      {"f", W::f}, {"fcharset", W::fcharset}, {"cpg", W::cpg}, {"fprq", W::fprq}, {"froman", W::froman},
       {"fswiss", W::fswiss}, {"fmodern", W::fmodern}, {"fscript", W::fscript}, {"fdecor", W::fdecor},
       // Colour table.
       {"red", W::red}, {"green", W::green}, {"blue", W::blue},
@@ -295,10 +379,14 @@ const std::map<std::string_view, TRtfReader::THandler>& TRtfReader::Words() {
       {"highlight", W::highlight}, {"cb", W::highlight}, {"chcbpat", W::highlight},
       // Paragraph attributes.
       {"pard", W::pard}, {"ql", W::ql}, {"qr", W::qr}, {"qc", W::qc}, {"qj", W::qj}, {"li", W::li},
-      {"ri", W::ri}, {"fi", W::fi}, {"sb", W::sb}, {"sa", W::sa}, {"sl", W::sl}, {"slmult", W::slmult},
+      {"ri", W::ri}, {"fi", W::fi}, {"sb", W::sb}, {"sa", W::sa}, {"contextualspace", W::contextualspace}, {"sl", W::sl}, {"slmult", W::slmult},
       {"tqr", W::tqr}, {"tqc", W::tqc}, {"tqdec", W::tqdec}, {"tx", W::tx}, {"tb", W::tb},
       // Text. Sections, pages and table rows end paragraphs; cells end with a tab.
-      {"par", W::par}, {"sect", W::par}, {"page", W::par}, {"row", W::row}, {"line", W::line},
+      {"par", W::par}, {"sect", W::sect}, {"page", W::page}, {"pagebb", W::pagebb}, {"row", W::row},
+      {"line", W::line}, {"sectd", W::sbk<true>}, {"sbkpage", W::sbk<true>}, {"sbkodd", W::sbk<true>},
+      {"sbkeven", W::sbk<true>}, {"sbknone", W::sbk<false>}, {"sbkcol", W::sbk<false>},
+      {"brdrt", W::brdrt}, {"brdrb", W::brdrb}, {"brdrl", W::brdrl}, {"brdrr", W::brdrr}, {"box", W::box},
+      {"brsp", W::brsp},
       {"tab", W::tab}, {"cell", W::cell}, {"nestcell", W::tab},
       // Tables: the row definition, the cells' borders and shading.
       {"trowd", W::trowd}, {"trgaph", W::trgaph}, {"trleft", W::trleft}, {"trrh", W::trrh}, {"cellx", W::cellx},
@@ -321,6 +409,7 @@ const std::map<std::string_view, TRtfReader::THandler>& TRtfReader::Words() {
 
 void TRtfReader::Dispatch(std::string_view Word, bool HasParam, int Param) {
   if (FState.Destination == TDestination::StyleSheet && StyleWord(Word, HasParam, Param)) return;
+  if (FState.Destination == TDestination::Shape && ShapeWord(Word, Param)) return;
   // In the list tables, their own words; others there (fonts, indents of the levels) change nothing.
   if (FState.Destination == TDestination::ListTable || FState.Destination == TDestination::ListOverrides) {
     if (Word != "leveltext" && Word != "bin") return ListWord(Word, Param);
@@ -337,7 +426,14 @@ void TRtfReader::AddChar(char16_t C) {
       // pass for a paragraph mark without being one. Tabs and line breaks stay.
       if (C < 0x20 && C != u'\t' && C != u'\v') return;
       if (FState.Hidden) return;
+      FCellMarkLast = false;
       if (!FParaStarted) ParagraphText();
+      if (FState.ListText) {
+        if (FListText.size() < 64) FListText += C;
+        FListTextFormat = FState.Char;
+        return;
+      }
+      if (!FListText.empty()) PutListText(FState.Char);
       if (!FText.empty() && !(FState.Char == FTextFormat)) Flush();
       if (FText.empty()) FTextFormat = FState.Char;
       FText += C;
@@ -352,6 +448,11 @@ void TRtfReader::AddChar(char16_t C) {
       if (C == u';') EndColorEntry(true);
       break;
     case TDestination::Picture: break;
+    case TDestination::Shape:
+      // A property's name and value; other text of a shape is none of the document's.
+      if (FState.ShapeText == 1 && FShapeName.size() < 32) FShapeName += static_cast<char>(C < 0x80 ? C : '?');
+      if (FState.ShapeText == 2 && FShapeValue.size() < 32) FShapeValue += static_cast<char>(C < 0x80 ? C : '?');
+      break;
     case TDestination::StyleSheet:
       if (C == u';') EndStyleEntry();
       break;
@@ -371,7 +472,17 @@ void TRtfReader::Special(char16_t C) {
   if (FState.Destination == TDestination::Text) AddChar(C);
 }
 
+void TRtfReader::PutListText(const TRichCharFormat& ParaFormat) {
+  const TRichCharFormat Format = FListTextFontNamed ? FListTextFormat : ParaFormat;
+  const std::u16string Text = std::move(FListText);
+  FListText.clear();
+  if (!FText.empty() && !(Format == FTextFormat)) Flush();
+  if (FText.empty()) FTextFormat = Format;
+  FText += Text;
+}
+
 void TRtfReader::Flush() {
+  if (!FListText.empty()) PutListText(FState.Char);
   if (FText.empty()) return;
   FKept += FText.size();
   FDoc.AppendText(FText, FTextFormat);
@@ -385,13 +496,31 @@ void TRtfReader::Paragraph() {
   FParaStarted = FParaNumbered = false;
   Flush();
   ++FKept;
-  FDoc.AppendParagraphMark(FState.Char, FState.Para);
+  FDoc.AppendParagraphMark(FState.Char, EndingParaFormat(FState.Para));
+}
+
+TRichParaFormat TRtfReader::EndingParaFormat(const TRichParaFormat& Format, bool Row) {
+  TRichParaFormat F = Format;
+  if (FPageBreak || (FSectionBreak && FSectionPage)) F.PageBreakBefore = true;
+  FPageBreak = FSectionBreak = false;
+  if (!Row && FEnded.Index >= 0 && FEnded.Style == FState.ParaStyle) {
+    if (FState.Contextual) F.SpaceBefore = 0;
+    if (FEnded.Contextual && FEnded.Format.SpaceAfter != 0) {
+      FEnded.Format.SpaceAfter = 0;
+      FDoc.SetParagraphFormatAt(FEnded.Index, FEnded.Format);
+    }
+  }
+  FEnded.Index = Row ? -1 : FDoc.ParagraphCount() - 1;
+  FEnded.Style = FState.ParaStyle;
+  FEnded.Contextual = FState.Contextual;
+  if (FEnded.Contextual) FEnded.Format = F;  // kept only to be set again
+  return F;
 }
 
 void TRtfReader::Finish() {
   Flush();
   if (!FCellAlignments.empty()) return FDoc.SetLastParagraph(FState.Char, RowFormat());
-  FDoc.SetLastParagraph(FState.Char, FState.Para);
+  FDoc.SetLastParagraph(FState.Char, EndingParaFormat(FState.Para));
 }
 
 void TRtfReader::Plain() {
@@ -407,6 +536,7 @@ void TRtfReader::SelectFont(int Number) {
   auto It = FFonts.find(Number);
   if (It == FFonts.end()) It = FFonts.find(FDefaultFont);
   FState.Font = Number;
+  FState.CodePage = It == FFonts.end() ? 0 : It->second.CodePage;
   if (It == FFonts.end()) {
     FState.Char.FaceName = FDefaultChar.FaceName;
     FState.Char.Charset = FDefaultChar.Charset;

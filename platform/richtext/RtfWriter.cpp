@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "platform/richtext/RichTextLock.h"
+#include "platform/richtext/RtfReaderImpl.h"
 #include "platform/rtl/Win1252.h"
 
 namespace {
@@ -19,8 +20,15 @@ void Hex(std::string& Out, unsigned B) {
   Out += Digits[B & 15];
 }
 
+// Whether a font's bytes are Windows-1252, as the document says (\ansicpg1252); text in a font of
+// another character set goes as \u, which readers take alike whatever the set.
+bool AnsiFont(const TRichCharFormat& F) {
+  const int Page = RtfCharsetCodePage(F.Charset);
+  return Page == 0 || Page == 1252;
+}
+
 // One UTF-16 unit of text, 7-bit.
-void Char(std::string& Out, char16_t C) {
+void Char(std::string& Out, char16_t C, bool Ansi = true) {
   switch (C) {
     case u'\\': Out += "\\\\"; return;
     case u'{': Out += "\\{"; return;
@@ -34,7 +42,7 @@ void Char(std::string& Out, char16_t C) {
     return;
   }
   // Surrogates have no Windows-1252 byte: each half goes as \u, as readers expect.
-  int B = (C >= 0xD800 && C <= 0xDFFF) ? -1 : CodePointToWin1252(C);
+  int B = (C >= 0xD800 && C <= 0xDFFF) || !Ansi ? -1 : CodePointToWin1252(C);
   if (B >= 0x80) {
     Hex(Out, static_cast<unsigned>(B));
     return;
@@ -70,7 +78,7 @@ public:
             FOut += "\\cell ";
             if (++Cell < Cells.size()) WriteCellStart(Cells[Cell]);
           } else {
-            Char(FOut, P.Text[Pos + K]);
+            Char(FOut, P.Text[Pos + K], FAnsi);
           }
         Pos += static_cast<size_t>(R.Length);
       }
@@ -96,7 +104,10 @@ private:
     for (const TRichTextDocument::TParagraph& P : FDoc.Paragraphs()) {
       for (const TRichTextDocument::TRun& R : P.Runs) Add(R.Format);
       Add(P.MarkFormat);
-      for (const TRichCell& C : P.Format().Cells) {
+      const TRichParaFormat& F = P.Format();
+      for (const TRichBorder* B : {&F.BorderTop, &F.BorderBottom, &F.BorderLeft, &F.BorderRight})
+        if (B->Width) AddColor(B->Color);
+      for (const TRichCell& C : F.Cells) {
         for (const TRichBorder* B : {&C.Left, &C.Top, &C.RightBorder, &C.Bottom})
           if (B->Width) AddColor(B->Color);
         if (C.Shaded) AddColor(C.Shade);
@@ -123,7 +134,7 @@ private:
       FOut += ' ';
       // A semicolon ends the entry, whatever escapes it: the name goes without.
       for (char16_t C : Utf8ToUtf16(F.FaceName))
-        if (C != u';') Char(FOut, C);
+        if (C != u';') Char(FOut, C, AnsiFont(F));
       FOut += ";}";
     }
     FOut += "}\r\n";
@@ -156,6 +167,15 @@ private:
     Num("fi", P.FirstIndent);
     Num("sb", P.SpaceBefore);
     Num("sa", P.SpaceAfter);
+    if (P.PageBreakBefore) FOut += "\\pagebb";
+    const std::pair<const char*, const TRichBorder*> Borders[] = {
+        {"t", &P.BorderTop}, {"b", &P.BorderBottom}, {"l", &P.BorderLeft}, {"r", &P.BorderRight}};
+    for (const auto& [Side, B] : Borders)
+      if (B->Width) {
+        FOut += std::string("\\brdr") + Side;
+        Border(*B);
+        Num("brsp", P.BorderSpace);
+      }
     if (P.LineSpacing != 0) {
       Num("sl", P.LineSpacing);
       FOut += P.LineSpacingMultiple ? "\\slmult1" : "\\slmult0";
@@ -181,12 +201,13 @@ private:
       const std::pair<const char*, const TRichBorder*> Borders[] = {
           {"t", &C.Top}, {"l", &C.Left}, {"b", &C.Bottom}, {"r", &C.RightBorder}};
       for (const auto& [Side, B] : Borders)
-        if (B->Width)
-          FOut += std::string("\\clbrdr") + Side + (B->Double ? "\\brdrdb" : "\\brdrs") + "\\brdrw" +
-                  std::to_string(B->Width) + "\\brdrcf" +
-                  std::to_string(FColorIndex.at(B->Color & 0xFFFFFF));
+        if (B->Width) {
+          FOut += std::string("\\clbrdr") + Side;
+          Border(*B);
+        }
       if (C.Shaded) FOut += "\\clcbpat" + std::to_string(FColorIndex.at(C.Shade & 0xFFFFFF));
-      const std::pair<const char*, int> Pads[] = {{"l", C.PadLeft}, {"r", C.PadRight}, {"t", C.PadTop}, {"b", C.PadBottom}};
+      // Word processors take \clpadt for the left padding and \clpadl for the top one.
+      const std::pair<const char*, int> Pads[] = {{"t", C.PadLeft}, {"r", C.PadRight}, {"l", C.PadTop}, {"b", C.PadBottom}};
       for (const auto& [Side, Pad] : Pads)
         if (Pad >= 0) FOut += std::string("\\clpadf") + Side + "3\\clpad" + Side + std::to_string(Pad);
       if (C.VerticalAlignment == 1) FOut += "\\clvertalc";
@@ -194,6 +215,11 @@ private:
       FOut += "\\cellx" + std::to_string(C.Right);
     }
     FOut += "\r\n";
+  }
+
+  void Border(const TRichBorder& B) {
+    FOut += std::string(B.Double ? "\\brdrdb" : "\\brdrs") + "\\brdrw" + std::to_string(B.Width) + "\\brdrcf" +
+            std::to_string(FColorIndex.at(B.Color & 0xFFFFFF));
   }
 
   void WriteCellStart(const TRichCell& C) {
@@ -207,6 +233,21 @@ private:
   }
 
   void WritePicture(const TRichPicture& P) {
+    if (P.Floating) {
+      // A picture placed on its own goes as a shape holding it, at its place and size.
+      FOut += "{\\shp{\\*\\shpinst\\shpleft" + std::to_string(P.FloatX) + "\\shptop" + std::to_string(P.FloatY) +
+              "\\shpright" + std::to_string(P.FloatX + P.Width) + "\\shpbottom" + std::to_string(P.FloatY + P.Height) +
+              "\\shpbxcolumn\\shpbxignore" + (P.FromParagraph ? "\\shpbypara" : "\\shpbymargin") +
+              "\\shpbyignore\\shpwr3{\\sp{\\sn posrelh}{\\sv 2}}{\\sp{\\sn posrelv}{\\sv " +
+              (P.FromParagraph ? "2" : "0") + "}}{\\sp{\\sn pib}{\\sv ";
+      WritePict(P);
+      FOut += "}}}}";
+      return;
+    }
+    WritePict(P);
+  }
+
+  void WritePict(const TRichPicture& P) {
     static const char Digits[] = "0123456789abcdef";
     FOut += P.Kind == TRichPictureKind::Png    ? "{\\pict\\pngblip"
             : P.Kind == TRichPictureKind::Jpeg ? "{\\pict\\jpegblip"
@@ -235,6 +276,7 @@ private:
     if (Format == FCurrent) return;
     FCurrent = Format;
     const TRichCharFormat& F = FDoc.FormatAt(Format);
+    FAnsi = AnsiFont(F);
     FOut += "\\plain\\f" + std::to_string(FFontIndex.at(FontKey(F)));
     FOut += "\\fs" + std::to_string(std::max(1, (F.Size + 5) / 10));
     if (F.Bold) FOut += "\\b";
@@ -259,6 +301,7 @@ private:
   std::vector<TColorRef> FColors;
   std::map<TColorRef, int> FColorIndex;
   int FCurrent = -1;
+  bool FAnsi = true;  // the current font's bytes are Windows-1252
 };
 }  // namespace
 

@@ -3,6 +3,8 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <iterator>
 #include <mutex>
 #include <unordered_map>
 
@@ -137,4 +139,88 @@ std::string EncodeInCodePage(int CodePage, char32_t C) {
   if (It == T->Bytes.end()) return {};
   if (It->second > 0xFF) return {static_cast<char>(It->second >> 8), static_cast<char>(It->second & 0xFF)};
   return std::string(1, static_cast<char>(It->second));
+}
+
+// ---- reading
+
+namespace {
+struct TDecodeTable {
+  std::once_flag Once;
+  char32_t Single[256] = {};
+  bool Lead[256] = {};
+  std::vector<char32_t> Double;  // (lead - 0x80) * 256 + trail, for lead bytes only
+};
+
+// Every byte and, after a lead byte, every trail byte, each decoded alone with the converter
+// flushed: converters that wait for a combining mark after a letter give the letter at the flush.
+void BuildDecode(int CodePage, TDecodeTable& T) {
+  const std::string Name = CodePage == 10000 ? "MACINTOSH" : "CP" + std::to_string(CodePage);
+  iconv_t Cd = iconv_open("UTF-32LE", Name.c_str());
+  if (Cd == reinterpret_cast<iconv_t>(-1)) return;
+  auto One = [&](const char* Bytes, size_t Count, bool& Incomplete) -> char32_t {
+    iconv(Cd, nullptr, nullptr, nullptr, nullptr);
+    char In[2] = {Bytes[0], Count > 1 ? Bytes[1] : '\0'};
+    char32_t Out[4] = {};
+    char* InP = In;
+    char* OutP = reinterpret_cast<char*>(Out);
+    size_t InLeft = Count, OutLeft = sizeof Out;
+    Incomplete = false;
+    if (iconv(Cd, &InP, &InLeft, &OutP, &OutLeft) == static_cast<size_t>(-1)) {
+      Incomplete = errno == EINVAL;
+      return 0;
+    }
+    if (iconv(Cd, nullptr, nullptr, &OutP, &OutLeft) == static_cast<size_t>(-1)) return 0;
+    // One character only: a byte that stands for a letter and its mark is no single character.
+    if (InLeft != 0 || OutLeft != sizeof Out - sizeof(char32_t)) return 0;
+    return Out[0] == 0xFFFD ? 0 : Out[0];
+  };
+  for (int B = 1; B < 256; ++B) {
+    const char Byte = static_cast<char>(B);
+    bool Incomplete = false;
+    T.Single[B] = One(&Byte, 1, Incomplete);
+    T.Lead[B] = Incomplete && B >= 0x80;
+  }
+  if (std::any_of(std::begin(T.Lead), std::end(T.Lead), [](bool L) { return L; })) {
+    T.Double.assign(128 * 256, 0);
+    for (int Lead = 0x80; Lead < 256; ++Lead)
+      if (T.Lead[Lead])
+        for (int Trail = 0x40; Trail < 256; ++Trail) {
+          const char Two[2] = {static_cast<char>(Lead), static_cast<char>(Trail)};
+          bool Incomplete = false;
+          T.Double[static_cast<size_t>((Lead - 0x80) * 256 + Trail)] = One(Two, 2, Incomplete);
+        }
+  }
+  iconv_close(Cd);
+}
+
+// The pages read: Windows' own, the DOS pages and the Macintosh's; one table each, made when first used.
+constexpr int ReadPages[] = {437, 737, 775, 850, 852, 855, 857, 860, 861, 862, 863, 864, 865, 866, 869, 874,
+                             932, 936, 949, 950, 1250, 1251, 1253, 1254, 1255, 1256, 1257, 1258, 1361, 10000};
+
+const TDecodeTable* DecodeTableOf(int CodePage) {
+  static TDecodeTable Tables[std::size(ReadPages)];
+  for (size_t I = 0; I < std::size(ReadPages); ++I)
+    if (ReadPages[I] == CodePage) {
+      std::call_once(Tables[I].Once, [&] { BuildDecode(CodePage, Tables[I]); });
+      return &Tables[I];
+    }
+  return nullptr;
+}
+}  // namespace
+
+bool IsLeadByteInCodePage(int CodePage, uint8_t Byte) {
+  if (CodePage == 1252 || Byte < 0x80) return false;
+  const TDecodeTable* T = DecodeTableOf(CodePage);
+  return T && T->Lead[Byte];
+}
+
+char32_t DecodeInCodePage(int CodePage, uint16_t Code) {
+  if (Code == 0) return 0;
+  if (CodePage == 1252) return Code <= 0xFF ? Win1252ToCodePoint(static_cast<unsigned char>(Code)) : 0;
+  const TDecodeTable* T = DecodeTableOf(CodePage);
+  if (!T) return 0;
+  if (Code <= 0xFF) return T->Single[Code];
+  const int Lead = Code >> 8, Trail = Code & 0xFF;
+  if (!T->Lead[Lead] || T->Double.empty()) return 0;
+  return T->Double[static_cast<size_t>((Lead - 0x80) * 256 + Trail)];
 }

@@ -24,3 +24,12 @@ int CodePageOfCharSet(uint8_t CharSet);
 std::u16string DecodeFromCodePage(int CodePage, std::string_view Bytes, std::vector<uint8_t>* BytesOf = nullptr);
 // The bytes of C in the code page (one, or two in a double-byte page); empty when it has none.
 std::string EncodeInCodePage(int CodePage, char32_t C);
+
+// Reading text written in a code page (RTF's \'hh bytes): Windows' pages, the DOS pages (437, 737,
+// 775, 850-869) and the Macintosh's (10000), each decoded once from the C library's converters;
+// Windows-1252 through our own table.
+// Whether Byte leads a two-byte character in the page (never in a single-byte page).
+bool IsLeadByteInCodePage(int CodePage, uint8_t Byte);
+// The character of one byte, or of a lead and a trail byte (Lead << 8 | Trail); 0 when the page
+// has none there (or is unknown).
+char32_t DecodeInCodePage(int CodePage, uint16_t Code);

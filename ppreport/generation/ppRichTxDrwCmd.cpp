@@ -85,6 +85,34 @@ int TppRTFEngine::FormatRange(TppRichEdit& Edit, TDeviceContext& Dc, bool Render
   return Edit.FormatRange(F, Render);
 }
 
+int TppRTFEngine::DrawRange(TppRichEdit& Edit, TDeviceContext& Dc, TppCharRange Range, const TRect& Rect,
+                            const TDeviceContext* TargetDc) {
+  std::lock_guard<TCriticalSection> Lock(RichTextLock());
+  TRichTextDocument& Doc = Edit.Document();
+  const int Length = Doc.Length();
+  const int Last = Range.Last < 0 || Range.Last >= Length ? Length - 1 : Range.Last;
+  TRichFormatRange F;
+  F.Dc = &Dc;
+  F.TargetDc = TargetDc ? TargetDc : &Dc;
+  F.Rc = TwipsRect(Dc, Rect);
+  F.RcPage = F.Rc;
+  F.First = Range.First;
+  F.Last = Range.Last;
+  Doc.ClearFormatCache();
+  TFinally Clear([&] { Doc.ClearFormatCache(); });
+  for (;;) {
+    int Bottom = F.Rc.Top;
+    const int Next = Edit.FormatRange(F, true, &Bottom);
+    // Stopped by a page break (the next character starts a paragraph that starts a page) with room
+    // left: the rest goes on there.
+    if (Next <= F.First || Next > Last || Bottom >= F.Rc.Bottom) return Next;
+    const int Para = Doc.ParagraphAt(Next);
+    if (Doc.ParagraphStart(Para) != Next || !Doc.ParaFormat(Next).PageBreakBefore) return Next;
+    F.First = Next;
+    F.Rc.Top = Bottom;
+  }
+}
+
 bool TppRTFEngine::FitRange(TppRichEdit& Edit, TDeviceContext& Dc, int& Height, int& LastChar, const TRect& Rect,
                             TppCharRange Range) {
   std::lock_guard<TCriticalSection> Lock(RichTextLock());

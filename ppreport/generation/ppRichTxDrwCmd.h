@@ -67,10 +67,10 @@ public:
   // when Render is set. Answers the first character that did not fit. TargetDc null: Dc.
   static int FormatRange(TppRichEdit& Edit, TDeviceContext& Dc, bool Render, TppCharRange Range, const TRect& Rect,
                          const TDeviceContext* TargetDc = nullptr);
+  // Draws the range into Rect as FormatRange does; a page break inside the range (a text that is
+  // not paged, drawn whole in one box) goes on below what was drawn before it.
   static int DrawRange(TppRichEdit& Edit, TDeviceContext& Dc, TppCharRange Range, const TRect& Rect,
-                       const TDeviceContext* TargetDc = nullptr) {
-    return FormatRange(Edit, Dc, true, Range, Rect, TargetDc);
-  }
+                       const TDeviceContext* TargetDc = nullptr);
   // True when the whole range fits Rect (a range whose only left-over is its closing paragraph
   // mark fits). Height gets the pixels used (the whole rectangle when it does not fit); LastChar
   // the last character that fitted (-1 when not even the first line did).

@@ -504,7 +504,9 @@ TEST(RichTextLayoutTest, TablesAreReadWithTheirCells) {
 }
 
 // Cells side by side in their columns, each as tall as the tallest cell of the row; shading behind,
-// borders over; a row that does not fit goes whole to the next rectangle.
+// borders over; a row that does not fit goes whole to the next rectangle. As word processors lay
+// them out, the cells' edges lie the gap (90 twips, 6 px) left of the positions given, so that the
+// first cell's text starts at the row's left edge.
 TEST(RichTextLayoutTest, TableRowsAreLaidOutInTheirCells) {
   REQUIRE_METRIC_FONTS();
   TRichEdit E = Loaded(TableRtf);
@@ -515,9 +517,9 @@ TEST(RichTextLayoutTest, TableRowsAreLaidOutInTheirCells) {
     TQtPainterDC Dc(&Img, 96, 96);
     Format(E, Dc, 0, -1, TRect{0, 0, 4320, 4000}, true, &Used);
   }
-  // The first cell (0-96 px) is red, but for its blue top border (20 twips: the first 1-2 rows).
+  // The first cell (-6-90 px) is red, but for its blue top border (20 twips: the first 1-2 rows).
   EXPECT_EQ(Img.pixel(50, 0), qRgb(0, 0, 255));
-  EXPECT_EQ(Img.pixel(90, 10), qRgb(255, 0, 0));
+  EXPECT_EQ(Img.pixel(88, 10), qRgb(255, 0, 0));
   EXPECT_EQ(Img.pixel(2, 10), qRgb(255, 0, 0));
   EXPECT_EQ(Img.pixel(100, 10), qRgb(255, 255, 255)) << "the second cell is not shaded";
   EXPECT_EQ(Img.pixel(250, 0), qRgb(0, 0, 255)) << "its top border";
@@ -527,8 +529,9 @@ TEST(RichTextLayoutTest, TableRowsAreLaidOutInTheirCells) {
       for (int Y = Y0; Y < Y1; ++Y) N += qGray(Img.pixel(X, Y)) < 100 && qRed(Img.pixel(X, Y)) < 100;
     return N;
   };
-  // "B1" right-aligned: it ends 90 twips (6 px) before the cell's right edge at 288 px.
-  EXPECT_GT(InkIn(262, 282, 2, 16), 10);
+  // "B1" right-aligned: it ends 90 twips (6 px) before the cell's right edge at 282 px.
+  EXPECT_GT(InkIn(258, 276, 2, 16), 10);
+  EXPECT_EQ(InkIn(277, 300, 2, 16), 0);
   EXPECT_EQ(InkIn(100, 255, 2, 16), 0);
   // The second row's first cell wraps into three lines of 1260 twips, 10.5 characters ("A2 more ",
   // "words in ", "it"): the row is three lines tall, and its second cell's "B2" stands at its top.
@@ -543,9 +546,9 @@ TEST(RichTextLayoutTest, TableRowsAreLaidOutInTheirCells) {
   ASSERT_TRUE(At.contains("A2") && At.contains("it") && At.contains("B2") && At.contains("after"))
       << ::testing::PrintToString(Log.Log);
   const int Line = At["A2"].second - At["A1"].second;
-  EXPECT_EQ(At["A1"].first, 90);
-  EXPECT_EQ(At["A2"].first, 90);
-  EXPECT_EQ(At["B2"].first, 1440 + 90);
+  EXPECT_EQ(At["A1"].first, 0);
+  EXPECT_EQ(At["A2"].first, 0);
+  EXPECT_EQ(At["B2"].first, 1440);
   EXPECT_EQ(At["B2"].second, At["A2"].second);
   EXPECT_EQ(At["words"].second - At["A2"].second, Line);
   EXPECT_EQ(At["it"].second - At["A2"].second, 2 * Line);
@@ -587,4 +590,240 @@ TEST(RichTextLayoutTest, WmfPicturesAreDrawnInTheirPlace) {
   const TRichPicture* Q = OnlyPicture(Again);
   ASSERT_NE(Q, nullptr);
   EXPECT_EQ(Q->Data, P->Data);
+}
+
+namespace {
+// Where each piece of text is drawn at 1440 pixels an inch (twips): left edge and baseline by the
+// piece's first word.
+std::map<std::string, std::pair<int, int>> DrawnAt(TRichEdit& E, int Width = 9000, int Height = 20000) {
+  TCallLogDC Dc(1440);
+  Format(E, Dc, 0, -1, TRect{0, 0, Width, Height}, true);
+  std::map<std::string, std::pair<int, int>> At;
+  for (const std::string& Call : Dc.Calls("ExtTextOut(")) {
+    const size_t Quote = Call.find('"');
+    std::string Text = Call.substr(Quote + 1, Call.rfind('"') - Quote - 1);
+    Text = Text.substr(0, Text.find(' '));
+    At.emplace(Text, std::pair(std::atoi(Call.c_str() + 11), std::atoi(Call.c_str() + Call.find(',') + 1)));
+  }
+  return At;
+}
+}  // namespace
+
+// Tables and lists as pandoc writes them (every cell's text a paragraph of its own, the list number
+// as text before a tab to the hanging indent), as LibreOffice lays them out: the cells' text from
+// the row's left edge, a right-aligned column's text to its cell's right edge less the gap on both
+// sides, each cell's closing paragraph mark an empty line; the item's text at the hanging indent.
+TEST(RichTextLayoutTest, APandocTableAndListAsWordProcessorsLayThemOut) {
+  REQUIRE_METRIC_FONTS();
+  TRichEdit E = Loaded(
+      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 \\fmodern Courier New;}{\\f1 \\fmodern Courier;}}\n"
+      "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}\n\\widowctrl\\hyphauto\n\n"
+      "{\\pard \\ql \\f0 \\sa180 \\li0 \\fi0 Before\\par}\n"
+      "{\n\\trowd \\trgaph120\n\\clbrdrb\\brdrs\\cellx2880\\clbrdrb\\brdrs\\cellx5760\n\\trkeep\\intbl\n{\n"
+      "{\\intbl {\\pard\\intbl \\ql \\f0 \\sa0 \\li0 \\fi0 Item\\par}\n\\cell}\n"
+      "{\\intbl {\\pard\\intbl \\qr \\f0 \\sa0 \\li0 \\fi0 Qty\\par}\n\\cell}\n}\n\\intbl\\row}\n"
+      "{\n\\trowd \\trgaph120\n\\cellx2880\\cellx5760\n\\trkeep\\intbl\n{\n"
+      "{\\intbl {\\pard\\intbl \\ql \\f0 \\sa0 \\li0 \\fi0 Apples\\par}\n\\cell}\n"
+      "{\\intbl {\\pard\\intbl \\qc \\f0 \\sa0 \\li0 \\fi0 12\\par}\n\\cell}\n}\n\\intbl\\row}\n"
+      "{\\pard \\ql \\f0 \\sa0 \\li360 \\fi-360 1.\\tx360\\tab One\\par}\n"
+      "{\\pard \\ql \\f0 \\sa180 \\li720 \\fi-720 10.\\tab Ten\\par}\n}\n");
+  const TRichParaFormat Row = E.Document().ParaFormat(static_cast<int>(U16("Before\r").size()));
+  ASSERT_EQ(Row.Cells.size(), 2u);
+  EXPECT_EQ(Row.Cells[0].Alignment, TParaAlignment::Left);
+  EXPECT_EQ(Row.Cells[1].Alignment, TParaAlignment::Right);
+  auto At = DrawnAt(E);
+  for (const char* Word : {"Before", "Item", "Qty", "Apples", "12", "1.", "One", "10.", "Ten"})
+    ASSERT_TRUE(At.contains(Word)) << Word;
+  // Courier New at RTF's 12 points: 144 twips a character.
+  const int Line = At["Item"].second - At["Before"].second - 180;
+  EXPECT_EQ(At["Item"].first, 0);
+  EXPECT_EQ(At["Qty"].first, 5760 - 2 * 120 - 3 * 144);
+  EXPECT_EQ(At["Apples"].first, 0);
+  EXPECT_EQ(At["12"].first, 2880 + (2880 - 2 * 120 - 2 * 144) / 2);
+  EXPECT_EQ(At["Apples"].second - At["Item"].second, 2 * Line + 15) << "two lines and the bottom border";
+  EXPECT_EQ(At["1."].first, 0);
+  EXPECT_EQ(At["One"].first, 360);
+  EXPECT_EQ(At["Ten"].first, 720) << "the hanging indent, not the next default stop (1440)";
+}
+
+// As LibreOffice and Word write them: a list number in \listtext after \plain takes the paragraph's
+// font and size, its text at the hanging indent (before the default stop at 709); cell padding with
+// \clpadt the left and \clpadl the top padding; a row pulled left by \trleft keeps its first cell's
+// text inside the rectangle; a paragraph's bottom border below its text, the border's space between,
+// and paragraphs of the same borders in one box (positions as LibreOffice lays the same RTF out).
+TEST(RichTextLayoutTest, LibreOfficeAndWordListsTablesAndBorders) {
+  REQUIRE_METRIC_FONTS();
+  TRichEdit E = Loaded(
+      "{\\rtf1\\ansi\\deff0\\adeflang1025{\\fonttbl{\\f0\\froman\\fprq2\\fcharset0 Times New Roman;}"
+      "{\\f1\\froman\\fprq2\\fcharset2 Symbol;}{\\f2\\fmodern\\fprq1\\fcharset0 Courier New;}}\n"
+      "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\leveljc0\\levelstartat1\\levelfollow0"
+      "{\\leveltext \\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360\\li720}\\listid1}}"
+      "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}\\deftab709\n"
+      "{\\listtext\\pard\\plain 1.\\tab}\\ilvl0\\ls1 \\li720\\ri0\\lin720\\rin0\\fi-360\\f2\\fs20 First\\par\n"
+      "{\\listtext\\pard\\plain\\f1\\fs20 \\'b7\\tab}\\ilvl0\\ls1 \\li720\\fi-360\\f2\\fs20 Dot\\par\n"
+      "\\trowd\\trql\\ltrrow\\trpaddft3\\trpaddt0\\trpaddfl3\\trpaddl0\\trpaddfb3\\trpaddb0\\trpaddfr3\\trpaddr0"
+      "\\clpadfl3\\clpadl0\\clpadft3\\clpadt108\\clpadfb3\\clpadb0\\clpadfr3\\clpadr108\\cellx2880"
+      "\\clpadfl3\\clpadl0\\clpadft3\\clpadt108\\clpadfb3\\clpadb0\\clpadfr3\\clpadr108\\cellx5760"
+      "\\pard\\plain\\intbl\\f2\\fs20 Produto\\cell\\qr Qtd\\cell\\row\n"
+      "\\trowd\\trgaph108\\trleft-108\\cellx2880\\cellx5760\\pard\\intbl\\f2\\fs20 Word\\cell Cell\\cell\\row\n"
+      "\\pard\\plain\\f2\\fs20\\brdrb\\brdrs\\brdrw30\\brsp40 Heading\\par\n"
+      "\\pard\\plain\\f2\\fs20 Body\\par\n"
+      "\\pard\\plain\\f2\\fs20\\box\\brdrs\\brdrw30\\brsp40 Boxa\\par\\box\\brdrs\\brdrw30\\brsp40 Boxb\\par\\pard End}");
+  E.Select(0, 1);
+  EXPECT_EQ(E.SelAttributes().FaceName, "Courier New") << "the paragraph's font";
+  EXPECT_EQ(E.SelAttributes().Size, 200);
+  const int DotAt = static_cast<int>(U16("1.\tFirst\r").size());
+  EXPECT_EQ(U8(E.Document().TextRange(DotAt, 1)), "\xE2\x80\xA2");
+  E.Select(DotAt, 1);
+  EXPECT_EQ(E.SelAttributes().FaceName, "Symbol") << "a font the number's group names stays";
+  TCallLogDC Dc(1440);
+  Format(E, Dc, 0, -1, TRect{0, 0, 9000, 20000}, true);
+  auto At = DrawnAt(E);
+  for (const char* Word : {"1.", "First", "Dot", "Produto", "Qtd", "Word", "Cell", "Heading", "Body"})
+    ASSERT_TRUE(At.contains(Word)) << Word;
+  EXPECT_EQ(At["1."].first, 360);
+  EXPECT_EQ(At["First"].first, 720);
+  EXPECT_EQ(At["Dot"].first, 720);
+  const int Line = At["Dot"].second - At["First"].second;
+  EXPECT_EQ(At["Produto"].first, 108);
+  EXPECT_EQ(At["Produto"].second - At["Dot"].second, Line) << "no top padding";
+  EXPECT_EQ(At["Qtd"].first, 5760 - 108 - 3 * 120);
+  EXPECT_EQ(At["Word"].first, 0);
+  EXPECT_EQ(At["Cell"].first, 2880);
+  EXPECT_EQ(At["Body"].second - At["Heading"].second, Line + 40 + 30);
+  // Two paragraphs in one box: its sides and space before the text, one border above and one below.
+  ASSERT_TRUE(At.contains("Boxa") && At.contains("Boxb") && At.contains("End"));
+  EXPECT_EQ(At["Boxa"].first, 70);
+  EXPECT_EQ(At["Boxa"].second - At["Body"].second, Line + 70);
+  EXPECT_EQ(At["Boxb"].second - At["Boxa"].second, Line);
+  EXPECT_EQ(At["End"].second - At["Boxb"].second, Line + 70);
+  // The border: 30 twips, 40 below the heading's line, across the paragraph.
+  bool Rule = false;
+  for (const std::string& Call : Dc.Calls("FillRect(")) {
+    int X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
+    sscanf(Call.c_str(), "FillRect(%d,%d,%d,%d", &X0, &Y0, &X1, &Y1);
+    Rule |= X0 == 0 && X1 == 9000 && Y1 - Y0 == 30 && Y0 > At["Heading"].second && Y1 < At["Body"].second - 100;
+  }
+  EXPECT_TRUE(Rule) << ::testing::PrintToString(Dc.Calls("FillRect("));
+  // Written and read again, every piece is drawn where it was.
+  TRichEdit Again = Loaded(E.SaveToBytes());
+  EXPECT_EQ(DrawnAt(Again), At);
+}
+
+// Page breaks as Word (\page inside and between paragraphs), LibreOffice (\pagebb) and sections
+// (\sect; \sbknone goes on) write them: a layout stops before the paragraph after the break, unless
+// that paragraph is the first thing in the rectangle; the break is kept when written again.
+TEST(RichTextLayoutTest, PageBreaksStartTheNextRectangle) {
+  REQUIRE_METRIC_FONTS();
+  TRichEdit E = Loaded(std::string(Mono) +
+                       "one\\page two\\par\\page\\par three\\par{\\pard\\pagebb four\\par}"
+                       "\\sect\\sectd\\sbknone five\\par\\sect\\sectd six\\par\\pard\\pagebb0 seven}");
+  ASSERT_EQ(U8(E.Text()), "one\rtwo\r\rthree\rfour\rfive\rsix\rseven");
+  for (int Round = 0; Round < 2; ++Round) {
+    SCOPED_TRACE(Round);
+    TCallLogDC Dc(1440);
+    std::vector<std::string> Pages;
+    for (int First = 0; First < E.Length();) {
+      const int Next = Format(E, Dc, First, -1, TRect{0, 0, 9000, 20000});
+      ASSERT_GT(Next, First);
+      Pages.push_back(U8(E.Document().TextRange(First, Next - First)));
+      First = Next;
+    }
+    EXPECT_EQ(Pages, (std::vector<std::string>{"one\r", "two\r", "\rthree\r", "four\rfive\r", "six\rseven"}));
+    E.LoadFromBytes(E.SaveToBytes());
+  }
+}
+
+// Pictures word processors anchor in shapes and objects: LibreOffice's letterhead logo (a \shp whose
+// "pib" is the picture, at \shpleft from the column and \shptop from its paragraph) takes no room in
+// the text and is drawn at its place, its size the shape's; Word's, from the page (less the margins,
+// and kept inside the rectangle);
+// one the text goes above and below (\shpwr1) stands in its line; an embedded object's \result
+// picture and a \dibitmap picture in their places; a shape with no picture (a text box) leaves no
+// text. Written again, each reads back the same.
+TEST(RichTextLayoutTest, PicturesInShapesObjectsAndBitmapsAreDrawn) {
+  REQUIRE_METRIC_FONTS();
+  const std::string Png = PngHex(8, 4);
+  // A bottom-up 24-bit bitmap of 2 x 2 pixels: blue and green below, red and white above.
+  const std::string Dib = "28000000020000000200000001001800000000001000000000000000000000000000000000000000"
+                          "ff000000ff000000" "0000ffffffff0000";
+  struct TCase {
+    const char* Name;
+    std::string Rtf;
+    std::string Text;  // the object character as "#"
+    bool Floating;
+    int Width, Height, X, Y;  // twips: size and where drawn (Y from the rectangle's top)
+  } Cases[] = {
+      {"LibreOffice's logo",
+       "{\\shp{\\*\\shpinst\\shpwr2\\shpwrk3\\shpbypara\\shpbyignore\\shptop0\\shpbottom720\\shpbxcolumn"
+       "\\shpbxignore\\shpleft8765\\shpright10205{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn wzDescription}{\\sv }}"
+       "{\\sp{\\sn wzName}{\\sv }}{\\sp{\\sn pib}{\\sv {\\pict\\picscalex1200\\picscaley1200\\piccropl0\\piccropr0"
+       "\\piccropt0\\piccropb0\\picw8\\pich4\\picwgoal120\\pichgoal60\\pngblip\n" + Png + "}}}}}Letter head",
+       "#Letter head", true, 1440, 720, 8765, 0},
+      {"Word's, from the page",
+       "\\margl1800\\margt1440 {\\shp{\\*\\shpinst\\shpleft9000\\shptop1000\\shpright10440\\shpbottom1720\\shpfhdr0"
+       "\\shpbxpage\\shpbxignore\\shpbypage\\shpbyignore\\shpwr3\\shpwrk0\\shpfblwtxt0\\shpz0\\shplid1025"
+       "{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn posrelh}{\\sv 1}}{\\sp{\\sn posrelv}{\\sv 1}}"
+       "{\\sp{\\sn pib}{\\sv {\\pict\\pngblip\\picw8\\pich4\\picwgoal1440\\pichgoal720 " + Png + "}}}}"
+       "{\\shprslt{\\*\\do\\dobxcolumn\\dodhgt8192}}}Letter head",
+       "#Letter head", true, 1440, 720, 7200, 0},  // 440 twips above the rectangle: at its top
+      {"text above and below",
+       "{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright1440\\shpbottom720\\shpwr1{\\sp{\\sn pib}{\\sv "
+       "{\\pict\\pngblip\\picwgoal1440\\pichgoal720 " + Png + "}}}}}Letter head",
+       "#Letter head", false, 1440, 720, 0, 0},
+      {"an object's result",
+       "{\\object\\objemb{\\*\\objclass Paint.Picture}\\objw1440\\objh720{\\*\\objdata 01050000020000000b}"
+       "{\\result {\\pict\\pngblip\\picwgoal1440\\pichgoal720 " + Png + "}}}Letter head",
+       "#Letter head", false, 1440, 720, 0, 0},
+      {"a device-independent bitmap",
+       "{\\pict\\dibitmap0\\picw2\\pich2\\picwgoal720\\pichgoal720 " + Dib + "}Letter head", "#Letter head", false,
+       720, 720, 0, 0},
+      {"a text box", "{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 202}}{\\shptxt Box}}{\\shprslt Box}}Letter head",
+       "Letter head", false, 0, 0, 0, 0},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TRichEdit E = Loaded("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fmodern Courier New;}}\\f0\\fs20 " + C.Rtf + "\\par next}");
+    for (int Round = 0; Round < 2; ++Round) {
+      SCOPED_TRACE(Round);
+      std::string Text = U8(E.Text());
+      for (size_t At; (At = Text.find("\xEF\xBF\xBC")) != std::string::npos;) Text.replace(At, 3, "#");
+      EXPECT_EQ(Text, C.Text + "\rnext");
+      const TRichPicture* P = OnlyPicture(E);
+      ASSERT_EQ(P != nullptr, C.Width > 0);
+      if (!P) break;
+      EXPECT_EQ(P->Floating, C.Floating);
+      EXPECT_EQ(std::tie(P->Width, P->Height), std::tie(C.Width, C.Height));
+      TCallLogDC Dc(1440);
+      Format(E, Dc, 0, -1, TRect{0, 0, 11000, 20000}, true);
+      const std::vector<std::string> Pictures = Dc.Calls("StretchDIBits(");
+      ASSERT_EQ(Pictures.size(), 1u);
+      int X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
+      sscanf(Pictures[0].c_str(), "StretchDIBits(%d,%d,%d,%d", &X0, &Y0, &X1, &Y1);
+      EXPECT_EQ(X0, C.X);
+      EXPECT_EQ(X1 - X0, C.Width);
+      EXPECT_EQ(Y1 - Y0, C.Height);
+      const auto At = DrawnAt(E, 11000);
+      ASSERT_TRUE(At.contains("Letter"));
+      if (C.Floating) {
+        EXPECT_EQ(Y0, C.Y);
+        EXPECT_EQ(At.at("Letter").first, 0) << "a picture on its own takes no room";
+        EXPECT_LT(At.at("Letter").second, 300) << "nor makes its line taller";
+      } else {
+        EXPECT_EQ(At.at("Letter").first, C.Width) << "the picture in its line";
+        EXPECT_EQ(Y1, At.at("Letter").second) << "on the baseline";
+      }
+      E.LoadFromBytes(E.SaveToBytes());
+    }
+  }
+  // The bitmap's pixels, top row first.
+  TRichEdit E = Loaded("{\\rtf1 {\\pict\\dibitmap0\\picw2\\pich2 " + Dib + "}}");
+  const TRichPicture* P = OnlyPicture(E);
+  ASSERT_NE(P, nullptr);
+  const QImage Img = QImage::fromData(P->Data.data(), static_cast<int>(P->Data.size()));
+  ASSERT_EQ(Img.size(), QSize(2, 2));
+  EXPECT_EQ(Img.pixel(0, 0), qRgb(255, 0, 0));
+  EXPECT_EQ(Img.pixel(1, 0), qRgb(255, 255, 255));
+  EXPECT_EQ(Img.pixel(0, 1), qRgb(0, 0, 255));
+  EXPECT_EQ(Img.pixel(1, 1), qRgb(0, 255, 0));
 }

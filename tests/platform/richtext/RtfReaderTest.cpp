@@ -3,7 +3,15 @@
 // damaged or hostile input read safely.
 #include <gtest/gtest.h>
 
+#include <QString>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include "platform/richtext/RtfReader.h"
+#include "tests/TestTemp.h"
+#include "tests/platform/printing/PdfProbe.h"
 #include "tests/platform/richtext/RichTextTestUtil.h"
 
 namespace {
@@ -230,4 +238,138 @@ TEST(RtfReaderTest, HostileInputIsReadSafelyAndBounded) {
                       std::string(MaxRtfGroupDepth - 2, '}') + "b}")
                    .Text()),
             "adeepb");
+}
+
+// Bytes (\'hh and bytes above 127) in the code page of their font's character set, else in the
+// document's \ansicpg; double-byte pages take a lead and a trail byte. Fixtures as a Russian
+// program's rich edit, Word and LibreOffice write them.
+TEST(RtfReaderTest, BytesAreReadInTheirFontsCodePage) {
+  auto Fonts = [](const std::string& Head, const std::string& Body) { return "{\\rtf1\\ansi" + Head + Body + "}"; };
+  const TTextCase Cases[] = {
+      {"a Russian rich edit's text",
+       "{\\rtf1\\ansi\\ansicpg1251\\deff0\\deflang1049{\\fonttbl{\\f0\\fswiss\\fcharset204 Arial;}}\r\n"
+       "\\viewkind4\\uc1\\pard\\f0\\fs20 \\'d2\\'e5\\'ea\\'f1\\'f2 \\'e6\\'e0\\'eb\\'ee\\'e1\\par\r\n}",
+       "\xD0\xA2\xD0\xB5\xD0\xBA\xD1\x81\xD1\x82 \xD0\xB6\xD0\xB0\xD0\xBB\xD0\xBE\xD0\xB1\r"},
+      {"the default font's set where no \\f is given",
+       Fonts("\\ansicpg1251\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset204 Arial;}}", "\\'d2"), "\xD0\xA2"},
+      {"the document's page for a font of no set",
+       Fonts("\\ansicpg1251{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset1 Arial;}}", "\\f0\\'d2\\f1\\'d2"), "\xD0\xA2\xD0\xA2"},
+      {"an ANSI font is Windows-1252 whatever the document's page",
+       Fonts("\\ansicpg1251{\\fonttbl{\\f0\\fcharset0 Arial;}}", "\\f0\\'d2"), "\xC3\x92"},
+      {"Central European", Fonts("\\ansicpg1250{\\fonttbl{\\f0\\fswiss\\fcharset238 Arial;}}", "\\f0 Za\\'bf\\'f3\\'b3\\'e6"),
+       "Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87"},
+      {"Greek", Fonts("{\\fonttbl{\\f0\\fcharset0 Arial;}{\\f1\\fcharset161 Arial Greek;}}", "\\f1 \\'c1\\'e8\\'de\\'ed\\'e1"),
+       "\xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1"},
+      {"Turkish", Fonts("{\\fonttbl{\\f0\\fcharset162 Arial;}}", "\\f0 \\'de\\'f0\\'fd\\'dd"),
+       "\xC5\x9E\xC4\x9F\xC4\xB1\xC4\xB0"},
+      {"Hebrew", Fonts("{\\fonttbl{\\f0\\fcharset177 Arial;}}", "\\f0 \\'f9\\'ec\\'e5\\'ed"),
+       "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"},
+      {"Vietnamese, a letter and its mark as one character",
+       Fonts("{\\fonttbl{\\f0\\fcharset163 Arial;}}", "\\f0 Vi\\'ea\\'f2t \\'f2"), "Vi\xE1\xBB\x87t \xCC\xA3"},
+      {"Arabic", Fonts("{\\fonttbl{\\f0\\fcharset178 Arial;}}", "\\f0 \\'c7\\'e1"), "\xD8\xA7\xD9\x84"},
+      {"Thai", Fonts("{\\fonttbl{\\f0\\fcharset222 Tahoma;}}", "\\f0 \\'a1"), "\xE0\xB8\x81"},
+      {"Word's Japanese, a lead and a trail byte each",
+       "{\\rtf1\\ansi\\ansicpg932\\uc2\\deff0{\\fonttbl{\\f0\\froman\\fcharset0 Times New Roman;}"
+       "{\\f1\\fnil\\fcharset128 MS Mincho;}}\\pard\\f1 \\'83\\'58\\'83\\'79\\'83\\'43\\'83\\'93\\'8c\\'ea\\f0  x}",
+       "\xE3\x82\xB9\xE3\x83\x9A\xE3\x82\xA4\xE3\x83\xB3\xE8\xAA\x9E x"},
+      {"Japanese as \\u with a two-byte fallback",
+       "{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f1\\fcharset128 MS Mincho;}}\\f1\\uc2\\u12473\\'83\\'58\\uc1 !}",
+       "\xE3\x82\xB9!"},
+      {"a two-byte fallback counted as one (\\uc1)",
+       "{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f1\\fcharset128 MS Mincho;}}\\f1\\uc1\\u12473\\'83\\'58!}",
+       "\xE3\x82\xB9!"},
+      {"half-width katakana is one byte", Fonts("{\\fonttbl{\\f0\\fcharset128 MS Gothic;}}", "\\f0 \\'b1a"),
+       "\xEF\xBD\xB1" "a"},
+      {"Simplified Chinese", Fonts("{\\fonttbl{\\f0\\fcharset134 SimSun;}}", "\\f0 \\'d6\\'d0\\'ce\\'c4"),
+       "\xE4\xB8\xAD\xE6\x96\x87"},
+      {"Traditional Chinese", Fonts("{\\fonttbl{\\f0\\fcharset136 MingLiU;}}", "\\f0 \\'a4\\'a4"), "\xE4\xB8\xAD"},
+      {"Korean", Fonts("{\\fonttbl{\\f0\\fcharset129 Gulim;}}", "\\f0 \\'c7\\'d1"), "\xED\x95\x9C"},
+      {"a lead byte with no trail is dropped",
+       Fonts("{\\fonttbl{\\f0\\fcharset128 MS Gothic;}}", "\\f0 a\\'83\\par b\\'83 c\\'83}"), "a\rb c"},
+      {"bytes above 127 unescaped", Fonts("\\ansicpg1251{\\fonttbl{\\f0 Arial;}}", "\\f0 \xD2\xE5"), "\xD0\xA2\xD0\xB5"},
+      {"a font's \\cpg", Fonts("{\\fonttbl{\\f0\\cpg1251 Arial;}}", "\\f0\\'d2"), "\xD0\xA2"},
+      {"the Macintosh's", "{\\rtf1\\mac{\\fonttbl{\\f0 Geneva;}}\\f0\\'8e}", "\xC3\xA9"},
+      {"Symbol's bullet", Fonts("{\\fonttbl{\\f0 Arial;}{\\f1\\ftech\\fcharset2 Symbol;}}", "{\\f1 \\'b7}\\f0\\'b7"),
+       "\xE2\x80\xA2\xC2\xB7"},
+      {"Wingdings' square bullet", Fonts("{\\fonttbl{\\f1\\fnil\\fcharset2 Wingdings;}}", "\\f1\\'a7"),
+       "\xE2\x96\xAA"},
+      {"an unknown \\ansicpg stays Windows-1252", Fonts("\\ansicpg77777{\\fonttbl{\\f0 Arial;}}", "\\f0\\'e9"),
+       "\xC3\xA9"},
+  };
+  for (const TTextCase& C : Cases) {
+    TRichEdit E = Loaded(C.Rtf);
+    EXPECT_EQ(U8(E.Text()), C.Text) << C.Name;
+    // Written again (the writer's own RTF) it reads the same.
+    EXPECT_EQ(U8(Loaded(E.SaveToBytes()).Text()), C.Text) << C.Name;
+  }
+  // A font's name in its own set.
+  TRichEdit Named = Loaded("{\\rtf1\\ansi{\\fonttbl{\\f0\\fnil\\fcharset128 \\'82\\'6c\\'82\\'72 \\'96\\'be\\'92\\'a9;}}\\f0 x}");
+  Named.Select(0, 1);
+  EXPECT_EQ(Named.SelAttributes().FaceName, "\xEF\xBC\xAD\xEF\xBC\xB3 \xE6\x98\x8E\xE6\x9C\x9D");
+  EXPECT_EQ(Named.SelAttributes().Charset, 128);
+}
+
+// \contextualspace (as LibreOffice writes a word processor's list paragraphs): no space between
+// paragraphs of one style that says so; the space stays next to a paragraph of another style.
+TEST(RtfReaderTest, ContextualSpacingDropsTheSpaceBetweenParagraphsOfOneStyle) {
+  TRichEdit E = Loaded(Doc("{\\stylesheet{\\s0 Normal;}{\\s20\\li720\\sb100\\sa200\\contextualspace List Paragraph;}}"
+                           "\\pard\\plain\\s20\\li720\\sb100\\sa200\\contextualspace One\\par"
+                           "\\pard\\plain\\s20 Two\\par\\pard\\plain\\s20 Three\\par"
+                           "\\pard\\plain\\s0\\sa200 After\\par\\pard\\plain\\s0\\contextualspace\\sb100 Last\\par"
+                           "\\pard\\sb100 Plain"));
+  ASSERT_EQ(U8(E.Text()), "One\rTwo\rThree\rAfter\rLast\rPlain");
+  struct TCase {
+    int Pos, SpaceBefore, SpaceAfter;
+  } Cases[] = {{0, 100, 0}, {4, 0, 0}, {8, 0, 200}, {14, 0, 200}, {20, 0, 0}, {25, 100, 0}};
+  for (const TCase& C : Cases) {
+    const TRichParaFormat F = E.Document().ParaFormat(C.Pos);
+    EXPECT_EQ(F.SpaceBefore, C.SpaceBefore) << C.Pos;
+    EXPECT_EQ(F.SpaceAfter, C.SpaceAfter) << C.Pos;
+  }
+}
+
+// A document of text in fifteen character sets, as Word writes one (each font its \fcharset, the
+// document's \ansicpg for text in no font's set) reads as LibreOffice reads the same bytes, line for
+// line (letters and their marks compared composed); a symbol font's bullet, which LibreOffice keeps
+// as the font's own code, reads as the bullet it shows.
+TEST(RtfReaderTest, AWordProcessorReadsTheSameCharacters) {
+  ASSERT_EQ(std::system("command -v soffice >/dev/null 2>&1"), 0) << "LibreOffice is installed by scripts/deps.sh";
+  const std::string Rtf =
+      "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset204 Arial;}{\\f1\\fswiss\\fcharset238 Arial CE;}"
+      "{\\f2\\fswiss\\fcharset161 Arial Greek;}{\\f3\\fswiss\\fcharset162 Arial Tur;}{\\f4\\fnil\\fcharset128 MS Gothic;}"
+      "{\\f5\\fswiss\\fcharset0 Arial;}{\\f6\\fswiss\\fcharset177 Arial;}{\\f7\\fswiss\\fcharset163 Arial;}"
+      "{\\f8\\fnil\\fcharset134 SimSun;}{\\f9\\fnil\\fcharset129 Gulim;}{\\f10\\fnil\\fcharset136 MingLiU;}"
+      "{\\f11\\fnil\\fcharset222 Tahoma;}{\\f12\\fnil\\fcharset178 Arial;}{\\f13\\fnil\\fcharset186 Arial Baltic;}"
+      "{\\f14\\fnil\\fcharset2 Symbol;}}\n"
+      "\\pard\\f0\\fs20 \\'d2\\'e5\\'ea\\'f1\\'f2 \\'e6\\'e0\\'eb\\'ee\\'e1\\par\n\\f1 Za\\'bf\\'f3\\'b3\\'e6\\par\n"
+      "\\f2 \\'c1\\'e8\\'de\\'ed\\'e1\\par\n\\f3 \\'de\\'f0\\'fd\\'dd\\par\n\\f4 \\'83\\'58\\'83\\'79\\'83\\'43\\'83\\'93\\'8c\\'ea\\par\n"
+      "\\f5 Caf\\'e9\\par\n\\f6 \\'f9\\'ec\\'e5\\'ed\\par\n\\f7 Vi\\'ea\\'f2t\\par\n\\f8 \\'d6\\'d0\\'ce\\'c4\\par\n"
+      "\\f9 \\'c7\\'d1\\'b1\\'b9\\par\n\\f10 \\'a4\\'a4\\'a4\\'e5\\par\n\\f11 \\'a1\\'a2\\par\n\\f12 \\'c7\\'e1\\par\n"
+      "\\f13 \\'e0\\'e8\\par\n\\pard\\plain \\'c0\\'e1\\par\n\\f14\\'b7}";
+  TTestTempFiles Temp;
+  const std::filesystem::path Dir = Temp.Path("office");
+  std::filesystem::create_directories(Dir);
+  std::ofstream(Dir / "charsets.rtf", std::ios::binary) << Rtf;
+  RunCommand("cd '" + Dir.string() + "' && HOME='" + Dir.string() + "' timeout 300 soffice -env:UserInstallation=file://" +
+             Dir.string() + "/profile --headless --convert-to 'txt:Text (encoded):UTF8,LF' charsets.rtf >/dev/null 2>&1");
+  std::ifstream In(Dir / "charsets.txt", std::ios::binary);
+  std::string Got((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  if (Got.rfind("\xEF\xBB\xBF", 0) == 0) Got.erase(0, 3);
+  ASSERT_FALSE(Got.empty()) << "LibreOffice wrote no text";
+  auto Lines = [](const std::string& Text) {
+    std::vector<std::string> Out;
+    std::istringstream S(Text);
+    for (std::string L; std::getline(S, L);)
+      Out.push_back(QString::fromStdString(L).normalized(QString::NormalizationForm_C).toStdString());
+    return Out;
+  };
+  std::string Ours = U8(Loaded(Rtf).Text());
+  for (char& C : Ours)
+    if (C == '\r') C = '\n';
+  std::vector<std::string> Want = Lines(Got), Have = Lines(Ours);
+  ASSERT_EQ(Have.size(), 16u);
+  EXPECT_EQ(Have.back(), "\xE2\x80\xA2");
+  Have.pop_back();
+  Want.resize(std::min(Want.size(), Have.size()));
+  EXPECT_EQ(Have, Want);
 }

@@ -365,6 +365,40 @@ TEST_F(RichTexts, PageCommandsDrawOnPrinterAndScreen) {
   }
 }
 
+// A Russian program's rich edit text (its bytes in Windows-1251, as its font's character set says)
+// prints as written, and its page break starts a new page; in a box that does not stretch, the text
+// after the break is drawn below the text before it.
+TEST_F(RichTexts, CodePageTextAndPageBreaksPrintAsWritten) {
+  const std::string Rtf =
+      "{\\rtf1\\ansi\\ansicpg1251\\deff0\\deflang1049{\\fonttbl{\\f0\\fswiss\\fcharset204 Arial;}}\r\n"
+      "\\viewkind4\\uc1\\pard\\f0\\fs20 \\'d2\\'e5\\'ea\\'f1\\'f2 \\'e6\\'e0\\'eb\\'ee\\'e1\\par\\page\r\n"
+      "\\'cf\\'f0\\'e8\\'e2\\'e5\\'f2\\par\r\n}";
+  TppRichText* C = Add(Rtf);
+  TppRichText* Fixed = Add(Rtf, 0, 40 * mm);
+  Fixed->SetmmLeft(80 * mm);
+  Fixed->SetStretch(false);
+  Fixed->SetmmHeight(20 * mm);
+  Run();
+  const std::vector<TppDrawRichText*> D = Commands(C);
+  ASSERT_EQ(2u, D.size());
+  EXPECT_EQ(u"\u0422\u0435\u043a\u0441\u0442 \u0436\u0430\u043b\u043e\u0431\r", Drawn(*D[0]));
+  EXPECT_EQ(u"\u041f\u0440\u0438\u0432\u0435\u0442\r", Drawn(*D[1]));
+  EXPECT_LT(D[0]->Page()->AbsolutePageNo(), D[1]->Page()->AbsolutePageNo());
+  const std::vector<TppDrawRichText*> F = Commands(Fixed);
+  ASSERT_EQ(1u, F.size());
+  std::unique_ptr<bctest::TBitmapDevice, TComponentDeleter> Device(new bctest::TBitmapDevice(rkPrinter, 1200, 1200, 300));
+  ASSERT_TRUE(F[0]->DrawOnDevice(Device.get()));
+  // 10 points at 300 pixels an inch: a line about 48 pixels high; the second one's ink.
+  const TRect R = F[0]->GetDrawRect();
+  int Dark = 0;
+  for (int Y = R.Top + 52; Y < R.Top + 100 && Y < Device->Page.Height(); ++Y)
+    for (int X = R.Left; X < R.Right && X < Device->Page.Width(); ++X) {
+      const uint32_t P = Device->At(X, Y);
+      Dark += ((P >> 16) & 0xFF) < 128 && ((P >> 8) & 0xFF) < 128;
+    }
+  EXPECT_GT(Dark, 20) << "the line after the break";
+}
+
 // A rich edit of the test's own: it notes every range it draws.
 class TMarkingRichEdit : public TppRichEdit {
 public:
