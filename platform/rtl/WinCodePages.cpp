@@ -11,57 +11,75 @@
 #include "platform/rtl/Win1252.h"
 
 namespace {
+// One table per page serves reading a run of bytes, reading one code and writing a character.
 struct TPageTable {
   std::once_flag Once;
-  std::unordered_map<char32_t, uint16_t> Bytes;  // a double-byte code has its lead byte high
-  char32_t Single[256] = {};                       // the character of each byte; 0 for none (or a lead byte)
-  std::unordered_map<uint16_t, char32_t> Pairs;    // the characters of pairs: double-byte, or letter and mark
+  char32_t Single[256] = {};  // the character of each byte; 0 for none (or a lead byte)
+  bool Lead[256] = {};        // bytes that begin a two-byte character
+  std::vector<char32_t> Double;  // (lead - 0x80) * 256 + trail, when the page has lead bytes
+  std::unordered_map<uint16_t, char32_t> Marked;  // a letter and a combining mark read as one character
+  std::unordered_map<char32_t, uint16_t> Codes;   // the encoder's; a double-byte code has its lead byte high
 };
 
+// The pages text is written in (metafiles), in the order the encoder tries them.
 const std::vector<TWinCodePage> Pages = {
     {1252, 0},   {1250, 238}, {1251, 204}, {1253, 161}, {1254, 162}, {1257, 186}, {1255, 177},
     {1256, 178}, {1258, 163}, {874, 222},  {932, 128},  {936, 134},  {949, 129},  {950, 136},
 };
 
-bool DoubleByte(int CodePage) { return CodePage == 932 || CodePage == 936 || CodePage == 949 || CodePage == 950; }
+// The pages read (RTF): Windows' own, the DOS pages and the Macintosh's; one table each, made when first used.
+constexpr int ReadPages[] = {437, 737, 775, 850, 852, 855, 857, 860, 861, 862, 863, 864, 865, 866, 869, 874,
+                             932, 936, 949, 950, 1250, 1251, 1253, 1254, 1255, 1256, 1257, 1258, 1361, 10000};
 
-// The one character Bytes decode to, or 0 when they are no whole character of the page.
-char32_t Decode(iconv_t Cd, const char* Bytes, size_t Count) {
+bool Written(int CodePage) {
+  return std::any_of(Pages.begin(), Pages.end(), [CodePage](const TWinCodePage& P) { return P.CodePage == CodePage; });
+}
+
+// The one character Bytes decode to, or 0 when they are no whole character of the page;
+// Incomplete when they are only the start of one (a lead byte).
+char32_t Decode(iconv_t Cd, const char* Bytes, size_t Count, bool& Incomplete) {
   iconv(Cd, nullptr, nullptr, nullptr, nullptr);
   char In[2] = {Bytes[0], Count > 1 ? Bytes[1] : '\0'};
-  char32_t Out[2] = {};
+  char32_t Out[4] = {};
   char* InP = In;
   char* OutP = reinterpret_cast<char*>(Out);
   size_t InLeft = Count, OutLeft = sizeof Out;
-  if (iconv(Cd, &InP, &InLeft, &OutP, &OutLeft) == static_cast<size_t>(-1) || InLeft != 0) return 0;
+  Incomplete = false;
+  if (iconv(Cd, &InP, &InLeft, &OutP, &OutLeft) == static_cast<size_t>(-1)) {
+    Incomplete = errno == EINVAL;
+    return 0;
+  }
   // The pages with combining marks (1255, 1258) hold a letter back until they know what follows it:
   // the flush gives it out.
-  if (iconv(Cd, nullptr, nullptr, &OutP, &OutLeft) == static_cast<size_t>(-1) ||
-      OutLeft != sizeof Out - sizeof(char32_t))
-    return 0;
-  return Out[0];
+  if (iconv(Cd, nullptr, nullptr, &OutP, &OutLeft) == static_cast<size_t>(-1)) return 0;
+  // One character only: a byte that stands for a letter and its mark is no single character.
+  if (InLeft != 0 || OutLeft != sizeof Out - sizeof(char32_t)) return 0;
+  return Out[0] == 0xFFFD ? 0 : Out[0];
 }
 
-// Every character of the page, read by decoding each byte and, in a double-byte page, each pair.
+// Every byte and, after each lead byte, every trail byte, decoded alone: one pass over the page.
 void Build(int CodePage, TPageTable& T) {
-  iconv_t Cd = iconv_open("UTF-32LE", ("CP" + std::to_string(CodePage)).c_str());
+  const std::string Name = CodePage == 10000 ? "MACINTOSH" : "CP" + std::to_string(CodePage);
+  iconv_t Cd = iconv_open("UTF-32LE", Name.c_str());
   if (Cd == reinterpret_cast<iconv_t>(-1)) return;
-  auto Add = [&](char32_t C, uint16_t Code) {
-    if (C == 0 || C == 0xFFFD) return;
-    T.Bytes.emplace(C, Code);  // the first, shortest code wins
-    if (Code > 0xFF) T.Pairs.emplace(Code, C);
-    else T.Single[Code] = C;
-  };
+  bool Incomplete = false;
   for (int B = 1; B < 256; ++B) {
     const char One = static_cast<char>(B);
-    Add(Decode(Cd, &One, 1), static_cast<uint16_t>(B));
+    T.Single[B] = Decode(Cd, &One, 1, Incomplete);
+    T.Lead[B] = Incomplete && B >= 0x80;
+    if (T.Single[B]) T.Codes.emplace(T.Single[B], static_cast<uint16_t>(B));
   }
-  if (DoubleByte(CodePage))
-    for (int Lead = 0x81; Lead <= 0xFE; ++Lead)
-      for (int Trail = 0x40; Trail <= 0xFE; ++Trail) {
-        const char Two[2] = {static_cast<char>(Lead), static_cast<char>(Trail)};
-        Add(Decode(Cd, Two, 2), static_cast<uint16_t>(Lead << 8 | Trail));
-      }
+  if (std::any_of(std::begin(T.Lead), std::end(T.Lead), [](bool L) { return L; })) {
+    T.Double.assign(128 * 256, 0);
+    for (int Lead = 0x80; Lead < 256; ++Lead)
+      if (T.Lead[Lead])
+        for (int Trail = 0x40; Trail < 256; ++Trail) {
+          const char Two[2] = {static_cast<char>(Lead), static_cast<char>(Trail)};
+          const char32_t C = Decode(Cd, Two, 2, Incomplete);
+          T.Double[static_cast<size_t>((Lead - 0x80) * 256 + Trail)] = C;
+          if (C) T.Codes.emplace(C, static_cast<uint16_t>(Lead << 8 | Trail));  // the first, shortest code wins
+        }
+  }
   // Hebrew and Vietnamese write a letter the page has no byte for as its base letter and a
   // combining mark (most Vietnamese letters with a tone): those pairs read as one character.
   std::vector<int> Marks;
@@ -70,20 +88,30 @@ void Build(int CodePage, TPageTable& T) {
   for (int Base = 0x20; !Marks.empty() && Base < 256; ++Base)
     for (int Mark : Marks) {
       const char Two[2] = {static_cast<char>(Base), static_cast<char>(Mark)};
-      const char32_t C = Decode(Cd, Two, 2);
-      if (C && C != T.Single[Base]) Add(C, static_cast<uint16_t>(Base << 8 | Mark));
+      const char32_t C = Decode(Cd, Two, 2, Incomplete);
+      if (C && C != T.Single[Base]) {
+        const auto Code = static_cast<uint16_t>(Base << 8 | Mark);
+        T.Marked.emplace(Code, C);
+        T.Codes.emplace(C, Code);
+      }
     }
   iconv_close(Cd);
 }
 
-TPageTable* TableOf(int CodePage) {
-  static TPageTable Tables[14];
-  for (size_t I = 0; I < Pages.size(); ++I)
-    if (Pages[I].CodePage == CodePage) {
+const TPageTable* TableOf(int CodePage) {
+  static TPageTable Tables[std::size(ReadPages)];
+  for (size_t I = 0; I < std::size(ReadPages); ++I)
+    if (ReadPages[I] == CodePage) {
       std::call_once(Tables[I].Once, [&] { Build(CodePage, Tables[I]); });
       return &Tables[I];
     }
   return nullptr;
+}
+
+// The character of a lead byte and the byte after it; 0 when they are none.
+char32_t PairOf(const TPageTable& T, int Lead, int Trail) {
+  if (!T.Lead[Lead] || T.Double.empty()) return 0;
+  return T.Double[static_cast<size_t>((Lead - 0x80) * 256 + Trail)];
 }
 }  // namespace
 
@@ -110,13 +138,18 @@ std::u16string DecodeFromCodePage(int CodePage, std::string_view Bytes, std::vec
       if (BytesOf) BytesOf->push_back(Used);
     }
   };
-  const TPageTable* T = CodePage == 1252 ? nullptr : TableOf(CodePage);
+  const TPageTable* T = CodePage != 1252 && Written(CodePage) ? TableOf(CodePage) : nullptr;
   for (size_t I = 0; I < Bytes.size(); ++I) {
     const auto B = static_cast<uint8_t>(Bytes[I]);
-    if (T && I + 1 < Bytes.size() && !T->Pairs.empty()) {
-      const auto It = T->Pairs.find(static_cast<uint16_t>(B << 8 | static_cast<uint8_t>(Bytes[I + 1])));
-      if (It != T->Pairs.end()) {
-        Put(It->second, 2);
+    if (T && I + 1 < Bytes.size()) {
+      const auto Next = static_cast<uint8_t>(Bytes[I + 1]);
+      char32_t C = PairOf(*T, B, Next);
+      if (!C && !T->Marked.empty()) {
+        const auto It = T->Marked.find(static_cast<uint16_t>(B << 8 | Next));
+        if (It != T->Marked.end()) C = It->second;
+      }
+      if (C) {
+        Put(C, 2);
         ++I;
         continue;
       }
@@ -133,94 +166,25 @@ std::string EncodeInCodePage(int CodePage, char32_t C) {
     return B >= 0 ? std::string(1, static_cast<char>(B)) : std::string();
   }
   if (C == 0) return std::string(1, '\0');
-  const TPageTable* T = TableOf(CodePage);
+  const TPageTable* T = Written(CodePage) ? TableOf(CodePage) : nullptr;
   if (!T) return {};
-  const auto It = T->Bytes.find(C);
-  if (It == T->Bytes.end()) return {};
+  const auto It = T->Codes.find(C);
+  if (It == T->Codes.end()) return {};
   if (It->second > 0xFF) return {static_cast<char>(It->second >> 8), static_cast<char>(It->second & 0xFF)};
   return std::string(1, static_cast<char>(It->second));
 }
 
-// ---- reading
-
-namespace {
-struct TDecodeTable {
-  std::once_flag Once;
-  char32_t Single[256] = {};
-  bool Lead[256] = {};
-  std::vector<char32_t> Double;  // (lead - 0x80) * 256 + trail, for lead bytes only
-};
-
-// Every byte and, after a lead byte, every trail byte, each decoded alone with the converter
-// flushed: converters that wait for a combining mark after a letter give the letter at the flush.
-void BuildDecode(int CodePage, TDecodeTable& T) {
-  const std::string Name = CodePage == 10000 ? "MACINTOSH" : "CP" + std::to_string(CodePage);
-  iconv_t Cd = iconv_open("UTF-32LE", Name.c_str());
-  if (Cd == reinterpret_cast<iconv_t>(-1)) return;
-  auto One = [&](const char* Bytes, size_t Count, bool& Incomplete) -> char32_t {
-    iconv(Cd, nullptr, nullptr, nullptr, nullptr);
-    char In[2] = {Bytes[0], Count > 1 ? Bytes[1] : '\0'};
-    char32_t Out[4] = {};
-    char* InP = In;
-    char* OutP = reinterpret_cast<char*>(Out);
-    size_t InLeft = Count, OutLeft = sizeof Out;
-    Incomplete = false;
-    if (iconv(Cd, &InP, &InLeft, &OutP, &OutLeft) == static_cast<size_t>(-1)) {
-      Incomplete = errno == EINVAL;
-      return 0;
-    }
-    if (iconv(Cd, nullptr, nullptr, &OutP, &OutLeft) == static_cast<size_t>(-1)) return 0;
-    // One character only: a byte that stands for a letter and its mark is no single character.
-    if (InLeft != 0 || OutLeft != sizeof Out - sizeof(char32_t)) return 0;
-    return Out[0] == 0xFFFD ? 0 : Out[0];
-  };
-  for (int B = 1; B < 256; ++B) {
-    const char Byte = static_cast<char>(B);
-    bool Incomplete = false;
-    T.Single[B] = One(&Byte, 1, Incomplete);
-    T.Lead[B] = Incomplete && B >= 0x80;
-  }
-  if (std::any_of(std::begin(T.Lead), std::end(T.Lead), [](bool L) { return L; })) {
-    T.Double.assign(128 * 256, 0);
-    for (int Lead = 0x80; Lead < 256; ++Lead)
-      if (T.Lead[Lead])
-        for (int Trail = 0x40; Trail < 256; ++Trail) {
-          const char Two[2] = {static_cast<char>(Lead), static_cast<char>(Trail)};
-          bool Incomplete = false;
-          T.Double[static_cast<size_t>((Lead - 0x80) * 256 + Trail)] = One(Two, 2, Incomplete);
-        }
-  }
-  iconv_close(Cd);
-}
-
-// The pages read: Windows' own, the DOS pages and the Macintosh's; one table each, made when first used.
-constexpr int ReadPages[] = {437, 737, 775, 850, 852, 855, 857, 860, 861, 862, 863, 864, 865, 866, 869, 874,
-                             932, 936, 949, 950, 1250, 1251, 1253, 1254, 1255, 1256, 1257, 1258, 1361, 10000};
-
-const TDecodeTable* DecodeTableOf(int CodePage) {
-  static TDecodeTable Tables[std::size(ReadPages)];
-  for (size_t I = 0; I < std::size(ReadPages); ++I)
-    if (ReadPages[I] == CodePage) {
-      std::call_once(Tables[I].Once, [&] { BuildDecode(CodePage, Tables[I]); });
-      return &Tables[I];
-    }
-  return nullptr;
-}
-}  // namespace
-
 bool IsLeadByteInCodePage(int CodePage, uint8_t Byte) {
   if (CodePage == 1252 || Byte < 0x80) return false;
-  const TDecodeTable* T = DecodeTableOf(CodePage);
+  const TPageTable* T = TableOf(CodePage);
   return T && T->Lead[Byte];
 }
 
 char32_t DecodeInCodePage(int CodePage, uint16_t Code) {
   if (Code == 0) return 0;
   if (CodePage == 1252) return Code <= 0xFF ? Win1252ToCodePoint(static_cast<unsigned char>(Code)) : 0;
-  const TDecodeTable* T = DecodeTableOf(CodePage);
+  const TPageTable* T = TableOf(CodePage);
   if (!T) return 0;
   if (Code <= 0xFF) return T->Single[Code];
-  const int Lead = Code >> 8, Trail = Code & 0xFF;
-  if (!T->Lead[Lead] || T->Double.empty()) return 0;
-  return T->Double[static_cast<size_t>((Lead - 0x80) * 256 + Trail)];
+  return PairOf(*T, Code >> 8, Code & 0xFF);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The Windows ANSI code pages, for formats whose text is bytes of the code page that a font's
-// character set names (a Windows metafile's text records). Windows-1252 goes through our own
-// table (Win1252.h); the others are read once from the C library's converters.
+// character set names (a Windows metafile's text records, RTF's \'hh bytes). Windows-1252 goes
+// through our own table (Win1252.h); every other page is read from the C library's converters
+// once, when first used, into one table that serves both reading and writing.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -26,8 +27,7 @@ std::u16string DecodeFromCodePage(int CodePage, std::string_view Bytes, std::vec
 std::string EncodeInCodePage(int CodePage, char32_t C);
 
 // Reading text written in a code page (RTF's \'hh bytes): Windows' pages, the DOS pages (437, 737,
-// 775, 850-869) and the Macintosh's (10000), each decoded once from the C library's converters;
-// Windows-1252 through our own table.
+// 775, 850-869), Johab (1361) and the Macintosh's (10000).
 // Whether Byte leads a two-byte character in the page (never in a single-byte page).
 bool IsLeadByteInCodePage(int CodePage, uint8_t Byte);
 // The character of one byte, or of a lead and a trail byte (Lead << 8 | Trail); 0 when the page
