@@ -231,10 +231,18 @@ bool TDBWaitScope::Waiting() {
 
 void TDBDataSet::WatchLongWork(sqlite3* Db) { sqlite3_busy_handler(Db, WaitForLock, nullptr); }
 
+namespace {
+// The data set whose statement steps on this thread: on a read moment's connection, which data sets
+// share, the one a stop would be for.
+thread_local TDBDataSet* GStepping = nullptr;
+}  // namespace
+
 // SQLite calls it every thousand steps of a statement's program: a nonzero answer interrupts it.
+// DataSet is null on a read moment's connection.
 int TDBDataSet::BetweenSteps(void* DataSet) {
   const bool Go = TDBWaitScope::Waiting();
-  return Go || !static_cast<TDBDataSet*>(DataSet)->FStoppable ? 0 : 1;
+  const auto* D = DataSet ? static_cast<TDBDataSet*>(DataSet) : GStepping;
+  return Go || !D || !D->FStoppable ? 0 : 1;
 }
 
 namespace {
@@ -315,6 +323,9 @@ sqlite3* TDbReadMoment::ConnectionFor(sqlite3* Own) {
   }
   TOnException Close([Db] { sqlite3_close(Db); });
   TDBDataSet::WatchLongWork(Db);
+  // A sort or a count of a select read here lets the window handle its messages as on the data
+  // set's own connection.
+  sqlite3_progress_handler(Db, 1000, TDBDataSet::BetweenSteps, nullptr);
   sqlite3_exec(Db, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
   // The read begins here, not at the first select that steps.
   if (sqlite3_exec(Db, "BEGIN; SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) != SQLITE_OK)
@@ -400,7 +411,11 @@ int64_t TDBDataSet::CountRecords() {
   sqlite3* Db = sqlite3_db_handle(FStmt);
   if (FStepping) throw EDatabaseError(SDataSetBusy);
   FStepping = FStoppable = true;
-  TFinally Stepped([this] { FStepping = FStoppable = false; });
+  TDBDataSet* const Outer = std::exchange(GStepping, this);
+  TFinally Stepped([this, Outer] {
+    FStepping = FStoppable = false;
+    GStepping = Outer;
+  });
   // SQLite counts the rows of the statement itself, without handing them over; a statement it
   // will not take as a subquery is stepped through as a second statement instead.
   const std::string SQL = WithoutStatementEnd(SelectSQL());
@@ -435,7 +450,9 @@ void TDBDataSet::InternalOpen() {
   FReadError.clear();
   FDb = OpenForEditing(FDatabaseName);
   sqlite3_progress_handler(FDb, 1000, BetweenSteps, this);
-  BeforeSelect(FDb);
+  // Asked where the select will read: at a read moment, on the connection that holds the file.
+  TDbReadMoment* Moment = TDbReadMoment::ToReadAt();
+  BeforeSelect(Moment ? Moment->ConnectionFor(FDb) : FDb);
   PrepareSelect();
   const int Hidden = HiddenColumns();
   const int Cols = sqlite3_column_count(FStmt) - Hidden;
@@ -492,7 +509,9 @@ bool TDBDataSet::StepRow() {
   // A window's messages handled during the step must not read this connection meanwhile.
   if (FStepping) throw EDatabaseError(SDataSetBusy);
   FStepping = true;
+  TDBDataSet* const Outer = std::exchange(GStepping, this);
   const int Rc = sqlite3_step(FStmt);
+  GStepping = Outer;
   FStepping = false;
   if (Rc == SQLITE_DONE) {
     // Done: release the statement and its read lock now, not at Close.
