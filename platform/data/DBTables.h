@@ -37,9 +37,9 @@
 // was read to its end, the count is the records read. Between the requests of a report the select is
 // read to its end into the spool (ReleaseRead), which lets go of the database, so that other
 // programs can write meanwhile: once, at the cost of reading the rest of the rows. A run of a band
-// report reads at one moment (TDbReadMoment): the selects of its masters and details share one read
-// transaction of the file, so a detail read late in the run matches its master; another program's
-// write waits for the run's end under the rollback journal (WAL lets it write).
+// or pp report reads at one moment (TDbReadMoment): the selects of its masters, details and lookups
+// share one read transaction of the file, so a detail read late in the run matches its master; another
+// program's write waits for the moment's end under the rollback journal (WAL lets it write).
 //
 // Changing records: a record is written to the row of its rowid, as one statement of its own
 // (committed at once, or nothing written when it fails), with every value bound as a parameter
