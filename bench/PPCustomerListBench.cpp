@@ -111,6 +111,9 @@ public:
   int Block = 0;
   std::vector<double> BlockMs;
   bool Quiet = false;
+  // Takes pages as a preview does: also a two-pass report's pages drawn while it counts.
+  bool AsPreview = false;
+  bool FinalPagesOnly() const override { return !AsPreview; }
   TClock::time_point BlockStart = TClock::now();
   void ReceivePage(TppPage* Page) override {
     TppDevice::ReceivePage(Page);
@@ -226,6 +229,7 @@ double FirstPage(const std::string& Path, bool Outline, const TOrder& Order, boo
   Device->SetPageRequest(&R);
   Device->Block = 1;
   Device->Quiet = true;
+  Device->AsPreview = true;
   const auto Start = TClock::now();
   Device->BlockStart = Start;
   Report->PrintToDevices();

@@ -84,8 +84,9 @@ private:
   static TDbReadMoment* Current();
   // The moment a select prepared now reads at: none outside a TDbReadAtMoment.
   static TDbReadMoment* ToReadAt();
-  // The moment's connection to the file Own reads; Own itself for a file without a name.
-  sqlite3* ConnectionFor(sqlite3* Own);
+  // The moment's connection to the file Own reads; Own itself for a file without a name. Without
+  // Begin, Own too while the moment has not begun reading that file.
+  sqlite3* ConnectionFor(sqlite3* Own, bool Begin = true);
   void Join(TDBDataSet* D);
   void Leave(TDBDataSet* D);
   struct TReader {
