@@ -320,7 +320,7 @@ std::vector<TppDataPipeline*> RunDataPipelines(const TppCustomReport& Report) {
   for (size_t I = 0; I < Pipelines.size(); ++I)
     if (TppDataPipeline* M = Pipelines[I]->MasterDataPipeline(); M && std::ranges::find(Pipelines, M) == Pipelines.end())
       Pipelines.push_back(M);
-  // Masters before their details: a detail opened first would be walked for nothing.
+  // Masters before their details, as the engine opens them.
   std::ranges::stable_partition(Pipelines, [](TppDataPipeline* P) { return !P->MasterDataPipeline(); });
   return Pipelines;
 }

@@ -280,17 +280,15 @@ void TppReport::PrintToDevices() {
 }
 
 namespace {
-std::vector<TppDataPipeline*> ReportPipelines(const TppCustomReport& Report) { return RunDataPipelines(Report); }
-
 // The reads of those pipelines let go of; Between runs every so often while the rest of a select
 // is read.
 void ReleaseDataReads(const TppCustomReport& Report, const std::function<void()>& Between = {}) {
-  for (TppDataPipeline* P : ReportPipelines(Report)) P->ReleaseRead(Between);
+  for (TppDataPipeline* P : RunDataPipelines(Report)) P->ReleaseRead(Between);
 }
 
 std::vector<uint64_t> ReportReadings(const TppCustomReport& Report) {
   std::vector<uint64_t> Readings;
-  for (TppDataPipeline* P : ReportPipelines(Report)) Readings.push_back(P->Reading());
+  for (TppDataPipeline* P : RunDataPipelines(Report)) Readings.push_back(P->Reading());
   return Readings;
 }
 }  // namespace
