@@ -19,7 +19,11 @@
 // switched off, to show what that copy costs. With -p it prints the time a page takes along one
 // long run (1,000,000 records unless given), in blocks of 2,000 pages, and the last block's time
 // against the first's: a page late in the run must cost what an early one does (within 1.2 times).
-//   bench_ppcustomers [-n] [-p] [-o id|desc|name|name-unindexed|valor] [records...]   (default 10000 100000; 1000000 as an argument)
+// With -f it compares a preview's first page of the list as it is (one pass) with the same list
+// whose footer reads "Página N de M" (two passes: the pages are counted before the second pass),
+// five rounds in turn over one table (1,000,000 records unless given): each round's times, the
+// medians and their ratio. Page 1 of the two-pass report must come within 1.5 times the other's.
+//   bench_ppcustomers [-n] [-p] [-f] [-o id|desc|name|name-unindexed|valor] [records...]   (default 10000 100000; 1000000 as an argument)
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -107,6 +111,9 @@ public:
   int Block = 0;
   std::vector<double> BlockMs;
   bool Quiet = false;
+  // Takes pages as a preview does: also a two-pass report's pages drawn while it counts.
+  bool AsPreview = false;
+  bool FinalPagesOnly() const override { return !AsPreview; }
   TClock::time_point BlockStart = TClock::now();
   void ReceivePage(TppPage* Page) override {
     TppDevice::ReceivePage(Page);
@@ -149,7 +156,8 @@ void Text9(TppCustomText* T, TppBand* B, int32_t Left, int32_t Width) {
 }
 
 // The report and its device, owned by Form.
-TppReport* MakeReport(TComponent& Form, const std::string& Path, bool Outline, const TOrder& Order, TBenchDevice*& Device) {
+TppReport* MakeReport(TComponent& Form, const std::string& Path, bool Outline, const TOrder& Order, TBenchDevice*& Device,
+                      bool PageSet = false) {
   auto* Data = new TQuery(&Form);
   Data->SetDatabaseName(Path);
   Data->SetSQL({std::string("SELECT Id, Name, Since, Balance FROM Customers ORDER BY ") + Order.OrderBy});
@@ -201,7 +209,8 @@ TppReport* MakeReport(TComponent& Form, const std::string& Path, bool Outline, c
   Footer->SetReport(Report);
   auto* PageNo = new TppSystemVariable(&Form);
   Text9(PageNo, Footer, 0, 30000);
-  PageNo->SetVarType(vtPageNo);
+  PageNo->SetVarType(PageSet ? vtPageSetDesc : vtPageNo);
+  if (PageSet) Report->SetPassSetting(psTwoPass);
 
   Device = new TBenchDevice(&Form);
   Device->SetPublisher(Report->Publisher());
@@ -210,22 +219,41 @@ TppReport* MakeReport(TComponent& Form, const std::string& Path, bool Outline, c
 
 // A preview's first request, on a report of its own: the time to the first page, and to the end of
 // the request (the rest of the select read as the report lets go of its read).
-void FirstPage(const std::string& Path, bool Outline, const TOrder& Order) {
+double FirstPage(const std::string& Path, bool Outline, const TOrder& Order, bool PageSet = false) {
   TComponent Form(nullptr);
   TBenchDevice* Device = nullptr;
-  TppReport* Report = MakeReport(Form, Path, Outline, Order, Device);
+  TppReport* Report = MakeReport(Form, Path, Outline, Order, Device, PageSet);
   TppPageRequest R;
   R.SetPageSetting(psSinglePage);
   R.SetPageRequested(1);
   Device->SetPageRequest(&R);
   Device->Block = 1;
   Device->Quiet = true;
+  Device->AsPreview = true;
   const auto Start = TClock::now();
   Device->BlockStart = Start;
   Report->PrintToDevices();
   const double All = Seconds(Start) * 1000;
-  std::printf("  first page as a preview asks for it: %.1f ms; the request done (the rest of the select read) %.1f ms\n",
-              Device->BlockMs.empty() ? -1.0 : Device->BlockMs.front(), All);
+  const double First = Device->BlockMs.empty() ? -1.0 : Device->BlockMs.front();
+  std::printf("  %sfirst page as a preview asks for it: %.1f ms; the request done (%s) %.1f ms\n",
+              PageSet ? "two passes: " : "", First, PageSet ? "every page counted" : "the rest of the select read", All);
+  std::fflush(stdout);
+  return First;
+}
+
+// Page 1 of the list in one pass and with "Página N de M", in turn.
+int FirstPages(const std::string& Path, int Records, bool Outline, const TOrder& Order) {
+  std::vector<double> One, Two;
+  for (int Round = 0; Round < 5; ++Round) {
+    One.push_back(FirstPage(Path, Outline, Order, false));
+    Two.push_back(FirstPage(Path, Outline, Order, true));
+  }
+  std::sort(One.begin(), One.end());
+  std::sort(Two.begin(), Two.end());
+  const double Ratio = Two[2] / One[2];
+  std::printf("%d records, order %s: first page, median of 5: one pass %.1f ms, two passes %.1f ms (%.2f times)\n",
+              Records, Order.Name, One[2], Two[2], Ratio);
+  return Ratio <= 1.5 ? 0 : 1;
 }
 
 int Run(const std::string& Path, int Records, bool Outline, bool PerPage, const TOrder& Order) {
@@ -285,13 +313,15 @@ int Run(const std::string& Path, int Records, bool Outline, bool PerPage, const 
 
 int main(int argc, char** argv) {
   std::vector<int> Counts;
-  bool Outline = true, PerPage = false;
+  bool Outline = true, PerPage = false, First = false;
   const TOrder* Order = &Orders[0];
   for (int I = 1; I < argc; ++I) {
     if (std::string(argv[I]) == "-n") {
       Outline = false;
     } else if (std::string(argv[I]) == "-p") {
       PerPage = true;
+    } else if (std::string(argv[I]) == "-f") {
+      First = true;
     } else if (std::string(argv[I]) == "-o" && I + 1 < argc) {
       const std::string Name = argv[++I];
       Order = nullptr;
@@ -305,11 +335,12 @@ int main(int argc, char** argv) {
       Counts.push_back(std::atoi(argv[I]));
     }
   }
-  if (Counts.empty()) Counts = PerPage ? std::vector<int>{1000000} : std::vector<int>{10000, 100000};
+  if (Counts.empty()) Counts = PerPage || First ? std::vector<int>{1000000} : std::vector<int>{10000, 100000};
   if (Counts.size() > 1) {
     // One process a count: the peak memory of one run is not the peak of the one before.
     for (int N : Counts)
-      if (std::system((std::string("'") + argv[0] + "' " + (Outline ? "" : "-n ") + (PerPage ? "-p " : "") + "-o " +
+      if (std::system((std::string("'") + argv[0] + "' " + (Outline ? "" : "-n ") + (PerPage ? "-p " : "") +
+                       (First ? "-f " : "") + "-o " +
                        Order->Name + " " + std::to_string(N))
                           .c_str()) != 0)
         return 1;
@@ -319,7 +350,8 @@ int main(int argc, char** argv) {
   InitializePPGeneration();
   const std::string Path = (std::filesystem::temp_directory_path() / ("bench_ppcustomers_" + std::to_string(getpid()) + ".db")).string();
   MakeTable(Path, Counts[0], *Order);
-  const int Result = Run(Path, Counts[0], Outline, PerPage, *Order);
+  const int Result =
+      First ? FirstPages(Path, Counts[0], Outline, *Order) : Run(Path, Counts[0], Outline, PerPage, *Order);
   std::filesystem::remove(Path);
   FinalizePPGeneration();
   FinalizeApplication();

@@ -438,11 +438,12 @@ TDbReadAtMoment::TDbReadAtMoment() : FWas(std::exchange(GReadingAtMoment, true))
 
 TDbReadAtMoment::~TDbReadAtMoment() { GReadingAtMoment = FWas; }
 
-sqlite3* TDbReadMoment::ConnectionFor(sqlite3* Own) {
+sqlite3* TDbReadMoment::ConnectionFor(sqlite3* Own, bool Begin) {
   const char* Name = sqlite3_db_filename(Own, "main");
   if (!Name || !*Name) return Own;
   for (const TReader& R : FReaders)
     if (R.File == Name) return R.Db;
+  if (!Begin) return Own;
   sqlite3* Db = nullptr;
   if (sqlite3_open_v2(Name, &Db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
     std::string Msg = Db ? sqlite3_errmsg(Db) : SOutOfMemory;
@@ -616,7 +617,10 @@ void TDBDataSet::InternalOpen() {
     GOpen.push_back(this);
   }
   sqlite3_progress_handler(FDb, 1000, BetweenSteps, this);
-  BeforeSelect(FDb);
+  // At a read moment that holds the file already, asked there: another program waiting to write
+  // keeps a new read of the file waiting until the moment ends.
+  TDbReadMoment* Moment = TDbReadMoment::ToReadAt();
+  BeforeSelect(Moment ? Moment->ConnectionFor(FDb, false) : FDb);
   PrepareSelect();
   const int Hidden = HiddenColumns();
   const int Cols = sqlite3_column_count(FStmt) - Hidden;

@@ -37,11 +37,11 @@
 // was read to its end, the count is the records read. Between the requests of a report the select is
 // read to its end into the spool (ReleaseRead), which lets go of the database, so that other
 // programs can write meanwhile: once, at the cost of reading the rest of the rows. A run of a band
-// report reads at one moment (TDbReadMoment): the selects of its masters and details share one read
-// transaction of the file, so a detail read late in the run matches its master; another program's
-// write waits for the run's end under the rollback journal (WAL lets it write). A select opened just
-// before, still holding a read of the file's latest state, is not read again: its reading is the
-// moment's.
+// or pp report reads at one moment (TDbReadMoment): the selects of its masters, details and lookups
+// share one read transaction of the file, so a detail read late in the run matches its master; another
+// program's write waits for the moment's end under the rollback journal (WAL lets it write).
+// A select opened just before, still holding a read of the file's latest state, is not read again:
+// its reading is the moment's.
 //
 // Changing records: a record is written to the row of its rowid, as one statement of its own
 // (committed at once, or nothing written when it fails), with every value bound as a parameter
@@ -93,8 +93,9 @@ private:
   static TDbReadMoment* Current();
   // The moment a select prepared now reads at: none outside a TDbReadAtMoment.
   static TDbReadMoment* ToReadAt();
-  // The moment's connection to the file Own reads; Own itself for a file without a name.
-  sqlite3* ConnectionFor(sqlite3* Own);
+  // The moment's connection to the file Own reads; Own itself for a file without a name. Without
+  // Begin, Own too while the moment has not begun reading that file.
+  sqlite3* ConnectionFor(sqlite3* Own, bool Begin = true);
   // D's select, half read on D's own connection, reads the file as it is now: it becomes a reading
   // of the moment, whose connection to that file begins here, at that same state. False (nothing
   // changed) when the moment reads that file already, or another program wrote since the select

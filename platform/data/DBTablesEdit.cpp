@@ -108,7 +108,8 @@ void TDBDataSet::DescribeEditing() {
   const std::string From = QuoteSQLName(Schema ? Schema : "main") + "." + QuoteSQLName(Table);
   std::string RowId, Origin;
   FTarget.Refusal = SNoRowId;
-  if (!RowIdOf(FDb, From, RowId, Origin)) return;
+  // Asked where the select reads (at a read moment, its connection holds the file already).
+  if (!RowIdOf(sqlite3_db_handle(FStmt), From, RowId, Origin)) return;
   auto FromTable = [&](int I) {
     const char* T = sqlite3_column_table_name(FStmt, I);
     return T && std::string_view(T) == Table;

@@ -91,6 +91,10 @@ public:
   // (opened again, or read again after a write), 0 while closed or for data that cannot tell. Pages
   // made from one reading are not gone on with over another.
   virtual uint64_t Reading() const { return 0; }
+  // A run begins over data another opened (the application, another report's run): the data is
+  // read again as it is now, or at the thread's read moment (TDbReadMoment), and the record it
+  // stood on put back. Nothing for data that cannot read again.
+  virtual void ReadAnew() {}
   // The engine counted a record: OnTraversal and ciPipelineTraversal.
   void DoOnTraversal();
   // UpdateState, the data-change notice, ciPipelineDataChange and OnDataChange; nothing while

@@ -146,6 +146,13 @@ void TppDataSetPipeline::ReleaseRead(const std::function<void()>& Between) {
   if (FDataSet) FDataSet->ReleaseRead(Between);
 }
 
+void TppDataSetPipeline::ReadAnew() {
+  if (!GetActive() || FDataSet->State() != dsBrowse) return;
+  const int64_t At = FDataSet->RecNo();
+  FDataSet->ReadAnew();
+  if (At > 1 && !FDataSet->MoveTo(At - 1) && !FDataSet->IsEmpty()) FDataSet->Last();
+}
+
 uint64_t TppDataSetPipeline::Reading() const { return GetActive() ? FDataSet->Reading() : 0; }
 
 void TppDataSetPipeline::GotoFirstRecord() {

@@ -3,8 +3,10 @@
 #include "ppreport/generation/ppEngine.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/classes/ScopeGuard.h"
+#include "platform/data/DBTables.h"
 #include "ppreport/core/ppBand.h"
 #include "ppreport/core/ppClass.h"
 #include "ppreport/core/ppDrwCmd.h"
@@ -35,6 +37,8 @@ void TppEngine::Destroying() {
   FMasterPipeline = FDetailPipeline = nullptr;
   FLookupPipelines.clear();
   FOpenedForRun.clear();
+  for (TppDataPipeline* P : std::exchange(FRunPipelines, {})) RemoveNotify(P);
+  FReadMoment.reset();
   for (auto& L : FBandLists) L.clear();
   TppCustomEngine::Destroying();
 }
@@ -275,6 +279,10 @@ void TppEngine::GeneratePages() {
     EndPass();
     NextPage();
     ProcessMessages();
+    // Its first page made (and shown), a run that goes on to every page reads the rest of its
+    // selects now, and lays the pages out holding no read of the database.
+    if (FReadMoment && FPageRequest->PageSetting() == psAll && !DonePrinting() && !StopPrinting())
+      ReadRunDataToEnd();
   }
 }
 
@@ -295,6 +303,7 @@ void TppEngine::Initialize() {
     R->NotifyEndPrinting();
     SendEventNotify(this, ciEngineBeforeOpenDataPipelines, nullptr);
     R->BeginPrinting();
+    OpenRunData();
   }
   OpenDataPipelines();
   if (StopPrinting() && FMasterPipeline) FMasterPipeline->IncludeState(ppdsNoRecords);

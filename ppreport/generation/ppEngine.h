@@ -17,6 +17,7 @@
 #include "ppreport/core/ppDB.h"
 #include "ppreport/core/ppEngine.h"
 
+class TDbReadMoment;
 class TppBand;
 class TppCustomReport;
 class TppDrawText;
@@ -43,6 +44,10 @@ static_assert(sizeof(TppPipelineStateRec) == 16);
 // further back or stops the run (TppEngine::GeneratePage). Not an error and no std::exception, so
 // that no handler of generation errors takes it for one.
 class EppStateRefused {};
+
+// Every pipeline a run of Report reads: its own, its sub-reports' and their lookups, and the masters
+// of them all.
+std::vector<TppDataPipeline*> RunDataPipelines(const TppCustomReport& Report);
 
 class TppEngine : public TppCustomEngine {
   DECLARE_CLASSINFO(TppEngine)
@@ -103,6 +108,9 @@ public:
   const std::vector<TppBand*>& BandList(int Index) const { return FBandLists[static_cast<size_t>(Index)]; }
   TppDrawText* NoDataText() const { return FNoDataText; }
   TppPageRequest* PageRequest() const { return FPageRequest.get(); }
+  // The run's read moment ends: every select it read at that moment is read to its end (into the
+  // data's spool) and the database is let go of. Nothing when none lives.
+  void EndReadMoment();
 
 protected:
   void Destroying() override;
@@ -159,8 +167,13 @@ private:
   void UpdateGroupPageNumbers();
   void OpenDataPipelines();
   void OpenLookupPipelines();
-  // A run that counts its pages, or makes them all, first reads its selects to their ends.
-  void ReadSelectsBeforeCount();
+  // A run starts: every pipeline it reads is opened, or read anew when another opened it, all at
+  // one read moment of their databases.
+  void OpenRunData();
+  // The rest of every select of the run read into the spool, messages handled between slices, and
+  // the read moment ended: a run that counts its pages, or makes them all, does it once its first
+  // page is made.
+  void ReadRunDataToEnd();
   void OpenDataPipeline(TppDataPipeline* Pipeline);
   void ListenTo(TppDataPipeline* Pipeline);
   void StopListeningTo(TppDataPipeline* Pipeline);
@@ -204,6 +217,9 @@ private:
   int FLastPageGenerated = 0;
   std::vector<TppDataPipeline*> FLookupPipelines;
   std::vector<TppDataPipeline*> FOpenedForRun;  // closed by ReleaseDataPipelines
+  std::vector<TppDataPipeline*> FRunPipelines;  // opened or read anew at the run's start
+  // While a main run reads its selects at one moment (from its start until they are read).
+  std::unique_ptr<TDbReadMoment> FReadMoment;
   bool FMainReportStarted = false;
   TppDataPipeline* FMasterPipeline = nullptr;
   bool FMasterDetailReport = false;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/data/DBTables.h"
 #include "ppreport/core/ppBand.h"
 #include "ppreport/core/ppClass.h"
 #include "ppreport/core/ppComponent.h"
@@ -311,28 +312,62 @@ void TppEngine::OpenDataPipelines() {
     }
   }
   OpenLookupPipelines();
-  ReadSelectsBeforeCount();
 }
 
-void TppEngine::ReadSelectsBeforeCount() {
-  // A count, or a run that makes every page, walks every row anyway: the rows are read into the
-  // data's spool first, with messages handled between slices, so that the pages are laid out holding
-  // no read of the database, which would keep other programs from writing all along. A run asked for
-  // some pages reads the rest after its request instead (its first page is not kept waiting).
-  TppCustomReport* R = CustomReport();
-  TppCustomReport* M = R->GetMainReport() ? R->GetMainReport() : R;
-  const auto* Main = dynamic_cast<const TppEngine*>(M->Engine());
-  const bool Whole = Main && Main->PageRequest()->PageSetting() == psAll;
-  if (M->PassSetting() != psTwoPass && !Whole) return;
+std::vector<TppDataPipeline*> RunDataPipelines(const TppCustomReport& Report) {
+  std::vector<TppDataPipeline*> Pipelines;
+  Report.GetDataPipelines(Pipelines);
+  for (size_t I = 0; I < Pipelines.size(); ++I)
+    if (TppDataPipeline* M = Pipelines[I]->MasterDataPipeline(); M && std::ranges::find(Pipelines, M) == Pipelines.end())
+      Pipelines.push_back(M);
+  // Masters before their details, as the engine opens them.
+  std::ranges::stable_partition(Pipelines, [](TppDataPipeline* P) { return !P->MasterDataPipeline(); });
+  return Pipelines;
+}
+
+void TppEngine::OpenRunData() {
+  // Each select steps on a connection of its own and would see the database as it is when its first
+  // row is read: a master beside a detail written after it. At one read moment they all see it as
+  // it was when the first of them began. Whoever opened a pipeline, the run reads it as it is now.
+  const std::vector<TppDataPipeline*> Pipelines = RunDataPipelines(*CustomReport());
+  FReadMoment = std::make_unique<TDbReadMoment>();
+  {
+    TDbReadAtMoment AtMoment;
+    for (TppDataPipeline* P : Pipelines) {
+      if (!P->GetActive()) {
+        OpenDataPipeline(P);
+      } else {
+        P->ReadAnew();
+        // The caller gets the record put back after the run: the one it stands on in the new reading.
+        for (auto [Caller, Rec] : {std::pair(FCallerMasterPipeline, &FCallerMaster),
+                                   std::pair(FCallerDetailPipeline, &FCallerDetail)})
+          if (Caller == P) {
+            FreeBookmark(P, *Rec);
+            SaveDataPipelineState(*Rec, P);
+          }
+      }
+      if (std::ranges::find(FRunPipelines, P) == FRunPipelines.end()) {
+        AddNotify(P);
+        FRunPipelines.push_back(P);
+      }
+    }
+  }
+  // The detail lists of the last run go: with them the master would skip its records whose detail
+  // is not open yet, which counts as empty. The run starts as the first one did.
+  for (TppDataPipeline* P : Pipelines) P->InitializeTraversal({});
+}
+
+void TppEngine::ReadRunDataToEnd() {
   // Cancelar stops the read there: the rest is never wanted (the preview closes the data at once).
   const auto Between = [this] {
     ProcessMessages();
     if (StopPrinting()) Abort();
   };
-  for (TppDataPipeline* P : {FMasterPipeline, FDetailPipeline})
-    if (P) P->ReleaseRead(Between);
-  for (TppDataPipeline* P : FLookupPipelines) P->ReleaseRead(Between);
+  for (TppDataPipeline* P : RunDataPipelines(*CustomReport())) P->ReleaseRead(Between);
+  EndReadMoment();
 }
+
+void TppEngine::EndReadMoment() { FReadMoment.reset(); }
 
 void TppEngine::OpenLookupPipelines() {
   TppCustomReport* R = CustomReport();
@@ -352,6 +387,8 @@ void TppEngine::OpenLookupPipelines() {
 void TppEngine::OpenDataPipeline(TppDataPipeline* Pipeline) {
   TppCustomReport* R = CustomReport();
   const bool WasActive = Pipeline->GetActive();
+  // Opened at the run's start a moment ago.
+  if (WasActive && std::ranges::find(FRunPipelines, Pipeline) != FRunPipelines.end()) return;
   try {
     Pipeline->Open();
     // Only what the run opened is closed after it: the application's stays as it left it.
@@ -368,9 +405,13 @@ void TppEngine::ReleaseDataPipelines() {
   // Forgotten before they close: a closing pipeline tells the report, which resets its engine.
   TppDataPipeline* const Pair[] = {std::exchange(FMasterPipeline, nullptr), std::exchange(FDetailPipeline, nullptr)};
   const std::vector<TppDataPipeline*> Lookups = std::exchange(FLookupPipelines, {});
-  const std::vector<TppDataPipeline*> Opened = std::exchange(FOpenedForRun, {});
+  std::vector<TppDataPipeline*> Opened = std::exchange(FOpenedForRun, {});
+  const std::vector<TppDataPipeline*> Run = std::exchange(FRunPipelines, {});
   auto Close = [&Opened](TppDataPipeline* P) {
-    if (std::ranges::find(Opened, P) != Opened.end()) P->Close();
+    if (auto It = std::ranges::find(Opened, P); It != Opened.end()) {
+      Opened.erase(It);
+      P->Close();
+    }
   };
   for (TppDataPipeline* P : Pair) {
     if (!P) continue;
@@ -378,6 +419,11 @@ void TppEngine::ReleaseDataPipelines() {
     Close(P);
   }
   for (auto It = Lookups.rbegin(); It != Lookups.rend(); ++It) {
+    RemoveNotify(*It);
+    Close(*It);
+  }
+  // The sub-reports' own, opened at the run's start, details before their masters.
+  for (auto It = Run.rbegin(); It != Run.rend(); ++It) {
     RemoveNotify(*It);
     Close(*It);
   }
@@ -403,6 +449,7 @@ void TppEngine::Notify(TppCommunicator* Partner, TppNotifyOperation Operation) {
   auto* Gone = dynamic_cast<TppDataPipeline*>(Partner);
   std::erase(FLookupPipelines, Gone);
   std::erase(FOpenedForRun, Gone);
+  std::erase(FRunPipelines, Gone);
 }
 
 void TppEngine::EventNotify(TppCommunicator* Sender, int EventID, TraParamList* Params) {

@@ -23,6 +23,7 @@
 #include "ppreport/generation/ppBands.h"
 #include "ppreport/generation/ppChildReport.h"
 #include "ppreport/generation/ppCompUtils.h"
+#include "ppreport/generation/ppEngine.h"
 #include "ppreport/generation/ppGroupBands.h"
 #include "ppreport/generation/ppPageBands.h"
 #include "ppreport/generation/ppPageStyle.h"
@@ -279,25 +280,15 @@ void TppReport::PrintToDevices() {
 }
 
 namespace {
-// Every pipeline the report reaches, its sub-reports' too, and their masters.
-std::vector<TppDataPipeline*> ReportPipelines(const TppCustomReport& Report) {
-  std::vector<TppDataPipeline*> Pipelines;
-  Report.GetDataPipelines(Pipelines);
-  for (size_t I = 0; I < Pipelines.size(); ++I)
-    if (TppDataPipeline* M = Pipelines[I]->MasterDataPipeline(); M && std::ranges::find(Pipelines, M) == Pipelines.end())
-      Pipelines.push_back(M);
-  return Pipelines;
-}
-
 // The reads of those pipelines let go of; Between runs every so often while the rest of a select
 // is read.
 void ReleaseDataReads(const TppCustomReport& Report, const std::function<void()>& Between = {}) {
-  for (TppDataPipeline* P : ReportPipelines(Report)) P->ReleaseRead(Between);
+  for (TppDataPipeline* P : RunDataPipelines(Report)) P->ReleaseRead(Between);
 }
 
 std::vector<uint64_t> ReportReadings(const TppCustomReport& Report) {
   std::vector<uint64_t> Readings;
-  for (TppDataPipeline* P : ReportPipelines(Report)) Readings.push_back(P->Reading());
+  for (TppDataPipeline* P : RunDataPipelines(Report)) Readings.push_back(P->Reading());
   return Readings;
 }
 }  // namespace
@@ -318,7 +309,11 @@ void TppReport::PageRequestEvent(TObject* Sender, TppPageRequest* PageRequest) {
   FServingPageRequest = true;
   // Served or failed, the report waits for its next request (a preview for its user) holding no
   // read of a database, which would keep other programs from writing to it.
-  TFinally Release([this] { ReleaseDataReads(*this); });
+  auto* Run = dynamic_cast<TppEngine*>(E);
+  TFinally Release([this, Run] {
+    ReleaseDataReads(*this);
+    if (Run) Run->EndReadMoment();
+  });
   try {
     // While pages are made the report is printing: guarded settings wait, and a preview closed or
     // cancelled meanwhile stops the engine.
@@ -362,6 +357,7 @@ void TppReport::PageRequestEvent(TObject* Sender, TppPageRequest* PageRequest) {
     // The rest of a select, read while the report still prints (a window closed meanwhile waits for
     // it), with the window's messages handled between slices: millions of rows never hold it.
     ReleaseDataReads(*this, [this] { ProcessMessages(); });
+    if (Run) Run->EndReadMoment();
     FServingPageRequest = false;
     if (E->StopPrinting()) {
       E->Reset();

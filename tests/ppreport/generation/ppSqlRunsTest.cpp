@@ -165,8 +165,8 @@ INSTANTIATE_TEST_SUITE_P(
                                {"Ana2", "a1x", "note2", "a2", "note2", "Caio", "c1", "note2", "a1x", "a2", "b1", "c1"}}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
-// The application's own data set: the run reads it where the application put it, leaves it open on
-// the record it stood on, and reads it again as the application left it.
+// The application's own data set: the run reads it as it is when the run starts, and leaves it
+// open on the record it stood on (the one of that number in the new reading).
 TEST_F(SqlRunsTest, ADataSetTheApplicationOpenedStaysAsTheApplicationLeftIt) {
   Build(rsMasterDetail);
   TDataSet* Customers = Pipe->DataSet();
@@ -181,9 +181,8 @@ TEST_F(SqlRunsTest, ADataSetTheApplicationOpenedStaysAsTheApplicationLeftIt) {
   const TLines After = Printed();
   EXPECT_TRUE(Customers->Active());
   EXPECT_EQ(2, Customers->RecNo());
-  EXPECT_EQ("Bia", Customers->FieldByName("Name")->AsString());
-  // The customers as the application read them; their orders and the note as they are now.
-  EXPECT_EQ((TLines{"Ana", "a1x", "note2", "Ana", "a2", "note2", "Bia", "b1", "note2", "Caio", "c1", "note2"}), After);
+  EXPECT_EQ("Caio", Customers->FieldByName("Name")->AsString());
+  EXPECT_EQ((TLines{"Ana2", "a1x", "note2", "Ana2", "a2", "note2", "Caio", "c1", "note2"}), After);
   EXPECT_FALSE(Orders->DataSet()->Active());
   EXPECT_FALSE(Notes->DataSet()->Active());
 }
