@@ -11,6 +11,7 @@ set -euo pipefail
 BUILD_PKGS=(build-essential cmake ninja-build pkg-config binutils
             qt6-base-dev libgl-dev zlib1g-dev libjpeg-dev libsqlite3-dev libcups2-dev libdw-dev libelf-dev
             libx11-dev libxfixes-dev fonts-liberation fontconfig qt6-translations-l10n
+            fonts-dejavu-core fonts-droid-fallback fonts-wqy-microhei
             shared-mime-info desktop-file-utils)
 TEST_PKGS=(ccache libgtest-dev libgmock-dev
            poppler-utils qpdf emf2svg cups printer-driver-cups-pdf xvfb xauth
