@@ -341,3 +341,46 @@ TEST(QtPainterDCTest, TextSqueezedAThousandfoldIsLeftOut) {
     EXPECT_EQ(T.Inked().Right, 0) << Escapement;
   }
 }
+
+// Lines in scripts Arial's stand-in lacks, in a 20-pixel Arial on the screen: drawn from a face that
+// has their characters, not as the missing-glyph boxes that as many characters of no face give, and
+// as wide as measured (right-to-left and joined runs included).
+TEST(QtPainterDCTest, CharactersTheFontLacksAreDrawnFromAFaceThatHasThemAsWideAsMeasured) {
+  REQUIRE_METRIC_FONTS();
+  struct Case {
+    const char* Name;
+    const char* Text;
+  } Cases[] = {{"Hebrew", "שלום עולם"},          {"Arabic", "مرحبا بالعالم"},
+               {"Japanese", "日本語のテキスト"}, {"Korean", "한국어 텍스트"},
+               {"LatinAndHebrew", "Nome: שלום"}, {"ArabicWithDigits", "العدد 123"}};
+  for (const Case& C : Cases) {
+    auto Draw = [](const std::string& Text, TImageCanvas& T) {
+      T.Canvas.Font().SetName("Arial");
+      T.Canvas.Font().SetHeight(-20);
+      T.Canvas.Brush().SetStyle(bsClear);
+      T.Canvas.TextOut(10, 10, Text);
+      const int W = T.Canvas.TextWidth(Text);
+      T.Dc.End();
+      return W;
+    };
+    // U+0378 is no character at all: every face draws its box for it.
+    std::string Boxes;
+    for (qsizetype I = QString::fromUtf8(C.Text).size(); I > 0; --I) Boxes += "\u0378";
+    TImageCanvas Text(400, 50), Box(400, 50);
+    const int Width = Draw(C.Text, Text);
+    Draw(Boxes, Box);
+    const TRect Ink = Text.Inked();
+    ASSERT_LT(Ink.Left, Ink.Right) << C.Name << ": nothing drawn";
+    EXPECT_FALSE(Text.Img == Box.Img) << C.Name << " is drawn as boxes";
+    EXPECT_NEAR(Ink.Left, 10, 3) << C.Name;
+    EXPECT_NEAR(Ink.Right, 10 + Width, 3) << C.Name;
+    // The glyphs stand on the line: ink above the baseline (at 10 plus the ascent) in each half.
+    const int Base = 10 + Text.Canvas.TextMetrics().Ascent;
+    for (const auto& [From, To] : {std::pair{10, 10 + Width / 2}, std::pair{10 + Width / 2, 10 + Width}}) {
+      int InkAbove = 0;
+      for (int X = From; X < To; ++X)
+        for (int Y = Base - 12; Y < Base; ++Y) InkAbove += Text.Black(X, Y) || qGray(Text.Img.pixel(X, Y)) < 128;
+      EXPECT_GT(InkAbove, 10) << C.Name << " from " << From;
+    }
+  }
+}
