@@ -363,9 +363,12 @@ TEST(QtPainterDCTest, CharactersTheFontLacksAreDrawnFromAFaceThatHasThemAsWideAs
       T.Dc.End();
       return W;
     };
-    // U+0378 is no character at all: every face draws its box for it.
-    std::string Boxes;
-    for (qsizetype I = QString::fromUtf8(C.Text).size(); I > 0; --I) Boxes += "\u0378";
+    // The same line with U+0378, no character at all, for each letter Arial lacks: every face
+    // draws its box for it.
+    QString Line = QString::fromUtf8(C.Text);
+    for (QChar& Ch : Line)
+      if (Ch.unicode() >= 0x590) Ch = QChar(0x378);
+    const std::string Boxes = Line.toStdString();
     TImageCanvas Text(400, 50), Box(400, 50);
     const int Width = Draw(C.Text, Text);
     Draw(Boxes, Box);
