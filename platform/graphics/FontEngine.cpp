@@ -364,6 +364,12 @@ std::vector<double> FontEngine::Advances(const TLogFont& Font, const std::u16str
   return Out;
 }
 
+bool QtSupport::OwnFaceHasLatin1(const TLogFont& Font, const std::u16string& Text) {
+  if (!AllLatin1(Text)) return false;
+  const TMeasureFace& Face = MeasureFace(Font);
+  return Face.Valid && Face.Latin1Ready;
+}
+
 TTextMetric FontEngine::Metrics(const TLogFont& Font) { return MeasureFace(Font).Metric; }
 
 std::vector<double> FontEngine::JustifiedAdvances(const TLogFont& Font, const std::u16string& Text, int JustExtra,

@@ -147,6 +147,7 @@ std::vector<TFaceRun> FaceRuns(const TLogFont& Font, const std::u16string& Text)
   std::vector<TFaceRun> Runs;
   if (Text.empty()) return Runs;
   const std::string Own = FontEngine::MapFaceName(Font.FaceName);
+  if (OwnFaceHasLatin1(Font, Text)) return {TFaceRun{0, Text.size(), Own, false}};
   const QRawFont OwnRaw = RawFace(Own, Font, kProbeEm);
   auto Has = [&](const std::string& Family, char32_t C) {
     return Family == Own ? OwnRaw.supportsCharacter(C) : RawFace(Family, Font, kProbeEm).supportsCharacter(C);

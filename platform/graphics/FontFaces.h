@@ -22,6 +22,10 @@ struct TFaceRun {
 // another script is one run and its marks sit on their letters.
 std::vector<TFaceRun> FaceRuns(const TLogFont& Font, const std::u16string& Text);
 
+// Whether the text is Latin-1 that the font's own face has whole (its measuring table serves it):
+// then it is one run of that face, found without a look at each character (FontEngine.cpp).
+bool OwnFaceHasLatin1(const TLogFont& Font, const std::u16string& Text);
+
 // The raw font of an installed family in a font's weight and slant (the calling thread's, cached).
 QRawFont RawFace(const std::string& Family, const TLogFont& Font, double PixelEm);
 
