@@ -325,6 +325,19 @@ bool FontEngine::FaceInstalled(const std::string& FaceName) {
   return UsedFamily(Family).compare(QString::fromStdString(Family), Qt::CaseInsensitive) == 0;
 }
 
+bool FontEngine::FaceInstalledFor(char32_t C) {
+  QtSupport::RequireGraphics();
+  TLogFont Font;
+  std::u16string Text;
+  if (C >= 0x10000) {
+    Text = {static_cast<char16_t>(0xD800 + ((C - 0x10000) >> 10)), static_cast<char16_t>(0xDC00 + (C & 0x3FF))};
+  } else {
+    Text = {static_cast<char16_t>(C)};
+  }
+  const std::vector<QtSupport::TFaceRun> Runs = QtSupport::FaceRuns(Font, Text);
+  return !Runs.empty() && QtSupport::RawFace(Runs[0].Family, Font, 64).supportsCharacter(C);
+}
+
 double FontEngine::EmHeight(const TLogFont& Font) {
   if (Font.Height < 0) return -static_cast<double>(Font.Height);
   if (Font.Height == 0) return 12;  // GDI's default font height

@@ -82,6 +82,7 @@ TEST_F(LXPDFPagesTest, ALoadedReportFileBecomesAPdfOfItsPagesWithTextAndEmbedded
 // stays text that a reader gets back, beside the Latin words of the same line.
 TEST_F(LXPDFPagesTest, CharactersTheNamedFontLacksComeFromAFaceThatHasThem) {
   REQUIRE_METRIC_FONTS();
+  REQUIRE_SCRIPT_FONTS();
   const std::vector<std::string> Lines = {"Hebraico: שלום עולם", "Árabe: مرحبا بالعالم", "Japonês: 日本語のテキスト",
                                           "Coreano: 한국어 텍스트"};
   std::string Pdf = TempFiles.Path("scripts.pdf");

@@ -347,6 +347,8 @@ TEST(QtPainterDCTest, TextSqueezedAThousandfoldIsLeftOut) {
 // as wide as measured (right-to-left and joined runs included).
 TEST(QtPainterDCTest, CharactersTheFontLacksAreDrawnFromAFaceThatHasThemAsWideAsMeasured) {
   REQUIRE_METRIC_FONTS();
+  REQUIRE_SCRIPT_FONTS();
+  EXPECT_FALSE(FontEngine::FaceInstalledFor(0x378)) << "no face has what is no character";
   struct Case {
     const char* Name;
     const char* Text;

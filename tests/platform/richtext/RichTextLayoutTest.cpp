@@ -573,6 +573,7 @@ TEST(RichTextLayoutTest, WmfPicturesAreDrawnInTheirPlace) {
 // their characters, not as the boxes that as many characters of no face give.
 TEST(RichTextLayoutTest, CharactersTheFontLacksAreDrawnFromAFaceThatHasThem) {
   REQUIRE_METRIC_FONTS();
+  REQUIRE_SCRIPT_FONTS();
   auto Draw = [](const std::string& Words) {
     TRichEdit E = Loaded("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs40 " + Words + "\\par}");
     QImage Img(300, 60, QImage::Format_RGB32);

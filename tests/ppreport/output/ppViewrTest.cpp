@@ -10,6 +10,7 @@
 #include "ppreport/output/ppTextSearchOccurrence.h"
 #include "ppreport/output/ppViewr.h"
 #include "tests/ppreport/output/ppBarCodePages.h"
+#include "tests/platform/graphics/FontTestUtil.h"
 #include "tests/ppreport/output/ppDeviceTestSupport.h"
 
 using namespace ppdevtest;
@@ -99,6 +100,7 @@ TEST(ppViewrTest, PageImageAtTwoZooms) {
 // Lines in scripts Arial's stand-in lacks on the screen device's page: drawn from a face that has
 // their characters (ink in every line), not as the boxes that as many characters of no face give.
 TEST(ppViewrTest, CharactersTheFontLacksAreDrawnFromAFaceThatHasThem) {
+  REQUIRE_SCRIPT_FONTS();
   const std::vector<std::string> Lines = {"שלום עולם", "مرحبا بالعالم", "日本語のテキスト", "한국어 텍스트"};
   auto PageImage = [](const std::vector<std::string>& Texts, int& Left, int& Top) {
     TFakeView View;
