@@ -159,8 +159,9 @@ std::vector<TFaceRun> FaceRuns(const TLogFont& Font, const std::u16string& Text)
     std::string Face;
     if (Last && (IsMark(C) || Invisible(C) || (Neutral(C) && Has(Last->Family, C))))
       Face = Last->Family;
-    else if (Invisible(C) || !OwnRaw.isValid() || OwnRaw.supportsCharacter(C))
-      Face = Own;
+    else if (Invisible(C) || QChar::category(C) == QChar::Other_NotAssigned || !OwnRaw.isValid() ||
+             OwnRaw.supportsCharacter(C))
+      Face = Own;  // no face is looked for what is no character (a damaged file's noise)
     else
       Face = FallbackFamily(Own, Font, C);
     const bool Complex = NeedsShaping(C);
