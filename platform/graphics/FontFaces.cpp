@@ -5,6 +5,7 @@
 #include <QMutex>
 #include <QTextLayout>
 #include <QTextOption>
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -63,6 +64,10 @@ bool NeedsShaping(char32_t C) {
   return (C >= 0x0900 && C < 0x10A0) || (C >= 0x1780 && C < 0x18B0) || C == 0x200C || C == 0x200D;
 }
 
+// A face read from a font file: Qt stands in for a missing one with an engine of boxes, which claims
+// every character and has no name and no tables.
+bool RealFace(const QRawFont& Raw) { return Raw.isValid() && !Raw.fontTable("head").isEmpty(); }
+
 QFont FaceFont(const std::string& Family, const TLogFont& Font, double Px) {
   QFont F(QString::fromStdString(Family));
   F.setPixelSize(static_cast<int>(Px));
@@ -80,8 +85,8 @@ struct TFallbacks {
   QMutex Lock;
   std::map<std::pair<std::string, char32_t>, std::string> Found;
   // Faces the search loaded, used under the lock only; FinalizeGraphics frees them.
-  std::map<QString, QRawFont> Probes;
-  QStringList Families;
+  std::map<std::string, QRawFont> Probes;
+  std::vector<FontEngine::TFontFamily> Families;  // by name
   bool Listed = false;
 };
 
@@ -90,53 +95,48 @@ TFallbacks& Fallbacks() {
   return *F;
 }
 
-// A face that has C, for a text in the family Own that lacks it: the one the desktop's font
-// configuration names for the character's script, else the first installed family (by name) that
-// has it, else Own (which draws its missing-glyph box).
-std::string FallbackFamily(const std::string& Own, const TLogFont& Font, char32_t C) {
+// A face that has C, for a text in the family Own that lacks it: the first installed family (by
+// name) of Own's kind (sans serif, serif, monospace) that has it, else of another kind, symbol and
+// decorative faces last; else Own (which draws its missing-glyph box). Qt's own fallback search
+// is not asked: it keeps font configuration patterns it never frees, and it finds nothing for a
+// script whose languages no face covers whole, where a face with some of their letters still
+// beats a box.
+std::string FallbackFamily(const std::string& Own, char32_t C) {
   TFallbacks& Fb = Fallbacks();
   QMutexLocker L(&Fb.Lock);
   const auto Key = std::make_pair(Own, C);
   if (auto It = Fb.Found.find(Key); It != Fb.Found.end()) return It->second;
-  std::string Face;
-  {
-    QFont F = FaceFont(Own, Font, kProbeEm);
-    F.setStyleStrategy(QFont::ForceOutline);  // merging on: the configured fallback for the script
-    QTextLayout Lay(QString::fromUcs4(&C, 1), F);
-    Lay.beginLayout();
-    Lay.createLine();
-    Lay.endLayout();
-    for (const QGlyphRun& R : Lay.glyphRuns()) {
-      const QRawFont Raw = R.rawFont();
-      if (Raw.supportsCharacter(C) && !Raw.familyName().isEmpty()) {
-        Face = Raw.familyName().toStdString();
+  if (!Fb.Listed) {
+    Fb.Families = FontEngine::InstalledFamilies();
+    std::sort(Fb.Families.begin(), Fb.Families.end(),
+              [](const FontEngine::TFontFamily& A, const FontEngine::TFontFamily& B) { return A.Name < B.Name; });
+    Fb.Listed = true;
+  }
+  int Kind = 0;
+  for (const FontEngine::TFontFamily& F : Fb.Families)
+    if (F.Name == Own) Kind = F.Family;
+  auto Has = [&](const std::string& Family) {
+    auto It = Fb.Probes.find(Family);
+    if (It == Fb.Probes.end()) {
+      QFont F(QString::fromStdString(Family));
+      F.setPixelSize(static_cast<int>(kProbeEm));
+      F.setStyleStrategy(QFont::StyleStrategy(QFont::ForceOutline | QFont::NoFontMerging));
+      It = Fb.Probes.emplace(Family, QRawFont::fromFont(F)).first;
+    }
+    return RealFace(It->second) && It->second.supportsCharacter(C);
+  };
+  std::string Face = Own;
+  bool Found = false;
+  for (int Pass = 0; Pass < 3 && !Found; ++Pass)
+    for (const FontEngine::TFontFamily& F : Fb.Families) {
+      const bool Symbol = F.Family >= 4;
+      const bool InPass = Pass == 0 ? F.Family == Kind && !Symbol : Pass == 1 ? F.Family != Kind && !Symbol : Symbol;
+      if (InPass && F.Name != Own && !QFontDatabase::isPrivateFamily(QString::fromStdString(F.Name)) && Has(F.Name)) {
+        Face = F.Name;
+        Found = true;
         break;
       }
     }
-  }
-  if (Face.empty()) {
-    // The configuration names a face by the languages it covers whole; a face that has only
-    // some of a language's characters is still better than a box.
-    if (!Fb.Listed) {
-      Fb.Families = QFontDatabase::families();
-      Fb.Listed = true;
-    }
-    for (const QString& Family : Fb.Families) {
-      if (QFontDatabase::isPrivateFamily(Family)) continue;
-      auto It = Fb.Probes.find(Family);
-      if (It == Fb.Probes.end()) {
-        QFont F(Family);
-        F.setPixelSize(static_cast<int>(kProbeEm));
-        F.setStyleStrategy(QFont::StyleStrategy(QFont::ForceOutline | QFont::NoFontMerging));
-        It = Fb.Probes.emplace(Family, QRawFont::fromFont(F)).first;
-      }
-      if (It->second.isValid() && It->second.supportsCharacter(C)) {
-        Face = Family.toStdString();
-        break;
-      }
-    }
-  }
-  if (Face.empty()) Face = Own;
   if (Fb.Found.size() >= 65536) Fb.Found.clear();  // a text of every character there is
   Fb.Found.emplace(Key, Face);
   return Face;
@@ -163,7 +163,7 @@ std::vector<TFaceRun> FaceRuns(const TLogFont& Font, const std::u16string& Text)
              OwnRaw.supportsCharacter(C))
       Face = Own;  // no face is looked for what is no character (a damaged file's noise)
     else
-      Face = FallbackFamily(Own, Font, C);
+      Face = FallbackFamily(Own, C);
     const bool Complex = NeedsShaping(C);
     if (Last && Last->Family == Face) {
       Runs.back().End = I + Units;
@@ -202,7 +202,7 @@ TShapedRun ShapeRun(const TFaceRun& Run, const TLogFont& Font, const std::u16str
 }
 
 void ForgetFallbackFaces() {
-  std::map<QString, QRawFont> Probes;  // released after the lock
+  std::map<std::string, QRawFont> Probes;  // released after the lock
   TFallbacks& Fb = Fallbacks();
   QMutexLocker L(&Fb.Lock);
   Probes.swap(Fb.Probes);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <cmath>
 #include <memory>
 
 #include "FontTestUtil.h"
@@ -387,5 +388,26 @@ TEST(QtPainterDCTest, CharactersTheFontLacksAreDrawnFromAFaceThatHasThemAsWideAs
         for (int Y = Base - 12; Y < Base; ++Y) InkAbove += Text.Black(X, Y) || qGray(Text.Img.pixel(X, Y)) < 128;
       EXPECT_GT(InkAbove, 10) << C.Name << " from " << From;
     }
+  }
+}
+
+// Text a damaged file may hold: controls, lone surrogates, code points that are no character,
+// private-use ones, marks with nothing to sit on, bidi controls. Each is measured and drawn
+// (no face is looked for what no face has).
+TEST(QtPainterDCTest, TextOfOddCodePointsIsMeasuredAndDrawn) {
+  REQUIRE_METRIC_FONTS();
+  const std::u16string Texts[] = {u"\u0001\u0008\u001f", u"\xd800" u"a" u"\xdc00", u"\u0378\u0379\ufdd0\uffff",
+                                  u"\ue000\uf8ff", u"\u0301\u0302a", u"\u202e\u05e9\u202c\u200f",
+                                  u"\U0001f600\U000e0001"};
+  TLogFont Font;
+  Font.Height = -20;
+  for (const std::u16string& T : Texts) {
+    const std::vector<double> A = FontEngine::Advances(Font, T);
+    ASSERT_EQ(A.size(), T.size());
+    for (double V : A) EXPECT_TRUE(std::isfinite(V) && V >= 0) << V;
+    TImageCanvas I(200, 40);
+    I.Dc.SelectFont(Font);
+    I.Dc.ExtTextOut(5, 5, 0, nullptr, T, nullptr);
+    I.Dc.End();
   }
 }
