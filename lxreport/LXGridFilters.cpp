@@ -1,6 +1,5 @@
 #include "lxreport/LXGridFilters.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -50,14 +49,6 @@ std::string TLXCommaSeparatedFilter::GetDescription() const { return "Comma sepa
 std::string TLXCommaSeparatedFilter::GetExtension() const { return "CSV"; }
 std::string TLXCommaSeparatedFilter::GetFilterName() const { return "Comma Separated"; }
 
-bool CSVTextNeedsGuard(const std::string& Text) {
-  if (Text.empty() || (Text[0] != '=' && Text[0] != '+' && Text[0] != '-' && Text[0] != '@')) return false;
-  // A signed amount stays a number, in the locale's notation or with a decimal point.
-  double Number = 0;
-  static const TFormatSettings Point = EnglishFormatSettings();
-  return !CellTextIsNumber(Text, FormatSettings(), Number) && !CellTextIsNumber(Text, Point, Number);
-}
-
 void TLXCommaSeparatedFilter::StorePage() {
   std::string Row;
   for (int L = 1; L <= LineCount(); ++L) {
@@ -65,7 +56,7 @@ void TLXCommaSeparatedFilter::StorePage() {
     for (int C = 1; C <= ColCount(); ++C) {
       Row += '"';
       const std::string Text = GetText(L, C);
-      if (CSVTextNeedsGuard(Text)) Row += '\'';
+      if (TextNeedsFormulaGuard(Text)) Row += '\'';
       for (char Ch : Text) {
         if (Ch == '"') Row += '"';
         Row += Ch;
@@ -121,6 +112,8 @@ void TLXHTMLDocumentFilter::StorePage() {
       const TFont* CellFont = nullptr;
       std::string Text = GetText(L, C, &CellFont);
       if (!Text.empty()) {
+        // A spreadsheet program opening the page runs a cell's formula as it does a CSV file's.
+        if (TextNeedsFormulaGuard(Text)) Text.insert(0, 1, '\'');
         Text = HtmlEscape(Text);
         std::string Attr;
         if (CellFont && ReportFont) {
@@ -176,49 +169,6 @@ void TLXXLSFilter::CloseStream() {
   Put16(B, 0x000A), Put16(B, 0);
   WriteString(B);
   TLXAbstractExportFilter::CloseStream();
-}
-
-bool CellTextIsNumber(const std::string& Text, const TFormatSettings& FS, double& Value) {
-  std::string Plain;  // sign, digits, '.', exponent: what from_chars reads
-  size_t I = 0;
-  const size_t N = Text.size();
-  if (I < N && (Text[I] == '-' || Text[I] == '+')) {
-    if (Text[I] == '-') Plain += '-';
-    ++I;
-  }
-  auto IsDigit = [&](size_t K) { return K < N && Text[K] >= '0' && Text[K] <= '9'; };
-  const size_t IntStart = I;
-  while (IsDigit(I)) Plain += Text[I++];
-  size_t Group = I - IntStart;
-  if (Group == 0) return false;
-  if (Text[IntStart] == '0' && Group > 1) return false;  // "007" is a code, not seven
-  bool Grouped = false;
-  while (I < N && Text[I] == FS.ThousandSeparator && FS.ThousandSeparator != FS.DecimalSeparator) {
-    if ((!Grouped && Group > 3) || Text[IntStart] == '0') return false;
-    size_t K = I + 1, Start = K;
-    while (IsDigit(K)) ++K;
-    if (K - Start != 3) return false;
-    Plain.append(Text, Start, 3);
-    Grouped = true;
-    Group = 3;
-    I = K;
-  }
-  if (I < N && Text[I] == FS.DecimalSeparator) {
-    Plain += '.';
-    ++I;
-    if (!IsDigit(I)) return false;
-    while (IsDigit(I)) Plain += Text[I++];
-  }
-  if (I < N && (Text[I] == 'e' || Text[I] == 'E')) {
-    Plain += 'e';
-    ++I;
-    if (I < N && (Text[I] == '-' || Text[I] == '+')) Plain += Text[I++];
-    if (!IsDigit(I)) return false;
-    while (IsDigit(I)) Plain += Text[I++];
-  }
-  if (I != N) return false;
-  const auto R = std::from_chars(Plain.data(), Plain.data() + Plain.size(), Value);
-  return R.ec == std::errc() && R.ptr == Plain.data() + Plain.size() && std::isfinite(Value);
 }
 
 void TLXXLSFilter::StorePage() {

@@ -7,6 +7,7 @@
 
 #include "lxreport/LXExportGrid.h"
 #include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/SpreadsheetText.h"
 
 // The separator every comma-separated filter writes; a TLXCSVFilter sets it to ",".
 extern char LXCSVSeparator;
@@ -69,15 +70,9 @@ private:
   int32_t FRow = 0;
 };
 
-// Whether a comma-separated cell gets a leading single quote: a text that starts with "=", "+",
-// "-" or "@" and is not a number (under the format settings or with a decimal point) opens as a
-// formula in spreadsheet programs.
-bool CSVTextNeedsGuard(const std::string& Text);
-
-// The number a cell text stands for under the format settings, read as a whole: an optional
-// sign, digits with thousands separators only between groups of three, an optional decimal
-// part and exponent. Leading zeros ("007") and any other text keep it a label.
-bool CellTextIsNumber(const std::string& Text, const TFormatSettings& FS, double& Value);
+// Whether a cell of the comma-separated and HTML exports gets a leading single quote
+// (TextNeedsFormulaGuard, platform/rtl/SpreadsheetText.h; CellTextIsNumber is there too).
+inline bool CSVTextNeedsGuard(const std::string& Text) { return TextNeedsFormulaGuard(Text); }
 
 // The last row (0-based) of a BIFF2 sheet: the format holds 16,384 rows.
 constexpr int32_t XLSMaxRow = 16383;

@@ -3,18 +3,20 @@
 # and running the libraries and programs needs (the compilers, CMake and Ninja, the development
 # packages of Qt 6, CUPS, SQLite, zlib, libjpeg, libdw and X11; the fonts, Qt translations and
 # desktop databases the programs use) and, without --build, of the tools the tests run (GoogleTest,
-# the CUPS scheduler and its PDF queue, the virtual X server and a window manager, LibreOffice, the
-# PDF, RTF, WMF and barcode readers, ccache); then of the packages named.
+# the CUPS scheduler and its PDF queue, the virtual X server and a window manager, LibreOffice's
+# word processor and spreadsheet, the PDF, RTF, WMF and barcode readers, ccache); then of the
+# packages named.
 # Never waits for a password: without root or password-less sudo it names the missing packages and
 # fails.
 set -euo pipefail
 BUILD_PKGS=(build-essential cmake ninja-build pkg-config binutils
             qt6-base-dev libgl-dev zlib1g-dev libjpeg-dev libsqlite3-dev libcups2-dev libdw-dev libelf-dev
             libx11-dev libxfixes-dev fonts-liberation fontconfig qt6-translations-l10n
+            fonts-dejavu-core fonts-droid-fallback fonts-wqy-microhei
             shared-mime-info desktop-file-utils)
 TEST_PKGS=(ccache libgtest-dev libgmock-dev
            poppler-utils qpdf emf2svg cups printer-driver-cups-pdf xvfb xauth
-           python3-xlrd unrtf libwmf-bin python3-aiosmtpd libreoffice-writer-nogui
+           python3-xlrd unrtf libwmf-bin python3-aiosmtpd libreoffice-writer-nogui libreoffice-calc-nogui
            python3
            xdotool x11-apps openbox wmctrl
            zint zbar-tools)

@@ -16,6 +16,7 @@
 #include <set>
 #include <tuple>
 
+#include "platform/graphics/FontFaces.h"
 #include "platform/graphics/GraphicsConsts.h"
 #include "platform/graphics/GraphicsInit.h"
 #include "platform/graphics/QtSupport.h"
@@ -38,6 +39,7 @@ struct TFaceKey {
 struct TMeasureFace {
   bool Valid = false;  // the face could be loaded
   double Em = 0;
+  double WidthScale = 1;  // a font of a given average width is measured wider or narrower
   TTextMetric Metric;
   bool Latin1Ready = false;
   std::array<double, 256> Latin1{};
@@ -188,6 +190,7 @@ std::shared_ptr<const TMeasureFace> MakeMeasureFace(const TLogFont& Font) {
   F->Valid = true;
   double WidthScale = 1;
   if (Font.Width > 0 && R.averageCharWidth() > 0) WidthScale = Font.Width / R.averageCharWidth();
+  F->WidthScale = WidthScale;
   TTextMetric& M = F->Metric;
   M.Ascent = static_cast<int>(std::lround(R.ascent()));
   M.Descent = static_cast<int>(std::lround(R.descent()));
@@ -200,8 +203,14 @@ std::shared_ptr<const TMeasureFace> MakeMeasureFace(const TLogFont& Font) {
   M.Italic = Font.Italic;
   QString All(256, Qt::Uninitialized);
   for (int C = 0; C < 256; ++C) All[C] = QChar(C);
-  QList<QPointF> Adv = R.advancesForGlyphIndexes(R.glyphIndexesForString(All), QRawFont::UseDesignMetrics);
-  if (Adv.size() == 256) {
+  const QList<quint32> Glyphs = R.glyphIndexesForString(All);
+  QList<QPointF> Adv = R.advancesForGlyphIndexes(Glyphs, QRawFont::UseDesignMetrics);
+  // The table serves only a face that has every printable character of it: another's are drawn
+  // from a fallback face, and measured there.
+  bool Whole = Glyphs.size() == 256;
+  for (int C = 0x20; Whole && C < 256; ++C)
+    if ((C < 0x7F || C >= 0xA0) && Glyphs[C] == 0) Whole = false;
+  if (Whole && Adv.size() == 256) {
     for (int C = 0; C < 256; ++C) F->Latin1[C] = Adv[C].x() * WidthScale;
     F->Latin1Ready = true;
   }
@@ -257,6 +266,7 @@ void FinalizeGraphics() {
   S.CellRatios.clear();
   S.MeasureFaces.clear();
   L.unlock();
+  QtSupport::ForgetFallbackFaces();
 }
 
 bool GraphicsInitialized() { return Initialized; }
@@ -267,11 +277,15 @@ void QtSupport::RequireGraphics() {
 }
 
 QRawFont QtSupport::RawFont(const TLogFont& Font, double PixelEm) {
+  return RawFace(FontEngine::MapFaceName(Font.FaceName), Font, PixelEm);
+}
+
+QRawFont QtSupport::RawFace(const std::string& Family, const TLogFont& Font, double PixelEm) {
   RequireGraphics();
   // Absurd heights (from damaged files) measure as the largest sane one.
   if (!(PixelEm > 0.01)) PixelEm = 0.01;
   if (PixelEm > 1e6) PixelEm = 1e6;
-  TFaceKey Key{FontEngine::MapFaceName(Font.FaceName), QtWeight(Font.Weight), Font.Italic, PixelEm};
+  TFaceKey Key{Family, QtWeight(Font.Weight), Font.Italic, PixelEm};
   std::map<TFaceKey, QRawFont>& Raw = ThreadFaces().Raw;
   auto It = Raw.find(Key);
   if (It != Raw.end()) return It->second;
@@ -311,6 +325,19 @@ bool FontEngine::FaceInstalled(const std::string& FaceName) {
   return UsedFamily(Family).compare(QString::fromStdString(Family), Qt::CaseInsensitive) == 0;
 }
 
+bool FontEngine::FaceInstalledFor(char32_t C) {
+  QtSupport::RequireGraphics();
+  TLogFont Font;
+  std::u16string Text;
+  if (C >= 0x10000) {
+    Text = {static_cast<char16_t>(0xD800 + ((C - 0x10000) >> 10)), static_cast<char16_t>(0xDC00 + (C & 0x3FF))};
+  } else {
+    Text = {static_cast<char16_t>(C)};
+  }
+  const std::vector<QtSupport::TFaceRun> Runs = QtSupport::FaceRuns(Font, Text);
+  return !Runs.empty() && QtSupport::RawFace(Runs[0].Family, Font, 64).supportsCharacter(C);
+}
+
 double FontEngine::EmHeight(const TLogFont& Font) {
   if (Font.Height < 0) return -static_cast<double>(Font.Height);
   if (Font.Height == 0) return 12;  // GDI's default font height
@@ -326,21 +353,34 @@ std::vector<double> FontEngine::Advances(const TLogFont& Font, const std::u16str
     for (size_t I = 0; I < Text.size(); ++I) Out[I] = Face.Latin1[Text[I]];
     return Out;
   }
-  const QRawFont R = QtSupport::RawFont(Font, Face.Em);
-  if (!R.isValid()) return Out;
-  QString S = QString::fromUtf16(Text.data(), static_cast<qsizetype>(Text.size()));
-  QList<quint32> Glyphs = R.glyphIndexesForString(S);
-  QList<QPointF> Adv = R.advancesForGlyphIndexes(Glyphs, QRawFont::UseDesignMetrics);
-  double WidthScale = 1;
-  if (Font.Width > 0 && R.averageCharWidth() > 0) WidthScale = Font.Width / R.averageCharWidth();
-  // Surrogate pairs give one glyph for two units: the second unit advances 0.
-  size_t G = 0;
-  for (size_t I = 0; I < Text.size() && G < static_cast<size_t>(Adv.size()); ++I) {
-    Out[I] = Adv[G].x() * WidthScale;
-    ++G;
-    if ((Text[I] & 0xFC00) == 0xD800 && I + 1 < Text.size()) ++I;
+  // Each run in the face that draws it; a shaped run as wide as drawn, shared among its
+  // characters as their own advances are.
+  for (const QtSupport::TFaceRun& Run : QtSupport::FaceRuns(Font, Text)) {
+    const QRawFont R = QtSupport::RawFace(Run.Family, Font, Face.Em);
+    if (!R.isValid()) continue;
+    const QString S = QString::fromUtf16(Text.data() + Run.Begin, static_cast<qsizetype>(Run.End - Run.Begin));
+    const QList<QPointF> Adv = R.advancesForGlyphIndexes(R.glyphIndexesForString(S), QRawFont::UseDesignMetrics);
+    // Surrogate pairs give one glyph for two units: the second unit advances 0.
+    double Sum = 0;
+    size_t G = 0;
+    for (size_t I = Run.Begin; I < Run.End && G < static_cast<size_t>(Adv.size()); ++I) {
+      Out[I] = Adv[G].x() * Face.WidthScale;
+      Sum += Out[I];
+      ++G;
+      if ((Text[I] & 0xFC00) == 0xD800 && I + 1 < Run.End) ++I;
+    }
+    if (Run.Complex && Sum > 0) {
+      const double Shaped = QtSupport::ShapeRun(Run, Font, Text).Width * Face.Em / QtSupport::ShapeEm * Face.WidthScale;
+      for (size_t I = Run.Begin; I < Run.End; ++I) Out[I] *= Shaped / Sum;
+    }
   }
   return Out;
+}
+
+bool QtSupport::OwnFaceHasLatin1(const TLogFont& Font, const std::u16string& Text) {
+  if (!AllLatin1(Text)) return false;
+  const TMeasureFace& Face = MeasureFace(Font);
+  return Face.Valid && Face.Latin1Ready;
 }
 
 TTextMetric FontEngine::Metrics(const TLogFont& Font) { return MeasureFace(Font).Metric; }

@@ -13,6 +13,8 @@ std::string MapFaceName(const std::string& FaceName);
 // Whether the face a Windows name maps to is installed (rather than stood in
 // for by another). A stand-in is drawn, and reported once on stderr.
 bool FaceInstalled(const std::string& FaceName);
+// Whether some installed face has the character (else it is drawn as the missing-glyph box).
+bool FaceInstalledFor(char32_t C);
 // Em height in logical units of a font (cell heights converted).
 double EmHeight(const TLogFont& Font);
 // Unrounded advance of each UTF-16 unit in logical units.

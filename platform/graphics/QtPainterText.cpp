@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "platform/graphics/FontEngine.h"
+#include "platform/graphics/FontFaces.h"
 #include "platform/graphics/QtPainterImpl.h"
 #include "platform/graphics/QtSupport.h"
 
@@ -151,24 +152,55 @@ void TQtPainterDC::ExtTextOut(int X, int Y, uint32_t Options, const TRect* R, co
     // Outlines beyond this size overflow the rasteriser (and no page has them).
     double Reach = Em * std::max(std::hypot(F.Glyph.m11(), F.Glyph.m12()), std::hypot(F.Glyph.m21(), F.Glyph.m22()));
     if (Raw.isValid() && Em > 0.2 && Reach < 4096) {
-      QString Str = QString::fromUtf16(Text.data(), static_cast<qsizetype>(Text.size()));
-      QList<quint32> Glyphs = Raw.glyphIndexesForString(Str);
-      QList<QPointF> Pos;
-      Pos.reserve(Glyphs.size());
-      for (size_t I = 0; I < Text.size(); ++I) {
-        bool Low = (Text[I] & 0xFC00) == 0xDC00 && I > 0 && (Text[I - 1] & 0xFC00) == 0xD800;
-        QPointF At = F.InGlyph(OnPixel(Xoff + Start[I]), Yoff);
-        if (std::abs(At.x()) > 1e7 || std::abs(At.y()) > 1e7) break;  // the rasteriser's fixed point ends there
-        if (!Low) Pos.push_back(At);
-      }
-      Glyphs.resize(std::min(Glyphs.size(), Pos.size()));
-      Pos.resize(Glyphs.size());
-      QGlyphRun Run;
-      Run.setRawFont(Raw);
-      Run.setGlyphIndexes(Glyphs);
-      Run.setPositions(Pos);
       P.setPen(ToQColor(S.TextColor));
-      P.drawGlyphRun(QPointF(0, 0), Run);
+      const double EmPx = std::clamp(Em, 1.0, 4096.0);
+      // The rasteriser's fixed point ends at 1e7: a glyph beyond is not drawn, nor any after it.
+      auto Near = [](const QPointF& At) { return std::abs(At.x()) <= 1e7 && std::abs(At.y()) <= 1e7; };
+      const std::string Own = FontEngine::MapFaceName(S.Font.FaceName);
+      // Each run from the face that has its characters; a simple run glyph by glyph at the
+      // characters' places, a shaped one (bidi, joined forms, marks) as a whole across its span.
+      for (const QtSupport::TFaceRun& Run : QtSupport::FaceRuns(S.Font, Text)) {
+        if (Run.Complex) {
+          const QtSupport::TShapedRun Shaped = QtSupport::ShapeRun(Run, S.Font, Text);
+          if (!(Shaped.Width > 0)) continue;
+          const double Along = (Start[Run.End] - Start[Run.Begin]) / Shaped.Width;  // logical units per shaped unit
+          const double Across = EmPx / QtSupport::ShapeEm;                          // glyph pixels per shaped unit
+          const double From = OnPixel(Xoff + Start[Run.Begin]);
+          for (QGlyphRun G : Shaped.Glyphs) {
+            QRawFont GlyphFace = G.rawFont();
+            GlyphFace.setPixelSize(EmPx);
+            QList<QPointF> Pos = G.positions();
+            bool Far = false;
+            for (QPointF& At : Pos) {
+              At = F.InGlyph(From + At.x() * Along, Yoff) + QPointF(0, At.y() * Across);
+              Far = Far || !Near(At);
+            }
+            if (Far) continue;
+            G.setRawFont(GlyphFace);
+            G.setPositions(Pos);
+            P.drawGlyphRun(QPointF(0, 0), G);
+          }
+          continue;
+        }
+        const QRawFont Face = Run.Family == Own ? Raw : QtSupport::RawFace(Run.Family, S.Font, EmPx);
+        const QString Str = QString::fromUtf16(Text.data() + Run.Begin, static_cast<qsizetype>(Run.End - Run.Begin));
+        QList<quint32> Glyphs = Face.glyphIndexesForString(Str);
+        QList<QPointF> Pos;
+        Pos.reserve(Glyphs.size());
+        for (size_t I = Run.Begin; I < Run.End; ++I) {
+          bool Low = (Text[I] & 0xFC00) == 0xDC00 && I > 0 && (Text[I - 1] & 0xFC00) == 0xD800;
+          QPointF At = F.InGlyph(OnPixel(Xoff + Start[I]), Yoff);
+          if (!Near(At)) break;
+          if (!Low) Pos.push_back(At);
+        }
+        Glyphs.resize(std::min(Glyphs.size(), Pos.size()));
+        Pos.resize(Glyphs.size());
+        QGlyphRun GlyphRun;
+        GlyphRun.setRawFont(Face);
+        GlyphRun.setGlyphIndexes(Glyphs);
+        GlyphRun.setPositions(Pos);
+        P.drawGlyphRun(QPointF(0, 0), GlyphRun);
+      }
       double Thick = std::max(1.0, Raw.lineThickness()) / Sy;
       if (S.Font.Underline) {
         double At = Yoff + Raw.underlinePosition() / Sy;

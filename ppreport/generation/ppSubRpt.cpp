@@ -696,7 +696,12 @@ void TppSubReport::SectionStep() {
     FCompleted = false;
     ChangeEngineState(esSectionOpened, true);
     B->SetPrintingSection(true);
-    if (B->GetSpaceUsed() > 0 || PE->SpaceUsed() > 0 || !FBandSectionsOnly) return;  // begins on the next page
+    // Begins on the next page when anything has printed on this one. The engine's space used
+    // starts at its page's top margin, not at 0; the band's other objects count where they print,
+    // not on the page after theirs when the band goes on there.
+    const int32_t PageTop = PE->Page() && PE->Page()->PageDef() ? PE->Page()->PageDef()->mmMarginTop() : 0;
+    const bool OthersHere = !FBandSectionsOnly && !B->GetPartialGeneration();
+    if (B->GetSpaceUsed() > 0 || PE->SpaceUsed() > PageTop || OthersHere) return;
     if (ME->AbsolutePageNo() == 1 && Main->AbsolutePageCount() > 1) MustStart = FChildRun = false;
   }
   if (MustStart) {

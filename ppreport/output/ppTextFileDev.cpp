@@ -7,6 +7,7 @@
 #include "ppreport/core/ppLanguage.h"
 #include "ppreport/core/ppPage.h"
 #include "ppreport/core/ppUtils.h"
+#include "platform/rtl/SpreadsheetText.h"
 
 namespace {
 constexpr char CrLf[] = "\r\n";
@@ -111,6 +112,9 @@ void TppTextFileDevice::WritePage(TppPage& Page) {
       // A line break or tab inside a fixed-length field would split its record.
       if (FTextFileType == ftFixedLength)
         Text = PadText(ppBlankControlCharacters(Text), Field.SaveLength(), Field.Alignment());
+      // A spreadsheet program opens comma and tab files, and would run a text that looks like a
+      // formula: such a text goes behind a single quote, as the band library's CSV export writes it.
+      if (Delimiter && TextNeedsFormulaGuard(Text)) Text.insert(0, 1, '\'');
       if (Delimiter) Text = ppQuoteField(Text, Delimiter);
       if (OnSaveText) OnSaveText(this, Field.Component(), Text);
       FFirstFieldOfPage = false;

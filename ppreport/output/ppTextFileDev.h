@@ -5,7 +5,9 @@
 // TppTextFileDevice ("TextFile") writes the texts a report marked for saving as delimited records:
 // one line per band save number, fields by component save number, separated by commas or tabs,
 // padded to fixed lengths (control characters as blanks), or left to the OnSaveText handler
-// (ftCustom). Comma and tab files quote as RFC 4180 does, so that any CSV reader gets the fields back.
+// (ftCustom). Comma and tab files quote as RFC 4180 does, so that any CSV reader gets the fields back;
+// a text a spreadsheet program would run as a formula ("=SUM(A1:A2)") is written behind a single
+// quote (TextNeedsFormulaGuard, platform/rtl/SpreadsheetText.h).
 //
 // TppReportTextFileDevice ("ReportTextFile") puts every text at the row and column its position
 // falls into on a character grid (80 x 66 by default), so the file looks like the page printed on

@@ -3,7 +3,10 @@
 // processor, PDF through poppler.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <sstream>
 
 #include "lxreport/LXBands.h"
@@ -166,4 +169,66 @@ TEST_F(LXExportRunTest, AWordProcessorOpensTheRtfOnTheReportsPages) {
   TLXRTFExportFilter F(File);
   Export(F, 8 * 54);
   EXPECT_EQ(WordProcessorPages(File, Temp), ReportPages);
+}
+
+namespace {
+// A file opened by the spreadsheet program (LibreOffice Calc, headless, with a profile of its own)
+// through the import filter given and saved as comma-separated text: its cells as Calc shows them.
+std::vector<std::string> SpreadsheetCells(const std::string& File, const std::string& Import, TTestTempFiles& Temp) {
+  const std::filesystem::path Dir = Temp.Path("calc");
+  std::filesystem::create_directories(Dir);
+  RunCommand("cd '" + Dir.string() + "' && HOME='" + Dir.string() + "' timeout 300 soffice -env:UserInstallation=file://" +
+             Dir.string() + "/profile --headless --infilter='" + Import +
+             "' --convert-to 'csv:Text - txt - csv (StarCalc):9,34,76' --outdir '" + Dir.string() + "' '" + File +
+             "' >/dev/null 2>&1");
+  std::vector<std::string> Cells;
+  for (const std::string& Line : Lines(ReadAll((Dir / std::filesystem::path(File).stem()).string() + ".csv"))) {
+    std::istringstream Row(Line);
+    for (std::string Cell; std::getline(Row, Cell, '\t');)
+      if (!Cell.empty()) Cells.push_back(Cell);
+  }
+  std::filesystem::remove_all(Dir);
+  return Cells;
+}
+}  // namespace
+
+// Labels whose texts look like formulas, exported by a real run to every grid export and opened by
+// the spreadsheet program: each cell holds the text (a guarded one behind its single quote), never
+// the formula's result or its error; numbers stay numbers.
+TEST_F(LXExportRunTest, NoGridExportRunsAFormulaInTheSpreadsheetProgram) {
+  ASSERT_TRUE(HaveTool("soffice")) << "LibreOffice is installed by scripts/deps.sh";
+  const std::vector<std::string> Texts = {"=SUM(A1:A2)", "=1+1", "+1+1", "-1+2", "@A1", "-12.5"};
+  const std::vector<std::string> Guarded = {"'=SUM(A1:A2)", "'=1+1", "'+1+1", "'-1+2", "'@A1", "-12.5"};
+  // The city column says the texts instead (the last label made).
+  TLXLabel* City = nullptr;
+  for (int I = 0; I < Form.ComponentCount(); ++I)
+    if (auto* L = dynamic_cast<TLXLabel*>(Form.Components(I))) City = L;
+  ASSERT_NE(City, nullptr);
+  City->OnPrint = [&](TObject*, std::string& Value) { Value = Texts[(Record - 1) % Texts.size()]; };
+  struct Case {
+    const char* File;
+    const char* Import;
+    std::function<std::unique_ptr<TLXExportFilter>(const std::string&)> Make;
+    std::vector<std::string> Want;
+  } Cases[] = {
+      {"list.csv", "Text - txt - csv (StarCalc):44,34,76",
+       [](const std::string& F) { return std::make_unique<TLXCommaSeparatedFilter>(F); }, Guarded},
+      {"list.htm", "HTML (StarCalc)", [](const std::string& F) { return std::make_unique<TLXHTMLDocumentFilter>(F); },
+       Guarded},
+      // Spreadsheet text cells are labels, which the program never evaluates.
+      {"list.xls", "MS Excel 95", [](const std::string& F) { return std::make_unique<TLXXLSFilter>(F); },
+       {"=SUM(A1:A2)", "=1+1", "+1+1", "-1+2", "@A1", "-12.5"}},
+  };
+  for (const Case& C : Cases) {
+    const std::string File = Temp.Path(C.File);
+    {
+      std::unique_ptr<TLXExportFilter> F = C.Make(File);
+      Export(*F, static_cast<int>(Texts.size()));
+    }
+    // Each row: the name, the amount, the text.
+    std::vector<std::string> Got;
+    const std::vector<std::string> Cells = SpreadsheetCells(File, C.Import, Temp);
+    for (size_t I = 2; I < Cells.size(); I += 3) Got.push_back(Cells[I]);
+    EXPECT_EQ(Got, C.Want) << C.File;
+  }
 }

@@ -3,6 +3,8 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QString>
+#include <algorithm>
 #include <filesystem>
 
 #include "lxreport/LXError.h"
@@ -74,6 +76,39 @@ TEST_F(LXPDFPagesTest, ALoadedReportFileBecomesAPdfOfItsPagesWithTextAndEmbedded
     // Only the glyphs used travel (a whole face is some 400 KB; Qt does not mark subsets by name).
     EXPECT_LT(std::filesystem::file_size(Pdf), 64u * 1024);
   }
+}
+
+// Lines in scripts Arial's stand-in lacks: each is drawn from a face that has its characters and
+// stays text that a reader gets back, beside the Latin words of the same line.
+TEST_F(LXPDFPagesTest, CharactersTheNamedFontLacksComeFromAFaceThatHasThem) {
+  REQUIRE_METRIC_FONTS();
+  REQUIRE_SCRIPT_FONTS();
+  const std::vector<std::string> Lines = {"Hebraico: שלום עולם", "Árabe: مرحبا بالعالم", "Japonês: 日本語のテキスト",
+                                          "Coreano: 한국어 텍스트"};
+  std::string Pdf = TempFiles.Path("scripts.pdf");
+  TLXPrinter P;
+  P.SetPaperSize(TLXPaperSize::A4);
+  P.BeginDoc();
+  P.NewPage();
+  TCanvas& C = *P.Canvas();
+  C.Font().SetName("Arial");
+  C.Font().SetSize(14);
+  for (size_t I = 0; I < Lines.size(); ++I) C.TextOut(P.XPos(200), P.YPos(200 + 100 * static_cast<int>(I)), Lines[I]);
+  P.EndDoc();
+  ExportPagesToPDF(P, Pdf);
+  // Joined Arabic letters come back as their presentation forms, which compatibility
+  // normalisation takes back to the letters.
+  const std::string Text = QString::fromStdString(PdfText(Pdf, 1)).normalized(QString::NormalizationForm_KC).toStdString();
+  for (const char* Word : {"Hebraico:", "Árabe:", "Japonês:", "Coreano:", "日本語のテキスト", "한국어 텍스트"})
+    EXPECT_NE(Text.find(Word), std::string::npos) << Word << " in:\n" << Text;
+  // Right-to-left words come back in either order of their letters, as readers differ there.
+  auto HasEither = [&](const std::string& Word) {
+    QString W = QString::fromStdString(Word);
+    std::reverse(W.begin(), W.end());
+    return Text.find(Word) != std::string::npos || Text.find(W.toStdString()) != std::string::npos;
+  };
+  for (const char* Word : {"שלום", "עולם", "مرحبا", "بالعالم"}) EXPECT_TRUE(HasEither(Word)) << Word << " in:\n" << Text;
+  EXPECT_EQ(QpdfProblems(Pdf), "");
 }
 
 TEST(LXPDFPaperTest, AStoredPageFrameStandsForTheWholeMillimetresThatGiveItsPixels) {

@@ -10,3 +10,12 @@
   ASSERT_TRUE(FontEngine::FaceInstalled("Arial") && FontEngine::FaceInstalled("Times New Roman") &&     \
               FontEngine::FaceInstalled("Courier New"))                                                  \
       << "this test needs exact font metrics: install fonts-liberation"
+
+// Tests of text in other scripts need an installed face for each: Hebrew and Arabic, Japanese kana and
+// ideographs, Korean syllables. Without one such a test fails and says what to install.
+#define REQUIRE_SCRIPT_FONTS()                                                                            \
+  ASSERT_TRUE(FontEngine::FaceInstalledFor(U'\u05e9') && FontEngine::FaceInstalledFor(U'\u0645') &&      \
+              FontEngine::FaceInstalledFor(U'\u30c6') && FontEngine::FaceInstalledFor(U'\u65e5') &&      \
+              FontEngine::FaceInstalledFor(U'\ud55c'))                                                    \
+      << "this test needs faces for Hebrew, Arabic, Japanese and Korean: install fonts-dejavu-core, "     \
+         "fonts-droid-fallback and fonts-wqy-microhei (scripts/deps.sh)"

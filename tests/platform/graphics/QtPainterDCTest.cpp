@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <cmath>
 #include <memory>
 
 #include "FontTestUtil.h"
@@ -339,5 +340,74 @@ TEST(QtPainterDCTest, TextSqueezedAThousandfoldIsLeftOut) {
     T.Dc.ExtTextOut(0, 0, 0, nullptr, u"Relat\u00f3rio Mensal", nullptr);
     T.Dc.End();
     EXPECT_EQ(T.Inked().Right, 0) << Escapement;
+  }
+}
+
+// Lines in scripts Arial's stand-in lacks, in a 20-pixel Arial on the screen: drawn from a face that
+// has their characters, not as the missing-glyph boxes that as many characters of no face give, and
+// as wide as measured (right-to-left and joined runs included).
+TEST(QtPainterDCTest, CharactersTheFontLacksAreDrawnFromAFaceThatHasThemAsWideAsMeasured) {
+  REQUIRE_METRIC_FONTS();
+  REQUIRE_SCRIPT_FONTS();
+  EXPECT_FALSE(FontEngine::FaceInstalledFor(0x378)) << "no face has what is no character";
+  struct Case {
+    const char* Name;
+    const char* Text;
+  } Cases[] = {{"Hebrew", "שלום עולם"},          {"Arabic", "مرحبا بالعالم"},
+               {"Japanese", "日本語のテキスト"}, {"Korean", "한국어 텍스트"},
+               {"LatinAndHebrew", "Nome: שלום"}, {"ArabicWithDigits", "العدد 123"}};
+  for (const Case& C : Cases) {
+    auto Draw = [](const std::string& Text, TImageCanvas& T) {
+      T.Canvas.Font().SetName("Arial");
+      T.Canvas.Font().SetHeight(-20);
+      T.Canvas.Brush().SetStyle(bsClear);
+      T.Canvas.TextOut(10, 10, Text);
+      const int W = T.Canvas.TextWidth(Text);
+      T.Dc.End();
+      return W;
+    };
+    // The same line with U+0378, no character at all, for each letter Arial lacks: every face
+    // draws its box for it.
+    QString Line = QString::fromUtf8(C.Text);
+    for (QChar& Ch : Line)
+      if (Ch.unicode() >= 0x590) Ch = QChar(0x378);
+    const std::string Boxes = Line.toStdString();
+    TImageCanvas Text(400, 50), Box(400, 50);
+    const int Width = Draw(C.Text, Text);
+    Draw(Boxes, Box);
+    const TRect Ink = Text.Inked();
+    ASSERT_LT(Ink.Left, Ink.Right) << C.Name << ": nothing drawn";
+    EXPECT_FALSE(Text.Img == Box.Img) << C.Name << " is drawn as boxes";
+    EXPECT_NEAR(Ink.Left, 10, 3) << C.Name;
+    EXPECT_NEAR(Ink.Right, 10 + Width, 3) << C.Name;
+    // The glyphs stand on the line: ink above the baseline (at 10 plus the ascent) in each half.
+    const int Base = 10 + Text.Canvas.TextMetrics().Ascent;
+    for (const auto& [From, To] : {std::pair{10, 10 + Width / 2}, std::pair{10 + Width / 2, 10 + Width}}) {
+      int InkAbove = 0;
+      for (int X = From; X < To; ++X)
+        for (int Y = Base - 12; Y < Base; ++Y) InkAbove += Text.Black(X, Y) || qGray(Text.Img.pixel(X, Y)) < 128;
+      EXPECT_GT(InkAbove, 10) << C.Name << " from " << From;
+    }
+  }
+}
+
+// Text a damaged file may hold: controls, lone surrogates, code points that are no character,
+// private-use ones, marks with nothing to sit on, bidi controls. Each is measured and drawn
+// (no face is looked for what no face has).
+TEST(QtPainterDCTest, TextOfOddCodePointsIsMeasuredAndDrawn) {
+  REQUIRE_METRIC_FONTS();
+  const std::u16string Texts[] = {u"\u0001\u0008\u001f", u"\xd800" u"a" u"\xdc00", u"\u0378\u0379\ufdd0\uffff",
+                                  u"\ue000\uf8ff", u"\u0301\u0302a", u"\u202e\u05e9\u202c\u200f",
+                                  u"\U0001f600\U000e0001"};
+  TLogFont Font;
+  Font.Height = -20;
+  for (const std::u16string& T : Texts) {
+    const std::vector<double> A = FontEngine::Advances(Font, T);
+    ASSERT_EQ(A.size(), T.size());
+    for (double V : A) EXPECT_TRUE(std::isfinite(V) && V >= 0) << V;
+    TImageCanvas I(200, 40);
+    I.Dc.SelectFont(Font);
+    I.Dc.ExtTextOut(5, 5, 0, nullptr, T, nullptr);
+    I.Dc.End();
   }
 }

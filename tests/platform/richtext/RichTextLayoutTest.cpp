@@ -827,3 +827,38 @@ TEST(RichTextLayoutTest, PicturesInShapesObjectsAndBitmapsAreDrawn) {
   EXPECT_EQ(Img.pixel(0, 1), qRgb(0, 0, 255));
   EXPECT_EQ(Img.pixel(1, 1), qRgb(0, 255, 0));
 }
+
+// Words in scripts Arial's stand-in lacks, in rich text on the screen: drawn from a face that has
+// their characters, not as the boxes that as many characters of no face give.
+TEST(RichTextLayoutTest, CharactersTheFontLacksAreDrawnFromAFaceThatHasThem) {
+  REQUIRE_METRIC_FONTS();
+  REQUIRE_SCRIPT_FONTS();
+  auto Draw = [](const std::string& Words) {
+    TRichEdit E = Loaded("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs40 " + Words + "\\par}");
+    QImage Img(300, 60, QImage::Format_RGB32);
+    Img.fill(Qt::white);
+    {
+      TQtPainterDC Dc(&Img, 96, 96);
+      Format(E, Dc, 0, -1, TRect{0, 0, 4000, 800}, true);
+    }
+    return Img;
+  };
+  struct Case {
+    const char* Name;
+    const char* Words;  // \uN of each character (signed 16 bits, as RTF writes them)
+    int Count;
+  } Cases[] = {{"Hebrew", "\\u1513?\\u1500?\\u1493?\\u1501?", 4},
+               {"Arabic", "\\u1605?\\u1585?\\u1581?\\u1576?\\u1575?", 5},
+               {"Japanese", "\\u26085?\\u26412?\\u-30050?", 3},
+               {"Korean", "\\u-10916?\\u-21139?\\u-15180?", 3}};
+  for (const Case& C : Cases) {
+    std::string Boxes;
+    for (int I = 0; I < C.Count; ++I) Boxes += "\\u888?";  // U+0378: no character at all
+    const QImage Text = Draw(C.Words), Box = Draw(Boxes);
+    int Ink = 0;
+    for (int Y = 0; Y < Text.height(); ++Y)
+      for (int X = 0; X < Text.width(); ++X) Ink += qGray(Text.pixel(X, Y)) < 128;
+    EXPECT_GT(Ink, 30) << C.Name;
+    EXPECT_FALSE(Text == Box) << C.Name << " is drawn as boxes";
+  }
+}

@@ -346,6 +346,82 @@ TEST_P(SectionAtFoot, FollowsOnItsOwnPages) {
 
 INSTANTIATE_TEST_SUITE_P(SummaryBand, SectionAtFoot, ::testing::Values(70 * mm - 1, 70 * mm, 71 * mm));
 
+// A section whose band lands on the page's foot (10 mm above it, its own height, or just at it), a
+// micrometre above or below: beside the sale's name in the detail band, alone in a group footer
+// below the name, alone in the summary below the name. The name prints where its band begins; the
+// section's rows begin on the page right after the name's, and no page is left blank.
+enum TSectionBand { sbDetailBesideName, sbDetailBelowName, sbGroupFooterAlone, sbSummaryAlone };
+struct TSectionFootCase {
+  TSectionBand Kind;
+  int32_t HostTop;  // where the section's band would begin on page 1, below the top margin
+};
+
+class SectionBandAtFoot : public AtFoot, public ::testing::WithParamInterface<TSectionFootCase> {};
+
+TEST_P(SectionBandAtFoot, BeginsOnThePageAfterTheNameWithNoBlankPage) {
+  const TSectionFootCase C = GetParam();
+  Report->SetPageLimit(8);
+  Data({3}, false);
+  // The name's band is 10 mm; the section's band follows it unless it is that band.
+  const bool InDetail = C.Kind == sbDetailBesideName || C.Kind == sbDetailBelowName;
+  const int32_t NameTop = InDetail ? C.HostTop : C.HostTop - 10 * mm;
+  Band<TppTitleBand>(NameTop);
+  TppBand* Master = Band<TppDetailBand>(10 * mm);
+  Field<TppDBText>(Master, "Name", 0);
+  TppBand* Host = Master;
+  if (C.Kind == sbGroupFooterAlone) {
+    auto* G = new TppGroup(&Form);
+    G->SetReport(Report);
+    G->SetBreakName("Region");
+    G->SetDataPipeline(Pipe);
+    Report->CreateMissingBands();
+    Host = Report->GetGroupFooterBand(G->GetGroupNo());
+    Report->GetGroupHeaderBand(G->GetGroupNo())->ChangeHeight(0);
+    Host->ChangeHeight(10 * mm);
+  } else if (C.Kind == sbSummaryAlone) {
+    Host = Band<TppSummaryBand>(10 * mm);
+  }
+  auto* S = new TppSubReport(&Form);
+  S->SetBand(Host);
+  S->SetBounds(C.Kind == sbDetailBesideName ? 30 * mm : 0, C.Kind == sbDetailBelowName ? 5 * mm : 0, 50 * mm, 5 * mm);
+  S->CreateReport(Report);
+  S->SetDataPipeline(Items);
+  S->SetPrintBehavior(pbSection);
+  TppBand* Rows_ = ChildBand(S, btDetail, "Item");
+  ASSERT_NO_THROW(Run());
+  // The name prints once, on page 1 where it fits there (the page is 80 mm tall below its 10 mm
+  // margin) and else at the top of page 2; the rows follow on the next page.
+  const TPlaced Got = Placed({Master, Rows_});
+  auto Name = std::find_if(Got.begin(), Got.end(), [](const auto& P) { return std::get<1>(P) == "n1"; });
+  ASSERT_NE(Name, Got.end());
+  const int NamePage = std::get<0>(*Name);
+  const int32_t NameBandHeight = InDetail ? 5 * mm : 10 * mm;
+  if (NameTop + NameBandHeight <= 80 * mm) EXPECT_EQ(1, NamePage);
+  if (NameTop >= 80 * mm - 1) EXPECT_EQ(2, NamePage);
+  TPlaced Want = ItemsAt(NamePage + 1, 10);
+  Want.emplace_back(NamePage, "n1", NamePage == 1 ? (10 * mm + NameTop) / mm : 10);
+  std::sort(Want.begin(), Want.end());
+  EXPECT_EQ(Want, Got);
+  EXPECT_EQ(NamePage + 1, PageCount());
+}
+
+std::vector<TSectionFootCase> SectionFootCases() {
+  std::vector<TSectionFootCase> Cases;
+  for (const TSectionBand Kind : {sbDetailBesideName, sbDetailBelowName, sbGroupFooterAlone, sbSummaryAlone})
+    for (const int32_t Top : {70 * mm - 1, 70 * mm, 70 * mm + 1, 75 * mm - 1, 75 * mm, 75 * mm + 1, 80 * mm - 1, 80 * mm,
+                              80 * mm + 1})
+      // A title taller than the page cannot push the master band beyond it.
+      if (Kind == sbGroupFooterAlone || Kind == sbSummaryAlone || Top <= 80 * mm) Cases.push_back({Kind, Top});
+  return Cases;
+}
+
+std::string SectionFootName(const ::testing::TestParamInfo<TSectionFootCase>& I) {
+  static const char* const Kinds[] = {"DetailBesideName", "DetailBelowName", "GroupFooterAlone", "SummaryAlone"};
+  return std::string(Kinds[I.param.Kind]) + "_At" + std::to_string(I.param.HostTop);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachBand, SectionBandAtFoot, ::testing::ValuesIn(SectionFootCases()), SectionFootName);
+
 // A section in the detail band, alone or beside a label (at its side, above it, below it, made
 // before or after it), the band at the page's top or below a title: each sale's items print on
 // section pages of their own, and the label on the page where its band begins, before them.

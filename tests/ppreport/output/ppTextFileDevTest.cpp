@@ -117,6 +117,35 @@ TEST(ppTextFileDevTest, DelimitedFilesByteForByte) {
   EXPECT_EQ(Rows, ReadWithCsv(Tab, "\t"));
 }
 
+// Comma and tab files are opened by spreadsheet programs: a text that would run there as a formula
+// is written behind a single quote; numbers, signed ones too, stay as they are. Fixed-length and
+// custom files are no spreadsheet's and keep every text.
+TEST(ppTextFileDevTest, TextsThatWouldRunAsFormulasAreGuardedInDelimitedFiles) {
+  TTestTempFiles Temp;
+  auto Fill = [](int, TppPage& Page) {
+    AddField(Page, 1, 1, "=SUM(A1:A2)");
+    AddField(Page, 1, 2, "@A1");
+    AddField(Page, 1, 3, "-12.5");
+    AddField(Page, 1, 4, "+55 11 5555-0000");
+  };
+  struct {
+    TppFileType Type;
+    const char* Expected;
+  } Cases[] = {{ftComma, "'=SUM(A1:A2),'@A1,-12.5,\"'+55 11 5555-0000\""},
+               {ftTab, "'=SUM(A1:A2)\t'@A1\t-12.5\t'+55 11 5555-0000"},
+               {ftCustom, "=SUM(A1:A2)@A1-12.5+55 11 5555-0000"}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Type);
+    const std::string File = Temp.Path("formulas.txt");
+    TPageSource Source(1, nullptr, Fill);
+    TppTextFileDevice Device(nullptr);
+    Device.SetTextFileType(C.Type);
+    Device.SetFileName(File);
+    RequestPagesFrom(Device, Source);
+    EXPECT_EQ(C.Expected, ReadText(File));
+  }
+}
+
 TEST(ppTextFileDevTest, QuoteTable) {
   EXPECT_EQ("plain", ppQuoteField("plain", ','));
   EXPECT_EQ("\"a b\"", ppQuoteField("a b", ','));

@@ -10,6 +10,7 @@
 #include "ppreport/output/ppTextSearchOccurrence.h"
 #include "ppreport/output/ppViewr.h"
 #include "tests/ppreport/output/ppBarCodePages.h"
+#include "tests/platform/graphics/FontTestUtil.h"
 #include "tests/ppreport/output/ppDeviceTestSupport.h"
 
 using namespace ppdevtest;
@@ -93,6 +94,60 @@ TEST(ppViewrTest, PageImageAtTwoZooms) {
     const TRect R = Device.Page()->GetDrawCommand(0)->GetDrawRect();
     EXPECT_EQ(L + static_cast<int>(Round(Inch * Device.ScaleX())), R.Left);
     EXPECT_EQ(static_cast<int>(Round(Inch * Device.ScaleX())), R.Width());
+  }
+}
+
+// Lines in scripts Arial's stand-in lacks on the screen device's page: drawn from a face that has
+// their characters (ink in every line), not as the boxes that as many characters of no face give.
+TEST(ppViewrTest, CharactersTheFontLacksAreDrawnFromAFaceThatHasThem) {
+  REQUIRE_SCRIPT_FONTS();
+  const std::vector<std::string> Lines = {"שלום עולם", "مرحبا بالعالم", "日本語のテキスト", "한국어 텍스트"};
+  auto PageImage = [](const std::vector<std::string>& Texts, int& Left, int& Top) {
+    TFakeView View;
+    TppScreenDevice Device(&View);
+    TPageSource Source(1, nullptr, [&](int, TppPage& Page) {
+      for (size_t I = 0; I < Texts.size(); ++I) {
+        auto* T = new TppDrawText(nullptr);
+        TFont F;
+        F.SetName("Arial");
+        F.SetSize(12);
+        T->SetFont(&F);
+        T->SetText(Texts[I]);
+        T->SetLeft(5000);
+        T->SetTop(5000 + static_cast<int32_t>(I) * 8000);
+        T->SetWidth(60000);
+        T->SetHeight(6000);
+        T->SetPage(&Page);
+      }
+    });
+    RequestPagesFrom(Device, Source);
+    Left = Device.PageLeft(), Top = Device.PageTop();
+    return ImageOf(Device.Bitmap());
+  };
+  std::vector<std::string> Boxes;
+  for (const std::string& L : Lines) {
+    // The same line with U+0378, no character at all, for each letter Arial lacks.
+    QString B = QString::fromStdString(L);
+    for (QChar& Ch : B)
+      if (Ch.unicode() >= 0x590) Ch = QChar(0x378);
+    Boxes.push_back(B.toStdString());
+  }
+  int Left = 0, Top = 0, BoxLeft = 0, BoxTop = 0;
+  const QImage Text = PageImage(Lines, Left, Top), Box = PageImage(Boxes, BoxLeft, BoxTop);
+  ASSERT_EQ(Text.size(), Box.size());
+  const int Ppi = ScreenPixelsPerInch();
+  auto Px = [Ppi](int32_t Microns) { return static_cast<int>(Microns * static_cast<int64_t>(Ppi) / 25400); };
+  for (size_t I = 0; I < Lines.size(); ++I) {
+    // The line's box on the screen: ink there, and not the boxes' ink.
+    const int Y0 = Top + Px(5000 + static_cast<int32_t>(I) * 8000), Y1 = Y0 + Px(6000);
+    int Ink = 0, Differ = 0;
+    for (int Y = Y0; Y < Y1; ++Y)
+      for (int X = Left + Px(5000); X < Left + Px(65000); ++X) {
+        Ink += Dark(Text, X, Y);
+        Differ += Text.pixel(X, Y) != Box.pixel(X, Y);
+      }
+    EXPECT_GT(Ink, 20) << Lines[I];
+    EXPECT_GT(Differ, 20) << Lines[I] << " is drawn as boxes";
   }
 }
 
