@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/graphics/GraphicsConsts.h"
+#include "platform/graphics/PictureBudget.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace {
@@ -39,7 +40,7 @@ TDibImage DecodeDib(const TByteReader& Info, const TByteReader& Bits) {
   }
   bool TopDown = H < 0;
   long long AbsH = std::llabs(static_cast<long long>(H));
-  if (W <= 0 || AbsH == 0 || static_cast<long long>(W) * AbsH > (1LL << 26))
+  if (W <= 0 || AbsH == 0 || static_cast<long long>(W) * AbsH > picturebudget::MaxPixels)
     throw EInvalidGraphic(SInvalidDib);
   if (Compression != 0 && Compression != 3) throw EInvalidGraphic(SInvalidDib);
   // Colour table for palette formats.

@@ -98,9 +98,10 @@ TEST(PictureTest, RecognisesGraphicsByTheirFirstBytes) {
     EXPECT_EQ(P->Width(), C.W) << C.Class;
   }
   auto J = Load(Bytes(Jpg));
-  const TBitmap& Decoded = static_cast<TJPEGImage*>(J->Graphic())->Bitmap();
-  EXPECT_NEAR(int((Decoded.ScanLine(4)[2] >> 16) & 0xFF), 255, 24);  // still red
-  EXPECT_NEAR(int(Decoded.ScanLine(4)[13] & 0xFF), 255, 24);          // still blue
+  const std::shared_ptr<const TBitmap> Decoded = static_cast<TJPEGImage*>(J->Graphic())->Bitmap();
+  ASSERT_TRUE(Decoded);
+  EXPECT_NEAR(int((Decoded->ScanLine(4)[2] >> 16) & 0xFF), 255, 24);  // still red
+  EXPECT_NEAR(int(Decoded->ScanLine(4)[13] & 0xFF), 255, 24);          // still blue
 
   std::vector<uint8_t> Unknown = {'P', '5', '\n', '2', ' ', '2', 0, 0};
   try {
@@ -144,13 +145,14 @@ TEST(PictureTest, RasterPicturesKeepTheirBytesAndPixels) {
     auto P = Load(std::vector<uint8_t>(C.Data.begin(), C.Data.end()));
     ASSERT_NE(P->Graphic(), nullptr) << C.Class;
     EXPECT_STREQ(P->Graphic()->ClassName(), C.Class);
-    const TBitmap& Px = static_cast<TRasterImage*>(P->Graphic())->Image();
-    ASSERT_EQ(Px.Width(), 2);
-    ASSERT_EQ(Px.Height(), 2);
-    EXPECT_EQ(Px.ScanLine(0)[0], 0xFFFF0000u) << C.Class;
-    EXPECT_EQ(Px.ScanLine(0)[1], 0xFF00FF00u) << C.Class;
-    EXPECT_EQ(Px.ScanLine(1)[0], 0xFF0000FFu) << C.Class;
-    EXPECT_EQ(Px.ScanLine(1)[1], 0xFFFFFFFFu) << C.Class;
+    const std::shared_ptr<const TBitmap> Px = static_cast<TRasterImage*>(P->Graphic())->Image();
+    ASSERT_TRUE(Px);
+    ASSERT_EQ(Px->Width(), 2);
+    ASSERT_EQ(Px->Height(), 2);
+    EXPECT_EQ(Px->ScanLine(0)[0], 0xFFFF0000u) << C.Class;
+    EXPECT_EQ(Px->ScanLine(0)[1], 0xFF00FF00u) << C.Class;
+    EXPECT_EQ(Px->ScanLine(1)[0], 0xFF0000FFu) << C.Class;
+    EXPECT_EQ(Px->ScanLine(1)[1], 0xFFFFFFFFu) << C.Class;
     std::vector<uint8_t> Saved = Bytes(*P->Graphic());
     EXPECT_EQ(std::string(Saved.begin(), Saved.end()), C.Data);  // saved back unchanged
 
@@ -184,8 +186,9 @@ TEST(PictureTest, PicturesDeclaringMoreThanTheBudgetAreRefusedNamingTheirSize) {
        Format(SPictureTooLarge, {"PNG", 11000, 11000, 64})},
       {picturefixtures::PngClaiming(0x7FFFFFFF, 1), std::make_unique<TPngImage>(),
        Format(SPictureTooLarge, {"PNG", 0x7FFFFFFF, 1, 64})},
-      {picturefixtures::JpegClaiming(11000, 11000), std::make_unique<TJPEGImage>(),
-       Format(SPictureTooLarge, {"JPEG", 11000, 11000, 64})},
+      // A JPEG passes only when even an eighth of it would.
+      {picturefixtures::JpegClaiming(65000, 65000), std::make_unique<TJPEGImage>(),
+       Format(SPictureTooLarge, {"JPEG", 65000, 65000, 64})},
       {picturefixtures::IconOfPng(picturefixtures::PngClaiming(30000, 30000)), std::make_unique<TIcon>(),
        Format(SPictureTooLarge, {"ICO", 30000, 30000, 64})},
   };
@@ -210,8 +213,9 @@ TEST(PictureTest, PicturesDeclaringMoreThanTheBudgetAreRefusedNamingTheirSize) {
   S.SetPosition(0);
   I.LoadFromStream(S);
   EXPECT_EQ(2, I.Width());
-  ASSERT_EQ(2, I.Image().Width());
-  EXPECT_EQ(0xFFFF0000u, I.Image().ScanLine(0)[0]);
+  ASSERT_TRUE(I.Image());
+  ASSERT_EQ(2, I.Image()->Width());
+  EXPECT_EQ(0xFFFF0000u, I.Image()->ScanLine(0)[0]);
   TIcon Copy = I;
-  EXPECT_EQ(&Copy.Image(), &I.Image());  // copies share the decoded pixels
+  EXPECT_EQ(Copy.Image(), I.Image());  // copies share the decoded pixels
 }
