@@ -8,6 +8,7 @@
 #include "platform/graphics/GraphicsConsts.h"
 #include "platform/graphics/Jpeg.h"
 #include "platform/graphics/Metafile.h"
+#include "platform/graphics/PictureBudget.h"
 #include "platform/graphics/RasterImage.h"
 #include "platform/rtl/SysUtils.h"
 #include "tests/platform/graphics/PictureFixtures.h"
@@ -218,4 +219,123 @@ TEST(PictureTest, PicturesDeclaringMoreThanTheBudgetAreRefusedNamingTheirSize) {
   EXPECT_EQ(0xFFFF0000u, I.Image()->ScanLine(0)[0]);
   TIcon Copy = I;
   EXPECT_EQ(Copy.Image(), I.Image());  // copies share the decoded pixels
+}
+
+// Bytes whose structure is whole but whose body does not decode load (nothing is decoded then),
+// and are an error when their pixels are asked for, every time, with the format's own message:
+// never a blank picture. Drawn anyway (outside a report run), they draw nothing.
+TEST(PictureTest, WholeBytesThatDoNotDecodeAreAnError) {
+  struct Case {
+    std::string Data;
+    const char* Message;
+  };
+  for (const Case& C : {Case{picturefixtures::PngNotInflating(), SInvalidPng}, Case{picturefixtures::GifNotDecoding(), SInvalidGif}}) {
+    SCOPED_TRACE(C.Message);
+    std::unique_ptr<TPicture> P;
+    ASSERT_NO_THROW(P = Load(std::vector<uint8_t>(C.Data.begin(), C.Data.end())));
+    const TGraphic& G = *P->Graphic();
+    EXPECT_EQ(2, G.Width());
+    for (int Ask = 0; Ask < 2; ++Ask) {
+      try {
+        G.CheckDecodes();
+        ADD_FAILURE() << "decoded";
+      } catch (const EInvalidGraphic& E) {
+        EXPECT_EQ(C.Message, E.Message());
+      }
+    }
+    TPicture Copy = *P;  // copies share what the bytes decode to
+    EXPECT_THROW(Copy.Graphic()->DecodedPixels(), EInvalidGraphic);
+    EXPECT_EQ(nullptr, static_cast<const TRasterImage&>(G).Image());
+    TBitmap Page(4, 4);
+    Page.Canvas().StretchDraw(Rect(0, 0, 4, 4), *P->Graphic());
+    EXPECT_EQ(0xFFFFFFFFu, Page.ScanLine(2)[2]);
+  }
+}
+
+// Our PNG decoder gives the pixels Qt's reader gives, for every kind of PNG Qt writes: 16-bit
+// colour and grey (rounded to 8 bits), a palette with transparency, one bit a pixel, grey, colour
+// with alpha. Made at 37 x 23 so that rows end inside bytes.
+TEST(PictureTest, PngOfEveryKindDecodesAsQtReadsIt) {
+  const QImage::Format Formats[] = {QImage::Format_RGBA64, QImage::Format_Grayscale16, QImage::Format_Indexed8,
+                                    QImage::Format_Mono,   QImage::Format_Grayscale8,  QImage::Format_ARGB32,
+                                    QImage::Format_RGB888};
+  QImage Source(37, 23, QImage::Format_ARGB32);
+  for (int Y = 0; Y < Source.height(); ++Y)
+    for (int X = 0; X < Source.width(); ++X)
+      Source.setPixel(X, Y, qRgba(X * 7, Y * 11, (X * Y) & 0xFF, X < 5 ? 0 : 255 - Y * 3));
+  for (QImage::Format F : Formats) {
+    SCOPED_TRACE(static_cast<int>(F));
+    QImage Made = F == QImage::Format_Indexed8 || F == QImage::Format_Mono
+                      ? Source.convertToFormat(F, Qt::ThresholdDither)
+                      : Source.convertToFormat(F);
+    QByteArray Bytes;
+    QBuffer Device(&Bytes);
+    Device.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(Made.save(&Device, "PNG"));
+    const QImage Qt = QImage::fromData(Bytes, "PNG").convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(Qt.isNull());
+    auto P = Load(std::vector<uint8_t>(Bytes.begin(), Bytes.end()));
+    const std::shared_ptr<const TBitmap> Ours = P->Graphic()->DecodedPixels();
+    ASSERT_TRUE(Ours);
+    ASSERT_EQ(Qt.width(), Ours->Width());
+    ASSERT_EQ(Qt.height(), Ours->Height());
+    int Worst = 0;
+    for (int Y = 0; Y < Qt.height(); ++Y)
+      for (int X = 0; X < Qt.width(); ++X) {
+        const QRgb A = reinterpret_cast<const QRgb*>(Qt.constScanLine(Y))[X];
+        const uint32_t B = Ours->ScanLine(Y)[X];
+        for (int Shift : {0, 8, 16, 24}) Worst = std::max(Worst, std::abs(int((A >> Shift) & 0xFF) - int((B >> Shift) & 0xFF)));
+      }
+    EXPECT_LE(Worst, 1);
+  }
+}
+
+// One cache holds the decoded pixels of every picture within its capacity: the least recently
+// drawn go first (decoded again when asked for); pixels a drawing holds outlive their place in it.
+// A JPEG decodes at the size it is drawn, and one larger than the budget loads and decodes reduced.
+TEST(PictureTest, DecodedPixelsStayWithinTheCache) {
+  const int64_t Before = picturebudget::CacheCapacity();
+  picturebudget::ClearCache();
+  const int64_t One = 64 * 64 * 4;
+  picturebudget::SetCacheCapacity(3 * One);
+  std::vector<std::unique_ptr<TPicture>> Pictures;
+  for (int I = 0; I < 5; ++I) {
+    TJPEGImage J;
+    J.CompressFrom(Sample(64, 64));
+    TPicture P;
+    P.SetGraphic(&J);
+    Pictures.push_back(std::make_unique<TPicture>(P));
+  }
+  const std::shared_ptr<const TBitmap> Held = Pictures[0]->Graphic()->DecodedPixels();
+  for (auto& P : Pictures) {
+    ASSERT_TRUE(P->Graphic()->DecodedPixels());
+    EXPECT_LE(picturebudget::CachedBytes(), 3 * One);
+  }
+  EXPECT_EQ(64, Held->Width());  // let go by the cache, still held here
+  EXPECT_EQ(Held, Pictures[0]->Graphic()->DecodedPixels());  // the held ones, not decoded again
+  EXPECT_LE(picturebudget::CachedBytes(), 3 * One);
+  Pictures.clear();
+  EXPECT_EQ(0, picturebudget::CachedBytes());  // gone with their pictures
+
+  TJPEGImage J;
+  J.CompressFrom(Sample(64, 64));
+  EXPECT_EQ(8, J.DecodedPixels(8, 8)->Width());     // an eighth
+  EXPECT_EQ(24, J.DecodedPixels(20, 10)->Width());  // three eighths cover 20
+  EXPECT_EQ(64, J.DecodedPixels()->Width());
+  EXPECT_EQ(64, J.DecodedPixels(8, 8)->Width());  // more pixels than asked serve while they are kept
+
+  // 11,000 x 11,000 declared: loads, decodes at a quarter (within the 2^24 pixels), drawn smaller at
+  // an eighth. (Its body is a small picture's: what it lacks decodes as grey.)
+  TJPEGImage Large;
+  const std::string Bytes = picturefixtures::JpegClaiming(11000, 11000);
+  TMemoryStream S;
+  S.WriteBuffer(Bytes.data(), static_cast<int64_t>(Bytes.size()));
+  S.SetPosition(0);
+  ASSERT_NO_THROW(Large.LoadFromStream(S));
+  EXPECT_EQ(11000, Large.Width());
+  EXPECT_EQ(2750, Large.DecodedPixels()->Width());
+  picturebudget::ClearCache();
+  EXPECT_EQ(1375, Large.DecodedPixels(1000, 1000)->Width());
+  picturebudget::ClearCache();
+  picturebudget::SetCacheCapacity(Before);
 }
