@@ -65,6 +65,32 @@ TBitmap& TBitmap::operator=(const TBitmap& B) {
   return *this;
 }
 
+TBitmap::TBitmap(TBitmap&& B) noexcept
+    : TGraphic(),
+      FWidth(B.FWidth),
+      FHeight(B.FHeight),
+      FPixelFormat(B.FPixelFormat),
+      FPixels(std::move(B.FPixels)),
+      FSource(std::move(B.FSource)) {
+  B.FreeCanvas();
+  B.FWidth = B.FHeight = 0;
+  B.FPixels.clear();
+}
+
+TBitmap& TBitmap::operator=(TBitmap&& B) noexcept {
+  if (&B == this) return *this;
+  FreeCanvas();
+  B.FreeCanvas();
+  FWidth = B.FWidth;
+  FHeight = B.FHeight;
+  FPixelFormat = B.FPixelFormat;
+  FPixels = std::move(B.FPixels);
+  FSource = std::move(B.FSource);
+  B.FWidth = B.FHeight = 0;
+  B.FPixels.clear();
+  return *this;
+}
+
 TBitmap TBitmap::FromPixels(int Width, int Height, std::vector<uint32_t> Pixels) {
   TBitmap B;
   if (Width <= 0 || Height <= 0 || Pixels.size() != static_cast<size_t>(Width) * Height) return B;

@@ -17,6 +17,9 @@ public:
   TBitmap(int Width, int Height);
   TBitmap(const TBitmap& B);
   TBitmap& operator=(const TBitmap& B);
+  // Takes the pixels without copying them (B is left empty): decoded pictures are moved, never copied.
+  TBitmap(TBitmap&& B) noexcept;
+  TBitmap& operator=(TBitmap&& B) noexcept;
   ~TBitmap() override;
   // Pixels made elsewhere (0xAARRGGBB, top row first, Width x Height of them).
   static TBitmap FromPixels(int Width, int Height, std::vector<uint32_t> Pixels);

@@ -86,7 +86,7 @@ void TRasterImage::LoadFromStream(TStream& Stream) {
   // The picture's own size: the PNG header's, the GIF screen's.
   const std::vector<uint8_t>& D = *B;
   int64_t W = 0, H = 0;
-  if (D[0] == 0x89) {
+  if (std::strcmp(Format(), "PNG") == 0) {
     if (!PngHeader(D.data(), D.size(), W, H)) throw EInvalidGraphic(InvalidMessage());
   } else {
     W = D[6] | (D[7] << 8);
