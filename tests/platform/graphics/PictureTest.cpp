@@ -254,7 +254,7 @@ TEST(PictureTest, WholeBytesThatDoNotDecodeAreAnError) {
 
 // Our PNG decoder gives the pixels Qt's reader gives, for every kind of PNG Qt writes: 16-bit
 // colour and grey (rounded to 8 bits), a palette with transparency, one bit a pixel, grey, colour
-// with alpha. Made at 37 x 23 so that rows end inside bytes.
+// with alpha; and an interlaced one made here. Made at 37 x 23 so that rows end inside bytes.
 TEST(PictureTest, PngOfEveryKindDecodesAsQtReadsIt) {
   const QImage::Format Formats[] = {QImage::Format_RGBA64, QImage::Format_Grayscale16, QImage::Format_Indexed8,
                                     QImage::Format_Mono,   QImage::Format_Grayscale8,  QImage::Format_ARGB32,
@@ -288,6 +288,41 @@ TEST(PictureTest, PngOfEveryKindDecodesAsQtReadsIt) {
       }
     EXPECT_LE(Worst, 1);
   }
+
+  // Interlaced (Qt writes none): 8-bit RGBA in the seven passes of Adam7, each row unfiltered.
+  std::string Raw;
+  const int Start[7][2] = {{0, 0}, {4, 0}, {0, 4}, {2, 0}, {0, 2}, {1, 0}, {0, 1}};
+  const int Step[7][2] = {{8, 8}, {8, 8}, {4, 8}, {4, 4}, {2, 4}, {2, 2}, {1, 2}};
+  for (int P = 0; P < 7; ++P)
+    for (int Y = Start[P][1]; Y < Source.height(); Y += Step[P][1]) {
+      if (Start[P][0] >= Source.width()) break;
+      Raw += '\0';
+      for (int X = Start[P][0]; X < Source.width(); X += Step[P][0]) {
+        const QRgb C = Source.pixel(X, Y);
+        Raw += {static_cast<char>(qRed(C)), static_cast<char>(qGreen(C)), static_cast<char>(qBlue(C)),
+                static_cast<char>(qAlpha(C))};
+      }
+    }
+  const QByteArray Packed = qCompress(QByteArray::fromStdString(Raw)).mid(4);  // the zlib stream
+  std::string Png = picturefixtures::PngWithIdat(Packed.toStdString());
+  const uint8_t Header[13] = {0, 0, 0, 37, 0, 0, 0, 23, 8, 6, 0, 0, 1};
+  std::string Ihdr = Png.substr(0, 33);
+  Ihdr.replace(16, 13, reinterpret_cast<const char*>(Header), 13);
+  uint32_t Crc = 0xFFFFFFFFu;
+  for (size_t I = 12; I < 29; ++I) {
+    Crc ^= static_cast<uint8_t>(Ihdr[I]);
+    for (int K = 0; K < 8; ++K) Crc = Crc & 1 ? 0xEDB88320u ^ (Crc >> 1) : Crc >> 1;
+  }
+  Crc ^= 0xFFFFFFFFu;
+  for (int I = 0; I < 4; ++I) Ihdr[29 + I] = static_cast<char>(Crc >> (24 - 8 * I));
+  Png.replace(0, 33, Ihdr);
+  auto P = Load(std::vector<uint8_t>(Png.begin(), Png.end()));
+  const std::shared_ptr<const TBitmap> Ours = P->Graphic()->DecodedPixels();
+  ASSERT_TRUE(Ours);
+  ASSERT_EQ(37, Ours->Width());
+  for (int Y = 0; Y < Source.height(); ++Y)
+    for (int X = 0; X < Source.width(); ++X)
+      ASSERT_EQ(uint32_t(Source.pixel(X, Y)), Ours->ScanLine(Y)[X]) << X << "," << Y;
 }
 
 // One cache holds the decoded pixels of every picture within its capacity: the least recently
