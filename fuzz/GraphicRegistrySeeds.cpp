@@ -1,5 +1,6 @@
 // Writes the seed corpus of fuzz_graphic_registry (fuzz/corpus/fuzz_graphic_registry): each tiny
-// picture of the test fixtures by its first bytes and by its registry name, and a damaged JPEG.
+// picture of the test fixtures by its first bytes and by its registry name, a damaged JPEG, and a
+// PNG and a GIF whose structure is whole but whose bodies do not decode.
 //   fuzz_graphic_registry_seeds <repository folder>
 #include <algorithm>
 #include <filesystem>
@@ -44,6 +45,9 @@ int main(int argc, char** argv) {
     Save(std::string(Name) + "-signature", 0, Bytes);
     Save(std::string(Name) + "-named", Way(Type), Bytes);
   }
+  // Whole structures whose bodies do not decode.
+  Save("png-not-inflating", 0, PngNotInflating());
+  Save("gif-not-decoding", 0, GifNotDecoding());
   FreeGraphicClassList();
   FinalizeApplication();
   return 0;

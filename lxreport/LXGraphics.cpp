@@ -45,12 +45,13 @@ void LXLoadBlobPicture(TPicture& Picture, const std::string& Bytes) {
       CheckPictureSize(LittleEndian32(Bytes, 18), LittleEndian32(Bytes, 22));
     auto B = std::make_unique<TBitmap>();
     B->LoadFromStream(S);
+    B->CheckDecodes();
     Picture.SetGraphic(std::move(B));
   } else if (Starts("\xFF\xD8\xFF")) {
     auto J = std::make_unique<TJPEGImage>();
     J->LoadFromStream(S);
     CheckPictureSize(J->Width(), J->Height());
-    J->Bitmap();  // decoded here, so a damaged image fails now rather than while drawing
+    J->CheckDecodes();  // decoded here (into the picture cache), so a damaged image fails now rather than drawing blank
     Picture.SetGraphic(std::move(J));
   } else {
     throw EInvalidGraphic(SUnknownPictureFormat);
@@ -62,6 +63,7 @@ void LXLoadFieldPicture(TPicture& Picture, const TField* Field) {
     LXLoadBlobPicture(Picture, Field->IsNull() ? std::string() : Field->AsString());
   } catch (const EInvalidGraphic&) {
     Picture.SetGraphic(nullptr);
+    throw;
   }
 }
 

@@ -24,8 +24,9 @@ DEFINE_ENUM_INFO(TFitMode, "fmProportional", "fmKeepWidth", "fmKeepHeight", "fmI
 // first bytes; no bytes give an empty picture. Anything else, or a file of either kind that
 // cannot be decoded, raises EInvalidGraphic.
 void LXLoadBlobPicture(TPicture& Picture, const std::string& Bytes);
-// The field's picture; a blob the picture classes do not take gives an empty picture, so the
-// run goes on.
+// The field's picture; a blob the picture classes do not take, or whose picture does not decode,
+// raises EInvalidGraphic into the run (the picture left empty): a damaged picture never prints as
+// a blank.
 void LXLoadFieldPicture(TPicture& Picture, const TField* Field);
 
 // The name the PDF document filter gives itself: rules, PDF shapes and graphic images hand

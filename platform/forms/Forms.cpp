@@ -71,7 +71,8 @@ void TForm::Destroying() {
 
 void TForm::SetIcon(const TIcon* Value) {
   FIcon = Value && !Value->Empty() ? std::make_unique<TIcon>(*Value) : nullptr;
-  Widget()->setWindowIcon(FIcon ? QIcon(ToQPixmap(TPixelImage::FromDib(FIcon->Image().Dib()))) : QIcon());
+  const std::shared_ptr<const TBitmap> Pixels = FIcon ? FIcon->Image() : nullptr;
+  Widget()->setWindowIcon(Pixels ? QIcon(ToQPixmap(TPixelImage::FromDib(Pixels->Dib()))) : QIcon());
 }
 
 void TForm::DoCreate() {

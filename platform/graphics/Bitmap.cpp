@@ -7,6 +7,7 @@
 #include "platform/graphics/EmfDib.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/GraphicsConsts.h"
+#include "platform/graphics/PictureBudget.h"
 #include "platform/graphics/QtPainterDC.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -21,11 +22,37 @@ struct TBitmap::TCanvasHost {
         Canvas(&Dc) {}
 };
 
+// A BMP's bytes as loaded (its file header, then the rest) and the pixels they decode to.
+struct TBitmap::TSource {
+  uint8_t Head[14];
+  std::vector<uint8_t> Body;
+  size_t Bits = 0;  // where the pixels start in Body
+  TLazyPixels Pixels;
+
+  std::shared_ptr<const TBitmap> Get(int64_t Bytes) const {
+    return Pixels.Get(Bytes, [this] {
+      TByteReader R(Body.data(), Body.size());
+      const size_t At = std::min(Bits, Body.size());
+      try {
+        TDibImage Img = DecodeDib(R.Slice(0, At), R.Slice(At, Body.size() - At));
+        return TBitmap::FromPixels(Img.Width, Img.Height, std::move(Img.Pixels));
+      } catch (const EReadError&) {
+        throw EInvalidGraphic(SInvalidBitmap);
+      }
+    });
+  }
+};
+
 TBitmap::TBitmap() = default;
 TBitmap::TBitmap(int Width, int Height) { SetSize(Width, Height); }
 
 TBitmap::TBitmap(const TBitmap& B)
-    : TGraphic(), FWidth(B.FWidth), FHeight(B.FHeight), FPixelFormat(B.FPixelFormat), FPixels(B.FPixels) {}
+    : TGraphic(),
+      FWidth(B.FWidth),
+      FHeight(B.FHeight),
+      FPixelFormat(B.FPixelFormat),
+      FPixels(B.FPixels),
+      FSource(B.FSource) {}
 
 TBitmap& TBitmap::operator=(const TBitmap& B) {
   if (&B == this) return *this;
@@ -34,7 +61,72 @@ TBitmap& TBitmap::operator=(const TBitmap& B) {
   FHeight = B.FHeight;
   FPixelFormat = B.FPixelFormat;
   FPixels = B.FPixels;
+  FSource = B.FSource;
   return *this;
+}
+
+TBitmap::TBitmap(TBitmap&& B) noexcept
+    : TGraphic(),
+      FWidth(B.FWidth),
+      FHeight(B.FHeight),
+      FPixelFormat(B.FPixelFormat),
+      FPixels(std::move(B.FPixels)),
+      FSource(std::move(B.FSource)) {
+  B.FreeCanvas();
+  B.FWidth = B.FHeight = 0;
+  B.FPixels.clear();
+}
+
+TBitmap& TBitmap::operator=(TBitmap&& B) noexcept {
+  if (&B == this) return *this;
+  FreeCanvas();
+  B.FreeCanvas();
+  FWidth = B.FWidth;
+  FHeight = B.FHeight;
+  FPixelFormat = B.FPixelFormat;
+  FPixels = std::move(B.FPixels);
+  FSource = std::move(B.FSource);
+  B.FWidth = B.FHeight = 0;
+  B.FPixels.clear();
+  return *this;
+}
+
+TBitmap TBitmap::FromPixels(int Width, int Height, std::vector<uint32_t> Pixels) {
+  TBitmap B;
+  if (Width <= 0 || Height <= 0 || Pixels.size() != static_cast<size_t>(Width) * Height) return B;
+  B.FWidth = Width;
+  B.FHeight = Height;
+  B.FPixels = std::move(Pixels);
+  return B;
+}
+
+void TBitmap::OwnPixels() const {
+  if (!FSource) return;
+  std::shared_ptr<const TBitmap> P;
+  try {
+    P = FSource->Get(int64_t(FWidth) * FHeight * 4);
+  } catch (const EInvalidGraphic&) {
+    // Pixels that do not decode are white here; a report run asks CheckDecodes and stops first.
+  }
+  if (P && P->FWidth == FWidth && P->FHeight == FHeight)
+    FPixels = P->FPixels;
+  else
+    FPixels.assign(static_cast<size_t>(FWidth) * FHeight, 0xFFFFFFFFu);
+  FSource.reset();
+}
+
+void TBitmap::CheckDecodes() const {
+  if (FSource && !FSource->Pixels.Decoded()) (void)DecodedPixels();
+}
+
+TDibView TBitmap::Dib() const {
+  OwnPixels();
+  return TDibView{FWidth, FHeight, FPixels.data()};
+}
+
+std::shared_ptr<const TBitmap> TBitmap::DecodedPixels(int, int) const {
+  if (!FSource) return nullptr;
+  return FSource->Get(int64_t(FWidth) * FHeight * 4);
 }
 
 TBitmap::~TBitmap() { FreeCanvas(); }
@@ -45,6 +137,7 @@ void TBitmap::SetSize(int Width, int Height) {
   Width = std::max(0, Width);
   Height = std::max(0, Height);
   if (Width == FWidth && Height == FHeight) return;
+  OwnPixels();
   FreeCanvas();
   std::vector<uint32_t> P(static_cast<size_t>(Width) * Height, 0xFFFFFFFFu);
   for (int Y = 0; Y < std::min(Height, FHeight); ++Y)
@@ -56,6 +149,7 @@ void TBitmap::SetSize(int Width, int Height) {
 
 void TBitmap::SetPixelFormat(TPixelFormat F) {
   if (F == pf1bit && FPixelFormat != pf1bit) {
+    OwnPixels();
     SetMonochrome(true);
     return;
   }
@@ -67,6 +161,7 @@ void TBitmap::SetMonochrome(bool V) {
     if (FPixelFormat == pf1bit) FPixelFormat = pfDevice;
     return;
   }
+  OwnPixels();
   FPixelFormat = pf1bit;
   for (uint32_t& P : FPixels) {
     int Luma = (((P >> 16) & 0xFF) * 299 + ((P >> 8) & 0xFF) * 587 + (P & 0xFF) * 114) / 1000;
@@ -76,6 +171,7 @@ void TBitmap::SetMonochrome(bool V) {
 
 TCanvas& TBitmap::Canvas() {
   if (!FCanvas) {
+    OwnPixels();
     if (FPixels.empty()) FPixels.resize(1, 0xFFFFFFFFu);  // a canvas on an empty bitmap draws nowhere
     FCanvas = std::make_unique<TCanvasHost>(FPixels.data(), std::max(FWidth, 1), std::max(FHeight, 1));
   }
@@ -84,6 +180,7 @@ TCanvas& TBitmap::Canvas() {
 
 uint32_t* TBitmap::ScanLine(int Y) {
   if (Y < 0 || Y >= FHeight) throw EInvalidGraphicOperation(SScanLineIndexError);
+  OwnPixels();
   return &FPixels[static_cast<size_t>(Y) * FWidth];
 }
 
@@ -91,11 +188,22 @@ const uint32_t* TBitmap::ScanLine(int Y) const { return const_cast<TBitmap*>(thi
 
 void TBitmap::Draw(TCanvas& Canvas, const TRect& R) {
   if (Empty()) return;
+  if (FSource) {
+    std::shared_ptr<const TBitmap> P;
+    try {
+      P = DecodedPixels();
+    } catch (const EInvalidGraphic&) {
+      return;  // the devices of a run ask CheckDecodes first
+    }
+    Canvas.StretchDIB(R, Rect(0, 0, P->FWidth, P->FHeight), TDibView{P->FWidth, P->FHeight, P->FPixels.data()});
+    return;
+  }
   Canvas.StretchDIB(R, Rect(0, 0, FWidth, FHeight), Dib());
 }
 
 void TBitmap::LoadFromStream(TStream& Stream) {
-  uint8_t Head[14];
+  auto Source = std::make_shared<TSource>();
+  uint8_t* Head = Source->Head;
   if (Stream.Read(Head, 14) != 14 || Head[0] != 'B' || Head[1] != 'M') throw EInvalidGraphic(SInvalidBitmap);
   TByteReader H(Head, 14);
   uint32_t FileSize = H.U32(2), OffBits = H.U32(10);
@@ -103,23 +211,59 @@ void TBitmap::LoadFromStream(TStream& Stream) {
   // Some writers leave the size at 0: the rest of the stream is the bitmap then.
   int64_t Body = FileSize >= 14 ? static_cast<int64_t>(FileSize) - 14 : Left;
   if (Body > Left || Body < 12 || OffBits < 14 + 12) throw EInvalidGraphic(SInvalidBitmap);
-  std::vector<uint8_t> B(static_cast<size_t>(Body));
+  std::vector<uint8_t>& B = Source->Body;
+  B.resize(static_cast<size_t>(Body));
   Stream.ReadBuffer(B.data(), Body);
-  TByteReader R(B.data(), B.size());
+  Source->Bits = OffBits - 14;
+  // The headers only: the pixels are decoded when drawn.
+  TByteReader R(B.data(), std::min<size_t>(Source->Bits, B.size()));
+  int64_t W = 0, Ht = 0;
+  unsigned Bpp = 0;
+  uint32_t Compression = 0;
   try {
-    size_t Bits = OffBits - 14;
-    TDibImage Img = DecodeDib(R.Slice(0, std::min<size_t>(Bits, B.size())), R.Slice(Bits, B.size() - std::min<size_t>(Bits, B.size())));
-    FreeCanvas();
-    FWidth = Img.Width;
-    FHeight = Img.Height;
-    FPixels = std::move(Img.Pixels);
-    FPixelFormat = R.U16(14) == 1 ? pf1bit : R.U16(14) == 32 ? pf32bit : pf24bit;
+    const uint32_t HeaderSize = R.U32(0);
+    if (HeaderSize == 12) {
+      W = R.U16(4), Ht = R.I16(6), Bpp = R.U16(10);
+    } else if (HeaderSize >= 40) {
+      W = R.I32(4), Ht = R.I32(8), Bpp = R.U16(14), Compression = R.U32(16);
+      if (Compression == 3) R.Check(40, 12);  // the masks
+    } else {
+      throw EInvalidGraphic(SInvalidDib);
+    }
   } catch (const EReadError&) {
     throw EInvalidGraphic(SInvalidBitmap);
   }
+  if (Ht < 0) Ht = -Ht;
+  const bool Depth = Bpp == 1 || Bpp == 4 || Bpp == 8 || Bpp == 16 || Bpp == 24 || Bpp == 32;
+  const bool Packed = Compression == 0 || Compression == 3;
+  const bool RunLength = (Compression == 1 && Bpp == 8) || (Compression == 2 && Bpp == 4);
+  if (W <= 0 || Ht == 0 || !Depth || !(Packed || RunLength)) throw EInvalidGraphic(SInvalidDib);
+  picturebudget::Check("BMP", W, Ht);
+  if (Packed) {
+    const size_t Stride = (static_cast<size_t>(W) * Bpp + 31) / 32 * 4;
+    if (Source->Bits > B.size() || (B.size() - Source->Bits) / Stride < static_cast<size_t>(Ht))
+      throw EInvalidGraphic(SInvalidBitmap);
+  }
+  FreeCanvas();
+  FWidth = static_cast<int>(W);
+  FHeight = static_cast<int>(Ht);
+  FPixels.clear();
+  FPixels.shrink_to_fit();
+  FSource = std::move(Source);
+  FPixelFormat = Bpp == 1 ? pf1bit : Bpp == 32 ? pf32bit : pf24bit;
 }
 
 void TBitmap::SaveToStream(TStream& Stream) const {
+  if (FSource) {
+    // As loaded, with the file's size written in.
+    uint8_t Head[14];
+    std::copy_n(FSource->Head, 14, Head);
+    const uint32_t Size = static_cast<uint32_t>(14 + FSource->Body.size());
+    for (int I = 0; I < 4; ++I) Head[2 + I] = static_cast<uint8_t>(Size >> (8 * I));
+    Stream.WriteBuffer(Head, 14);
+    Stream.WriteBuffer(FSource->Body.data(), static_cast<int64_t>(FSource->Body.size()));
+    return;
+  }
   bool Mono = Monochrome();
   int Bpp = Mono ? 1 : 24;
   uint32_t Stride = (static_cast<uint32_t>(FWidth) * Bpp + 31) / 32 * 4;

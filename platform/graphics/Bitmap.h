@@ -1,6 +1,8 @@
 #pragma once
 // TBitmap: a 32-bit pixel buffer with a canvas (drawn through the Qt backend
-// at the screen's resolution), loaded from and saved as BMP.
+// at the screen's resolution), loaded from and saved as BMP. A bitmap loaded from a BMP keeps its
+// bytes (shared by copies) and is drawn from pixels decoded into the picture cache
+// (PictureBudget.h); it takes pixels of its own only when they are asked for or changed.
 #include <memory>
 #include <vector>
 
@@ -15,7 +17,12 @@ public:
   TBitmap(int Width, int Height);
   TBitmap(const TBitmap& B);
   TBitmap& operator=(const TBitmap& B);
+  // Takes the pixels without copying them (B is left empty): decoded pictures are moved, never copied.
+  TBitmap(TBitmap&& B) noexcept;
+  TBitmap& operator=(TBitmap&& B) noexcept;
   ~TBitmap() override;
+  // Pixels made elsewhere (0xAARRGGBB, top row first, Width x Height of them).
+  static TBitmap FromPixels(int Width, int Height, std::vector<uint32_t> Pixels);
 
   int Width() const override { return FWidth; }
   int Height() const override { return FHeight; }
@@ -37,10 +44,14 @@ public:
   // 0xAARRGGBB, top row first.
   uint32_t* ScanLine(int Y);
   const uint32_t* ScanLine(int Y) const;
-  TDibView Dib() const { return TDibView{FWidth, FHeight, FPixels.data()}; }
+  TDibView Dib() const;
 
   void Draw(TCanvas& Canvas, const TRect& R) override;
-  // Reads a BMP file ("BM", then the header's byte count); raises EInvalidGraphic.
+  // A bitmap loaded from a BMP: its pixels through the picture cache; null for any other.
+  std::shared_ptr<const TBitmap> DecodedPixels(int Width = 0, int Height = 0) const override;
+  void CheckDecodes() const override;
+  // Reads a BMP file ("BM", then the header's byte count); raises EInvalidGraphic for bytes whose
+  // headers are not a bitmap's and naming the size of one that passes the picture budget.
   void LoadFromStream(TStream& Stream) override;
   // Writes a 24-bit BMP (1-bit when monochrome).
   void SaveToStream(TStream& Stream) const override;
@@ -50,9 +61,13 @@ public:
 
 private:
   void FreeCanvas();
+  // A bitmap still drawn from its BMP's bytes takes pixels of its own.
+  void OwnPixels() const;
   int FWidth = 0, FHeight = 0;
   TPixelFormat FPixelFormat = pfDevice;
-  std::vector<uint32_t> FPixels;
+  mutable std::vector<uint32_t> FPixels;
+  struct TSource;
+  mutable std::shared_ptr<const TSource> FSource;
   struct TCanvasHost;
   std::unique_ptr<TCanvasHost> FCanvas;
 };

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/graphics/GraphicsConsts.h"
+#include "platform/graphics/PictureBudget.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace {
@@ -80,7 +81,7 @@ TDibImage DecodeDib(const TByteReader& Info, const TByteReader& Bits) {
   }
   bool TopDown = H < 0;
   long long AbsH = std::llabs(static_cast<long long>(H));
-  if (W <= 0 || AbsH == 0 || static_cast<long long>(W) * AbsH > (1LL << 26))
+  if (W <= 0 || AbsH == 0 || static_cast<long long>(W) * AbsH > picturebudget::MaxPixels)
     throw EInvalidGraphic(SInvalidDib);
   // BI_RGB, BI_RLE8, BI_RLE4, BI_BITFIELDS; run-length bitmaps are bottom-up only.
   const bool Rle = Compression == 1 || Compression == 2;

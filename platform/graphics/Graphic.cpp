@@ -9,3 +9,5 @@ void TGraphic::SaveToFile(const std::string& FileName) const {
   TFileStream F(FileName, fmCreate);
   SaveToStream(F);
 }
+
+std::shared_ptr<const TBitmap> TGraphic::DecodedPixels(int, int) const { return nullptr; }

@@ -11,6 +11,7 @@
 DECLARE_EXCEPTION(EInvalidGraphicOperation, Exception)
 
 class TCanvas;
+class TBitmap;
 
 class TGraphic {
 public:
@@ -26,6 +27,14 @@ public:
   virtual std::unique_ptr<TGraphic> Clone() const = 0;
   virtual const char* ClassName() const = 0;
   virtual bool Transparent() const { return false; }
+  // A picture kept as its bytes (PNG, GIF, JPEG, icon, BMP): its decoded pixels, enough to draw it
+  // Width x Height device pixels large (0: at its natural size), from the picture cache
+  // (PictureBudget.h) or decoded now; the caller holds them while it draws. Raises EInvalidGraphic,
+  // with the format's own message, for bytes that do not decode. Null for other graphics.
+  virtual std::shared_ptr<const TBitmap> DecodedPixels(int Width = 0, int Height = 0) const;
+  // Raises EInvalidGraphic when the graphic's bytes do not decode (its pixels stay in the cache for
+  // the drawing that follows); bytes that decoded once are not decoded again.
+  virtual void CheckDecodes() const { (void)DecodedPixels(); }
   void LoadFromFile(const std::string& FileName);
   void SaveToFile(const std::string& FileName) const;
 };

@@ -1,6 +1,7 @@
 #include "platform/graphics/Jpeg.h"
 
 #include <csetjmp>
+#include <cstdlib>
 #include <cstdio>
 
 #include <jpeglib.h>
@@ -32,8 +33,8 @@ uint32_t CmykToRgb(const uint8_t* S, bool Inverted) {
   return 0xFF000000u | (Colour(0) << 16) | (Colour(1) << 8) | Colour(2);
 }
 
-// Header only (Out == nullptr) or full decode into 0xFFRRGGBB pixels.
-bool Decode(const std::vector<uint8_t>& Data, TDecoded& Info, std::vector<uint32_t>* Out) {
+// Header only (Out == nullptr) or full decode into 0xFFRRGGBB pixels, at Detail eighths of the size.
+bool Decode(const std::vector<uint8_t>& Data, TDecoded& Info, TBitmap* Out, int Detail = 8) {
   jpeg_decompress_struct Cinfo;
   TJpegError Err;
   std::vector<uint8_t> Row;
@@ -52,21 +53,24 @@ bool Decode(const std::vector<uint8_t>& Data, TDecoded& Info, std::vector<uint32
   Info.Height = static_cast<int>(Cinfo.image_height);
   Info.Components = Cinfo.num_components;
   if (Out) {
-    if (static_cast<int64_t>(Info.Width) * Info.Height > picturebudget::MaxDecodedBytes / 4) longjmp(Err.Jump, 1);
     // libjpeg gives CMYK (and YCCK) only as CMYK: this converts it to RGB below.
     const bool Cmyk = Cinfo.jpeg_color_space == JCS_CMYK || Cinfo.jpeg_color_space == JCS_YCCK;
     Cinfo.out_color_space = Cinfo.jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : Cmyk ? JCS_CMYK : JCS_RGB;
     // Programs that write an Adobe marker store CMYK inverted (0 is full ink).
     const bool Inverted = Cinfo.saw_Adobe_marker;
+    Cinfo.scale_num = static_cast<unsigned>(Detail);
+    Cinfo.scale_denom = 8;
+    jpeg_calc_output_dimensions(&Cinfo);
+    if (int64_t(Cinfo.output_width) * Cinfo.output_height > picturebudget::MaxPixels) longjmp(Err.Jump, 1);
     jpeg_start_decompress(&Cinfo);
     int N = Cinfo.output_components;
-    Out->assign(static_cast<size_t>(Cinfo.output_width) * Cinfo.output_height, 0xFFFFFFFFu);
+    Out->SetSize(static_cast<int>(Cinfo.output_width), static_cast<int>(Cinfo.output_height));
     Row.resize(static_cast<size_t>(Cinfo.output_width) * N);
     while (Cinfo.output_scanline < Cinfo.output_height) {
       JSAMPROW P = Row.data();
       size_t Y = Cinfo.output_scanline;
       jpeg_read_scanlines(&Cinfo, &P, 1);
-      uint32_t* Dst = &(*Out)[Y * Cinfo.output_width];
+      uint32_t* Dst = Out->ScanLine(static_cast<int>(Y));
       for (JDIMENSION X = 0; X < Cinfo.output_width; ++X) {
         const uint8_t* S = &Row[X * N];
         Dst[X] = N == 1   ? 0xFF000000u | (S[0] << 16) | (S[0] << 8) | S[0]
@@ -79,10 +83,17 @@ bool Decode(const std::vector<uint8_t>& Data, TDecoded& Info, std::vector<uint32
   jpeg_destroy_decompress(&Cinfo);
   return true;
 }
+
+// The largest share (eighths) of a W x H picture whose pixels fit the budget; 0 when none does.
+int MostDetail(int W, int H) {
+  for (int N = 8; N >= 1; --N)
+    if (((int64_t(W) * N + 7) / 8) * ((int64_t(H) * N + 7) / 8) <= picturebudget::MaxPixels) return N;
+  return 0;
+}
 }  // namespace
 
 TJPEGImage::TJPEGImage(const TJPEGImage& J)
-    : TGraphic(), FData(J.FData), FWidth(J.FWidth), FHeight(J.FHeight), FGrayscale(J.FGrayscale) {}
+    : TGraphic(), FData(J.FData), FWidth(J.FWidth), FHeight(J.FHeight), FGrayscale(J.FGrayscale), FPixels(J.FPixels) {}
 
 TJPEGImage& TJPEGImage::operator=(const TJPEGImage& J) {
   if (&J == this) return *this;
@@ -90,8 +101,13 @@ TJPEGImage& TJPEGImage::operator=(const TJPEGImage& J) {
   FWidth = J.FWidth;
   FHeight = J.FHeight;
   FGrayscale = J.FGrayscale;
-  FBitmap.reset();
+  FPixels = J.FPixels;
   return *this;
+}
+
+const std::vector<uint8_t>& TJPEGImage::Data() const {
+  static const std::vector<uint8_t> None;
+  return FData ? *FData : None;
 }
 
 void TJPEGImage::SetData(std::vector<uint8_t> Bytes) {
@@ -99,35 +115,49 @@ void TJPEGImage::SetData(std::vector<uint8_t> Bytes) {
   if (Bytes.size() < 4 || Bytes[0] != 0xFF || Bytes[1] != 0xD8 || !Decode(Bytes, Info, nullptr) || Info.Width <= 0 ||
       Info.Height <= 0)
     throw EInvalidGraphic(SInvalidJpeg);
-  // The header's size is checked before a pixel is decoded: a few bytes may claim a huge picture.
-  picturebudget::Check("JPEG", Info.Width, Info.Height);
-  FData = std::move(Bytes);
+  // The header's size is checked before a pixel is decoded: a few bytes may claim a huge picture. A
+  // picture larger than the budget is decoded reduced, down to an eighth.
+  if (MostDetail(Info.Width, Info.Height) == 0) picturebudget::Check("JPEG", Info.Width, Info.Height);
+  FData = std::make_shared<const std::vector<uint8_t>>(std::move(Bytes));
   FWidth = Info.Width;
   FHeight = Info.Height;
   FGrayscale = Info.Components == 1;
-  FBitmap.reset();
+  FPixels.Reset();
 }
 
-const TBitmap& TJPEGImage::Bitmap() const {
-  if (!FBitmap) {
-    FBitmap = std::make_unique<TBitmap>();
+std::shared_ptr<const TBitmap> TJPEGImage::DecodedPixels(int Width, int Height) const {
+  if (Empty()) return nullptr;
+  const int Most = MostDetail(FWidth, FHeight);
+  int Detail = 1;
+  if (Width <= 0 || Height <= 0) Detail = Most;
+  else
+    while (Detail < Most && ((int64_t(FWidth) * Detail + 7) / 8 < Width || (int64_t(FHeight) * Detail + 7) / 8 < Height))
+      ++Detail;
+  const int64_t Bytes = ((int64_t(FWidth) * Detail + 7) / 8) * ((int64_t(FHeight) * Detail + 7) / 8) * 4;
+  return FPixels.Get(Detail, Bytes, [this](int D) {
+    TBitmap Pixels;
     TDecoded Info;
-    std::vector<uint32_t> Pixels;
-    if (!FData.empty() && Decode(FData, Info, &Pixels)) {
-      FBitmap->SetSize(Info.Width, Info.Height);
-      for (int Y = 0; Y < Info.Height; ++Y)
-        std::copy_n(&Pixels[static_cast<size_t>(Y) * Info.Width], Info.Width, FBitmap->ScanLine(Y));
-    } else if (!FData.empty()) {
-      // A body damaged past its header: show nothing rather than fail the page.
-      FBitmap->SetSize(FWidth, FHeight);
-    }
+    if (!Decode(*FData, Info, &Pixels, D)) throw EInvalidGraphic(SInvalidJpeg);
+    return Pixels;
+  });
+}
+
+std::shared_ptr<const TBitmap> TJPEGImage::Bitmap() const {
+  try {
+    return DecodedPixels();
+  } catch (const EInvalidGraphic&) {
+    return nullptr;
   }
-  return *FBitmap;
 }
 
 void TJPEGImage::Draw(TCanvas& Canvas, const TRect& R) {
-  const TBitmap& B = Bitmap();
-  if (!B.Empty()) Canvas.StretchDIB(R, Rect(0, 0, B.Width(), B.Height()), B.Dib());
+  std::shared_ptr<const TBitmap> B;
+  try {
+    B = DecodedPixels(std::abs(R.Width()), std::abs(R.Height()));
+  } catch (const EInvalidGraphic&) {
+    return;  // the devices of a run ask CheckDecodes first
+  }
+  if (B && !B->Empty()) Canvas.StretchDIB(R, Rect(0, 0, B->Width(), B->Height()), B->Dib());
 }
 
 void TJPEGImage::LoadFromStream(TStream& Stream) {
@@ -139,7 +169,7 @@ void TJPEGImage::LoadFromStream(TStream& Stream) {
 }
 
 void TJPEGImage::SaveToStream(TStream& Stream) const {
-  if (!FData.empty()) Stream.WriteBuffer(FData.data(), static_cast<int64_t>(FData.size()));
+  if (!Empty()) Stream.WriteBuffer(FData->data(), static_cast<int64_t>(FData->size()));
 }
 
 void TJPEGImage::CompressFrom(const TBitmap& Bitmap, int Quality) {

@@ -96,11 +96,11 @@ std::vector<TGraphicClass> GraphicClasses::All() {
 }
 
 void TIcon::Draw(TCanvas& Canvas, const TRect& R) {
-  const TBitmap& Pixels = Image();
-  if (Pixels.Empty()) return;
-  TDibView V = Pixels.Dib();
+  const std::shared_ptr<const TBitmap> Pixels = Image();
+  if (!Pixels || Pixels->Empty()) return;
+  TDibView V = Pixels->Dib();
   V.HasAlpha = true;
-  Canvas.StretchDIB(R, Rect(0, 0, Pixels.Width(), Pixels.Height()), V);
+  Canvas.StretchDIB(R, Rect(0, 0, Pixels->Width(), Pixels->Height()), V);
 }
 
 namespace {
@@ -133,25 +133,33 @@ void TIcon::LoadFromStream(TStream& Stream) {
     picturebudget::Check("ICO", W, H);
     if (W * H > Width * Height) Width = W, Height = H;
   }
-  FData = std::move(B);
+  FData = std::make_shared<const std::vector<uint8_t>>(std::move(B));
   FWidth = static_cast<int>(Width);
   FHeight = static_cast<int>(Height);
   FImage.Reset();
 }
 
-const TBitmap& TIcon::Image() const {
-  return FImage.Get([this] {
-    if (FData.empty()) return TBitmap();
+std::shared_ptr<const TBitmap> TIcon::DecodedPixels(int, int) const {
+  if (Empty()) return nullptr;
+  return FImage.Get(int64_t(FWidth) * FHeight * 4, [this] {
     QtSupport::RequireGraphics();
     QImage Img;
-    if (!Img.loadFromData(reinterpret_cast<const uchar*>(FData.data()), static_cast<int>(FData.size()), "ICO"))
-      return TBitmap();  // drawn as nothing rather than fail the page
+    if (!Img.loadFromData(reinterpret_cast<const uchar*>(FData->data()), static_cast<int>(FData->size()), "ICO"))
+      throw EInvalidGraphic(SInvalidIcon);
     return QtSupport::ToBitmap(Img);
   });
 }
 
+std::shared_ptr<const TBitmap> TIcon::Image() const {
+  try {
+    return DecodedPixels();
+  } catch (const EInvalidGraphic&) {
+    return nullptr;
+  }
+}
+
 void TIcon::SaveToStream(TStream& Stream) const {
-  if (!FData.empty()) Stream.WriteBuffer(FData.data(), static_cast<int64_t>(FData.size()));
+  if (!Empty()) Stream.WriteBuffer(FData->data(), static_cast<int64_t>(FData->size()));
 }
 
 void TPicture::SetGraphic(const TGraphic* G) {

@@ -15,10 +15,14 @@ class TIcon : public TGraphic {
 public:
   int Width() const override { return FWidth; }
   int Height() const override { return FHeight; }
-  bool Empty() const override { return FData.empty(); }
+  bool Empty() const override { return !FData || FData->empty(); }
   bool Transparent() const override { return true; }
-  // Icon pixels with their alpha (0xAARRGGBB), decoded on first use; empty when they do not decode.
-  const TBitmap& Image() const;
+  // Icon pixels with their alpha (0xAARRGGBB), through the picture cache; null when they do not decode.
+  std::shared_ptr<const TBitmap> Image() const;
+  std::shared_ptr<const TBitmap> DecodedPixels(int Width = 0, int Height = 0) const override;
+  void CheckDecodes() const override {
+    if (!FImage.Decoded()) TGraphic::CheckDecodes();
+  }
   void Draw(TCanvas& Canvas, const TRect& R) override;
   // Reads from the stream's position to its end; the largest image is used. The directory and
   // each image's declared size are checked (nothing is decoded): EInvalidGraphic for an icon whose
@@ -29,7 +33,7 @@ public:
   const char* ClassName() const override { return "TIcon"; }
 
 private:
-  std::vector<uint8_t> FData;
+  std::shared_ptr<const std::vector<uint8_t>> FData;
   int FWidth = 0, FHeight = 0;
   TLazyPixels FImage;
 };

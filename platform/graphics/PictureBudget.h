@@ -1,11 +1,14 @@
 #pragma once
-// Pictures are kept as their bytes until drawn, then decoded once within a memory budget: a
-// picture whose header declares more pixels than the budget holds is refused when it is loaded,
-// with an error naming its format and size, before any pixel is allocated.
+// Pictures are kept as their bytes; their pixels are decoded when drawn and held in one cache for
+// the whole program, within a memory budget: the pixels of the pictures drawn least recently are
+// let go first and decoded again when drawn again. A picture whose header declares more pixels than
+// one picture may take is refused when it is loaded, with an error naming its format and size,
+// before any pixel is allocated (a JPEG is decoded at a smaller size instead, down to an eighth).
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/GraphicsConsts.h"
@@ -14,37 +17,55 @@
 namespace picturebudget {
 // The decoded pixels of one picture at most (4 bytes a pixel): 2^24 pixels, 64 MiB.
 constexpr int64_t MaxDecodedBytes = int64_t(64) << 20;
+constexpr int64_t MaxPixels = MaxDecodedBytes / 4;
 
 // Raises EInvalidGraphic naming Kind ("PNG") and the declared size when it passes the budget.
 inline void Check(const char* Kind, int64_t Width, int64_t Height) {
-  constexpr int64_t MaxPixels = MaxDecodedBytes / 4;
   if (Width > 0 && Height > 0 && Width <= MaxPixels && Height <= MaxPixels && Width * Height <= MaxPixels) return;
   throw EInvalidGraphic(Format(SPictureTooLarge, {Kind, static_cast<int64_t>(Width), static_cast<int64_t>(Height),
                                                   static_cast<int>(MaxDecodedBytes >> 20)}));
 }
+
+// The bytes of decoded pixels the cache holds for pictures that are not being drawn: at most its
+// capacity (MaxDecodedBytes unless set), the pixels a drawing holds at that moment aside.
+int64_t CachedBytes();
+int64_t CacheCapacity();
+// For tests and benchmarks; the least recently drawn pixels over the new capacity go at once.
+void SetCacheCapacity(int64_t Bytes);
+// Lets go of every cached picture's pixels (those being drawn stay with their drawing).
+void ClearCache();
 }  // namespace picturebudget
 
-// The pixels of a picture's bytes, decoded on first use and shared by its copies (the bytes are the
-// same); safe to ask for from several threads.
+// The pixels of a picture's bytes, decoded when asked for and kept in the picture cache, shared by
+// the picture's copies (the bytes are the same); safe to ask for from several threads.
 class TLazyPixels {
 public:
-  // Decode runs once; what it answers (empty for a body damaged past its header) is kept.
-  const TBitmap& Get(const std::function<TBitmap()>& Decode) const {
+  // Makes the pixels at Detail (1..8: eighths of the natural size a decoder may reduce to; pixels
+  // decoded at a higher detail serve a lower one) unless the cache still has them. Decode raises
+  // EInvalidGraphic for a body that does not decode: the failure is kept and raised again on every
+  // later ask, without decoding again. Bytes: what Decode allocates, made room for first.
+  std::shared_ptr<const TBitmap> Get(int Detail, int64_t Bytes, const std::function<TBitmap(int Detail)>& Decode) const;
+  std::shared_ptr<const TBitmap> Get(int64_t Bytes, const std::function<TBitmap()>& Decode) const {
+    return Get(8, Bytes, [&Decode](int) { return Decode(); });
+  }
+  // Whether the bytes decoded once (their pixels may have been let go since).
+  bool Decoded() const {
     std::lock_guard<std::mutex> L(FState->Lock);
-    if (!FState->Done) {
-      FState->Pixels = Decode();
-      FState->Done = true;
-    }
-    return FState->Pixels;
+    return FState->Detail > 0;
   }
   // New bytes: the pixels of the old ones are no longer theirs.
   void Reset() { FState = std::make_shared<TState>(); }
 
 private:
   struct TState {
+    TState();
+    ~TState();
     std::mutex Lock;
-    bool Done = false;
-    TBitmap Pixels;
+    uint64_t Id;
+    std::weak_ptr<const TBitmap> Pixels;
+    int Detail = 0;
+    bool Failed = false;
+    std::string Why;
   };
   std::shared_ptr<TState> FState = std::make_shared<TState>();
 };

@@ -1,6 +1,5 @@
 #include "platform/graphics/RasterImage.h"
 
-#include <QBuffer>
 #include <QByteArray>
 #include <QImage>
 #include <QImageReader>
@@ -9,6 +8,7 @@
 #include <cstring>
 
 #include "platform/graphics/GraphicsConsts.h"
+#include "platform/graphics/RasterDecode.h"
 #include "platform/graphics/QtSupport.h"
 
 TBitmap QtSupport::ToBitmap(const QImage& Image) {
@@ -49,57 +49,64 @@ bool RasterFormatReadable(const char* Format) {
   return false;
 }
 
+const std::vector<uint8_t>& TRasterImage::Data() const {
+  static const std::vector<uint8_t> None;
+  return FData ? *FData : None;
+}
+
+std::shared_ptr<const TBitmap> TRasterImage::DecodedPixels(int, int) const {
+  if (Empty()) return nullptr;
+  return FImage.Get(int64_t(FWidth) * FHeight * 4, [this] { return Decode(*FData); });
+}
+
+std::shared_ptr<const TBitmap> TRasterImage::Image() const {
+  try {
+    return DecodedPixels();
+  } catch (const EInvalidGraphic&) {
+    return nullptr;
+  }
+}
+
 void TRasterImage::Draw(TCanvas& Canvas, const TRect& R) {
-  const TBitmap& Pixels = Image();
-  if (Pixels.Empty()) return;
-  TDibView V = Pixels.Dib();
+  const std::shared_ptr<const TBitmap> Pixels = Image();
+  if (!Pixels || Pixels->Empty()) return;
+  TDibView V = Pixels->Dib();
   V.HasAlpha = true;
-  Canvas.StretchDIB(R, Rect(0, 0, Pixels.Width(), Pixels.Height()), V);
+  Canvas.StretchDIB(R, Rect(0, 0, Pixels->Width(), Pixels->Height()), V);
 }
 
 void TRasterImage::LoadFromStream(TStream& Stream) {
   const int64_t Left = Stream.Size() - Stream.Position();
   if (Left <= 0 || Left > (int64_t(1) << 30)) throw EInvalidGraphic(InvalidMessage());
-  std::vector<uint8_t> B(static_cast<size_t>(Left));
-  Stream.ReadBuffer(B.data(), Left);
+  auto B = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(Left));
+  Stream.ReadBuffer(B->data(), Left);
   int64_t DeclaredWidth = 0, DeclaredHeight = 0;
-  if (!WholeFile(B, DeclaredWidth, DeclaredHeight)) throw EInvalidGraphic(InvalidMessage());
+  if (!WholeFile(*B, DeclaredWidth, DeclaredHeight)) throw EInvalidGraphic(InvalidMessage());
   picturebudget::Check(Format(), DeclaredWidth, DeclaredHeight);
-  QtSupport::RequireGraphics();
-  QByteArray Bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(B.data()), static_cast<qsizetype>(B.size()));
-  QBuffer Device(&Bytes);
-  Device.open(QIODevice::ReadOnly);
-  QImageReader Reader(&Device, Format());
-  Reader.setDecideFormatFromContent(false);
-  const QSize Size = Reader.size();  // the header only
-  if (!Size.isValid() || Size.isEmpty()) throw EInvalidGraphic(InvalidMessage());
-  picturebudget::Check(Format(), Size.width(), Size.height());
+  // The picture's own size: the PNG header's, the GIF screen's.
+  const std::vector<uint8_t>& D = *B;
+  int64_t W = 0, H = 0;
+  if (std::strcmp(Format(), "PNG") == 0) {
+    if (!PngHeader(D.data(), D.size(), W, H)) throw EInvalidGraphic(InvalidMessage());
+  } else {
+    W = D[6] | (D[7] << 8);
+    H = D[8] | (D[9] << 8);
+  }
+  if (W <= 0 || H <= 0) throw EInvalidGraphic(InvalidMessage());
+  picturebudget::Check(Format(), W, H);
   FData = std::move(B);
-  FWidth = Size.width();
-  FHeight = Size.height();
+  FWidth = static_cast<int>(W);
+  FHeight = static_cast<int>(H);
   FImage.Reset();
 }
 
-const TBitmap& TRasterImage::Image() const {
-  return FImage.Get([this] {
-    if (FData.empty()) return TBitmap();
-    QtSupport::RequireGraphics();
-    QByteArray Bytes =
-        QByteArray::fromRawData(reinterpret_cast<const char*>(FData.data()), static_cast<qsizetype>(FData.size()));
-    QBuffer Device(&Bytes);
-    Device.open(QIODevice::ReadOnly);
-    QImageReader Reader(&Device, Format());
-    Reader.setDecideFormatFromContent(false);
-    const QImage Img = Reader.read();
-    // A body damaged past its header draws nothing rather than fail the page.
-    if (Img.isNull() || Img.width() != FWidth || Img.height() != FHeight) return TBitmap();
-    return QtSupport::ToBitmap(Img);
-  });
+void TRasterImage::SaveToStream(TStream& Stream) const {
+  if (!Empty()) Stream.WriteBuffer(FData->data(), static_cast<int64_t>(FData->size()));
 }
 
-void TRasterImage::SaveToStream(TStream& Stream) const {
-  if (!FData.empty()) Stream.WriteBuffer(FData.data(), static_cast<int64_t>(FData.size()));
-}
+TBitmap TPngImage::Decode(const std::vector<uint8_t>& Data) const { return DecodePng(Data.data(), Data.size(), SInvalidPng); }
+
+TBitmap TGIFImage::Decode(const std::vector<uint8_t>& Data) const { return DecodeGif(Data.data(), Data.size(), SInvalidGif); }
 
 const char* TPngImage::InvalidMessage() const { return SInvalidPng; }
 

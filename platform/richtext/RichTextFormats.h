@@ -4,11 +4,14 @@
 // colours. Masks carry the rich edit's CFM_ values, so a caller that reads
 // "the background colour, mask 0x04000000" finds it here unchanged.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "platform/graphics/Types.h"
+
+class TGraphic;
 
 // Which attributes a character format carries (set), or holds alike over a
 // whole range (read).
@@ -132,10 +135,10 @@ struct TRichPicture {
   // paragraph's top (or, not FromParagraph, from the rectangle's top). Twips.
   bool Floating = false, FromParagraph = true;
   int FloatX = 0, FloatY = 0;
-  // Decoded pixels of a bitmap (top-down ARGB), made when first drawn.
-  mutable bool Decoded = false, HasAlpha = false;
-  mutable int PixW = 0, PixH = 0;
-  mutable std::vector<uint32_t> Pixels;
+  // A bitmap's picture, made from Data when first drawn (Tried then), its pixels decoded within the
+  // picture budget of the whole program (platform/graphics/PictureBudget.h).
+  mutable bool Tried = false;
+  mutable std::shared_ptr<TGraphic> Graphic;
 };
 
 // FindText options (the search types' bits: whole word first, then match case).

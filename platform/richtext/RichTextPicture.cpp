@@ -9,13 +9,12 @@
 
 #include "platform/classes/ByteReader.h"
 #include "platform/graphics/EmfPlayer.h"
+#include "platform/graphics/Jpeg.h"
+#include "platform/graphics/RasterImage.h"
 #include "platform/graphics/WmfPlayer.h"
 #include "platform/richtext/RtfReaderImpl.h"
 
 namespace {
-// Bitmaps larger than this are not decoded: a few bytes of header must not claim gigabytes.
-constexpr int64_t MaxPixels = 64LL * 1024 * 1024;
-
 QSize BitmapSize(const TRichPicture& P) {
   QByteArray Bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(P.Data.data()),
                                              static_cast<qsizetype>(P.Data.size()));
@@ -89,28 +88,38 @@ void DrawRichPicture(TDeviceContext& Dc, const TRichPicture& P, const TRect& Des
       PlayWinMetaFile(Dc, P.Data.data(), P.Data.size(), Whole);
     return;
   }
-  if (!P.Decoded) {
-    P.Decoded = true;
-    const QSize S = BitmapSize(P);
-    if (S.isValid() && int64_t{S.width()} * S.height() <= MaxPixels) {
-      QImage Img = QImage::fromData(P.Data.data(), static_cast<int>(P.Data.size()),
-                                    P.Kind == TRichPictureKind::Png ? "PNG" : "JPEG");
-      if (!Img.isNull()) {
-        Img = Img.convertToFormat(QImage::Format_ARGB32);
-        P.PixW = Img.width(), P.PixH = Img.height();
-        P.Pixels.resize(static_cast<size_t>(P.PixW) * static_cast<size_t>(P.PixH));
-        for (int Y = 0; Y < P.PixH; ++Y) {
-          const auto* Line = reinterpret_cast<const uint32_t*>(Img.constScanLine(Y));
-          std::copy(Line, Line + P.PixW, P.Pixels.begin() + static_cast<ptrdiff_t>(Y) * P.PixW);
-        }
-        P.HasAlpha = std::any_of(P.Pixels.begin(), P.Pixels.end(), [](uint32_t Px) { return (Px >> 24) != 0xFF; });
-      }
+  if (!P.Tried) {
+    P.Tried = true;
+    // PNG and JPEG as picture controls read them: a picture too large for the budget is not drawn
+    // (a JPEG is decoded reduced instead).
+    try {
+      std::unique_ptr<TGraphic> G;
+      if (P.Kind == TRichPictureKind::Png) G = std::make_unique<TPngImage>();
+      else G = std::make_unique<TJPEGImage>();
+      TMemoryStream S;
+      S.WriteBuffer(P.Data.data(), static_cast<int64_t>(P.Data.size()));
+      S.SetPosition(0);
+      G->LoadFromStream(S);
+      P.Graphic = std::move(G);
+    } catch (const EInvalidGraphic&) {
     }
   }
-  if (P.Pixels.empty()) return;
-  const TRect Src{static_cast<int>(std::lround(L * P.PixW)), static_cast<int>(std::lround(T * P.PixH)),
-                  static_cast<int>(std::lround((1 - R) * P.PixW)), static_cast<int>(std::lround((1 - B) * P.PixH))};
-  Dc.StretchDIBits(Dest, Src, TDibView{P.PixW, P.PixH, P.Pixels.data(), P.HasAlpha}, SRCCOPY);
+  if (!P.Graphic) return;
+  // Enough pixels for the whole picture at Dest's scale; held while drawn.
+  const double WholeW = (Dest.Right - Dest.Left) / (1 - L - R), WholeH = (Dest.Bottom - Dest.Top) / (1 - T - B);
+  std::shared_ptr<const TBitmap> Pixels;
+  try {
+    Pixels = P.Graphic->DecodedPixels(static_cast<int>(std::min(WholeW, 1e9)), static_cast<int>(std::min(WholeH, 1e9)));
+  } catch (const EInvalidGraphic&) {
+    return;
+  }
+  if (!Pixels || Pixels->Empty()) return;
+  const int PixW = Pixels->Width(), PixH = Pixels->Height();
+  const TRect Src{static_cast<int>(std::lround(L * PixW)), static_cast<int>(std::lround(T * PixH)),
+                  static_cast<int>(std::lround((1 - R) * PixW)), static_cast<int>(std::lround((1 - B) * PixH))};
+  TDibView V = Pixels->Dib();
+  V.HasAlpha = P.Kind == TRichPictureKind::Png;
+  Dc.StretchDIBits(Dest, Src, V, SRCCOPY);
 }
 
 // ---- the reader's side

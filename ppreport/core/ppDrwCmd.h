@@ -14,6 +14,7 @@
 
 #include "platform/classes/StringList.h"
 #include "platform/graphics/Canvas.h"
+#include "platform/graphics/PictureBudget.h"
 #include "ppreport/core/ppGraphicTypes.h"
 #include "ppreport/core/ppGraphics.h"
 #include "ppreport/core/ppRelatv.h"
@@ -384,16 +385,19 @@ public:
   const std::string& ImageName() const { return FImageName; }
   void SetImageName(const std::string& V) { FImageName = V; }
 
-  // Null for a metafile, an icon or no picture; the picture's own bitmap; for any other graphic a
-  // bitmap drawn from it once and kept (null when the graphic cannot be drawn). Never raises.
-  TBitmap* GetAsBitmap();
+  // Null for a metafile, an icon or no picture; the picture's own bitmap (or its BMP's decoded
+  // pixels); a JPEG's pixels decoded to cover Width x Height (0: its natural size); for any other
+  // graphic a bitmap drawn from it on white. Pixels come from the picture cache (PictureBudget.h)
+  // and are held only as long as the caller holds them. Null when the graphic does not decode or
+  // cannot be drawn. Never raises.
+  std::shared_ptr<const TBitmap> GetAsBitmap(int Width = 0, int Height = 0);
 
   using TppDrawCommand::Assign;
   void Assign(const TPersistent* Source) override;
 
 private:
   std::unique_ptr<TppPicture> FPicture;
-  std::unique_ptr<TBitmap> FBitmap;  // the cached conversion
+  TLazyPixels FConverted;  // the conversion, in the picture cache
   bool FCenter = false, FMaintainAspectRatio = false, FScale = false, FStretch = false;
   bool FTransparent = false, FDirectDraw = false;
   std::string FImageName;

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "platform/classes/ScopeGuard.h"
+#include "platform/graphics/Jpeg.h"
 #include "platform/graphics/Metafile.h"
 #include "platform/rtl/RtlMath.h"
 #include "platform/rtl/Win1252.h"
@@ -123,7 +124,7 @@ const TClassInfo& TppDrawImage::StaticClassInfo() {
 TppDrawImage::TppDrawImage(TComponent* AOwner) : TppDrawCommand(AOwner), FPicture(std::make_unique<TppPicture>()) {
   SetDataType(dtGraphic);
   // A picture read from a stream replaces the graphic: the kept conversion is of the old one.
-  FPicture->Picture().OnChange = [this](TPicture*) { FBitmap.reset(); };
+  FPicture->Picture().OnChange = [this](TPicture*) { FConverted.Reset(); };
 }
 
 TppDrawImage::~TppDrawImage() { BeforeDestruction(); }
@@ -133,31 +134,38 @@ void TppDrawImage::SetPicture(const TppPicture* V) {
 }
 
 void TppDrawImage::SetPicture(const TPicture& V) {
-  FBitmap.reset();
+  FConverted.Reset();
   // Every bitmap of the platform is device-independent already: a copy is all it takes.
   FPicture->Picture().Assign(V);
 }
 
-TBitmap* TppDrawImage::GetAsBitmap() {
+std::shared_ptr<const TBitmap> TppDrawImage::GetAsBitmap(int Width, int Height) {
   TGraphic* G = FPicture->Graphic();
   if (!G || G->Empty() || dynamic_cast<TMetafile*>(G) || dynamic_cast<TIcon*>(G)) return nullptr;
-  if (auto* B = dynamic_cast<TBitmap*>(G)) return B;
-  if (FBitmap) return FBitmap.get();
-  // A size no page image has (an archive's header may claim anything) is not converted.
-  if (G->Width() <= 0 || G->Height() <= 0 || int64_t(G->Width()) * G->Height() > ppMaxImageConversionPixels)
-    return nullptr;
   try {
-    auto B = std::make_unique<TBitmap>(G->Width(), G->Height());
-    try {
-      B->Canvas().Draw(0, 0, *G);
-    } catch (...) {
-      B->Canvas().StretchDraw(Rect(0, 0, B->Width(), B->Height()), *G);
+    if (auto* B = dynamic_cast<TBitmap*>(G)) {
+      std::shared_ptr<const TBitmap> Decoded = B->DecodedPixels();
+      return Decoded ? Decoded : std::shared_ptr<const TBitmap>(std::shared_ptr<const TBitmap>(), B);
     }
-    FBitmap = std::move(B);
+    if (dynamic_cast<TJPEGImage*>(G)) return G->DecodedPixels(Width, Height);  // opaque already
+    // A size no page image has (an archive's header may claim anything) is not converted.
+    if (G->Width() <= 0 || G->Height() <= 0 || int64_t(G->Width()) * G->Height() > ppMaxImageConversionPixels)
+      return nullptr;
+    G->CheckDecodes();  // a picture that does not decode is no white bitmap
+    return FConverted.Get(int64_t(G->Width()) * G->Height() * 4, [G] {
+      TBitmap B(G->Width(), G->Height());
+      try {
+        B.Canvas().Draw(0, 0, *G);
+      } catch (const EInvalidGraphic&) {
+        throw;
+      } catch (...) {
+        B.Canvas().StretchDraw(Rect(0, 0, B.Width(), B.Height()), *G);
+      }
+      return B;
+    });
   } catch (...) {
-    FBitmap.reset();
+    return nullptr;
   }
-  return FBitmap.get();
 }
 
 void TppDrawImage::Assign(const TPersistent* Source) {

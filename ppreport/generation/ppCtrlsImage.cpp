@@ -174,7 +174,26 @@ void TppCustomImage::Init() {
 
 void TppCustomImage::CalcPrintPosition() {
   GetPicture();  // a data-aware image loads its picture here
+  // Every device draws the page this picture goes on (an archive keeps its bytes for later): one
+  // that does not decode stops the run here, never prints as a blank.
+  if (const TGraphic* G = FPicture.Graphic(); G && !G->Empty()) {
+    try {
+      G->CheckDecodes();
+    } catch (const EInvalidGraphic& E) {
+      DecodeFailed(E.Message());
+    }
+  }
   TppCustomComponent::CalcPrintPosition();
+}
+
+void TppCustomImage::DecodeFailed(const std::string& Why) {
+  TppCustomReport* R = GetReport();
+  TppCustomEngine* E = R ? R->Engine() : nullptr;
+  if (!E || !E->Printing()) return;
+  const std::string Who = GetUserName().empty() ? Name() : GetUserName();
+  // The picture's own reason follows (a picture too large names its size).
+  R->GetMainReport()->PrintError(ModuleText(290, SppImageLoadFailed) + ": " + Who + "." +
+                                 (Why.empty() ? std::string() : " " + Why));
 }
 
 void TppCustomImage::ConvertFromVersion(int Version) {
@@ -293,8 +312,10 @@ void TppDBImage::LoadFromData(TPicture& Picture) {
           Picture.SetGraphic(LoadGraphic(FGraphicType, Bytes));
         }
       }
+      // Bytes whose structure is whole may still not decode.
+      if (const TGraphic* G = Picture.Graphic()) G->CheckDecodes();
     } catch (const std::exception& E) {
-      DecodeFailed(Picture, E.what());
+      LoadFailed(Picture, E.what());
     }
   } else if (Type == dtString) {
     Variant Value;
@@ -308,21 +329,16 @@ void TppDBImage::LoadFromData(TPicture& Picture) {
     if (FileName.empty() || !FileExists(FileName)) return;
     try {
       Picture.LoadFromFile(FileName);
+      if (const TGraphic* G = Picture.Graphic()) G->CheckDecodes();
     } catch (const std::exception& E) {
-      DecodeFailed(Picture, E.what());
+      LoadFailed(Picture, E.what());
     }
   }
 }
 
-void TppDBImage::DecodeFailed(TPicture& Picture, const std::string& Why) {
+void TppDBImage::LoadFailed(TPicture& Picture, const std::string& Why) {
   Picture.SetGraphic(nullptr);
-  TppCustomReport* R = GetReport();
-  TppCustomEngine* E = R ? R->Engine() : nullptr;
-  if (!E || !E->Printing()) return;
-  const std::string Who = GetUserName().empty() ? Name() : GetUserName();
-  // The picture's own reason follows (a picture too large names its size).
-  R->GetMainReport()->PrintError(ModuleText(290, SppImageLoadFailed) + ": " + Who + "." +
-                                 (Why.empty() ? std::string() : " " + Why));
+  DecodeFailed(Why);
 }
 
 void TppDBImage::PropertiesToDrawCommand(TppDrawCommand* DrawCommand) {

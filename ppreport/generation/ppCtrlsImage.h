@@ -6,7 +6,8 @@
 // text field holds, or from its OnGetPicture handler.
 //
 // Bytes that do not decode while the report generates stop the run with the print error naming the
-// image; outside a run the image is simply empty.
+// image, whatever device the run goes to: a data image's when it loads them, a stored picture's
+// when it is placed on a page. Outside a run a data image is simply empty.
 #include <functional>
 #include <memory>
 #include <string>
@@ -68,6 +69,9 @@ public:
 protected:
   // The picture itself, without loading.
   TppPicture& PictureHolder() { return FPicture; }
+  // A picture that did not decode while the report generates: the print error naming the image
+  // and the picture's own reason.
+  void DecodeFailed(const std::string& Why);
 
 private:
   TppPicture FPicture;
@@ -109,8 +113,8 @@ public:
 private:
   bool ScriptListens() const;
   void LoadFromData(TPicture& Picture);
-  // A picture that did not decode: the print error while the report generates, else no picture.
-  void DecodeFailed(TPicture& Picture, const std::string& Why);
+  // A picture that did not decode: no picture, and the print error while the report generates.
+  void LoadFailed(TPicture& Picture, const std::string& Why);
 
   bool FAutoDisplay = true;
   std::string FGraphicType = "Bitmap";

@@ -101,7 +101,20 @@ TppOwnedPage TppArchiveReader::ReadPage(int Index) {
   }
   if (!dynamic_cast<TppPage*>(Root.get()))
     Damaged(Format(SppArchivePageClass, {Number, Root ? std::string(Root->ClassInfo()->Name) : std::string("nil")}));
-  return TppOwnedPage(static_cast<TppPage*>(Root.release()));
+  TppOwnedPage Page(static_cast<TppPage*>(Root.release()));
+  // A picture that does not decode is damage too, never a blank on whatever device prints the page
+  // (its pixels stay in the picture cache for that device).
+  for (int I = 0; I < Page->GetDrawCommandCount(); ++I) {
+    const auto* Image = dynamic_cast<const TppDrawImage*>(Page->GetDrawCommand(I));
+    const TGraphic* G = Image && Image->Picture() ? Image->Picture()->Graphic() : nullptr;
+    if (!G || G->Empty()) continue;
+    try {
+      G->CheckDecodes();
+    } catch (const EInvalidGraphic& Error) {
+      Damaged(Format(SppArchivePageRead, {Number, Format(SppArchivePageImage, {Image->ImageName(), Error.Message()})}));
+    }
+  }
+  return Page;
 }
 
 bool ppIsEqualPage(const TppPage& A, const TppPage& B) {

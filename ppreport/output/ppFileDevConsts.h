@@ -9,6 +9,8 @@ inline constexpr char SppArchiveDirectory[] = "índice de páginas fora do arqui
 inline constexpr char SppArchivePageBounds[] = "a página %d está fora do arquivo";
 inline constexpr char SppArchivePageSignature[] = "a página %d não é um canal de componentes";
 inline constexpr char SppArchivePageRead[] = "a página %d não pôde ser lida (%s)";
+// A picture of the page that does not decode: its image name and its own reason.
+inline constexpr char SppArchivePageImage[] = "Não foi possível carregar a imagem: %s. %s";
 inline constexpr char SppArchivePageClass[] = "a página %d não contém uma página (%s)";
 inline constexpr char SppArchivePageIndex[] = "Page index %d out of range 0..%d.";
 // The writer: page offsets are 32-bit.

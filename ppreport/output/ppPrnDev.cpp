@@ -1,6 +1,7 @@
 #include "ppreport/output/ppPrnDev.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/classes/ScopeGuard.h"
 #include "platform/rtl/RtlMath.h"
@@ -198,8 +199,8 @@ void TppPrinterDevice::DrawImage(TppDrawImage& Image) {
   if (!Graphic || Graphic->Empty()) return;
   if (dynamic_cast<TBitmap*>(Graphic)) {
     DrawPicture(Image, *Graphic);
-  } else if (TBitmap* Converted = Image.DirectDraw() ? nullptr : Image.GetAsBitmap()) {
-    DrawPicture(Image, *Converted);
+  } else if (const std::shared_ptr<const TBitmap> Converted = Image.DirectDraw() ? nullptr : ConvertedPicture(Image, *Graphic)) {
+    DrawPicture(Image, *Graphic, Converted.get());  // the pixels held while drawn
   } else if (Image.DirectDraw()) {
     DrawPicture(Image, *Graphic);
   } else {
@@ -208,14 +209,25 @@ void TppPrinterDevice::DrawImage(TppDrawImage& Image) {
   if (Image.Border()->Visible()) DrawBorder(Image, Image.GetDrawRect());
 }
 
-// Bitmaps and pictures that convert to one: placed at their natural size in printer pixels (width
-// on the horizontal axis, height on the vertical one), fitted, centred or clipped to the rectangle.
-void TppPrinterDevice::DrawPicture(TppDrawImage& Image, TGraphic& Graphic) {
-  TCanvas& C = *FCanvas;
-  const TRect R = Image.GetDrawRect();
+// Where a picture goes: at its natural size in printer pixels (width on the horizontal axis,
+// height on the vertical one), fitted, centred or clipped to the rectangle.
+TRect TppPrinterDevice::PictureTarget(TppDrawImage& Image, const TGraphic& Graphic) const {
   const int Gw = static_cast<int>(Trunc(ConvertFromScreenPixels(Graphic.Width(), utPrinterPixels, ppHorizontal, FPrinter.get())));
   const int Gh = static_cast<int>(Trunc(ConvertFromScreenPixels(Graphic.Height(), utPrinterPixels, ppVertical, FPrinter.get())));
-  const TRect Target = ppDeviceDraw::PlaceImage(R, Gw, Gh, Image.Stretch(), Image.MaintainAspectRatio(), Image.Center());
+  return ppDeviceDraw::PlaceImage(Image.GetDrawRect(), Gw, Gh, Image.Stretch(), Image.MaintainAspectRatio(), Image.Center());
+}
+
+// A picture's pixels decoded for the size it takes on paper.
+std::shared_ptr<const TBitmap> TppPrinterDevice::ConvertedPicture(TppDrawImage& Image, const TGraphic& Graphic) const {
+  const TRect Target = PictureTarget(Image, Graphic);
+  return Image.GetAsBitmap(std::abs(Target.Width()), std::abs(Target.Height()));
+}
+
+// Bitmaps and pictures that convert to one.
+void TppPrinterDevice::DrawPicture(TppDrawImage& Image, TGraphic& Graphic, const TBitmap* Pixels) {
+  TCanvas& C = *FCanvas;
+  const TRect R = Image.GetDrawRect();
+  const TRect Target = PictureTarget(Image, Graphic);
   const TCopyMode Mode = C.CopyMode();
   C.SetCopyMode(Image.Transparent() ? cmSrcAnd : cmSrcCopy);
   const int Saved = C.SaveDC();
@@ -224,7 +236,10 @@ void TppPrinterDevice::DrawPicture(TppDrawImage& Image, TGraphic& Graphic) {
     C.SetCopyMode(Mode);
   });
   if (!Image.Stretch()) C.IntersectClipRect(R);
-  C.StretchDraw(Target, Graphic);
+  if (Pixels)
+    C.StretchDIB(Target, Rect(0, 0, Pixels->Width(), Pixels->Height()), Pixels->Dib());
+  else
+    C.StretchDraw(Target, Graphic);
 }
 
 // Metafiles and icons, drawn as they are (vectors stay vectors on paper), clipped to the rectangle.

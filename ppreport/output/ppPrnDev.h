@@ -67,7 +67,10 @@ private:
   void UpdateStatus(TppPage* Page);
   void DrawRotatedText(TppDrawText& Text);
   void DrawWrappedText(TppDrawText& Text);
-  void DrawPicture(TppDrawImage& Image, TGraphic& Graphic);
+  TRect PictureTarget(TppDrawImage& Image, const TGraphic& Graphic) const;
+  std::shared_ptr<const TBitmap> ConvertedPicture(TppDrawImage& Image, const TGraphic& Graphic) const;
+  // Pixels (a picture's decoded ones), when given, are drawn where Graphic would be.
+  void DrawPicture(TppDrawImage& Image, TGraphic& Graphic, const TBitmap* Pixels = nullptr);
   void DrawGraphic(TppDrawImage& Image, TGraphic& Graphic);
   int PixelsX(float Microns) const;
   int PixelsY(float Microns) const;

@@ -352,13 +352,16 @@ void TppScreenDevice::DrawImage(TppDrawImage& Image) {
     TBitmap Work(W, H);
     Work.Canvas().Brush().SetColor(clWhite);
     Work.Canvas().FillRect(Rect(0, 0, W, H));
-    TGraphic* Source = Image.GetAsBitmap();
-    if (!Source) Source = G;
     const TRect Target = ppDeviceDraw::PlaceImage(Rect(0, 0, W, H), G->Width(), G->Height(), Image.Stretch(),
                                                   Image.MaintainAspectRatio(), Image.Center());
+    // The pixels are held while they are drawn: the picture cache may let them go afterwards.
+    const std::shared_ptr<const TBitmap> Source = Image.GetAsBitmap(std::abs(Target.Width()), std::abs(Target.Height()));
     const int Saved = Work.Canvas().SaveDC();
     Work.Canvas().IntersectClipRect(Rect(0, 0, W, H));
-    Work.Canvas().StretchDraw(Target, *Source);
+    if (Source)
+      Work.Canvas().StretchDIB(Target, Rect(0, 0, Source->Width(), Source->Height()), Source->Dib());
+    else
+      Work.Canvas().StretchDraw(Target, *G);
     Work.Canvas().RestoreDC(Saved);
     const TCopyMode Mode = FCanvas->CopyMode();
     FCanvas->SetCopyMode(Image.Transparent() ? cmSrcAnd : cmSrcCopy);

@@ -269,8 +269,17 @@ TEST_F(LXGraphicsTest, ADataImageKeepsItsNaturalSizeCentred) {
   EXPECT_EQ(CallsOf(Log, "StretchDIBits(62,62,110,110,").size(), 1u);
 }
 
-TEST_F(LXGraphicsTest, AnUnknownBlobPrintsOnlyTheFrame) {
+// A blob the picture classes do not take raises their error into the run: never a blank box.
+TEST_F(LXGraphicsTest, AnUnknownBlobStopsTheRun) {
   TLXDBImage* I = NewImage<TLXDBImage>("GIF89a not taken");
+  I->SetStretch(true);
+  StartRun();
+  EXPECT_THROW(I->PrintAt(0, 0), EInvalidGraphic);
+  EndRunLog();
+}
+
+TEST_F(LXGraphicsTest, AnEmptyBlobPrintsOnlyTheFrame) {
+  TLXDBImage* I = NewImage<TLXDBImage>("");
   I->SetStretch(true);
   I->Frame()->SetDrawTop(true);
   StartRun();

@@ -180,4 +180,35 @@ inline std::string Wmf(int Width = 2540, int Height = 1270) {
   return Saved(M);
 }
 
+// The 2 x 2 PNG's signature and header, then one IDAT chunk holding Body and the end, every
+// checksum right: whole chunks, whatever Body inflates to.
+inline std::string PngWithIdat(const std::string& Body) {
+  auto Chunk = [](const std::string& Type, const std::string& Data) {
+    std::string C;
+    for (int I = 0; I < 4; ++I) C += static_cast<char>(static_cast<uint32_t>(Data.size()) >> (24 - 8 * I));
+    const std::string Covered = Type + Data;
+    uint32_t Crc = 0xFFFFFFFFu;
+    for (char Ch : Covered) {
+      Crc ^= static_cast<uint8_t>(Ch);
+      for (int K = 0; K < 8; ++K) Crc = Crc & 1 ? 0xEDB88320u ^ (Crc >> 1) : Crc >> 1;
+    }
+    Crc ^= 0xFFFFFFFFu;
+    C += Covered;
+    for (int I = 0; I < 4; ++I) C += static_cast<char>(Crc >> (24 - 8 * I));
+    return C;
+  };
+  return Png().substr(0, 33) + Chunk("IDAT", Body) + Chunk("IEND", "");
+}
+
+// Whole chunks and checksums around a compressed body that does not inflate (a zlib header, then
+// blocks of the type no stream has); as many bytes as Png()'s body.
+inline std::string PngNotInflating() { return PngWithIdat(std::string("\x78\xDA", 2) + std::string(16, '\xFF')); }
+
+// Gif()'s blocks whole, its image's codes leading nowhere (a code no table holds yet).
+inline std::string GifNotDecoding() {
+  std::string S = Gif();
+  S[37] = S[38] = S[39] = '\xFF';
+  return S;
+}
+
 }  // namespace picturefixtures

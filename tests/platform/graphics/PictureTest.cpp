@@ -8,6 +8,7 @@
 #include "platform/graphics/GraphicsConsts.h"
 #include "platform/graphics/Jpeg.h"
 #include "platform/graphics/Metafile.h"
+#include "platform/graphics/PictureBudget.h"
 #include "platform/graphics/RasterImage.h"
 #include "platform/rtl/SysUtils.h"
 #include "tests/TestTemp.h"
@@ -100,9 +101,10 @@ TEST(PictureTest, RecognisesGraphicsByTheirFirstBytes) {
     EXPECT_EQ(P->Width(), C.W) << C.Class;
   }
   auto J = Load(Bytes(Jpg));
-  const TBitmap& Decoded = static_cast<TJPEGImage*>(J->Graphic())->Bitmap();
-  EXPECT_NEAR(int((Decoded.ScanLine(4)[2] >> 16) & 0xFF), 255, 24);  // still red
-  EXPECT_NEAR(int(Decoded.ScanLine(4)[13] & 0xFF), 255, 24);          // still blue
+  const std::shared_ptr<const TBitmap> Decoded = static_cast<TJPEGImage*>(J->Graphic())->Bitmap();
+  ASSERT_TRUE(Decoded);
+  EXPECT_NEAR(int((Decoded->ScanLine(4)[2] >> 16) & 0xFF), 255, 24);  // still red
+  EXPECT_NEAR(int(Decoded->ScanLine(4)[13] & 0xFF), 255, 24);          // still blue
 
   std::vector<uint8_t> Unknown = {'P', '5', '\n', '2', ' ', '2', 0, 0};
   try {
@@ -146,13 +148,14 @@ TEST(PictureTest, RasterPicturesKeepTheirBytesAndPixels) {
     auto P = Load(std::vector<uint8_t>(C.Data.begin(), C.Data.end()));
     ASSERT_NE(P->Graphic(), nullptr) << C.Class;
     EXPECT_STREQ(P->Graphic()->ClassName(), C.Class);
-    const TBitmap& Px = static_cast<TRasterImage*>(P->Graphic())->Image();
-    ASSERT_EQ(Px.Width(), 2);
-    ASSERT_EQ(Px.Height(), 2);
-    EXPECT_EQ(Px.ScanLine(0)[0], 0xFFFF0000u) << C.Class;
-    EXPECT_EQ(Px.ScanLine(0)[1], 0xFF00FF00u) << C.Class;
-    EXPECT_EQ(Px.ScanLine(1)[0], 0xFF0000FFu) << C.Class;
-    EXPECT_EQ(Px.ScanLine(1)[1], 0xFFFFFFFFu) << C.Class;
+    const std::shared_ptr<const TBitmap> Px = static_cast<TRasterImage*>(P->Graphic())->Image();
+    ASSERT_TRUE(Px);
+    ASSERT_EQ(Px->Width(), 2);
+    ASSERT_EQ(Px->Height(), 2);
+    EXPECT_EQ(Px->ScanLine(0)[0], 0xFFFF0000u) << C.Class;
+    EXPECT_EQ(Px->ScanLine(0)[1], 0xFF00FF00u) << C.Class;
+    EXPECT_EQ(Px->ScanLine(1)[0], 0xFF0000FFu) << C.Class;
+    EXPECT_EQ(Px->ScanLine(1)[1], 0xFFFFFFFFu) << C.Class;
     std::vector<uint8_t> Saved = Bytes(*P->Graphic());
     EXPECT_EQ(std::string(Saved.begin(), Saved.end()), C.Data);  // saved back unchanged
 
@@ -186,8 +189,9 @@ TEST(PictureTest, PicturesDeclaringMoreThanTheBudgetAreRefusedNamingTheirSize) {
        Format(SPictureTooLarge, {"PNG", 11000, 11000, 64})},
       {picturefixtures::PngClaiming(0x7FFFFFFF, 1), std::make_unique<TPngImage>(),
        Format(SPictureTooLarge, {"PNG", 0x7FFFFFFF, 1, 64})},
-      {picturefixtures::JpegClaiming(11000, 11000), std::make_unique<TJPEGImage>(),
-       Format(SPictureTooLarge, {"JPEG", 11000, 11000, 64})},
+      // A JPEG passes only when even an eighth of it would.
+      {picturefixtures::JpegClaiming(65000, 65000), std::make_unique<TJPEGImage>(),
+       Format(SPictureTooLarge, {"JPEG", 65000, 65000, 64})},
       {picturefixtures::IconOfPng(picturefixtures::PngClaiming(30000, 30000)), std::make_unique<TIcon>(),
        Format(SPictureTooLarge, {"ICO", 30000, 30000, 64})},
   };
@@ -212,10 +216,165 @@ TEST(PictureTest, PicturesDeclaringMoreThanTheBudgetAreRefusedNamingTheirSize) {
   S.SetPosition(0);
   I.LoadFromStream(S);
   EXPECT_EQ(2, I.Width());
-  ASSERT_EQ(2, I.Image().Width());
-  EXPECT_EQ(0xFFFF0000u, I.Image().ScanLine(0)[0]);
+  ASSERT_TRUE(I.Image());
+  ASSERT_EQ(2, I.Image()->Width());
+  EXPECT_EQ(0xFFFF0000u, I.Image()->ScanLine(0)[0]);
   TIcon Copy = I;
-  EXPECT_EQ(&Copy.Image(), &I.Image());  // copies share the decoded pixels
+  EXPECT_EQ(Copy.Image(), I.Image());  // copies share the decoded pixels
+}
+
+// Bytes whose structure is whole but whose body does not decode load (nothing is decoded then),
+// and are an error when their pixels are asked for, every time, with the format's own message:
+// never a blank picture. Drawn anyway (outside a report run), they draw nothing.
+TEST(PictureTest, WholeBytesThatDoNotDecodeAreAnError) {
+  struct Case {
+    std::string Data;
+    const char* Message;
+  };
+  for (const Case& C : {Case{picturefixtures::PngNotInflating(), SInvalidPng}, Case{picturefixtures::GifNotDecoding(), SInvalidGif}}) {
+    SCOPED_TRACE(C.Message);
+    std::unique_ptr<TPicture> P;
+    ASSERT_NO_THROW(P = Load(std::vector<uint8_t>(C.Data.begin(), C.Data.end())));
+    const TGraphic& G = *P->Graphic();
+    EXPECT_EQ(2, G.Width());
+    for (int Ask = 0; Ask < 2; ++Ask) {
+      try {
+        G.CheckDecodes();
+        ADD_FAILURE() << "decoded";
+      } catch (const EInvalidGraphic& E) {
+        EXPECT_EQ(C.Message, E.Message());
+      }
+    }
+    TPicture Copy = *P;  // copies share what the bytes decode to
+    EXPECT_THROW(Copy.Graphic()->DecodedPixels(), EInvalidGraphic);
+    EXPECT_EQ(nullptr, static_cast<const TRasterImage&>(G).Image());
+    TBitmap Page(4, 4);
+    Page.Canvas().StretchDraw(Rect(0, 0, 4, 4), *P->Graphic());
+    EXPECT_EQ(0xFFFFFFFFu, Page.ScanLine(2)[2]);
+  }
+}
+
+// Our PNG decoder gives the pixels Qt's reader gives, for every kind of PNG Qt writes: 16-bit
+// colour and grey (rounded to 8 bits), a palette with transparency, one bit a pixel, grey, colour
+// with alpha; and an interlaced one made here. Made at 37 x 23 so that rows end inside bytes.
+TEST(PictureTest, PngOfEveryKindDecodesAsQtReadsIt) {
+  const QImage::Format Formats[] = {QImage::Format_RGBA64, QImage::Format_Grayscale16, QImage::Format_Indexed8,
+                                    QImage::Format_Mono,   QImage::Format_Grayscale8,  QImage::Format_ARGB32,
+                                    QImage::Format_RGB888};
+  QImage Source(37, 23, QImage::Format_ARGB32);
+  for (int Y = 0; Y < Source.height(); ++Y)
+    for (int X = 0; X < Source.width(); ++X)
+      Source.setPixel(X, Y, qRgba(X * 7, Y * 11, (X * Y) & 0xFF, X < 5 ? 0 : 255 - Y * 3));
+  for (QImage::Format F : Formats) {
+    SCOPED_TRACE(static_cast<int>(F));
+    QImage Made = F == QImage::Format_Indexed8 || F == QImage::Format_Mono
+                      ? Source.convertToFormat(F, Qt::ThresholdDither)
+                      : Source.convertToFormat(F);
+    QByteArray Bytes;
+    QBuffer Device(&Bytes);
+    Device.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(Made.save(&Device, "PNG"));
+    const QImage Qt = QImage::fromData(Bytes, "PNG").convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(Qt.isNull());
+    auto P = Load(std::vector<uint8_t>(Bytes.begin(), Bytes.end()));
+    const std::shared_ptr<const TBitmap> Ours = P->Graphic()->DecodedPixels();
+    ASSERT_TRUE(Ours);
+    ASSERT_EQ(Qt.width(), Ours->Width());
+    ASSERT_EQ(Qt.height(), Ours->Height());
+    int Worst = 0;
+    for (int Y = 0; Y < Qt.height(); ++Y)
+      for (int X = 0; X < Qt.width(); ++X) {
+        const QRgb A = reinterpret_cast<const QRgb*>(Qt.constScanLine(Y))[X];
+        const uint32_t B = Ours->ScanLine(Y)[X];
+        for (int Shift : {0, 8, 16, 24}) Worst = std::max(Worst, std::abs(int((A >> Shift) & 0xFF) - int((B >> Shift) & 0xFF)));
+      }
+    EXPECT_LE(Worst, 1);
+  }
+
+  // Interlaced (Qt writes none): 8-bit RGBA in the seven passes of Adam7, each row unfiltered.
+  std::string Raw;
+  const int Start[7][2] = {{0, 0}, {4, 0}, {0, 4}, {2, 0}, {0, 2}, {1, 0}, {0, 1}};
+  const int Step[7][2] = {{8, 8}, {8, 8}, {4, 8}, {4, 4}, {2, 4}, {2, 2}, {1, 2}};
+  for (int P = 0; P < 7; ++P)
+    for (int Y = Start[P][1]; Y < Source.height(); Y += Step[P][1]) {
+      if (Start[P][0] >= Source.width()) break;
+      Raw += '\0';
+      for (int X = Start[P][0]; X < Source.width(); X += Step[P][0]) {
+        const QRgb C = Source.pixel(X, Y);
+        Raw += {static_cast<char>(qRed(C)), static_cast<char>(qGreen(C)), static_cast<char>(qBlue(C)),
+                static_cast<char>(qAlpha(C))};
+      }
+    }
+  const QByteArray Packed = qCompress(QByteArray::fromStdString(Raw)).mid(4);  // the zlib stream
+  std::string Png = picturefixtures::PngWithIdat(Packed.toStdString());
+  const uint8_t Header[13] = {0, 0, 0, 37, 0, 0, 0, 23, 8, 6, 0, 0, 1};
+  std::string Ihdr = Png.substr(0, 33);
+  Ihdr.replace(16, 13, reinterpret_cast<const char*>(Header), 13);
+  uint32_t Crc = 0xFFFFFFFFu;
+  for (size_t I = 12; I < 29; ++I) {
+    Crc ^= static_cast<uint8_t>(Ihdr[I]);
+    for (int K = 0; K < 8; ++K) Crc = Crc & 1 ? 0xEDB88320u ^ (Crc >> 1) : Crc >> 1;
+  }
+  Crc ^= 0xFFFFFFFFu;
+  for (int I = 0; I < 4; ++I) Ihdr[29 + I] = static_cast<char>(Crc >> (24 - 8 * I));
+  Png.replace(0, 33, Ihdr);
+  auto P = Load(std::vector<uint8_t>(Png.begin(), Png.end()));
+  const std::shared_ptr<const TBitmap> Ours = P->Graphic()->DecodedPixels();
+  ASSERT_TRUE(Ours);
+  ASSERT_EQ(37, Ours->Width());
+  for (int Y = 0; Y < Source.height(); ++Y)
+    for (int X = 0; X < Source.width(); ++X)
+      ASSERT_EQ(uint32_t(Source.pixel(X, Y)), Ours->ScanLine(Y)[X]) << X << "," << Y;
+}
+
+// One cache holds the decoded pixels of every picture within its capacity: the least recently
+// drawn go first (decoded again when asked for); pixels a drawing holds outlive their place in it.
+// A JPEG decodes at the size it is drawn, and one larger than the budget loads and decodes reduced.
+TEST(PictureTest, DecodedPixelsStayWithinTheCache) {
+  const int64_t Before = picturebudget::CacheCapacity();
+  picturebudget::ClearCache();
+  const int64_t One = 64 * 64 * 4;
+  picturebudget::SetCacheCapacity(3 * One);
+  std::vector<std::unique_ptr<TPicture>> Pictures;
+  for (int I = 0; I < 5; ++I) {
+    TJPEGImage J;
+    J.CompressFrom(Sample(64, 64));
+    TPicture P;
+    P.SetGraphic(&J);
+    Pictures.push_back(std::make_unique<TPicture>(P));
+  }
+  const std::shared_ptr<const TBitmap> Held = Pictures[0]->Graphic()->DecodedPixels();
+  for (auto& P : Pictures) {
+    ASSERT_TRUE(P->Graphic()->DecodedPixels());
+    EXPECT_LE(picturebudget::CachedBytes(), 3 * One);
+  }
+  EXPECT_EQ(64, Held->Width());  // let go by the cache, still held here
+  EXPECT_EQ(Held, Pictures[0]->Graphic()->DecodedPixels());  // the held ones, not decoded again
+  EXPECT_LE(picturebudget::CachedBytes(), 3 * One);
+  Pictures.clear();
+  EXPECT_EQ(0, picturebudget::CachedBytes());  // gone with their pictures
+
+  TJPEGImage J;
+  J.CompressFrom(Sample(64, 64));
+  EXPECT_EQ(8, J.DecodedPixels(8, 8)->Width());     // an eighth
+  EXPECT_EQ(24, J.DecodedPixels(20, 10)->Width());  // three eighths cover 20
+  EXPECT_EQ(64, J.DecodedPixels()->Width());
+  EXPECT_EQ(64, J.DecodedPixels(8, 8)->Width());  // more pixels than asked serve while they are kept
+
+  // 11,000 x 11,000 declared: loads, decodes at a quarter (within the 2^24 pixels), drawn smaller at
+  // an eighth. (Its body is a small picture's: what it lacks decodes as grey.)
+  TJPEGImage Large;
+  const std::string Bytes = picturefixtures::JpegClaiming(11000, 11000);
+  TMemoryStream S;
+  S.WriteBuffer(Bytes.data(), static_cast<int64_t>(Bytes.size()));
+  S.SetPosition(0);
+  ASSERT_NO_THROW(Large.LoadFromStream(S));
+  EXPECT_EQ(11000, Large.Width());
+  EXPECT_EQ(2750, Large.DecodedPixels()->Width());
+  picturebudget::ClearCache();
+  EXPECT_EQ(1375, Large.DecodedPixels(1000, 1000)->Width());
+  picturebudget::ClearCache();
+  picturebudget::SetCacheCapacity(Before);
 }
 
 // CMYK JPEGs as programs write them (inverted with an Adobe marker, YCCK, plain) decode to their

@@ -329,10 +329,10 @@ TEST(ppDrwCmdTest, PageStreamsWithItsCommandsAndReadsThemBack) {
   EXPECT_TRUE(R->Border()->Has(bpLeft));
   EXPECT_EQ(0, dynamic_cast<TppDrawText*>(Back->GetDrawCommand(1))->RotatedOriginLeft());
   EXPECT_EQ(clBlue, dynamic_cast<TppDrawShape*>(Back->GetDrawCommand(2))->Brush()->Color());
-  TBitmap* B = dynamic_cast<TppDrawImage*>(Back->GetDrawCommand(3))->GetAsBitmap();
+  std::shared_ptr<const TBitmap> B = dynamic_cast<TppDrawImage*>(Back->GetDrawCommand(3))->GetAsBitmap();
   ASSERT_NE(nullptr, B);
   EXPECT_EQ(3, B->Width());
-  EXPECT_EQ(ColorToRGB(clRed), B->Canvas().Pixels(1, 1) & 0xFFFFFF);
+  EXPECT_EQ(0xFF0000u, B->ScanLine(1)[1] & 0xFFFFFF);  // red
 }
 
 TEST(ppDrwCmdTest, OlderStreamsGiveTheAlignment) {
@@ -371,14 +371,14 @@ TEST(ppDrwCmdTest, ImageBitmapsByGraphicKind) {
   TPicture P;
   P.SetGraphic(&Jpeg);
   Image->SetPicture(P);
-  TBitmap* First = Image->GetAsBitmap();
+  std::shared_ptr<const TBitmap> First = Image->GetAsBitmap();
   ASSERT_NE(nullptr, First);
   EXPECT_EQ(4, First->Width());
-  EXPECT_EQ(First, Image->GetAsBitmap());  // made once
+  EXPECT_EQ(First, Image->GetAsBitmap());  // decoded once while held
 
   P.SetGraphic(&Bmp);
   Image->SetPicture(P);
-  EXPECT_EQ(Image->Picture()->Graphic(), Image->GetAsBitmap());  // the picture's own
+  EXPECT_EQ(Image->Picture()->Graphic(), Image->GetAsBitmap().get());  // the picture's own
 
   TMetafile Meta;
   P.SetGraphic(&Meta);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/data/DBTables.h"
+#include "platform/graphics/GraphicsConsts.h"
 #include "platform/graphics/RasterImage.h"
 #include "platform/app/Application.h"
 #include "platform/rtl/SysUtils.h"
@@ -53,7 +54,8 @@ protected:
     int Id = 0;
     for (auto [Kind, Bytes] : {std::pair{"Bitmap", Bmp()}, {"JPEG", Jpg}, {"MetaFile", Emf()}, {"PNG", Png},
                                {"GIF", Gif()}, {"CutPNG", Png.substr(0, 40)}, {"CutJPEG", Jpg.substr(0, Jpg.size() / 2)},
-                               {"Empty", std::string()}, {"HugePNG", PngClaiming(11000, 11000)}})
+                               {"Empty", std::string()}, {"HugePNG", PngClaiming(11000, 11000)},
+                               {"DeadPNG", PngNotInflating()}, {"DeadGIF", GifNotDecoding()}})
       Exec(Format("INSERT INTO Pics VALUES (%d, '%s', X'%s')", {++Id, std::string(Kind), Hex(Bytes)}));
     Band = new TppDetailBand(&Form);
     Band->ChangeHeight(25 * mm);
@@ -186,14 +188,18 @@ TEST_F(Images, DamagedPictureStopsTheRunNamingTheImage) {
   struct Case {
     const char* Kind;
     const char* Type;
+    const char* Why;  // the picture's own reason, when it is the only record
   };
-  for (const Case& C :
-       {Case{"CutJPEG", "Bitmap"}, Case{"CutJPEG", "JPEG"}, Case{"CutPNG", "PNG"}, Case{"HugePNG", "PNG"}}) {
+  // Dead*: whole chunks or blocks and checksums whose compressed body does not decode.
+  for (const Case& C : {Case{"CutJPEG", "Bitmap", nullptr}, Case{"CutJPEG", "JPEG", nullptr}, Case{"CutPNG", "PNG", nullptr},
+                        Case{"HugePNG", "PNG", "11000 x 11000"}, Case{"DeadPNG", "PNG", SInvalidPng},
+                        Case{"DeadPNG", "Bitmap", SInvalidPng}, Case{"DeadGIF", "GIF", SInvalidGif},
+                        Case{"DeadGIF", "Bitmap", SInvalidGif}}) {
     SCOPED_TRACE(std::string(C.Kind) + " as " + C.Type);
     if (!GetGraphicClass(C.Type)) continue;
-    const bool Huge = std::string(C.Kind) == "HugePNG";
-    // A bitmap first (read as a PNG it fails too); the picture too large alone, so that its error shows.
-    TppDataSetPipeline* P = Select(Huge ? std::string("'HugePNG'") : std::string("'Bitmap','") + C.Kind + "'");
+    const bool Huge = C.Why != nullptr;
+    // A bitmap first (read as a PNG it fails too); a picture with its own reason alone, so that it shows.
+    TppDataSetPipeline* P = Select(Huge ? std::string("'") + C.Kind + "'" : std::string("'Bitmap','") + C.Kind + "'");
     TppDBImage* Image = AddImage(P, C.Type);
     try {
       Run();
@@ -201,9 +207,8 @@ TEST_F(Images, DamagedPictureStopsTheRunNamingTheImage) {
     } catch (const EPrintError& E) {
       EXPECT_NE(std::string::npos, E.Message().find(SppImageLoadFailed)) << E.Message();
       EXPECT_NE(std::string::npos, E.Message().find("Photo")) << E.Message();
-      // A picture too large for the budget says its size.
-      if (Huge)
-        EXPECT_NE(std::string::npos, E.Message().find("11000 x 11000")) << E.Message();
+      // A picture too large for the budget says its size; one that does not decode, its format.
+      if (Huge) EXPECT_NE(std::string::npos, E.Message().find(C.Why)) << E.Message();
     }
     EXPECT_FALSE(Report->Engine()->Printing());
 
@@ -221,6 +226,31 @@ TEST_F(Images, DamagedPictureStopsTheRunNamingTheImage) {
   ASSERT_EQ(1u, ImagesOn(1).size());
   EXPECT_EQ("", ClassOf(ImagesOn(1)[0]));
   (void)Image;
+}
+
+// A picture stored in the report whose bytes are whole but do not decode stops the run where it is
+// placed, naming the image, whatever device the run goes to (the devices' own tests print it).
+TEST_F(Images, StoredPictureThatDoesNotDecodeStopsTheRun) {
+  const std::string Dead = picturefixtures::PngNotInflating();
+  TMemoryStream Bytes;
+  Bytes.WriteBuffer(Dead.data(), static_cast<int64_t>(Dead.size()));
+  Bytes.SetPosition(0);
+  TppPicture Held;
+  ASSERT_NO_THROW(Held.Picture().LoadFromStream(Bytes));  // its structure is whole
+  auto* I = new TppImage(&Form);
+  I->SetUserName("Logo");
+  I->SetBounds(0, 0, 10 * mm, 10 * mm);
+  I->SetBand(Band);
+  I->SetPicture(&Held);
+  try {
+    Run();
+    ADD_FAILURE() << "no print error";
+  } catch (const EPrintError& E) {
+    EXPECT_NE(std::string::npos, E.Message().find(std::string(SppImageLoadFailed) + ": Logo. " + SInvalidPng))
+        << E.Message();
+  }
+  EXPECT_FALSE(Report->Engine()->Printing());
+  EXPECT_TRUE(ImagesOn(1).empty());
 }
 
 // A text field naming picture files: each record's file loads by its extension; a file that is
