@@ -389,7 +389,9 @@ TEST(PictureTest, CmykJpegsDrawInTheirColours) {
     ASSERT_NE(J, nullptr);
     EXPECT_EQ(J->Width(), 16);
     EXPECT_EQ(J->Height(), 8);
-    const TBitmap& B = J->Bitmap();
+    const std::shared_ptr<const TBitmap> Pixels = J->Bitmap();
+    ASSERT_TRUE(Pixels);
+    const TBitmap& B = *Pixels;
     ASSERT_EQ(B.Width(), 16);
     const QColor Red = QColor::fromRgb(B.ScanLine(4)[2]), Grey = QColor::fromRgb(B.ScanLine(4)[13]);
     EXPECT_NEAR(Red.red(), 255, 16);
