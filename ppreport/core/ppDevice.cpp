@@ -130,6 +130,7 @@ void TppDevice::RequestPages() {
     if (!FWaitingForPage && FPublisher == P) P->EndJob();
   });
   P->StartJob();
+  if (P->JobCancelled()) return;
   P->Publish();
   CheckRequestedPagesFound();
 }
@@ -284,7 +285,10 @@ void TppPublisher::NotifyDevices(TppDeviceOperation Operation, TppPage* Page) {
   }
 }
 
-void TppPublisher::StartJob() { NotifyDevices(doStart); }
+void TppPublisher::StartJob() {
+  FJobCancelled = false;
+  NotifyDevices(doStart);
+}
 
 void TppPublisher::EndJob() {
   FGeneratingPages = false;
@@ -292,7 +296,10 @@ void TppPublisher::EndJob() {
   ResetPageRequest();
 }
 
-void TppPublisher::CancelJob() { NotifyDevices(doCancel); }
+void TppPublisher::CancelJob() {
+  FJobCancelled = true;
+  NotifyDevices(doCancel);
+}
 
 void TppPublisher::ResetDevices() { NotifyDevices(doReset); }
 

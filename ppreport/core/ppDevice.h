@@ -256,6 +256,9 @@ public:
   bool ReportCompleted() const { return FReportCompleted; }
   bool PageRequestsGranted() const { return FPageRequestsGranted; }
   bool GeneratingPages() const { return FGeneratingPages; }
+  // A cancel came since the last StartJob: the devices handle messages as they start, and a job
+  // cancelled then asks for no page.
+  bool JobCancelled() const { return FJobCancelled; }
   bool RequestingPages() const { return FRequestingPages; }
   bool ReadingCache() const { return FReadingCache; }
   TppPageRequest* PageRequest() const { return FPageRequest.get(); }
@@ -302,6 +305,7 @@ private:
   int FAbsolutePageCount = 0;
   bool FFirstPageRequest = false, FRequestingPages = false, FGeneratingPages = false;
   bool FPageRequestsGranted = false, FReadingCache = false, FReportCompleted = false;
+  bool FJobCancelled = false;
   TCriticalSection FLock;
 };
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <thread>
+#include <utility>
 
 #include "platform/app/Application.h"
 #include "platform/app/Dialogs.h"
@@ -312,6 +313,8 @@ void TppProducer::PrintToDevices() {
       if (IsPrintToDevice()) Cancel();
     });
     StartJob();
+    // Cancelled while it started: no page is asked for.
+    if (FCancelled) return;
     Publish();
     if (IsPrintToDevice())
       for (int I = 0; I < FPublisher->GetDeviceCount(); ++I) FPublisher->GetDevice(I)->CheckRequestedPagesFound();
@@ -319,12 +322,14 @@ void TppProducer::PrintToDevices() {
 }
 
 void TppProducer::StartJob() {
+  // The last job's cancel is cleared first: one from here on is this job's, also when it comes
+  // before the report prints (BeforePrint's handler, a device handling messages as it starts).
+  const bool LastCancelled = std::exchange(FCancelled, false);
   if (FConvertedFromPre40) ConvertBeforePrinting();
   DoBeforePrint();
-  if (!FPublisherInitialized && !FCancelled) FPublisher->Reset();
+  if (!FPublisherInitialized && !LastCancelled) FPublisher->Reset();
   FPublisherInitialized = true;
-  FCancelled = false;
-  FPublisher->StartJob();
+  if (!FCancelled) FPublisher->StartJob();
 }
 
 void TppProducer::Publish() { FPublisher->Publish(); }

@@ -66,7 +66,6 @@ void TppScreenDevice::SetStatus(const std::string& Text) {
 
 void TppScreenDevice::StartJob() {
   TppRasterDevice::StartJob();
-  SetStatus(LanguageString(2));
   // Only a viewer's device: a search's walk through the pages starts a job for each.
   if (FViewer && FPageShown && FPage->AbsolutePageNo() > 0) {
     if (!FShownBefore) FShownBefore = new TppPage(nullptr);
@@ -76,6 +75,8 @@ void TppScreenDevice::StartJob() {
   }
   FPage->Reset();
   FPageShown = false;
+  // Last: the status handles messages, and a cancel then goes back to the page kept above.
+  SetStatus(LanguageString(2));
 }
 
 void TppScreenDevice::ShowPageStatus() {

@@ -211,8 +211,10 @@ void TppCustomPreview::PerformTextSearch() {
     FSearchPreview->EnableSearch();
 }
 
+// The viewer is busy from its job's start: its status is painted then, before the report prints,
+// and a Cancelar clicked meanwhile stops that job too.
 void TppCustomPreview::Cancel() {
-  if (!FReport || !FReport->Printing()) return;
+  if (!FReport || (!FReport->Printing() && !FViewer->GetBusy())) return;
   FViewer->Cancel();
   PreviewCancelling = true;
 }

@@ -214,4 +214,61 @@ TEST_F(SqlPreviewState, AfterCancelarTheStatusNamesThePageOnScreen) {
   }
 }
 
+// Cancelar clicked at the first messages a job handles, as the viewer starts it and before the
+// report prints: the job stops there, on the first run or on a far page asked for from page 1, and
+// the status says what is on screen. A run started afterwards is not cancelled.
+TEST_F(SqlPreviewState, CancelarBeforeTheReportPrintsStopsTheJob) {
+  struct TCase {
+    const char* Name;
+    bool FarPage;
+    int Page;
+    const char* Status;
+  };
+  for (const TCase& C : {TCase{"the first run", false, 0, "Relatório cancelado."},
+                         TCase{"a far page", true, 1, "Página 1"}}) {
+    SCOPED_TRACE(C.Name);
+    Make();
+    if (C.FarPage) {
+      Show();
+      ASSERT_TRUE(PumpUntil([this] { return !Viewer()->GetBusy(); }));
+      ASSERT_EQ(1, PageNo());
+    }
+    bool Clicked = false, PrintingThen = false;
+    QTimer Press;
+    Press.setInterval(0);
+    QObject::connect(&Press, &QTimer::timeout, [&] {
+      if (!Window() || !Viewer()->GetBusy()) return;
+      Press.stop();
+      Clicked = true;
+      PrintingThen = Report->Printing();
+      ClickAt(Preview()->CancelButton, 5, 5);
+    });
+    Press.start();
+    if (C.FarPage) {
+      Preview()->PageNoEdit->SetText("150");
+      SendKey(Preview()->PageNoEdit, Qt::Key_Return, Qt::NoModifier, "\r");
+    } else {
+      Show();
+    }
+    ASSERT_TRUE(PumpUntil([this] { return !Viewer()->GetBusy(); }));
+    Press.stop();
+    ASSERT_TRUE(Clicked);
+    EXPECT_FALSE(PrintingThen) << "clicked once the report printed";
+    EXPECT_FALSE(Report->Printing());
+    EXPECT_EQ(C.Page, PageNo());
+    EXPECT_EQ(C.Status, Status());
+    EXPECT_EQ("Fechar", Preview()->CancelButton->Caption());
+    EXPECT_FALSE(Preview()->NextButton->Enabled());
+
+    // Closed and shown again: the new run has its pages.
+    Window()->Widget()->close();
+    Pump();
+    Show();
+    ASSERT_TRUE(PumpUntil([this] { return !Viewer()->GetBusy(); }));
+    EXPECT_EQ(1, PageNo());
+    EXPECT_EQ(0u, Status().rfind("Página 1", 0)) << Status();
+    EXPECT_TRUE(Preview()->NextButton->Enabled());
+  }
+}
+
 }  // namespace sqlpreviewstate
