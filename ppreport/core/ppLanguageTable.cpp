@@ -204,6 +204,8 @@ constexpr TEntry Table[] = {
            "de fora)."},
     // A print of certain pages of which the report has none.
     {1077, "O relatório não tem nenhuma das páginas pedidas: nada foi impresso."},
+    // A template column that the data of the template's table does not have.
+    {1078, "O campo <name> da matriz não existe na fonte de dados <name>."},
 };
 static_assert(std::is_sorted(std::begin(Table), std::end(Table), [](const TEntry& A, const TEntry& B) { return A.N < B.N; }));
 }  // namespace

@@ -5,11 +5,13 @@
 #include <QBuffer>
 #include <QImage>
 
+#include "platform/classes/Streams.h"
 #include "platform/graphics/GraphicsConsts.h"
 #include "platform/graphics/Jpeg.h"
 #include "platform/graphics/Metafile.h"
 #include "platform/graphics/RasterImage.h"
 #include "platform/rtl/SysUtils.h"
+#include "tests/TestTemp.h"
 #include "tests/platform/graphics/PictureFixtures.h"
 
 namespace {
@@ -214,4 +216,23 @@ TEST(PictureTest, PicturesDeclaringMoreThanTheBudgetAreRefusedNamingTheirSize) {
   EXPECT_EQ(0xFFFF0000u, I.Image().ScanLine(0)[0]);
   TIcon Copy = I;
   EXPECT_EQ(&Copy.Image(), &I.Image());  // copies share the decoded pixels
+}
+
+// A picture file that does not load is named in the error: a program loads many.
+TEST(PictureTest, AFileThatDoesNotLoadIsNamed) {
+  if (!RasterFormatReadable("PNG")) GTEST_SKIP() << "this Qt reads no PNG";
+  TTestTempFiles Temp;
+  const std::string Path = Temp.Path("logo.png");
+  const std::string Png = picturefixtures::Png();
+  {
+    TFileStream F(Path, fmCreate);
+    F.WriteBuffer(Png.data(), static_cast<int64_t>(Png.size() / 2));
+  }
+  TPicture P;
+  try {
+    P.LoadFromFile(Path);
+    ADD_FAILURE() << "loaded";
+  } catch (const EInvalidGraphic& E) {
+    EXPECT_EQ(std::string(SInvalidPng) + ": " + Path, E.Message());
+  }
 }
