@@ -79,7 +79,20 @@ def main():
             if with_sources:
                 checks.append((source, words + [os.path.join(ROOT, source)], None, entry["directory"]))
 
+    # A folder of headers alone (shared test helpers) takes the flags of a source that includes one.
+    includers = {}
+    for folder in list(by_folder):
+        for name in os.listdir(os.path.join(ROOT, folder)):
+            if name.endswith(".cpp"):
+                with open(os.path.join(ROOT, folder, name), encoding="utf-8", errors="replace") as f:
+                    for header in re.findall(r'^#include "([^"]+\.h)"', f.read(), re.M):
+                        includers.setdefault(os.path.dirname(header), by_folder[folder])
+
     def flags_for(folder):
+        if folder in by_folder:
+            return by_folder[folder]
+        if folder in includers:
+            return includers[folder]
         while folder:
             if folder in by_folder:
                 return by_folder[folder]
