@@ -3,13 +3,14 @@
 compiled in a batch (cmake/MorUnity.cmake) too, as -DMOR_UNITY=OFF compiles them: a batch lends each
 source what the sources before it included, and so hides an include that is missing.
 
-    scripts/check-alone.py BUILD_DIR [JOBS] [--sources]
+    scripts/check-alone.py BUILD_DIR [JOBS] [--sources] [--only PREFIX...]
 
 BUILD_DIR is a configured tree (its compile_commands.json and batch files; nothing needs to be
 built). Each file is only parsed (-fsyntax-only) with the flags of its own target: a source with
 those of its batch, a header with those of the nearest folder that holds a compiled source. Prints
 the name of every file that does not compile alone with the compiler's first lines about it, and
-ends with status 1 when there is one. scripts/test.sh checks the headers (a few seconds of CPU
+ends with status 1 when there is one. --only checks the files whose paths start with one of the
+prefixes given (a folder, say). scripts/test.sh checks the headers (a few seconds of CPU
 each); the sources cost as much again and more, and are left to a build with -DMOR_UNITY=OFF or a
 run with --sources.
 """
@@ -52,8 +53,13 @@ def batch_sources(path):
 
 
 def main():
-    args = [a for a in sys.argv[1:] if a != "--sources"]
-    with_sources = len(args) < len(sys.argv) - 1
+    argv = sys.argv[1:]
+    only = []
+    if "--only" in argv:
+        at = argv.index("--only")
+        only, argv = argv[at + 1:], argv[:at]
+    args = [a for a in argv if a != "--sources"]
+    with_sources = len(args) < len(argv)
     if not args:
         sys.exit(__doc__)
     build = os.path.abspath(args[0])
@@ -119,6 +125,8 @@ def main():
         done = subprocess.run(words + ["-I" + ROOT], input=stdin, cwd=directory, capture_output=True, text=True)
         return shown, done.returncode, done.stderr
 
+    if only:
+        checks = [c for c in checks if c[0].startswith(tuple(only))]
     failed = 0
     with ThreadPoolExecutor(max_workers=max(1, jobs)) as pool:
         for shown, status, errors in pool.map(run, checks):
