@@ -8,6 +8,8 @@
 //   bench_pptemplate --large [components...]
 // With --shapes, streams shaped to cost more than their bytes (bench/PPReadShapes.cpp); with
 // --subreports, sub-reports made in code.
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -25,6 +27,13 @@ using namespace pptest;
 
 namespace {
 using TClock = std::chrono::steady_clock;
+
+// The CPU time of this thread, in milliseconds: on a shared machine it moves less than the clock.
+double CpuMs() {
+  timespec T{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &T);
+  return T.tv_sec * 1e3 + T.tv_nsec / 1e6;
+}
 
 double Median(std::vector<double> Ms) {
   std::sort(Ms.begin(), Ms.end());
@@ -81,24 +90,26 @@ void Large(const std::vector<int>& Counts) {
     const int Rounds = 5;
     for (TppFormatType Format : {ftBinary, ftASCII}) {
       const std::string S = SaveTemplate(Report, Format);
-      std::vector<double> Load;
+      std::vector<double> Load, Cpu;
       for (int R = 0; R < Rounds; ++R) {
         TMemoryStream M;
         M.WriteBuffer(S.data(), static_cast<int64_t>(S.size()));
         M.SetPosition(0);
+        const double C0 = CpuMs();
         const auto T0 = TClock::now();
         Report->Template()->LoadFromStream(M);
         Load.push_back(std::chrono::duration<double, std::milli>(TClock::now() - T0).count());
+        Cpu.push_back(CpuMs() - C0);
       }
       if (Form.ComponentCount() != Components) {
         std::printf("the template loaded %d components, not %d\n", Form.ComponentCount(), Components);
         std::exit(1);
       }
-      const double Ms = Median(Load);
-      std::printf("%s template, one band of %d labels (%d components, %zu bytes): load %.1f ms, %.2f us a component "
-                  "(median of %d)\n",
+      const double Ms = Median(Load), CpuMedian = Median(Cpu);
+      std::printf("%s template, one band of %d labels (%d components, %zu bytes): load %.1f ms, %.2f us a component; "
+                  "CPU %.1f ms, %.2f us a component (medians of %d)\n",
                   Format == ftBinary ? "binary" : "text", Count, Components, S.size(), Ms, Ms * 1000 / Components,
-                  Rounds);
+                  CpuMedian, CpuMedian * 1000 / Components, Rounds);
       std::fflush(stdout);
     }
   }

@@ -707,12 +707,13 @@ bool InternalExceptNotify(const TThrownObject& E, uintptr_t A, bool R, TExceptNo
           S.ShowSucceeded = true;
           ClearInternalError();
           SendAction(0, S.ShowSucceeded);
+          // A handler that cleared the flag skips the output, and so the notice after it.
           if (S.ShowSucceeded) {
             Counter = 13;
             ShowOutput(S);
+            Counter = 14;
+            SendAction(1, S.ShowSucceeded);
           }
-          Counter = 14;
-          SendAction(1, S.ShowSucceeded);
         }
         if (ReproduceRequestWanted(O, Report)) {
           TInteractiveScope User;

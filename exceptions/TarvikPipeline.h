@@ -55,9 +55,9 @@ struct TTarvikExceptionRecord {
 
 // Notification handlers, none by default. For each, the host's procedure runs on the exception's
 // own thread. ExceptionNotify may clear ContinueProcessing: the report is built but neither shown,
-// stored nor mailed. Action gets the codes 0 (before the output; clearing the flag skips it), 1
-// (after it), 2/3 (log), 4/5 (mail), 6 (terminate button); ActionError gets 3 or 5 and may set
-// the retry flag.
+// stored nor mailed. Action gets the codes 0 (before the output; clearing the flag skips the output
+// and code 1, but not the log, clipboard or mail), 1 (after it), 2/3 (log), 4/5 (mail), 6 (terminate
+// button); ActionError gets 3 or 5 and may set the retry flag.
 using TExceptionNotifyHandler = std::function<void(TTarvikExceptionRecord& Record, bool& ContinueProcessing)>;
 using TActionNotifyHandler = std::function<void(const TTarvikExceptionRecord& Record, int Action, bool& Flag)>;
 void SetExceptionNotify(TExceptionNotifyHandler Handler);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and opens the viewer on the sample report (made by the build),
-# or on the report file given as first argument.
+# Installs what is missing, builds the libraries, the viewer and the samples (no tests, no
+# benchmarks), and opens the viewer on the sample report (made by the build), or on the report file
+# given as first argument.
 # JOBS caps the parallel build jobs (default: the number of cores).
 set -euo pipefail
 # The report is named from the caller's folder: resolve it before leaving that folder.

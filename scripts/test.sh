@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test; then
-# builds the background print tests alone with ThreadSanitizer and runs them; then builds and runs
+# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer, checks that every header
+# compiles alone (scripts/check-alone.py) and runs every test; then builds the background print
+# tests alone with ThreadSanitizer and runs them; then builds and runs
 # the consumer project against the installed package and through add_subdirectory
 # (scripts/consumer-test.sh). A compiler warning fails the builds. Each step's time is printed.
 # JOBS caps the parallel build and test jobs (default: the number of cores). The
@@ -34,6 +35,10 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMOR_SANITIZE=ON -DMOR
       -DMOR_UNITY_DIR="$UNITY_DIR" >/dev/null
 cmake --build "$BUILD" -j"$JOBS"
 step "the ASan/UBSan build"
+# Every header compiles alone, as -DMOR_UNITY=OFF would compile it: the batches hide an include one
+# lacks. Each that does not is named with the compiler's first lines.
+python3 scripts/check-alone.py "$BUILD" "$JOBS"
+step "the headers compiled alone"
 bash scripts/cups-queue.sh
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}

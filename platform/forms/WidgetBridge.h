@@ -1,6 +1,7 @@
 #pragma once
 // Internal to platform/forms: routes a widget's Qt events to its control.
 #include <QObject>
+#include <QWidget>
 
 #include "platform/app/CursorShapes.h"
 #include "platform/forms/Controls.h"

@@ -2,7 +2,13 @@
 
 void TGraphic::LoadFromFile(const std::string& FileName) {
   TFileStream F(FileName, fmOpenRead | fmShareDenyWrite);
-  LoadFromStream(F);
+  try {
+    LoadFromStream(F);
+  } catch (EInvalidGraphic& E) {
+    // "PNG inválido" alone does not say which of a program's pictures it is.
+    E.SetMessage(E.Message() + ": " + FileName);
+    throw;
+  }
 }
 
 void TGraphic::SaveToFile(const std::string& FileName) const {

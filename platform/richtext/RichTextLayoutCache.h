@@ -3,6 +3,7 @@
 // module). A measurement bisects a rectangle's height with many passes over the
 // same paragraphs; each piece of a paragraph is broken into lines once per
 // width. Plain numbers only, so nothing of Qt outlives a call.
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <tuple>

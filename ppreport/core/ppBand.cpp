@@ -562,25 +562,35 @@ void TppBand::ConvertCalcControls() {
   for (TppComponent* C : FObjects)
     if (IsCalcControl(*C)) Old.push_back(C);
   if (Old.empty() || !CalcControlConverter()) return;
+  // The old controls leave the band and their owners a slice at a time: one at a time, each removal
+  // would walk every replacement appended after it; all at once, every old control would be held
+  // until the last is replaced (their memory on top of all the new ones'). Sixteen slices at most
+  // keep the walks linear in the band's objects and hold a sixteenth of the old controls at once.
+  const size_t Slice = std::max<size_t>(64, (Old.size() + 15) / 16);
   std::vector<std::pair<TppComponent*, TppComponent*>> Replaced;
-  for (TppComponent* C : Old) {
-    if (!FObjectSet.Contains(C)) continue;
-    if (TppComponent* New = CalcControlConverter()(*this, *C)) Replaced.emplace_back(C, New);
-  }
-  // The old controls leave the band and their owners all at once: one at a time, each removal
-  // would walk every replacement appended after it.
   std::vector<TppComponent*> Going;
   std::unordered_map<TComponent*, std::vector<TComponent*>> ByOwner;
-  for (auto [C, New] : Replaced) {
-    Going.push_back(C);
-    if (C->Owner()) ByOwner[C->Owner()].push_back(C);
-  }
-  RemoveObjects(Going);
-  for (auto& [Owner, Owned] : ByOwner) Owner->RemoveComponents(Owned);
-  for (auto [C, New] : Replaced) {
-    const std::string Name = C->Name();
-    delete C;
-    New->SetName(Name);
+  for (size_t From = 0; From < Old.size(); From += Slice) {
+    Replaced.clear();
+    Going.clear();
+    ByOwner.clear();
+    for (size_t I = From; I < std::min(Old.size(), From + Slice); ++I) {
+      // Still in the band (a converter may take others out), and so still the control listed.
+      TppComponent* C = Old[I];
+      if (!FObjectSet.Contains(C) || !IsCalcControl(*C)) continue;
+      if (TppComponent* New = CalcControlConverter()(*this, *C)) Replaced.emplace_back(C, New);
+    }
+    for (auto [C, New] : Replaced) {
+      Going.push_back(C);
+      if (C->Owner()) ByOwner[C->Owner()].push_back(C);
+    }
+    RemoveObjects(Going);
+    for (auto& [Owner, Owned] : ByOwner) Owner->RemoveComponents(Owned);
+    for (auto [C, New] : Replaced) {
+      const std::string Name = C->Name();
+      delete C;
+      New->SetName(Name);
+    }
   }
 }
 

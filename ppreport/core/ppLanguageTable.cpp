@@ -204,6 +204,8 @@ constexpr TEntry Table[] = {
            "de fora)."},
     // A print of certain pages of which the report has none.
     {1077, "O relatório não tem nenhuma das páginas pedidas: nada foi impresso."},
+    // A template column that the data of the template's table does not have.
+    {1078, "O campo <name> da matriz não existe na fonte de dados <name>."},
     // The search panel's search typed while the pages are still being made, which it waits for.
     {1090, "Aguardando as páginas para procurar..."},
     // The preview's status after Cancelar when no page of the run is there to show.

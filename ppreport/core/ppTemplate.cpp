@@ -11,6 +11,7 @@
 #include "platform/classes/SafeFileStream.h"
 #include "platform/classes/ScopeGuard.h"
 #include "platform/classes/Streams.h"
+#include "platform/classes/StringList.h"
 #include "platform/data/DB.h"
 #include "platform/rtl/SysUtils.h"
 #include "ppreport/core/ppClass.h"
@@ -128,9 +129,20 @@ void TppTemplate::SetFileName(const std::string& Value) {
 bool TppTemplate::DatabaseSettingsValid() const {
   if (!TppCustomTemplate::DatabaseSettingsValid()) return false;
   const TppTemplateDBSettings& S = *FDatabaseSettings;
-  const TppDataType T = S.DataPipeline()->GetFieldDataType(S.TemplateField());
-  // A text column (TEXT) takes the text form too; a save checks that the record keeps every byte.
+  TppDataPipeline* P = S.DataPipeline();
+  const TppDataType T = P->GetFieldDataType(S.TemplateField());
+  // A text column (TEXT) takes the text form (a save writes that form there); a save checks that the
+  // record keeps every byte.
   if (T == dtBLOB || T == dtMemo || T == dtString) return true;
+  if (T == dtNotKnown) {
+    // A column the data does not have is missing, not of a wrong type.
+    TStringList Names;
+    P->GetFieldNames(Names);
+    if (Names.IndexOf(S.TemplateField()) < 0) {
+      const std::string Source = !P->GetUserName().empty() ? P->GetUserName() : P->Name();
+      throw ETemplateSaveError(FormatLanguageString(1078, {S.TemplateField(), Source}));
+    }
+  }
   throw ETemplateSaveError(LanguageString(53) + " " + S.TemplateField() + " (" + EnumInfo<TppDataType>().NameOf(T) +
                            ")");
 }
@@ -474,6 +486,18 @@ void TppTemplate::SaveToFile() {
 }
 
 void TppTemplate::SaveToDatabase() {
+  try {
+    SaveToDatabaseTable();
+  } catch (const ETemplateSaveError&) {
+    throw;
+  } catch (const EDatabaseError& E) {
+    // The table could not be read or could not take the record (another program holds the
+    // database, a full disk, a value the column refuses): the save failed, for the table's reason.
+    throw ETemplateSaveError(E.Message());
+  }
+}
+
+void TppTemplate::SaveToDatabaseTable() {
   // The template field's type is known with the data open, as a load finds it.
   TTemplateTableUse Table(TppCustomTemplate::DatabaseSettingsValid() ? FDatabaseSettings->DataPipeline() : nullptr);
   if (!DatabaseSettingsValid()) return;
@@ -484,25 +508,25 @@ void TppTemplate::SaveToDatabase() {
   if (OnSaveStart) OnSaveStart(FOwner);
   TppDataPipeline* P = FDatabaseSettings->DataPipeline();
   TMemoryStream M;
-  WriteTemplate(M);
+  {
+    // A text column holds text: the binary form (NUL bytes among them) goes there in its text form,
+    // which a load reads as well.
+    const TppFormatType Format = FFormat;
+    TFinally Restore([&] { FFormat = Format; });
+    if (P->GetFieldDataType(FDatabaseSettings->TemplateField()) == dtString) FFormat = ftASCII;
+    WriteTemplate(M);
+  }
   if (M.Size() > 0) {
     if (!P->GetActive()) P->Open();
     // Written and read back as one change: a save that fails leaves the table as it was, and a
     // record half written (a name without its template) is never posted by a later move.
-    try {
-      P->StartTransaction();
-      TOnException Drop([P] {
-        P->Cancel();
-        P->Rollback();
-      });
-      WriteRecord(P, M);
-      P->Commit();
-    } catch (const ETemplateSaveError&) {
-      throw;
-    } catch (const EDatabaseError& E) {
-      // The table could not take it (another program's lock, a full disk): the save failed.
-      throw ETemplateSaveError(E.what());
-    }
+    P->StartTransaction();
+    TOnException Drop([P] {
+      P->Cancel();
+      P->Rollback();
+    });
+    WriteRecord(P, M);
+    P->Commit();
   }
   Ok = true;
 }

@@ -116,7 +116,8 @@ public:
   void SetBroadcastEvents(bool Value) { FBroadcastEvents = Value; }
 
   void SetFileName(const std::string& Value) override;
-  // Also the template field must be a BLOB or memo field (ETemplateSaveError otherwise).
+  // Also the template field must be a BLOB, memo or text field: ETemplateSaveError otherwise, naming
+  // the field and its type, or saying that the data has no such field.
   bool DatabaseSettingsValid() const override;
   // The file exists and cannot be written.
   virtual bool IsFileReadOnly() const;
@@ -186,6 +187,8 @@ private:
   bool ProbeAt(TStream& Stream, int64_t Position) const;
   void ProbeOffset(TStream& Stream);
   void ReadTemplate(TStream& Stream);
+  // SaveToDatabase but for the errors of the table, which it gives as the save's.
+  void SaveToDatabaseTable();
   // The record named by the settings takes M and gives it back; inside the save's transaction.
   void WriteRecord(TppDataPipeline* P, TMemoryStream& M);
 

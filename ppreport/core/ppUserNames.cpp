@@ -95,6 +95,8 @@ void TppUserNameIndex::Unnumber(TEntry& E) {
   E.Counted = 0;
 }
 
+const TppUserNameIndex::TEntry* TppUserNameIndex::EntryOfMember(const TppCommunicator* C) const { return EntryOf(C); }
+
 void TppUserNameIndex::Link(TEntry& E) {
   if (!E.Key) return;
   E.SamePrev = E.SameNext = nullptr;

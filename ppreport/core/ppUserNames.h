@@ -94,10 +94,11 @@ public:
     if (Value.empty()) return nullptr;
     const TKeySlot* Head = FByKey.FindIf(HashTextAscii(Value), [](const TKeySlot&) { return true; });
     if (!Head) return nullptr;
-    const TEntry* First = EntryOf(Head->Value);
+    const TEntry* First = EntryOfMember(Head->Value);
     if (!First->SameNext) return Visit(Head->Value) ? Head->Value : nullptr;
     std::vector<std::pair<uint64_t, TppCommunicator*>> All;
-    for (const TEntry* E = First; E; E = E->SameNext ? EntryOf(E->SameNext) : nullptr) All.emplace_back(E->Order, E->Self);
+    for (const TEntry* E = First; E; E = E->SameNext ? EntryOfMember(E->SameNext) : nullptr)
+      All.emplace_back(E->Order, E->Self);
     std::sort(All.begin(), All.end());
     for (const auto& [Order, C] : All)
       if (Visit(C)) return C;
@@ -123,6 +124,8 @@ private:
 
   const TEntry* EntryOf(const TComponent* C) const { return &FEntries.Find(HashPointer(C), C)->Payload; }
   TEntry* EntryOf(const TComponent* C) { return &FEntries.Find(HashPointer(C), C)->Payload; }
+  // The same for a communicator: out of line, where TppCommunicator is known to be a TComponent.
+  const TEntry* EntryOfMember(const TppCommunicator* C) const;
   // Files E under its key, or takes it out of the chain of its key.
   void Link(TEntry& E);
   void Unlink(TEntry& E);

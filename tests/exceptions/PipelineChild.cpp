@@ -19,6 +19,10 @@
 //   fault-once LOG         a segmentation fault with duplicates skipped; prints where Segv is
 //   open-missing LOG FILE  opening a file that does not exist
 //   notify-clears LOG      an exception-notify handler clears ContinueProcessing
+//   actions LOG [clears]   a handled exception in a program with windows that mails its reports
+//                          (a hook prints "mailed"); the action handler prints "action <code>
+//                          <flag>" and takes back the terminate button; with "clears" it clears
+//                          the flag at code 0; the dialog prints "dialog" and presses terminate
 //   thread-objects LOG     a thread object reports a handled exception, then the main thread
 //                          does; each report's handler prints the thread records that carry an
 //                          object ("record <class> creator <1 when its creator's frames count>");
@@ -267,6 +271,38 @@ int main(int argc, char** argv) {
     SetExceptionNotify([](TTarvikExceptionRecord& R, bool& Continue) {
       std::printf("notified %d\n", !R.LogText.empty());
       Continue = false;
+    });
+    try {
+      CallsThrowDeep();
+    } catch (const EConvertError&) {
+    }
+    std::printf("reports=%d\n", ReportCount());
+  } else if (Mode == "actions") {
+    const bool Clears = argc > 3;
+    SetReportHandledExceptions(true);
+    SetIsConsole(false);
+    O.SetMailSendMode(msMailClient);
+    O.SetMailRecipients("suporte@exemplo.com.br");
+    SetActionNotify([Clears](const TTarvikExceptionRecord& R, int Action, bool& Flag) {
+      std::printf("action %d %d%s\n", Action, int(Flag), Action == 0 && R.LogText.empty() ? " without report" : "");
+      std::fflush(stdout);
+      if ((Action == 0 && Clears) || Action == 6) Flag = false;
+    });
+    SetShowDialog([](const TExceptionDialogRequest& R) {
+      std::puts("dialog");
+      TExceptionDialogResult D;
+      D.SendMailChecked = R.SendMailChecked;
+      D.TerminateRequested = true;  // the terminate button, which the handler hears
+      if (R.Action) R.Action(6, D.TerminateRequested);
+      return D;
+    });
+    // The mail step's own notices (4 before, 5 after) go to the handler the pipeline hands it.
+    SetSendReportByMail([](const TMailRequest& R) {
+      bool Go = true;
+      if (R.Action) R.Action(4, Go);
+      if (Go) std::puts("mailed");
+      if (R.Action) R.Action(5, Go);
+      return Go;
     });
     try {
       CallsThrowDeep();

@@ -404,6 +404,33 @@ TEST(TarvikPipeline, NotifyHandlerThatClearsContinueStopsTheReport) {
   EXPECT_EQ(R.Output.find("TarvikLog 4.5.4"), std::string::npos);
 }
 
+// The action handler hears every step in its order: the log stored (2, 3), the output (0, 1), the
+// terminate button (6, whose flag it clears: the program goes on), the mail (4, 5). A handler that
+// clears the flag at 0 leaves out the output and the notice after it, and nothing else: the report
+// is still stored and mailed.
+TEST(TarvikPipeline, ActionHandlerHearsEachStepAndClearingAtZeroSkipsOnlyTheOutput) {
+  const struct {
+    bool Clears;
+    const char* Heard;
+  } Cases[] = {
+      {false, "action 2 1\naction 3 1\naction 0 1\ndialog\naction 6 1\naction 1 1\naction 4 1\nmailed\naction 5 1\n"
+              "reports=1\n"},
+      {true, "action 2 1\naction 3 1\naction 0 1\naction 4 1\nmailed\naction 5 1\nreports=1\n"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Clears ? "cleared at 0" : "left");
+    TRun R = RunPipeline(C.Clears ? std::vector<std::string>{"actions", "clears"} : std::vector<std::string>{"actions"});
+    EXPECT_EQ(R.Exit, 0) << R.Output;
+    std::string Heard;
+    std::istringstream Lines(R.Output);
+    for (std::string L; std::getline(Lines, L);)
+      if (L.rfind("line ", 0) != 0) Heard += L + "\n";
+    EXPECT_EQ(Heard, C.Heard);
+    ASSERT_EQ(R.Reports.size(), 1u) << R.Output;
+    EXPECT_NE(R.Reports[0].find("EConvertError"), std::string::npos);
+  }
+}
+
 // The application's own handler asks the reporter first and shows its message only when told to.
 TEST(TarvikPipeline, ExceptionInAnEventHandlerGoesToTheReporterFirst) {
   TRun R = RunPipeline({"event"}, {}, MOR_GUI_CHILD);

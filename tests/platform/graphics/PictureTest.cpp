@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QImage>
 
+#include "platform/classes/Streams.h"
 #include "platform/graphics/GraphicsConsts.h"
 #include "platform/graphics/Jpeg.h"
 #include "platform/graphics/Metafile.h"
@@ -480,5 +481,24 @@ TEST(PictureTest, PlaceableWmfLoadsAsAMetafile) {
     } catch (const EInvalidGraphic& E) {
       EXPECT_EQ(E.Message(), SInvalidMetafile);
     }
+  }
+}
+
+// A picture file that does not load is named in the error: a program loads many.
+TEST(PictureTest, AFileThatDoesNotLoadIsNamed) {
+  if (!RasterFormatReadable("PNG")) GTEST_SKIP() << "this Qt reads no PNG";
+  TTestTempFiles Temp;
+  const std::string Path = Temp.Path("logo.png");
+  const std::string Png = picturefixtures::Png();
+  {
+    TFileStream F(Path, fmCreate);
+    F.WriteBuffer(Png.data(), static_cast<int64_t>(Png.size() / 2));
+  }
+  TPicture P;
+  try {
+    P.LoadFromFile(Path);
+    ADD_FAILURE() << "loaded";
+  } catch (const EInvalidGraphic& E) {
+    EXPECT_EQ(std::string(SInvalidPng) + ": " + Path, E.Message());
   }
 }

@@ -425,9 +425,10 @@ TEST_F(TemplateTest, LoadsFromBlobAndMemoFieldsOfADatabase) {
   }
 }
 
-// A text template goes into a TEXT column; a column of another kind is refused with its name and
-// type. A save or a load holds the database only while it runs: another program writes to the file
-// at once after each, and a pipeline the application opened stays open.
+// A text template goes into a TEXT column, and a binary one goes there in its text form; a column of
+// another kind is refused with its name and type, one the table lacks as missing. A save or a load
+// holds the database only while it runs: another program writes to the file at once after each, and
+// a pipeline the application opened stays open.
 TEST_F(TemplateTest, ATextColumnTakesTheTextFormAndTheTableIsFreeAfterEachSaveAndLoad) {
   const std::string Dir = TempDir();
   TFinally Clean([&] { std::filesystem::remove_all(Dir); });
@@ -441,16 +442,33 @@ TEST_F(TemplateTest, ATextColumnTakesTheTextFormAndTheTableIsFreeAfterEachSaveAn
   S.SetTemplateField("Source");
   S.SetName("Sales");
   T->SetSaveTo(stDatabase);
-  T->SetFormat(ftASCII);
   int Writes = 0;
   auto Free = [&] { return SqlWriteElsewhere(Db, "UPDATE Templates SET Count = " + std::to_string(++Writes)); };
+  // A text another connection reads.
+  auto SqlText = [](const std::string& Db, const char* Sql) {
+    sqlite3* H = nullptr;
+    sqlite3_open_v2(Db.c_str(), &H, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* Q = nullptr;
+    sqlite3_prepare_v2(H, Sql, -1, &Q, nullptr);
+    std::string Text = "(none)";
+    if (sqlite3_step(Q) == SQLITE_ROW) Text = reinterpret_cast<const char*>(sqlite3_column_text(Q, 0));
+    sqlite3_finalize(Q);
+    sqlite3_close(H);
+    return Text;
+  };
   for (bool OpenedHere : {false, true}) {
     SCOPED_TRACE(OpenedHere ? "opened by the application" : "opened by the template");
+    // The binary form (NUL bytes among its bytes) is written to the text column as text.
+    T->SetFormat(OpenedHere ? ftASCII : ftBinary);
     if (OpenedHere) Pipe->Open();
     LabelNamed("Label1")->SetmmLeft(OpenedHere ? 5000 : 6000);
     T->Save();
     EXPECT_EQ(SQLITE_OK, Free());
     EXPECT_EQ(OpenedHere, Pipe->DataSet()->Active());
+    EXPECT_EQ(SqlText(Db, "SELECT typeof(Source) || ' ' || (instr(Source, char(0)) = 0) || ' ' || "
+                           "(length(Source) = length(CAST(Source AS BLOB))) || ' ' || substr(Source, 1, 6) "
+                           "FROM Templates WHERE Name = 'Sales'"),
+              "text 1 1 object");
     LabelNamed("Label1")->SetmmLeft(1);
     T->Load();
     EXPECT_EQ(OpenedHere ? 5000 : 6000, LabelNamed("Label1")->mmLeft());
@@ -467,6 +485,16 @@ TEST_F(TemplateTest, ATextColumnTakesTheTextFormAndTheTableIsFreeAfterEachSaveAn
       EXPECT_EQ("Não é possível gravar a matriz em um campo deste tipo. Count (dtInteger)", E.Message());
     }
     EXPECT_EQ(SQLITE_OK, Free());
+  }
+  Pipe->SetName("TemplatesPipe");
+  S.SetTemplateField("Layout");
+  for (auto Run : {+[](TppTemplate& T) { T.Save(); }, +[](TppTemplate& T) { T.Load(); }}) {
+    try {
+      Run(*T);
+      ADD_FAILURE() << "a template in a column the table lacks";
+    } catch (const ETemplateSaveError& E) {
+      EXPECT_EQ("O campo Layout da matriz não existe na fonte de dados TemplatesPipe.", E.Message());
+    }
   }
 }
 
@@ -564,7 +592,7 @@ TEST_F(TemplateTest, SavesToADatabaseRecordByNameAndLoadsItBack) {
 // row as it was, and a second try (the report changed) does the same: it replaces that one record,
 // or again adds nothing.
 TEST_F(TemplateTest, ADatabaseSaveStoresWhatALoadFindsOrNothingAtAll) {
-  enum TPlace { Here, ReadOnly, FullDisk };
+  enum TPlace { Here, ReadOnly, FullDisk, Held };
   const char* NotStored = "A matriz não foi gravada: a fonte de dados não lê de volta o registro";
   const struct {
     const char* Case;
@@ -585,6 +613,8 @@ TEST_F(TemplateTest, ADatabaseSaveStoresWhatALoadFindsOrNothingAtAll) {
        "O valor 'Sales' não é válido para o campo 'Name' (Integer)"},
       {"read-only database", ReadOnly, nullptr, "VARCHAR(40)", "Sales", "readonly"},
       {"full disk", FullDisk, nullptr, "VARCHAR(40)", "Sales", "full"},
+      // Another program holds the database (BEGIN EXCLUSIVE) past the wait for its lock.
+      {"database another program holds", Held, nullptr, "VARCHAR(40)", "Sales", ""},
   };
   // Every row of the table as another connection reads it.
   using TRows = std::vector<std::pair<std::string, std::string>>;
@@ -649,7 +679,13 @@ TEST_F(TemplateTest, ADatabaseSaveStoresWhatALoadFindsOrNothingAtAll) {
     T->SetSaveTo(stDatabase);
     const TRows Before = Rows(Db);
     ASSERT_EQ(1u, Before.size());
-    for (int Try = 1; Try <= 2; ++Try) {
+    sqlite3* Holder = nullptr;
+    if (C.Place == Held) {
+      ASSERT_EQ(SQLITE_OK, sqlite3_open(Db.c_str(), &Holder));
+      ASSERT_EQ(SQLITE_OK, sqlite3_exec(Holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr));
+    }
+    // Each try waits for the lock first: one is enough.
+    for (int Try = 1; Try <= (C.Place == Held ? 1 : 2); ++Try) {
       SCOPED_TRACE(Try);
       LabelNamed("Label1")->SetmmLeft(1000 * Try);
       const std::string Bytes = SaveTemplate(Report);
@@ -663,9 +699,17 @@ TEST_F(TemplateTest, ADatabaseSaveStoresWhatALoadFindsOrNothingAtAll) {
       } catch (const Exception& E) {
         ASSERT_NE(nullptr, C.Error) << E.Message();
         EXPECT_NE(std::string::npos, E.Message().find(C.Error)) << E.Message();
-        EXPECT_EQ(Rows(Db), Before);
+        // A save that fails says so as a save, with the table's reason.
+        EXPECT_NE(nullptr, dynamic_cast<const ETemplateSaveError*>(&E)) << E.ClassName() << ": " << E.Message();
+        EXPECT_FALSE(E.Message().empty());
+        if (!Holder) EXPECT_EQ(Rows(Db), Before);
         EXPECT_FALSE(Pipe->DataSet()->Active());
       }
+    }
+    if (Holder) {
+      sqlite3_exec(Holder, "COMMIT", nullptr, nullptr, nullptr);
+      sqlite3_close(Holder);
+      EXPECT_EQ(Rows(Db), Before);
     }
     S.SetDataPipeline(nullptr);
     Pipe->DataSet()->Close();
