@@ -3,6 +3,9 @@
 // PNG and GIF are 2 x 2 pixels: red, green on top, blue, white below. The others are made by our own
 // writers: a 4 x 2 BMP and JPEG (red left half, white right half), an EMF with one red rectangle.
 // Other programs' encodings are made byte by byte: CMYK JPEGs, run-length BMPs, a placeable WMF.
+#include <cstddef>
+#include <cstdio>
+
 #include <jpeglib.h>
 
 #include <csetjmp>
