@@ -36,11 +36,10 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMOR_SANITIZE=ON -DMOR
 cmake --build "$BUILD" -j"$JOBS"
 step "the ASan/UBSan build"
 # Every header compiles alone, as -DMOR_UNITY=OFF would compile it: the batches hide an include one
-# lacks. Each that does not is named with the compiler's first lines. The check runs beside the tests,
-# at a lower priority: much of the tests' time is waiting (locks, printers, windows), which it fills.
-ALONE_LOG="$BUILD/check-alone.log"
-nice -n 10 python3 scripts/check-alone.py "$BUILD" "$JOBS" >"$ALONE_LOG" 2>&1 &
-ALONE=$!
+# lacks. Each that does not is named with the compiler's first lines. (Run beside the tests it
+# starves their longest suites of the processor: it runs on its own, about 560 CPU seconds.)
+python3 scripts/check-alone.py "$BUILD" "$JOBS"
+step "the headers compiled alone"
 bash scripts/cups-queue.sh
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
@@ -65,12 +64,6 @@ if [ -n "$LEFT" ]; then
   exit 1
 fi
 step "the tests"
-if ! wait "$ALONE"; then
-  cat "$ALONE_LOG" >&2
-  exit 1
-fi
-tail -n 1 "$ALONE_LOG"
-step "the rest of the headers compiled alone"
 TSAN_BUILD=${TSAN_BUILD_DIR:-build/tsan}
 cmake -S . -B "$TSAN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMOR_TSAN=ON -DMOR_BENCH=OFF -DMOR_WERROR=ON >/dev/null
 cmake --build "$TSAN_BUILD" -j"$JOBS" --target ppreport_bgprint_tests
