@@ -266,24 +266,6 @@ TEST_F(SqlMomentTest, ASecondRunOpensItsDetailBeforeItWalksItsMaster) {
   EXPECT_LE(Runs[1].second, 1);
 }
 
-// Counts the rows taken from SQLite.
-class TRowCountingQuery : public TQuery {
-public:
-  using TQuery::TQuery;
-  int64_t Fetched = 0;
-
-protected:
-  void InternalOpen() override {
-    TQuery::InternalOpen();
-    Fetched += Records().Count();
-  }
-  bool FetchRecord() override {
-    const bool Got = TQuery::FetchRecord();
-    Fetched += Got;
-    return Got;
-  }
-};
-
 // A report that counts its pages ("Página N de M") makes its first page as soon as that page's rows
 // are read; the rest of the select is read after it, before the other pages are counted, and those
 // pages are laid out holding no read of the file, under either journal.
@@ -297,7 +279,7 @@ TEST_F(SqlMomentTest, ATwoPassReportsFirstPageComesBeforeTheRestOfItsSelectIsRea
     TComponent Own(nullptr);
     auto* R = new TppReport(&Own);
     UseTestPage(R);
-    auto* Query = new TRowCountingQuery(&Own);
+    auto* Query = new TCountingQuery(&Own);
     Query->SetDatabaseName(Path);
     Query->SetSQLText("SELECT Id, Name FROM Customer ORDER BY Id");
     auto* P = new TppDataSetPipeline(&Own);
