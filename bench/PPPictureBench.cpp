@@ -35,6 +35,7 @@
 #include "ppreport/generation/ppReport.h"
 #include "ppreport/output/ppOutput.h"
 #include "ppreport/output/ppViewr.h"
+#include "tests/platform/graphics/PictureFixtures.h"
 
 namespace {
 using TClock = std::chrono::steady_clock;
@@ -176,37 +177,17 @@ void Peak(const char* What, const std::string& Bytes, int Width = 0) {
 
 // An 11,000 x 11,000 photograph-like JPEG written a row at a time.
 std::string LargeJpeg(int Side) {
-  jpeg_compress_struct C;
-  jpeg_error_mgr Err;
-  C.err = jpeg_std_error(&Err);
-  jpeg_create_compress(&C);
-  unsigned char* Mem = nullptr;
-  unsigned long Size = 0;
-  jpeg_mem_dest(&C, &Mem, &Size);
-  C.image_width = C.image_height = static_cast<JDIMENSION>(Side);
-  C.input_components = 3;
-  C.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&C);
-  jpeg_set_quality(&C, 85, TRUE);
-  jpeg_start_compress(&C, TRUE);
-  std::vector<uint8_t> Row(size_t(Side) * 3);
   uint32_t Noise = 12345;
-  while (C.next_scanline < C.image_height) {
-    const int Y = static_cast<int>(C.next_scanline);
-    for (int X = 0; X < Side; ++X) {
-      Noise = Noise * 1103515245 + 12345;
-      Row[3 * X] = static_cast<uint8_t>((X / 40 + (Noise >> 28)) & 0xFF);
-      Row[3 * X + 1] = static_cast<uint8_t>((Y / 40 + (Noise >> 27)) & 0xFF);
-      Row[3 * X + 2] = static_cast<uint8_t>(((X + Y) / 80) & 0xFF);
-    }
-    JSAMPROW R = Row.data();
-    jpeg_write_scanlines(&C, &R, 1);
-  }
-  jpeg_finish_compress(&C);
-  jpeg_destroy_compress(&C);
-  std::string Bytes(reinterpret_cast<const char*>(Mem), Size);
-  std::free(Mem);
-  return Bytes;
+  return picturefixtures::JpegInMemory(
+      Side, Side, 3, JCS_RGB, [](jpeg_compress_struct& C) { jpeg_set_quality(&C, 85, TRUE); },
+      [Side, &Noise](int Y, uint8_t* Row) {
+        for (int X = 0; X < Side; ++X) {
+          Noise = Noise * 1103515245 + 12345;
+          Row[3 * X] = static_cast<uint8_t>((X / 40 + (Noise >> 28)) & 0xFF);
+          Row[3 * X + 1] = static_cast<uint8_t>((Y / 40 + (Noise >> 27)) & 0xFF);
+          Row[3 * X + 2] = static_cast<uint8_t>(((X + Y) / 80) & 0xFF);
+        }
+      });
 }
 
 std::string Bmp(int Side) {

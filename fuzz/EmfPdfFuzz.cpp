@@ -5,32 +5,23 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
-#include "platform/app/Application.h"
+#include "fuzz/MetafileFuzz.h"
 #include "platform/classes/Streams.h"
 #include "platform/graphics/EmfPlayer.h"
-#include "platform/graphics/Metafile.h"
 #include "platform/graphics/PdfDocument.h"
-#include "platform/rtl/SysUtils.h"
 
 // fontconfig keeps what it looked up for the life of the process: not a leak of the writer's.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  InitializeApplication(*argc, *argv, TDisplayMode::Offscreen);
-  std::atexit([] { FinalizeApplication(); });
+  StartOffscreenForFuzzing(argc, argv);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  TBytesStream S(Data, static_cast<int64_t>(Size));
   TMetafile M;
-  try {
-    M.LoadFromStream(S);
-  } catch (const EInvalidGraphic&) {
-    return 0;
-  }
+  if (!LoadFuzzedMetafile(Data, Size, M)) return 0;
   TMemoryStream Out;
   TPdfDocument Pdf(Out);
   // A page of the frame's size, within what a sheet may be (a few metres at most).

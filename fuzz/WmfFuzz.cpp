@@ -4,21 +4,17 @@
 #include <QImage>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
-#include "platform/app/Application.h"
+#include "fuzz/MetafileFuzz.h"
 #include "platform/graphics/CallLogDC.h"
-#include "platform/graphics/Metafile.h"
 #include "platform/graphics/QtPainterDC.h"
 #include "platform/graphics/WmfPlayer.h"
 #include "platform/graphics/WmfRecorder.h"
-#include "platform/rtl/SysUtils.h"
 
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  InitializeApplication(*argc, *argv, TDisplayMode::Offscreen);
-  std::atexit([] { FinalizeApplication(); });
+  StartOffscreenForFuzzing(argc, argv);
   return 0;
 }
 
@@ -31,13 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   }
   TCallLogDC Log;
   PlayWinMetaFile(Log, Data, Size, Rect(0, 0, 48, 48));
-  TBytesStream S(Data, static_cast<int64_t>(Size));
   TMetafile M;
-  try {
-    M.LoadFromStream(S);
-  } catch (const EInvalidGraphic&) {
-    return 0;
-  }
+  if (!LoadFuzzedMetafile(Data, Size, M)) return 0;
   EmfToWmf(M.Data(), M.MMWidth(), M.MMHeight());
   return 0;
 }

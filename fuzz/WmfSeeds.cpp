@@ -17,8 +17,10 @@
 #include "platform/graphics/WmfRecorder.h"
 #include "tests/platform/graphics/EmfFixtures.h"
 #include "tests/platform/graphics/PictureFixtures.h"
+#include "tests/platform/graphics/WmfFixtures.h"
 
 namespace {
+using wmftest::TWmfBuilder;
 std::filesystem::path Root;
 
 void Save(const std::string& Name, const std::vector<uint8_t>& Bytes) {
@@ -30,39 +32,6 @@ void Save(const std::string& Name, const std::vector<uint8_t>& Bytes) {
 }
 
 std::vector<uint8_t> Bytes(const std::string& S) { return std::vector<uint8_t>(S.begin(), S.end()); }
-
-// A placeable WMF, one record at a time.
-class TBuilder {
-public:
-  TBuilder() {
-    U32(WmfPlaceableKey), U16(0), U16(0), U16(0), U16(1440), U16(720), U16(1440), U32(0), U16(0);
-    U16(1), U16(9), U16(0x0300), U32(0), U16(0), U32(0), U16(0);
-  }
-  TBuilder& Rec(uint16_t Function, std::initializer_list<int> Words, const std::string& Tail = {}) {
-    const size_t At = B.size();
-    U32(0), U16(Function);
-    for (int W : Words) U16(static_cast<uint16_t>(W));
-    B.insert(B.end(), Tail.begin(), Tail.end());
-    if (B.size() % 2) B.push_back(0);
-    const uint32_t Size = static_cast<uint32_t>((B.size() - At) / 2);
-    for (int I = 0; I < 4; ++I) B[At + I] = static_cast<uint8_t>(Size >> (8 * I));
-    return *this;
-  }
-  TBuilder& Font(uint8_t CharSet) {
-    return Rec(0x02FB, {-240, 0, 0, 0, 400}, std::string{0, 0, 0, static_cast<char>(CharSet), 0, 0, 0, 0} + "Arial");
-  }
-  std::vector<uint8_t> Done() {
-    Rec(0, {});
-    const uint32_t Words = static_cast<uint32_t>((B.size() - 22) / 2);
-    for (int I = 0; I < 4; ++I) B[28 + I] = static_cast<uint8_t>(Words >> (8 * I));
-    return B;
-  }
-
-private:
-  void U16(uint16_t V) { B.push_back(uint8_t(V)), B.push_back(uint8_t(V >> 8)); }
-  void U32(uint32_t V) { U16(uint16_t(V)), U16(uint16_t(V >> 16)); }
-  std::vector<uint8_t> B;
-};
 
 std::vector<uint8_t> Recorded(const std::u16string& Line) {
   TWmfRecorderDC Dc(TSize{2000, 800}, 1440);
@@ -90,7 +59,7 @@ int main(int argc, char** argv) {
   Save("text-every-code-page.wmf", Recorded(u"Olá Привет Ωμέγα עברית Tiếng Việt العربية ไทย 日本 中文 한국어"));
   Save("pattern-brushes.wmf", EmfToWmf(emftest::PatternBrushEmf(), 2540, 1270));
   Save("foreign-dib-text.wmf", EmfToWmf(emftest::ForeignEmf(), 2540, 2540));
-  Save("short-texts-charsets.wmf", TBuilder()
+  Save("short-texts-charsets.wmf", TWmfBuilder()
                                        .Rec(0x0A32, {100, 50, 1, 0}, "1")
                                        .Rec(0x0A32, {100, 50, 2, 0}, "12")
                                        .Rec(0x02FA, {0, 1, 0, 0, 0})
@@ -107,8 +76,8 @@ int main(int argc, char** argv) {
   // STRETCHDIB: rop, usage, src h w y x, dest h w y x, then a run-length coded DIB.
   for (bool Four : {false, true})
     Save(Four ? "stretch-dib-rle4.wmf" : "stretch-dib-rle8.wmf",
-         TBuilder().Rec(0x0F43, {0x0020, 0x00CC, 0, 3, 5, 0, 0, 300, 500, 0, 0}, picturefixtures::RleBmp(Four, true)).Done());
-  TBuilder Many;
+         TWmfBuilder().Rec(0x0F43, {0x0020, 0x00CC, 0, 3, 5, 0, 0, 300, 500, 0, 0}, picturefixtures::RleBmp(Four, true)).Done());
+  TWmfBuilder Many;
   for (int I = 0; I < 300; ++I) Many.Rec(0x02FA, {0, 1, 0, I, 0});
   for (int I = 0; I < 300; I += 2) Many.Rec(0x01F0, {I});
   for (int I = 0; I < 150; ++I) Many.Rec(0x02FC, {0, I, 0, 0}).Rec(0x012D, {I});

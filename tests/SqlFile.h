@@ -2,6 +2,7 @@
 // SQL run on a SQLite file: through the product's query, or as another program writing to it would.
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <string>
 
 #include "platform/data/DBTables.h"
@@ -22,3 +23,21 @@ inline int SqlWriteElsewhere(const std::string& Path, const std::string& Sql) {
   sqlite3_close(Db);
   return Rc;
 }
+
+// A query that counts the rows it takes from SQLite.
+class TCountingQuery : public TQuery {
+public:
+  using TQuery::TQuery;
+  int64_t Fetched = 0;
+
+protected:
+  void InternalOpen() override {
+    TQuery::InternalOpen();
+    Fetched += Records().Count();
+  }
+  bool FetchRecord() override {
+    const bool Got = TQuery::FetchRecord();
+    Fetched += Got;
+    return Got;
+  }
+};

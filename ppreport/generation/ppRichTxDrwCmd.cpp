@@ -67,11 +67,10 @@ TRect TwipsRect(const TDeviceContext& Dc, const TRect& R) {
   const int X = Dpi(Dc.PixelsPerInchX()), Y = Dpi(Dc.PixelsPerInchY());
   return Rect(ToTwips(R.Left, X) + 45, ToTwips(R.Top, Y), ToTwips(R.Right, X), ToTwips(R.Bottom, Y));
 }
-}  // namespace
 
-int TppRTFEngine::FormatRange(TppRichEdit& Edit, TDeviceContext& Dc, bool Render, TppCharRange Range,
-                              const TRect& Rect, const TDeviceContext* TargetDc) {
-  std::lock_guard<TCriticalSection> Lock(RichTextLock());
+// The range's characters in Rect of Dc, measured on TargetDc when one is given.
+TRichFormatRange FormatRangeOf(TDeviceContext& Dc, const TDeviceContext* TargetDc, const TRect& Rect,
+                               TppCharRange Range) {
   TRichFormatRange F;
   F.Dc = &Dc;
   F.TargetDc = TargetDc ? TargetDc : &Dc;
@@ -79,6 +78,14 @@ int TppRTFEngine::FormatRange(TppRichEdit& Edit, TDeviceContext& Dc, bool Render
   F.RcPage = F.Rc;
   F.First = Range.First;
   F.Last = Range.Last;
+  return F;
+}
+}  // namespace
+
+int TppRTFEngine::FormatRange(TppRichEdit& Edit, TDeviceContext& Dc, bool Render, TppCharRange Range,
+                              const TRect& Rect, const TDeviceContext* TargetDc) {
+  std::lock_guard<TCriticalSection> Lock(RichTextLock());
+  TRichFormatRange F = FormatRangeOf(Dc, TargetDc, Rect, Range);
   // Formatting kept from another device or rectangle must not answer for this one.
   Edit.Document().ClearFormatCache();
   TFinally Clear([&] { Edit.Document().ClearFormatCache(); });
@@ -91,13 +98,7 @@ int TppRTFEngine::DrawRange(TppRichEdit& Edit, TDeviceContext& Dc, TppCharRange 
   TRichTextDocument& Doc = Edit.Document();
   const int Length = Doc.Length();
   const int Last = Range.Last < 0 || Range.Last >= Length ? Length - 1 : Range.Last;
-  TRichFormatRange F;
-  F.Dc = &Dc;
-  F.TargetDc = TargetDc ? TargetDc : &Dc;
-  F.Rc = TwipsRect(Dc, Rect);
-  F.RcPage = F.Rc;
-  F.First = Range.First;
-  F.Last = Range.Last;
+  TRichFormatRange F = FormatRangeOf(Dc, TargetDc, Rect, Range);
   Doc.ClearFormatCache();
   TFinally Clear([&] { Doc.ClearFormatCache(); });
   for (;;) {

@@ -401,14 +401,17 @@ TEST_F(SQLiteFile, AJumpAfterRowsWereDeletedFindsTheRecordsAsRead) {
   EXPECT_FALSE(Q.MoveTo(100));
 }
 
+// Table N holding 1 to 3000.
+const char* const NumbersTo3000 =
+    "CREATE TABLE N (I INTEGER);\n"
+    "WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C WHERE X < 3000)\n"
+    "INSERT INTO N SELECT X FROM C;";
+
 // Within a read moment every select read at it sees the file as it was when the first read: another
 // program's write waits (rollback journal) or stays unseen (WAL). At its end the selects spool their
 // rest and let go of the file; a new reading sees the write.
 TEST_F(SQLiteFile, AReadMomentReadsItsSelectsAtOneMomentAndLetsGoWhenItEnds) {
-  Exec(
-      "CREATE TABLE N (I INTEGER);\n"
-      "WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C WHERE X < 3000)\n"
-      "INSERT INTO N SELECT X FROM C;");
+  Exec(NumbersTo3000);
   for (const std::string Journal : {"DELETE", "WAL"}) {
     SCOPED_TRACE(Journal);
     Exec("PRAGMA journal_mode = " + Journal + ";\n"
@@ -461,10 +464,7 @@ TEST_F(SQLiteFile, AReadMomentReadsItsSelectsAtOneMomentAndLetsGoWhenItEnds) {
 // moment takes its reading as its own (no second run of the select) and its other selects read that
 // same state. One that another program wrote after (WAL lets it) is read anew at the moment.
 TEST_F(SQLiteFile, AReadingOfTheFilesLatestStateIsTheMomentsOwnAndAnOlderOneIsReadAnew) {
-  Exec(
-      "CREATE TABLE N (I INTEGER);\n"
-      "WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C WHERE X < 3000)\n"
-      "INSERT INTO N SELECT X FROM C;");
+  Exec(NumbersTo3000);
   for (const std::string Journal : {"DELETE", "WAL"}) {
     SCOPED_TRACE(Journal);
     Exec("PRAGMA journal_mode = " + Journal);

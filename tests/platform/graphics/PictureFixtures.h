@@ -117,11 +117,11 @@ inline std::string IconOfPng(const std::string& PngBytes) {
   return S + PngBytes;
 }
 
-// A 16 x 8 CMYK JPEG, left half red (magenta and yellow), right half mid grey (half the black), as
-// programs write them: Inverted with an Adobe marker (0 is full ink; most programs), YCCK, or plain
-// without the marker.
-enum class TCmyk { Inverted, Ycck, Plain };
-inline std::string CmykJpeg(TCmyk Kind) {
+// A Width x Height JPEG of Components samples a pixel in Space, written to memory by the JPEG
+// library: Tune makes the compressor's choices after its defaults (quality included), Fill(Y, Row)
+// gives each row's samples.
+template <class TTune, class TFill>
+std::string JpegInMemory(int Width, int Height, int Components, J_COLOR_SPACE Space, TTune Tune, TFill Fill) {
   jpeg_compress_struct C;
   jpeg_error_mgr Err;
   C.err = jpeg_std_error(&Err);
@@ -129,18 +129,14 @@ inline std::string CmykJpeg(TCmyk Kind) {
   unsigned char* Mem = nullptr;
   unsigned long Size = 0;
   jpeg_mem_dest(&C, &Mem, &Size);
-  C.image_width = 16, C.image_height = 8, C.input_components = 4, C.in_color_space = JCS_CMYK;
+  C.image_width = static_cast<JDIMENSION>(Width), C.image_height = static_cast<JDIMENSION>(Height);
+  C.input_components = Components, C.in_color_space = Space;
   jpeg_set_defaults(&C);
-  jpeg_set_colorspace(&C, Kind == TCmyk::Ycck ? JCS_YCCK : JCS_CMYK);
-  C.write_Adobe_marker = Kind != TCmyk::Plain;
-  jpeg_set_quality(&C, 95, TRUE);
+  Tune(C);
   jpeg_start_compress(&C, TRUE);
-  std::vector<uint8_t> Row(16 * 4);
-  for (int X = 0; X < 16; ++X) {
-    const uint8_t Ink[4] = {0, uint8_t(X < 8 ? 255 : 0), uint8_t(X < 8 ? 255 : 0), uint8_t(X < 8 ? 0 : 128)};
-    for (int I = 0; I < 4; ++I) Row[4 * X + I] = Kind == TCmyk::Plain ? Ink[I] : uint8_t(255 - Ink[I]);
-  }
+  std::vector<uint8_t> Row(size_t(Width) * size_t(Components));
   while (C.next_scanline < C.image_height) {
+    Fill(static_cast<int>(C.next_scanline), Row.data());
     JSAMPROW P = Row.data();
     jpeg_write_scanlines(&C, &P, 1);
   }
@@ -149,6 +145,26 @@ inline std::string CmykJpeg(TCmyk Kind) {
   std::string S(reinterpret_cast<const char*>(Mem), Size);
   std::free(Mem);
   return S;
+}
+
+// A 16 x 8 CMYK JPEG, left half red (magenta and yellow), right half mid grey (half the black), as
+// programs write them: Inverted with an Adobe marker (0 is full ink; most programs), YCCK, or plain
+// without the marker.
+enum class TCmyk { Inverted, Ycck, Plain };
+inline std::string CmykJpeg(TCmyk Kind) {
+  return JpegInMemory(
+      16, 8, 4, JCS_CMYK,
+      [Kind](jpeg_compress_struct& C) {
+        jpeg_set_colorspace(&C, Kind == TCmyk::Ycck ? JCS_YCCK : JCS_CMYK);
+        C.write_Adobe_marker = Kind != TCmyk::Plain;
+        jpeg_set_quality(&C, 95, TRUE);
+      },
+      [Kind](int, uint8_t* Row) {
+        for (int X = 0; X < 16; ++X) {
+          const uint8_t Ink[4] = {0, uint8_t(X < 8 ? 255 : 0), uint8_t(X < 8 ? 255 : 0), uint8_t(X < 8 ? 0 : 128)};
+          for (int I = 0; I < 4; ++I) Row[4 * X + I] = Kind == TCmyk::Plain ? Ink[I] : uint8_t(255 - Ink[I]);
+        }
+      });
 }
 
 // A 5 x 3 bitmap run-length coded in 8 or 4 bits a pixel, colours 0 white, 1 red, 2 green, 3 blue:

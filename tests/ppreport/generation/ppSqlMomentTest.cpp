@@ -7,11 +7,8 @@
 #include <chrono>
 #include <future>
 
-#include "ppreport/generation/ppSubRpt.h"
 #include "ppreport/generation/ppVar.h"
-#include "tests/SqlFile.h"
-#include "tests/ppreport/generation/ppReportTestSupport.h"
-#include "tests/ppreport/ppSqlPipeline.h"
+#include "tests/ppreport/generation/ppSqlShopTest.h"
 
 namespace reporttest {
 namespace {
@@ -30,43 +27,14 @@ std::future<int> WriteMeanwhile(const std::string& Path, const std::string& Sql)
   });
 }
 
-// Customers Ana, Bia and Caio with their orders, and one note; each select of a pipeline of its own.
-class SqlMomentTest : public ReportTest {
+class SqlMomentTest : public SqlShopTest {
 protected:
-  TppDataSetPipeline *Orders = nullptr, *Notes = nullptr;
-
   void SetUp() override {
     ReportTest::SetUp();
-    Path = Temp.Path("shop.db");
-    for (const char* Sql : {"CREATE TABLE Customer (Id INTEGER PRIMARY KEY, Name TEXT)",
-                            "INSERT INTO Customer VALUES (1, 'Ana'), (2, 'Bia'), (3, 'Caio')",
-                            "CREATE TABLE Orders (Id INTEGER PRIMARY KEY, CustId INTEGER, Item TEXT)",
-                            "INSERT INTO Orders VALUES (1, 1, 'a1'), (2, 1, 'a2'), (3, 2, 'b1'), (4, 3, 'c1')",
-                            "CREATE TABLE Notes (Note TEXT)", "INSERT INTO Notes VALUES ('note1')"})
-      SqlExec(Path, Sql);
-    Pipe = ppSqlPipeline(&Form, Path, "CustomersPipe", "SELECT Id, Name FROM Customer ORDER BY Id");
-    Report->SetDataPipeline(Pipe);
-    Orders = ppSqlPipeline(&Form, Path, "OrdersPipe", "SELECT Id, CustId, Item FROM Orders ORDER BY CustId, Id");
-    Notes = ppSqlPipeline(&Form, Path, "NotesPipe", "SELECT Note FROM Notes");
+    MakeShop();
     Orders->AddLink(Pipe, "Id", "CustId");
   }
 
-  template <class T>
-  T* Text(TppBand* B, TppDataPipeline* P, const std::string& Name, int32_t Left) {
-    auto* C = Field<T>(B, Name, Left);
-    C->SetDataPipeline(P);
-    return C;
-  }
-  TppBandedReport* SubReport(TppBand* B, TppDataPipeline* P, int32_t Top) {
-    auto* S = new TppSubReport(&Form);
-    S->SetBand(B);
-    S->SetBounds(0, Top, 80 * mm, 5 * mm);
-    S->CreateReport(Report);
-    S->SetDataPipeline(P);
-    auto* Child = static_cast<TppBandedReport*>(S->Report());
-    Child->CreateBand(btDetail, 0)->ChangeHeight(5 * mm);
-    return Child;
-  }
   // The names, each order beside its customer's name and the note; with sub-reports, the orders in
   // a linked child report and all of them again in a summary sub-report of its own select.
   void Build(bool SubReports) {
@@ -266,24 +234,6 @@ TEST_F(SqlMomentTest, ASecondRunOpensItsDetailBeforeItWalksItsMaster) {
   EXPECT_LE(Runs[1].second, 1);
 }
 
-// Counts the rows taken from SQLite.
-class TRowCountingQuery : public TQuery {
-public:
-  using TQuery::TQuery;
-  int64_t Fetched = 0;
-
-protected:
-  void InternalOpen() override {
-    TQuery::InternalOpen();
-    Fetched += Records().Count();
-  }
-  bool FetchRecord() override {
-    const bool Got = TQuery::FetchRecord();
-    Fetched += Got;
-    return Got;
-  }
-};
-
 // A report that counts its pages ("Página N de M") makes its first page as soon as that page's rows
 // are read; the rest of the select is read after it, before the other pages are counted, and those
 // pages are laid out holding no read of the file, under either journal.
@@ -297,7 +247,7 @@ TEST_F(SqlMomentTest, ATwoPassReportsFirstPageComesBeforeTheRestOfItsSelectIsRea
     TComponent Own(nullptr);
     auto* R = new TppReport(&Own);
     UseTestPage(R);
-    auto* Query = new TRowCountingQuery(&Own);
+    auto* Query = new TCountingQuery(&Own);
     Query->SetDatabaseName(Path);
     Query->SetSQLText("SELECT Id, Name FROM Customer ORDER BY Id");
     auto* P = new TppDataSetPipeline(&Own);

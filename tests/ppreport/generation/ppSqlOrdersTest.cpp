@@ -14,24 +14,6 @@
 namespace reporttest {
 namespace {
 
-// Counts the rows taken from SQLite.
-class TCountingQuery : public TQuery {
-public:
-  using TQuery::TQuery;
-  int64_t Fetched = 0;
-
-protected:
-  void InternalOpen() override {
-    TQuery::InternalOpen();
-    Fetched += Records().Count();
-  }
-  bool FetchRecord() override {
-    const bool Got = TQuery::FetchRecord();
-    Fetched += Got;
-    return Got;
-  }
-};
-
 // Header "H", footer "F", a detail band with the row's columns A and B, 10 mm each: six details a
 // page, on a report of its own over the query.
 struct TSqlReport {

@@ -2,11 +2,8 @@
 // its own and reads the data as it is when it starts, master, detail, sub-reports and lookups alike;
 // a data set the application opened itself stays open, on its record, as the application left it.
 #include "ppreport/core/ppFormRegistry.h"
-#include "ppreport/generation/ppSubRpt.h"
 #include "ppreport/generation/ppVar.h"
-#include "tests/ppreport/generation/ppReportTestSupport.h"
-#include "tests/ppreport/ppSqlPipeline.h"
-#include "tests/SqlFile.h"
+#include "tests/ppreport/generation/ppSqlShopTest.h"
 
 namespace reporttest {
 namespace {
@@ -47,27 +44,15 @@ struct TRunCase {
 };
 void PrintTo(const TRunCase& C, std::ostream* Out) { *Out << C.Name; }
 
-// Customers Ana, Bia and Caio with their orders, and one note.
-class SqlRunsTest : public ReportTest {
+class SqlRunsTest : public SqlShopTest {
 protected:
   TLines Log;
-  TppDataSetPipeline *Orders = nullptr, *Notes = nullptr;
 
   void SetUp() override {
     ReportTest::SetUp();
     RegisterDeviceClass<TRunPrinter>();
     TRunPrinter::Log = &Log;
-    Path = Temp.Path("shop.db");
-    for (const char* Sql : {"CREATE TABLE Customer (Id INTEGER PRIMARY KEY, Name TEXT)",
-                            "INSERT INTO Customer VALUES (1, 'Ana'), (2, 'Bia'), (3, 'Caio')",
-                            "CREATE TABLE Orders (Id INTEGER PRIMARY KEY, CustId INTEGER, Item TEXT)",
-                            "INSERT INTO Orders VALUES (1, 1, 'a1'), (2, 1, 'a2'), (3, 2, 'b1'), (4, 3, 'c1')",
-                            "CREATE TABLE Notes (Note TEXT)", "INSERT INTO Notes VALUES ('note1')"})
-      SqlExec(Path, Sql);
-    Pipe = ppSqlPipeline(&Form, Path, "CustomersPipe", "SELECT Id, Name FROM Customer ORDER BY Id");
-    Report->SetDataPipeline(Pipe);
-    Orders = ppSqlPipeline(&Form, Path, "OrdersPipe", "SELECT Id, CustId, Item FROM Orders ORDER BY CustId, Id");
-    Notes = ppSqlPipeline(&Form, Path, "NotesPipe", "SELECT Note FROM Notes");
+    MakeShop();
     Report->SetDeviceType(ppPrinterDeviceName);
     Report->SetShowPrintDialog(false);
     Report->SetShowCancelDialog(false);
@@ -75,23 +60,6 @@ protected:
   void TearDown() override {
     TRunPrinter::Log = nullptr;
     UnregisterDeviceClass(TRunPrinter::StaticClassInfo());
-  }
-
-  template <class T>
-  T* Text(TppBand* B, TppDataPipeline* P, const std::string& Name, int32_t Left) {
-    auto* C = Field<T>(B, Name, Left);
-    C->SetDataPipeline(P);
-    return C;
-  }
-  TppBandedReport* SubReport(TppBand* B, TppDataPipeline* P, int32_t Top) {
-    auto* S = new TppSubReport(&Form);
-    S->SetBand(B);
-    S->SetBounds(0, Top, 80 * mm, 5 * mm);
-    S->CreateReport(Report);
-    S->SetDataPipeline(P);
-    auto* Child = static_cast<TppBandedReport*>(S->Report());
-    Child->CreateBand(btDetail, 0)->ChangeHeight(5 * mm);
-    return Child;
   }
 
   void Build(TRunShape Shape) {
