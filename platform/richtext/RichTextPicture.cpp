@@ -152,6 +152,10 @@ void TRtfReader::EndPicture() {
   TRichPicture Picture = std::move(FPict);
   FPict = TRichPicture{};
   if (!Known || FState.Destination != TDestination::Text || !SizeRichPicture(Picture)) return;
+  AddPictureChar(std::move(Picture));
+}
+
+void TRtfReader::AddPictureChar(TRichPicture&& Picture) {
   const int Index = FDoc.AddPicture(std::move(Picture));
   if (Index < 0) return;
   const int Was = FState.Char.Picture;

@@ -78,6 +78,9 @@ private:
   void StartPicture();
   void PictureByte(uint8_t C);
   void EndPicture();
+  // The picture into the document, and its object character into the text (nothing when the
+  // document takes no more pictures).
+  void AddPictureChar(TRichPicture&& Picture);
   // Styles: the style sheet's entries kept as the formatting words they hold, and given to the text
   // again where \s or \cs names them (RtfStyles.cpp).
   bool StyleWord(std::string_view Word, bool HasParam, int Param);

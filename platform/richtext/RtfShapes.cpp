@@ -66,12 +66,7 @@ void TRtfReader::EndShape() {
   P.FloatX = S.Left - (S.FromX == 1 ? FMarginLeft : 0);
   P.FloatY = S.Top - (S.FromY == 1 ? FMarginTop : 0);
   P.FromParagraph = S.FromY == 2;
-  const int Index = FDoc.AddPicture(std::move(P));
-  if (Index < 0) return;
-  const int Was = FState.Char.Picture;
-  FState.Char.Picture = Index;
-  AddChar(RichObjectChar);
-  FState.Char.Picture = Was;
+  AddPictureChar(std::move(P));
 }
 
 // A device-independent bitmap (its header, colours and bits, as RTF's \dibitmap carries it) as a PNG,
