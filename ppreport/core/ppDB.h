@@ -243,6 +243,11 @@ public:
   // The current detail record against the master's: negative before its detail range, 0 inside,
   // positive after.
   virtual int CompareLinkValues() = 0;
+  // A linked detail's ranges are found by a search in the order of its links: a record out of that
+  // order would give a master another's details, or none. Raises EDataError naming the pipeline,
+  // its link fields and the record when the data is not in that order; nothing when it is, or for
+  // a pipeline that finds its ranges otherwise.
+  virtual void CheckLinkOrder() {}
   // Moves within the current master's detail range.
   virtual void LinkedFirst() = 0;
   virtual void LinkedLast() = 0;

@@ -5,8 +5,8 @@
 // Fields: the pipeline's TppField children describe the data set's fields; when it has none
 // when it opens, it makes one per field of the data set (alias: the field's display label).
 // Links: a linked detail's data set is sorted by its link fields, in each link's order and
-// collation; the detail range of a master record is then found by binary search and kept in the
-// link range index. The detail follows its master: every move of the master puts the detail on
+// collation (checked once a reading, over every record: CheckLinkOrder); the detail range of a
+// master record is then found by binary search and kept in the link range index. The detail follows its master: every move of the master puts the detail on
 // the first record of the new master's range (or marks it empty), so the master's skipping of
 // records without details sees the details of the record it stands on.
 #include <memory>
@@ -89,6 +89,8 @@ public:
   bool IsLinked() const override;
   void FreeLinks() override;
   int CompareLinkValues() override;
+  // One pass over the records of each reading; the position stays.
+  void CheckLinkOrder() override;
   void LinkedFirst() override;
   void LinkedLast() override;
   int LinkedMoveBy(int Count) override;
@@ -137,4 +139,6 @@ private:
   std::unique_ptr<TPicture> FPicture;
   mutable std::unique_ptr<TChildIndex> FChildIndex;
   uint64_t FFieldsVersion = 0;
+  // The reading and links whose order was last found right (CheckLinkOrder).
+  uint64_t FLinkOrderReading = 0, FLinkOrderFields = 0;
 };

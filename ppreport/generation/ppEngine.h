@@ -175,6 +175,9 @@ private:
   // page is made.
   void ReadRunDataToEnd();
   void OpenDataPipeline(TppDataPipeline* Pipeline);
+  // Before the first page: every linked detail and lookup of the run in the order of its links, or
+  // the run stops through PrintError naming it.
+  void CheckLinkOrders();
   void ListenTo(TppDataPipeline* Pipeline);
   void StopListeningTo(TppDataPipeline* Pipeline);
   bool HasData();

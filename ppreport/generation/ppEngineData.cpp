@@ -357,6 +357,16 @@ void TppEngine::OpenRunData() {
   for (TppDataPipeline* P : Pipelines) P->InitializeTraversal({});
 }
 
+void TppEngine::CheckLinkOrders() {
+  for (TppDataPipeline* P : RunDataPipelines(*CustomReport())) {
+    try {
+      P->CheckLinkOrder();
+    } catch (const EDataError& E) {
+      CustomReport()->PrintError(E.Message());
+    }
+  }
+}
+
 void TppEngine::ReadRunDataToEnd() {
   // Cancelar stops the read there: the rest is never wanted (the preview closes the data at once).
   const auto Between = [this] {
