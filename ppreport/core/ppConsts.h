@@ -38,6 +38,8 @@ inline constexpr char SppMarkedRecordGone[] =
 inline constexpr char SppLinkOrder[] =
     "Os registros da fonte de dados %s não estão na ordem do seu vínculo com %s: o registro %s (%s) vem depois "
     "de um com %s. Eles precisam vir na ordem dos campos do vínculo (ORDER BY %s).";
+// A record named for the user: its number in the data, the pipeline.
+inline constexpr char SppRecordPlace[] = "registro %s de %s";
 inline constexpr char SppDataTypeNotSupported[] = "DataType not supported by ";
 inline constexpr char SppNoField[] = "No field named %s.";
 inline constexpr char SppNoDataSet[] = "No data set.";

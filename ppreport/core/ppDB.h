@@ -171,6 +171,17 @@ public:
   Variant GetFieldValues(const std::string& Name);
   // The user name asked for while loading when another was given (a clash).
   const std::string& StoredUserName() const { return FStoredUserName; }
+  // What a message calls the pipeline: its user name, else its component name.
+  std::string DisplayName() const;
+  // What it reads, for a message about its data: a select's first line, a table's name; empty
+  // where the pipeline cannot say.
+  virtual std::string DataText() const { return {}; }
+  // Both, for a message about its data: "Itens (SELECT ... FROM ITENS ORDER BY CUSTID)".
+  std::string NameAndData() const;
+  // Where the current record is, for a message that must let the user find it: its number in the
+  // data and, for a linked detail, its master's link values ("registro 7 de Fotos (Clientes: Id = 3)").
+  // Empty when the pipeline cannot tell.
+  std::string RecordPlace();
 
   // ---- record access (descending classes)
   virtual void BuildDetailList(const std::vector<TppDataPipeline*>& Pipelines);

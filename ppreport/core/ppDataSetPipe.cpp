@@ -5,6 +5,7 @@
 
 #include "platform/classes/ClassesConsts.h"
 #include "platform/classes/ScopeGuard.h"
+#include "platform/data/DBTables.h"
 #include "platform/graphics/Picture.h"
 #include "platform/rtl/LocaleCase.h"
 #include "ppreport/core/ppConsts.h"
@@ -127,6 +128,16 @@ void TppDataSetPipeline::Notification(TComponent* AComponent, TOperation Operati
     FOpenedDataSet = 0;
     FBookmarks.clear();
   }
+}
+
+std::string TppDataSetPipeline::DataText() const {
+  if (const auto* T = dynamic_cast<const TTable*>(FDataSet)) return T->TableName();
+  const auto* Q = dynamic_cast<const TQuery*>(FDataSet);
+  if (!Q) return {};
+  // Enough of the select to tell the report's selects apart.
+  std::string Sql = Q->SQLText();
+  Sql = Sql.substr(0, Sql.find_first_of("\r\n"));
+  return Sql.size() > 80 ? Sql.substr(0, 77) + "..." : Sql;
 }
 
 // ---- opening and moving
@@ -581,8 +592,7 @@ void TppDataSetPipeline::CheckLinkOrder() {
       std::string By;
       for (TppMasterFieldLink* L : Links)
         By += (By.empty() ? "" : ", ") + L->DetailFieldName + (L->DetailSortOrder == soDescending ? " DESC" : "");
-      auto Named = [](const TppDataPipeline* P) { return P->GetUserName().empty() ? P->Name() : P->GetUserName(); };
-      throw EDataError(Format(SppLinkOrder, {Named(this), Named(MasterDataPipeline()), std::to_string(No),
+      throw EDataError(Format(SppLinkOrder, {NameAndData(), MasterDataPipeline()->DisplayName(), std::to_string(No),
                                              LinkValuesText(Links, Here), LinkValuesText(Links, Before), By}));
     }
     std::swap(Before, Here);

@@ -103,6 +103,9 @@ public:
   void InsertChild(int Index, TppRelative* Child) override;
   void RemoveChild(TppRelative* Child) override;
 
+  // The select's first line (cut short), or the table's name.
+  std::string DataText() const override;
+
   // The pipeline's data type of a field type of the platform.
   static TppDataType DataTypeOf(TFieldType Type);
 

@@ -100,18 +100,19 @@ const TLinkCase LinkCases[] = {
      "Caio 3 Enxada Bia 1 Balde Bia 5 Pa Ana 2 Pa Ana 4 Balde", "Caio 3 Enxada Bia 1 Balde 5 Pa Ana 2 Pa 4 Balde", ""},
     {"DetailByItsOwnKey", "SELECT Id, Name FROM Customer ORDER BY Id", "SELECT * FROM Orders ORDER BY Id",
      "SELECT * FROM Product ORDER BY Id", false, "", "",
-     "Os registros da fonte de dados OrdersPipe não estão na ordem do seu vínculo com CustomersPipe: o registro 2 "
-     "(CustId = 1) vem depois de um com CustId = 2. Eles precisam vir na ordem dos campos do vínculo (ORDER BY "
-     "CustId)."},
+     "Os registros da fonte de dados OrdersPipe (SELECT * FROM Orders ORDER BY Id) não estão na ordem do seu "
+     "vínculo com CustomersPipe: o registro 2 (CustId = 1) vem depois de um com CustId = 2. Eles precisam vir na "
+     "ordem dos campos do vínculo (ORDER BY CustId)."},
     {"DetailDescendingUnsaid", "SELECT Id, Name FROM Customer ORDER BY Id",
      "SELECT * FROM Orders ORDER BY CustId DESC, Id", "SELECT * FROM Product ORDER BY Id", false, "", "",
-     "Os registros da fonte de dados OrdersPipe não estão na ordem do seu vínculo com CustomersPipe: o registro 2 "
-     "(CustId = 2) vem depois de um com CustId = 3. Eles precisam vir na ordem dos campos do vínculo (ORDER BY "
-     "CustId)."},
+     "Os registros da fonte de dados OrdersPipe (SELECT * FROM Orders ORDER BY CustId DESC, Id) não estão na ordem "
+     "do seu vínculo com CustomersPipe: o registro 2 (CustId = 2) vem depois de um com CustId = 3. Eles precisam "
+     "vir na ordem dos campos do vínculo (ORDER BY CustId)."},
     {"LookupByPrice", "SELECT Id, Name FROM Customer ORDER BY Id", "SELECT * FROM Orders ORDER BY CustId, Id",
      "SELECT * FROM Product ORDER BY Price", false, "", "",
-     "Os registros da fonte de dados ProductsPipe não estão na ordem do seu vínculo com OrdersPipe: o registro 3 "
-     "(Id = 10) vem depois de um com Id = 30. Eles precisam vir na ordem dos campos do vínculo (ORDER BY Id)."},
+     "Os registros da fonte de dados ProductsPipe (SELECT * FROM Product ORDER BY Price) não estão na ordem do seu "
+     "vínculo com OrdersPipe: o registro 3 (Id = 10) vem depois de um com Id = 30. Eles precisam vir na ordem dos "
+     "campos do vínculo (ORDER BY Id)."},
 };
 
 INSTANTIATE_TEST_SUITE_P(Selects, SqlLinks, ::testing::Combine(::testing::ValuesIn(LinkCases), ::testing::Bool()),
