@@ -21,6 +21,7 @@
 #include "platform/app/Dialogs.h"
 #include "platform/data/DBTables.h"
 #include "platform/forms/ComCtrls.h"
+#include "ppreport/core/ppBand.h"
 #include "ppreport/generation/ppCtrlsImage.h"
 #include "ppreport/generation/ppDBText.h"
 #include "ppreport/generation/ppReport.h"
