@@ -17,6 +17,7 @@
 #include "platform/app/Application.h"
 #include "platform/rtl/SysUtils.h"
 #include "ppreport/core/ppDataSetPipe.h"
+#include "ppreport/core/ppTemplate.h"
 #include "ppreport/generation/ppCtrlsImage.h"
 #include "ppreport/generation/ppGenConsts.h"
 #include "ppreport/generation/ppGeneration.h"

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/graphics/GraphicsConsts.h"
+#include "ppreport/core/ppBand.h"
 #include "ppreport/core/ppDrwCmd.h"
 #include "ppreport/generation/ppCtrlsImage.h"
 #include "ppreport/generation/ppGenConsts.h"
