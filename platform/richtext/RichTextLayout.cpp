@@ -64,6 +64,11 @@ std::vector<int> CharFormats(const TParagraph& P, int From, int End, int Run = 0
   return Out;
 }
 
+// A run longer than this is measured a piece at a time, cut after a space where one is near: a
+// paragraph as long as a book then costs a character what a short one does (measuring it whole
+// takes buffers of its size, which the system hands out afresh each time).
+constexpr size_t kMeasurePiece = 4096;
+
 // Advances in twips of [From, End), measured run by run (tabs and line breaks 0).
 std::vector<double> Advances(const TRichTextDocument& Doc, const TParagraph& P, int From, int End,
                              const std::vector<int>& Formats) {
@@ -71,7 +76,14 @@ std::vector<double> Advances(const TRichTextDocument& Doc, const TParagraph& P, 
   size_t I = 0;
   while (I < Out.size()) {
     size_t J = I;
-    while (J < Out.size() && Formats[J] == Formats[I]) ++J;
+    while (J < Out.size() && J - I < kMeasurePiece && Formats[J] == Formats[I]) ++J;
+    if (J - I == kMeasurePiece && J < Out.size() && Formats[J] == Formats[I]) {
+      const char16_t* T = P.Text.data() + From;
+      size_t Cut = J;
+      while (Cut > I + kMeasurePiece / 2 && T[Cut - 1] != u' ') --Cut;
+      if (T[Cut - 1] == u' ') J = Cut;
+      else if ((T[J] & 0xFC00) == 0xDC00 && (T[J - 1] & 0xFC00) == 0xD800) --J;  // a pair stays whole
+    }
     std::u16string Piece = P.Text.substr(static_cast<size_t>(From) + I, J - I);
     for (char16_t& C : Piece)
       if (C == u'\t' || C == u'\v' || C == RichCellMark) C = u' ';
