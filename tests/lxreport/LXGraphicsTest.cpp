@@ -12,6 +12,7 @@
 #include "platform/data/MemDataSet.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Jpeg.h"
+#include "platform/graphics/PictureBudget.h"
 #include "tests/lxreport/LXPDFTestSupport.h"
 #include "tests/lxreport/LXPrintTestSupport.h"
 #include "tests/platform/graphics/FontTestUtil.h"
@@ -114,14 +115,41 @@ TEST_F(LXGraphicsTest, BlobPicturesByTheirFirstBytes) {
   LXLoadBlobPicture(P, "");
   EXPECT_TRUE(P.Empty());
   std::string Jpeg = JpegBytes(8, 6);
-  // A header that claims 10,000 x 10,000 pixels is not decoded.
-  std::string Huge = Jpeg;
-  size_t Sof = Huge.find("\xFF\xC0");
-  ASSERT_NE(Sof, std::string::npos);
-  Huge.replace(Sof + 5, 4, "\x27\x10\x27\x10");
+  // A bitmap whose header claims more pixels than a picture may take is refused.
+  std::string Huge = BmpBytes(4, 3);
+  Huge.replace(18, 8, std::string("\x10\x27\x00\x00\x10\x27\x00\x00", 8));  // 10,000 x 10,000
   for (const std::string& Bad : {std::string("GIF89a\x01\x00"), std::string("\xFF\xD8\xFF\xE0 not a jpeg"),
                                  std::string("BM\x10"), Jpeg.substr(0, Jpeg.size() / 2), Huge})
     EXPECT_THROW(LXLoadBlobPicture(P, Bad), EInvalidGraphic) << Bad.size();
+}
+
+// JPEG data images of 26, 48 and 108 megapixels (as cameras make them) draw: decoded reduced to
+// the box they are stretched over, within the picture budget. (Each is a small JPEG whose frame
+// header claims the size: what its body lacks decodes as grey.)
+TEST_F(LXGraphicsTest, LargeJpegDataImagesDraw) {
+  struct TCase {
+    uint16_t W, H;
+  };
+  for (const TCase& C : {TCase{6240, 4160}, TCase{8000, 6000}, TCase{12000, 9000}}) {
+    SCOPED_TRACE(C.W);
+    std::string Large = JpegBytes(8, 6);
+    const size_t Sof = Large.find("\xFF\xC0");
+    ASSERT_NE(Sof, std::string::npos);
+    Large[Sof + 5] = char(C.H >> 8), Large[Sof + 6] = char(C.H & 0xFF);
+    Large[Sof + 7] = char(C.W >> 8), Large[Sof + 8] = char(C.W & 0xFF);
+    picturebudget::ClearCache();
+    TLXDBImage* I = NewImage<TLXDBImage>(Large);
+    I->SetStretch(true);
+    StartRun();
+    ASSERT_NO_THROW(I->PrintAt(0, 0));
+    auto Log = EndRunLog();
+    // Stretched over the inch box from an eighth of the picture, the least reduction covering it.
+    const std::string Source = "0,0," + std::to_string((C.W + 7) / 8) + "," + std::to_string((C.H + 7) / 8);
+    EXPECT_EQ(CallsOf(Log, "StretchDIBits(38,38,134,134," + Source).size(), 1u) << ::testing::PrintToString(Log);
+    EXPECT_LE(picturebudget::CachedBytes(), picturebudget::MaxDecodedBytes);
+    Data->Close();
+    Data->EmptyDataSet();
+  }
 }
 
 namespace {
