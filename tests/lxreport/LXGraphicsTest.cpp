@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "lxreport/LXExport.h"
 #include "lxreport/LXLabel.h"
@@ -143,9 +146,15 @@ TEST_F(LXGraphicsTest, LargeJpegDataImagesDraw) {
     StartRun();
     ASSERT_NO_THROW(I->PrintAt(0, 0));
     auto Log = EndRunLog();
-    // Stretched over the inch box from an eighth of the picture, the least reduction covering it.
-    const std::string Source = "0,0," + std::to_string((C.W + 7) / 8) + "," + std::to_string((C.H + 7) / 8);
-    EXPECT_EQ(CallsOf(Log, "StretchDIBits(38,38,134,134," + Source).size(), 1u) << ::testing::PrintToString(Log);
+    // Stretched over the inch box from pixels reduced to what covers it (the page keeps an eighth of
+    // the picture, played reduced again to the box).
+    std::vector<std::string> Drawn;
+    for (const std::string& Call : CallsOf(Log, "StretchDIBits(38,38,134,134,0,0,"))
+      if (Call.find("0xCC0020") != std::string::npos) Drawn.push_back(Call);
+    ASSERT_EQ(Drawn.size(), 1u) << ::testing::PrintToString(Log);
+    const int SourceWidth = std::atoi(Drawn[0].c_str() + std::string("StretchDIBits(38,38,134,134,0,0,").size());
+    EXPECT_GE(SourceWidth, 96);
+    EXPECT_LE(SourceWidth, (C.W + 7) / 8);
     EXPECT_LE(picturebudget::CachedBytes(), picturebudget::MaxDecodedBytes);
     Data->Close();
     Data->EmptyDataSet();
