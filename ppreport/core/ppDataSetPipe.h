@@ -6,9 +6,12 @@
 // when it opens, it makes one per field of the data set (alias: the field's display label).
 // Links: a linked detail's data set is sorted by its link fields, in each link's order and
 // collation (checked once a reading, over every record: CheckLinkOrder); the detail range of a
-// master record is then found by binary search and kept in the link range index. The detail follows its master: every move of the master puts the detail on
-// the first record of the new master's range (or marks it empty), so the master's skipping of
-// records without details sees the details of the record it stands on.
+// master record is then found by binary search and kept in the link range index. The detail
+// follows its master: every move of the master puts the detail on the first record of the new
+// master's range (or marks it empty), so the master's skipping of records without details sees the
+// details of the record it stands on. A detail the application closes and opens again on each
+// master move (a query with the master's values as parameters, in the master's
+// OnRecordPositionChange) takes its state from the rows it shows then.
 #include <memory>
 #include <unordered_map>
 
@@ -144,4 +147,6 @@ private:
   uint64_t FFieldsVersion = 0;
   // The reading and links whose order was last found right (CheckLinkOrder).
   uint64_t FLinkOrderReading = 0, FLinkOrderFields = 0;
+  // The reading the data set showed at the last move of the master.
+  uint64_t FMasterMoveReading = 0;
 };

@@ -74,6 +74,8 @@ protected:
   void DecodeFailed(const std::string& Why);
   // Where the picture came from, for that error: empty here.
   virtual std::string FailedRecord() { return {}; }
+  // Raises EInvalidGraphic when G does not decode, decoding it at the size it is drawn.
+  void CheckDecodes(const TGraphic& G) const;
 
 private:
   TppPicture FPicture;
