@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 #include "FontTestUtil.h"
@@ -399,7 +401,8 @@ TEST(QtPainterDCTest, ARightToLeftRunOf65000CharactersIsMeasuredAndDrawn) {
   std::u16string Run;
   for (uint32_t Seed = 7; Run.size() < 65000;) {
     Seed = Seed * 1103515245u + 12345u;
-    for (uint32_t K = 0, N = 6 + (Seed >> 8) % 9; K < N; ++K) Run += static_cast<char16_t>(0x05D0 + (Seed >> (K % 16)) % 27);
+    for (uint32_t K = 0, N = 6 + (Seed >> 8) % 9; K < N; ++K)
+      Run += static_cast<char16_t>(0x05D0 + (Seed >> (K % 16)) % 27);
     Run += u' ';
   }
   Run.resize(65000);
