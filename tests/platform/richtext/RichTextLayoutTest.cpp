@@ -100,9 +100,10 @@ TEST(RichTextLayoutTest, PageRangesAreContiguous) {
     if (P % 4 == 0) Paragraphs += "\\line linha";
     Paragraphs += "\\par\n";
   }
-  // One paragraph over many pages: words in two fonts and sizes, tabs and line breaks.
+  // One paragraph over many pages, longer than the stretch of text lines are broken in at a time:
+  // words in two fonts and sizes, tabs and line breaks.
   std::string OneParagraph = Head + "\\pard\\qj\\fi360 ";
-  for (int W = 0; W < 400; ++W)
+  for (int W = 0; W < 1600; ++W)
     OneParagraph += W % 7 == 0     ? "{\\b\\f1\\fs28 palavra} "
                     : W % 90 == 89 ? "fim\\line "
                     : W % 11 == 0  ? "x\\tab "
