@@ -191,6 +191,12 @@ private:
   int FShadePattern = -1, FShadeColor = -1, FShading = 0;  // \clcfpat, \clcbpat, \clshdng
   int FRowPad[4] = {-1, -1, 0, 0};                         // \trpaddl, r, t, b: the cells' own unless given
   std::vector<TParaAlignment> FCellAlignments;
+  // The paragraphs of the cell being read (its line breaks so far, the spacing of the paragraphs
+  // ended, which breaks ended them), and those of the row's cells read so far.
+  void CellParagraphEnd();
+  int FCellBreaks = 0;
+  TRichCell FCellNow;
+  std::vector<TRichCell> FCellParagraphs;
   TParaAlignment FCellMarkAlignment = TParaAlignment::Left;  // of the cell's paragraph that ended last
   bool FCellMarkLast = false;                                // and no text after its mark yet
 

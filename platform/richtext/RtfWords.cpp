@@ -201,6 +201,10 @@ struct TRtfWords {
   static void trgaph(R& r, bool, int P) { r.FRow.CellGap = Twips(P); }
   static void trleft(R& r, bool, int P) { r.FRow.RowLeft = Twips(P); }
   static void trrh(R& r, bool, int P) { r.FRow.RowHeight = Twips(P); }
+  template <TParaAlignment A>
+  static void trq(R& r, bool, int) {
+    r.FRow.RowAlignment = A;
+  }
   static void cellx(R& r, bool, int P) {
     if (r.FShadeColor >= 0 || r.FShading > 0) {
       // The pattern colour over the background colour, in the shading's share (hundredths of a per cent).
@@ -289,7 +293,9 @@ struct TRtfWords {
   static void par(R& r, bool, int) {
     // A paragraph inside a table cell goes on in the cell, on a new line.
     if (r.FState.InTable && !r.FRow.Cells.empty()) {
+      const int Breaks = r.FCellBreaks;
       r.Special(u'\v');
+      if (r.FCellBreaks > Breaks) r.CellParagraphEnd();
       r.FCellMarkAlignment = r.FState.Para.Alignment;
       r.FCellMarkLast = true;
       return;
@@ -389,7 +395,9 @@ const std::map<std::string_view, TRtfReader::THandler>& TRtfReader::Words() {
       {"brsp", W::brsp},
       {"tab", W::tab}, {"cell", W::cell}, {"nestcell", W::tab},
       // Tables: the row definition, the cells' borders and shading.
-      {"trowd", W::trowd}, {"trgaph", W::trgaph}, {"trleft", W::trleft}, {"trrh", W::trrh}, {"cellx", W::cellx},
+      {"trowd", W::trowd}, {"trgaph", W::trgaph}, {"trleft", W::trleft}, {"trrh", W::trrh},
+      {"trql", W::trq<TParaAlignment::Left>}, {"trqc", W::trq<TParaAlignment::Center>},
+      {"trqr", W::trq<TParaAlignment::Right>}, {"cellx", W::cellx},
       {"clbrdrt", W::clbrdrt}, {"clbrdrl", W::clbrdrl}, {"clbrdrb", W::clbrdrb}, {"clbrdrr", W::clbrdrr},
       {"trbrdrt", W::trbrdr}, {"trbrdrl", W::trbrdr}, {"trbrdrb", W::trbrdr}, {"trbrdrr", W::trbrdr},
       {"trbrdrh", W::trbrdr}, {"trbrdrv", W::trbrdr}, {"brdrs", W::brdrline}, {"brdrth", W::brdrline},
@@ -437,6 +445,7 @@ void TRtfReader::AddChar(char16_t C) {
       if (!FText.empty() && !(FState.Char == FTextFormat)) Flush();
       if (FText.empty()) FTextFormat = FState.Char;
       FText += C;
+      if (C == u'\v') ++FCellBreaks;
       break;
     case TDestination::FontTable:
       if (C == u';')
@@ -494,6 +503,8 @@ void TRtfReader::Paragraph() {
   if (!FCellAlignments.empty()) return Row();
   if (!FParaStarted) ParagraphText();  // an empty item still shows its number
   FParaStarted = FParaNumbered = false;
+  FCellNow = TRichCell{};  // a paragraph's line breaks are no cell's
+  FCellBreaks = 0;
   Flush();
   ++FKept;
   FDoc.AppendParagraphMark(FState.Char, EndingParaFormat(FState.Para));
