@@ -41,7 +41,8 @@ void TRtfReader::Row() {
   Flush();
   FParaStarted = FParaNumbered = false;
   ++FKept;
-  FDoc.AppendParagraphMark(FState.Char, RowFormat());
+  Target().AppendParagraphMark(FState.Char, RowFormat());
+  if (!FInBox) PutBoxes(false);
 }
 
 // A paragraph that holds cells is a row however it ends.

@@ -62,6 +62,7 @@ struct TRtfWords {
   }
   // Shapes: their own words are read where they stand (TRtfReader::ShapeWord).
   static void shp(R& r, bool, int) { r.StartShape(); }
+  static void shptxt(R& r, bool, int) { r.StartBoxText(); }
   static void margl(R& r, bool, int P) { r.FMarginLeft = Twips(P); }
   static void margt(R& r, bool, int P) { r.FMarginTop = Twips(P); }
   template <int TRichPicture::*Field, int Low, int High>
@@ -349,7 +350,7 @@ const std::map<std::string_view, TRtfReader::THandler>& TRtfReader::Words() {
       {"footnote", W::skip}, {"fldinst", W::skip}, {"pn", W::skip},
 {"revtbl", W::skip}, {"filetbl", W::skip},
       {"xe", W::skip}, {"tc", W::skip}, {"txe", W::skip}, {"nonshppict", W::skip}, {"shprslt", W::skip},
-      {"shptxt", W::skip}, {"template", W::skip}, {"atnid", W::skip},
+      {"shptxt", W::shptxt}, {"template", W::skip}, {"atnid", W::skip},
       {"annotation", W::skip}, {"bkmkstart", W::skip}, {"bkmkend", W::skip}, {"falt", W::skip},
       {"panose", W::skip}, {"themedata", W::skip}, {"colorschememapping", W::skip},
       {"datastore", W::skip}, {"latentstyles", W::skip}, {"rsidtbl", W::skip}, {"generator", W::skip},
@@ -494,7 +495,7 @@ void TRtfReader::Flush() {
   if (!FListText.empty()) PutListText(FState.Char);
   if (FText.empty()) return;
   FKept += FText.size();
-  FDoc.AppendText(FText, FTextFormat);
+  Target().AppendText(FText, FTextFormat);
   FText.clear();
 }
 
@@ -507,7 +508,8 @@ void TRtfReader::Paragraph() {
   FCellBreaks = 0;
   Flush();
   ++FKept;
-  FDoc.AppendParagraphMark(FState.Char, EndingParaFormat(FState.Para));
+  Target().AppendParagraphMark(FState.Char, EndingParaFormat(FState.Para));
+  if (!FInBox) PutBoxes(false);
 }
 
 TRichParaFormat TRtfReader::EndingParaFormat(const TRichParaFormat& Format, bool Row) {
@@ -518,10 +520,10 @@ TRichParaFormat TRtfReader::EndingParaFormat(const TRichParaFormat& Format, bool
     if (FState.Contextual) F.SpaceBefore = 0;
     if (FEnded.Contextual && FEnded.Format.SpaceAfter != 0) {
       FEnded.Format.SpaceAfter = 0;
-      FDoc.SetParagraphFormatAt(FEnded.Index, FEnded.Format);
+      Target().SetParagraphFormatAt(FEnded.Index, FEnded.Format);
     }
   }
-  FEnded.Index = Row ? -1 : FDoc.ParagraphCount() - 1;
+  FEnded.Index = Row ? -1 : Target().ParagraphCount() - 1;
   FEnded.Style = FState.ParaStyle;
   FEnded.Contextual = FState.Contextual;
   if (FEnded.Contextual) FEnded.Format = F;  // kept only to be set again
@@ -530,8 +532,17 @@ TRichParaFormat TRtfReader::EndingParaFormat(const TRichParaFormat& Format, bool
 
 void TRtfReader::Finish() {
   Flush();
-  if (!FCellAlignments.empty()) return FDoc.SetLastParagraph(FState.Char, RowFormat());
-  FDoc.SetLastParagraph(FState.Char, EndingParaFormat(FState.Para));
+  // Text boxes anchored in the last paragraph follow it, the last of them the document's last.
+  const bool Boxes = FBoxDoc.ParagraphCount() > 1;
+  if (!FCellAlignments.empty()) {
+    if (!Boxes) return FDoc.SetLastParagraph(FState.Char, RowFormat());
+    FDoc.AppendParagraphMark(FState.Char, RowFormat());
+  } else if (!Boxes) {
+    return FDoc.SetLastParagraph(FState.Char, EndingParaFormat(FState.Para));
+  } else {
+    FDoc.AppendParagraphMark(FState.Char, EndingParaFormat(FState.Para));
+  }
+  PutBoxes(true);
 }
 
 void TRtfReader::Plain() {

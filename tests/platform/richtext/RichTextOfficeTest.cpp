@@ -1,9 +1,11 @@
 // Documents as word processors write them, drawn where LibreOffice draws their words: tables whose
 // rows stand centred or right, whose cells' paragraphs have space around them and whose borders two
-// cells share; text boxes; lines flowing beside a picture. Each document is drawn on a letter page
-// at its margins into a PDF, at the screen's resolution and at a printer's, and every word read back
-// lies within 30 twips of where LibreOffice put it (data/*.words).
+// cells share. Each document is drawn on a letter page at its margins into a PDF, at the screen's
+// resolution and at a printer's, and every word read back lies within 30 twips of where LibreOffice
+// put it (data/*.words). Text boxes' words are all drawn, after the paragraph they stand in.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <QImage>
 
@@ -51,6 +53,44 @@ TEST(RichTextOfficeTest, DocumentsAreDrawnWhereAWordProcessorDrawsThem) {
         SCOPED_TRACE(Ppi);
         SCOPED_TRACE(Round);
         EXPECT_EQ(WordsAway(DrawnWords(E, Ppi, Temp), Office, 30), std::vector<std::string>{});
+      }
+  }
+}
+
+// A text box's words are drawn, after the paragraph it stands in and before the next: every word the
+// word processor draws, none lost or added, also once written and read again.
+TEST(RichTextOfficeTest, TextBoxWordsAreDrawnAfterTheirParagraph) {
+  REQUIRE_METRIC_FONTS();
+  ASSERT_EQ(std::system("command -v pdftotext >/dev/null 2>&1"), 0) << "poppler-utils is installed by scripts/deps.sh";
+  TTestTempFiles Temp;
+  struct TCase {
+    const char* Name;
+    const char *Anchor, *Boxed, *Next;  // a word of the box's paragraph, of the box, of the next paragraph
+  } Cases[] = {{"textbox", "Anchor", "Boxed", "Third"}, {"wordbox", "Lorem", "Note", "Closing"}};
+  auto Sorted = [](const std::vector<TWordAt>& Words) {
+    std::vector<std::string> Texts;
+    for (const TWordAt& W : Words) Texts.push_back(W.Text);
+    std::sort(Texts.begin(), Texts.end());
+    return Texts;
+  };
+  auto Top = [](const std::vector<TWordAt>& Words, const std::string& Text) {
+    for (const TWordAt& W : Words)
+      if (W.Text == Text) return W.Y;
+    ADD_FAILURE() << Text << " is not drawn";
+    return 0.0;
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TRichEdit E = Loaded(ReadDataFile(RichTextData(std::string(C.Name) + ".rtf")));
+    const std::vector<TWordAt> Office = ReadWordPositions(RichTextData(std::string(C.Name) + ".words"));
+    for (int Round = 0; Round < 2; ++Round, E.LoadFromBytes(E.SaveToBytes()))
+      for (int Ppi : {96, 600}) {
+        SCOPED_TRACE(Ppi);
+        SCOPED_TRACE(Round);
+        const std::vector<TWordAt> Ours = DrawnWords(E, Ppi, Temp);
+        EXPECT_EQ(Sorted(Ours), Sorted(Office));
+        EXPECT_GT(Top(Ours, C.Boxed), Top(Ours, C.Anchor));
+        EXPECT_LT(Top(Ours, C.Boxed), Top(Ours, C.Next));
       }
   }
 }

@@ -56,6 +56,19 @@ TEST(RtfReaderTest, InputsReadToTheirText) {
            "\\pard\\ls1\\ilvl1 Sub\\par\\pard\\ls2 Dot\\par{\\listtext 9.\\tab}\\pard\\ls1 Own\\par\\pard Plain"),
        "1.\tOne\r1.a)\tSub\r1.b)\tSub\r2.\tTwo\r2.a)\tSub\r\xE2\x80\xA2\tDot\r9.\tOwn\rPlain"},
       {"table cells and rows", Doc("\\trowd\\cellx100 a\\cell b\\cell\\row c"), "a\ab\a\rc"},
+      // A text box's words follow the paragraph (or row) it stands in; the anchor's own reading goes on.
+      {"a text box", Doc("{\\b a}{\\shp{\\*\\shpinst{\\shptxt\\pard\\qc Box\\par}}{\\shprslt Box}}b\\par c"),
+       "ab\rBox\rc"},
+      {"text boxes in the last paragraph", Doc("a{\\shp{\\*\\shpinst{\\shptxt x\\par y}}}b{\\shp{\\*\\shpinst{\\shptxt z}}}"),
+       "ab\rx\ry\rz"},
+      {"a text box in a cell", Doc("\\trowd\\cellx100\\cellx200\\pard\\intbl a{\\shp{\\*\\shpinst{\\shptxt B\\par}}}"
+                                   "\\cell b\\cell\\row c"),
+       "a\ab\a\rB\rc"},
+      {"a table in a text box", Doc("a{\\shp{\\*\\shpinst{\\shptxt\\trowd\\cellx100 x\\cell\\row}}}\\par b"),
+       "a\rx\a\rb"},
+      {"a shape in a text box is no text", Doc("a{\\shp{\\*\\shpinst{\\shptxt x{\\shp{\\*\\shpinst{\\shptxt y}}}}}}"),
+       "a\rx"},
+      {"a text box left open", "{\\rtf1 a{\\shp{\\*\\shpinst{\\shptxt B", "a\rB"},
       {"named characters", Doc("\\emdash\\endash\\bullet\\lquote\\rquote\\ldblquote\\rdblquote"),
        "\xE2\x80\x94\xE2\x80\x93\xE2\x80\xA2\xE2\x80\x98\xE2\x80\x99\xE2\x80\x9C\xE2\x80\x9D"},
       {"plain text, not RTF", "linha 1\r\nlinha 2\nfim", "linha 1\rlinha 2\rfim"},
@@ -177,6 +190,23 @@ TEST(RtfReaderTest, ParagraphAttributesBelongToTheirParagraph) {
   EXPECT_EQ(E.Document().DefaultTabWidth(), 1000);
   E.LoadFromBytes("{\\rtf1 x}");
   EXPECT_EQ(E.Document().DefaultTabWidth(), 720);
+}
+
+// A text box's paragraphs keep their own formats, and the paragraph it stands in keeps its own, also
+// once written and read again.
+TEST(RtfReaderTest, TextBoxParagraphsKeepTheirFormats) {
+  TRichEdit E = Loaded(Doc("\\pard\\qr{\\b a}{\\shp{\\*\\shpinst{\\shptxt\\pard\\qc\\i Box\\par}}}b\\par\\pard c"));
+  for (int Round = 0; Round < 2; ++Round, E.LoadFromBytes(E.SaveToBytes())) {
+    SCOPED_TRACE(Round);
+    ASSERT_EQ(U8(E.Text()), "ab\rBox\rc");
+    const TRichTextDocument& D = E.Document();
+    EXPECT_EQ(D.ParaFormat(0).Alignment, TParaAlignment::Right);
+    EXPECT_EQ(D.ParaFormat(3).Alignment, TParaAlignment::Center);
+    EXPECT_EQ(D.ParaFormat(7).Alignment, TParaAlignment::Left);
+    EXPECT_TRUE(D.CharFormat(0, 1).Bold);
+    EXPECT_FALSE(D.CharFormat(1, 1).Bold || D.CharFormat(1, 1).Italic) << "the box's format stays in the box";
+    EXPECT_TRUE(D.CharFormat(3, 3).Italic);
+  }
 }
 
 // A document of many paragraphs reads in time that grows with its size: 300,000 marks in well
