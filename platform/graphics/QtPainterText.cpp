@@ -164,7 +164,7 @@ void TQtPainterDC::ExtTextOut(int X, int Y, uint32_t Options, const TRect* R, co
           const QtSupport::TShapedRun Shaped = QtSupport::ShapeRun(Run, S.Font, Text);
           if (!(Shaped.Width > 0)) continue;
           const double Along = (Start[Run.End] - Start[Run.Begin]) / Shaped.Width;  // logical units per shaped unit
-          const double Across = EmPx / QtSupport::ShapeEm;                          // glyph pixels per shaped unit
+          const double Across = EmPx / Shaped.Em;                                   // glyph pixels per shaped unit
           const double From = OnPixel(Xoff + Start[Run.Begin]);
           for (QGlyphRun G : Shaped.Glyphs) {
             QRawFont GlyphFace = G.rawFont();
