@@ -252,6 +252,15 @@ void TQtPainterDC::StretchDIBits(const TRect& Dest, const TRect& Src, const TDib
   if (S.IsEmpty()) return;
   bool FlipX = (B.x() < A.x()) != (Src.Right < Src.Left), FlipY = (B.y() < A.y()) != (Src.Bottom < Src.Top);
   if (FlipX || FlipY) Img = Img.copy(S.Left, S.Top, S.Width(), S.Height()).mirrored(FlipX, FlipY), S = Rect(0, 0, S.Width(), S.Height());
+  const bool Copy = Rop != SRCAND && Rop != SRCPAINT && Rop != SRCINVERT;
+  if (Dib.HasAlpha && Dib.OverWhite && !Copy) {
+    // A raster operation reads the colours alone: the source rectangle's pixels over white first.
+    QImage Flat(S.Width(), S.Height(), QImage::Format_RGB32);
+    Flat.fill(Qt::white);
+    QPainter(&Flat).drawImage(0, 0, Img, S.Left, S.Top, S.Width(), S.Height());
+    Img = Flat;
+    S = Rect(0, 0, S.Width(), S.Height());
+  }
   QPainter::CompositionMode Mode = QPainter::CompositionMode_SourceOver;
   bool Raster = D->IsRaster();
   if (Rop == SRCAND) Mode = Raster ? QPainter::RasterOp_SourceAndDestination : QPainter::CompositionMode_Multiply;
@@ -260,6 +269,7 @@ void TQtPainterDC::StretchDIBits(const TRect& Dest, const TRect& Src, const TDib
   P.save();
   P.setCompositionMode(Mode);
   P.setRenderHint(QPainter::SmoothPixmapTransform, D->S.StretchMode == HALFTONE);
+  if (Dib.HasAlpha && Dib.OverWhite && Copy) P.fillRect(Target, Qt::white);
   P.drawImage(Target, Img, QRectF(S.Left, S.Top, S.Width(), S.Height()));
   P.restore();
 }

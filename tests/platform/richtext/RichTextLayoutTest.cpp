@@ -830,16 +830,22 @@ TEST(RichTextLayoutTest, PicturesInShapesObjectsAndBitmapsAreDrawn) {
       E.LoadFromBytes(E.SaveToBytes());
     }
   }
-  // The bitmap's pixels, top row first.
-  TRichEdit E = Loaded("{\\rtf1 {\\pict\\dibitmap0\\picw2\\pich2 " + Dib + "}}");
+  // The bitmap kept as it came (decoded when drawn, at the size drawn), its pixels top row first.
+  TRichEdit E = Loaded("{\\rtf1 {\\pict\\dibitmap0\\picw2\\pich2\\picwgoal1440\\pichgoal1440 " + Dib + "}}");
   const TRichPicture* P = OnlyPicture(E);
   ASSERT_NE(P, nullptr);
-  const QImage Img = QImage::fromData(P->Data.data(), static_cast<int>(P->Data.size()));
-  ASSERT_EQ(Img.size(), QSize(2, 2));
-  EXPECT_EQ(Img.pixel(0, 0), qRgb(255, 0, 0));
-  EXPECT_EQ(Img.pixel(1, 0), qRgb(255, 255, 255));
-  EXPECT_EQ(Img.pixel(0, 1), qRgb(0, 0, 255));
-  EXPECT_EQ(Img.pixel(1, 1), qRgb(0, 255, 0));
+  EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(P->Data.data()), static_cast<int>(P->Data.size())).toHex().toStdString(),
+            Dib);
+  QImage Img(200, 200, QImage::Format_RGB32);
+  Img.fill(Qt::white);
+  {
+    TQtPainterDC Dc(&Img, 96, 96);
+    Format(E, Dc, 0, -1, TRect{0, 0, 3000, 3000}, true);
+  }
+  EXPECT_EQ(Img.pixel(24, 24), qRgb(255, 0, 0));
+  EXPECT_EQ(Img.pixel(72, 24), qRgb(255, 255, 255));
+  EXPECT_EQ(Img.pixel(24, 72), qRgb(0, 0, 255));
+  EXPECT_EQ(Img.pixel(72, 72), qRgb(0, 255, 0));
 }
 
 // Words in scripts Arial's stand-in lacks, in rich text on the screen: drawn from a face that has
