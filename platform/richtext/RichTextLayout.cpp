@@ -486,15 +486,28 @@ int TRichTextDocument::LayOut(int First, int Last, const TRect& Rc, TLineDrawer*
   auto [Para, Offset] = Locate(First);
   BuildStarts();
   bool Placed = false;  // something is laid out in the rectangle already
+  // The top of the paragraph (or row) text boxes after it stand from; the paragraph of a text box drawn
+  // last and the top of its box's next paragraph.
+  double AnchorTop = Rc.Top, BoxY = 0;
+  size_t BoxPara = FParas.size();
   for (size_t PI = static_cast<size_t>(Para); PI < FParas.size(); ++PI, Offset = 0) {
     const TParagraph& P = FParas[PI];
     const TRichParaFormat& F = P.Format();
     const int Start = FStarts[PI];
     if (Start > Last) break;
+    if (F.Box) {
+      // A text box's paragraph, in the box: it takes no room in the text and never ends the layout.
+      const bool First = BoxPara + 1 != PI || !(FParas[BoxPara].Format().Box == F.Box);
+      const int BoxEnd = std::min(static_cast<int>(P.Text.size()), Last - Start + 1);
+      if (Drawer) LayOutInBox(PI, Offset, BoxEnd, Rc, AnchorTop, First, BoxY, *Drawer);
+      BoxPara = PI;
+      continue;
+    }
     // A page break: the paragraph starts the next rectangle, unless this one is still empty.
     if (F.PageBreakBefore && Offset == 0 && Placed) return Start;
     if (!F.Cells.empty()) {
       // A table row: whole, or not at all unless it is the first thing in the rectangle.
+      AnchorTop = Y;
       if (LayOutRow(PI, Rc, Y, Drawer, UsedBottom, Y <= Rc.Top)) {
         Placed = true;
         continue;
@@ -504,7 +517,8 @@ int TRichTextDocument::LayOut(int First, int Last, const TRect& Rc, TLineDrawer*
     const int End = std::min(static_cast<int>(P.Text.size()), Last - Start + 1);
     const auto [Broken, FirstLine] = ParagraphLines(*FLayouts, *this, P, static_cast<int>(PI), Offset, End, Width);
     const std::span<const TRichLine> Lines(Broken->begin() + static_cast<std::ptrdiff_t>(FirstLine), Broken->end());
-    if (Drawer) Drawer->Frame(Rc, Offset == 0 ? Y + F.SpaceBefore : Y);
+    AnchorTop = Offset == 0 ? Y + F.SpaceBefore : Y;
+    if (Drawer) Drawer->Frame(Rc, AnchorTop);
     // The box of a bordered paragraph: its top border unless the paragraph before shares the box,
     // its bottom one unless the next does, each with its space from the text.
     const bool Boxed = HasBorders(F);
@@ -596,6 +610,31 @@ int Thickest(const TRichParaFormat& F, TRichBorder TRichCell::*Side) {
   return T;
 }
 }  // namespace
+
+// A text box's paragraph, drawn in its box: the box's first one at the box's top inside its line and
+// padding (the box standing where the anchor's top puts it, kept inside the rectangle across and below
+// its top, as a placed picture is), each next one below the one before; lines below the rectangle are
+// not drawn.
+void TRichTextDocument::LayOutInBox(size_t PI, int Offset, int End, const TRect& Rc, double AnchorTop, bool First,
+                                    double& BoxY, TLineDrawer& Drawer) {
+  const TParagraph& P = FParas[PI];
+  const TRichParaFormat& F = P.Format();
+  const TRichTextBox& B = *F.Box;
+  const double X0 = std::max<double>(Rc.Left, std::min<double>(Rc.Left + B.X, Rc.Right - B.Width));
+  const double Y0 = std::max<double>(Rc.Top, (B.FromParagraph ? AnchorTop : Rc.Top) + B.Y);
+  if (First) BoxY = Y0 + B.Line + B.PadTop;
+  const int Width = std::max(1, B.Width - 2 * B.Line - B.PadLeft - B.PadRight);
+  const auto [Broken, FirstLine] = ParagraphLines(*FLayouts, *this, P, static_cast<int>(PI), Offset, End, Width);
+  if (Offset == 0) BoxY += F.SpaceBefore;
+  Drawer.Frame(Rc, BoxY);
+  for (size_t K = FirstLine; K < Broken->size(); ++K) {
+    const auto [H, Base] = LineBox((*Broken)[K], F);
+    if (BoxY + H > Rc.Bottom + 0.01) return;
+    Drawer.Draw(P, (*Broken)[K], X0 + B.Line + B.PadLeft, Width, BoxY, BoxY + H, BoxY + Base);
+    BoxY += H;
+  }
+  BoxY += F.SpaceAfter;
+}
 
 bool TRichTextDocument::LayOutRow(size_t PI, const TRect& Rc, double& Y, TLineDrawer* Drawer, int* UsedBottom,
                                   bool AtTop) {
