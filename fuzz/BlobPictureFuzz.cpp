@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/PictureMemory.h"
 #include "lxreport/LXGraphics.h"
 #include "lxreport/LXReport.h"
 #include "platform/app/Application.h"
@@ -21,6 +22,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  const picturememory::TInputBound Bound(Size);
   TPicture Picture;
   try {
     LXLoadBlobPicture(Picture, std::string(reinterpret_cast<const char*>(Data), Size));

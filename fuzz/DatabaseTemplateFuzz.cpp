@@ -3,7 +3,8 @@
 // parameter names are parsed as the data sets parse them. The input is three parts separated by
 // newlines: the declared type of the template column (letters, digits, blanks, parentheses and
 // commas only, so that the table can be made), the query's text (never run), then the template's
-// bytes. A load fails with a library exception or leaves a report that saves; nothing crashes.
+// bytes. A load fails with a library exception or leaves a report that is drawn (its pictures
+// decoded, its rich texts laid out) and saves; nothing crashes.
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -14,7 +15,9 @@
 #include <string>
 
 #include "fuzz/PPGenerationStart.h"
+#include "fuzz/PictureMemory.h"
 #include "fuzz/ReaderQuestions.h"
+#include "fuzz/TemplateDrawing.h"
 #include "platform/app/Application.h"
 #include "platform/app/DialogService.h"
 #include "platform/classes/Streams.h"
@@ -54,6 +57,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  const picturememory::TInputBound Bound(Size);
   const std::string In(reinterpret_cast<const char*>(Data), Size);
   const size_t First = In.find('\n');
   const size_t Second = First == std::string::npos ? std::string::npos : In.find('\n', First + 1);
@@ -86,6 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   } catch (const Exception&) {
     return 0;
   }
+  DrawTemplateComponents(Owner);
   TMemoryStream M;
   try {
     Report->Template()->SaveToStream(M);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fuzz/MetafileFuzz.h"
+#include "fuzz/PictureMemory.h"
 #include "platform/graphics/CallLogDC.h"
 #include "platform/graphics/EmfPlayer.h"
 #include "platform/graphics/QtPainterDC.h"
@@ -18,6 +19,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  const picturememory::TInputBound Bound(Size);
   TMetafile M;
   if (!LoadFuzzedMetafile(Data, Size, M)) return 0;
   static QImage Img(48, 48, QImage::Format_RGB32);

@@ -7,12 +7,10 @@
 #include <cstdint>
 
 #include "fuzz/MetafileFuzz.h"
+#include "fuzz/PictureMemory.h"
 #include "platform/classes/Streams.h"
 #include "platform/graphics/EmfPlayer.h"
 #include "platform/graphics/PdfDocument.h"
-
-// fontconfig keeps what it looked up for the life of the process: not a leak of the writer's.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   StartOffscreenForFuzzing(argc, argv);
@@ -20,6 +18,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  const picturememory::TInputBound Bound(Size, picturememory::PdfPageBytes);
   TMetafile M;
   if (!LoadFuzzedMetafile(Data, Size, M)) return 0;
   TMemoryStream Out;

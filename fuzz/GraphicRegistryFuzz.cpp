@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fuzz/GraphicRegistryWays.h"
+#include "fuzz/PictureMemory.h"
 #include "platform/app/Application.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Picture.h"
@@ -29,6 +30,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  const picturememory::TInputBound Bound(Size);
   if (Size < 1) return 0;
   TMemoryStream Bytes;
   if (Size > 1) Bytes.WriteBuffer(Data + 1, static_cast<int64_t>(Size - 1));

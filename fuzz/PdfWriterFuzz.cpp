@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "fuzz/PictureMemory.h"
 #include "lxreport/LXConsts.h"
 #include "lxreport/LXPDFItem.h"
 #include "platform/app/Application.h"
@@ -26,10 +27,6 @@ int (*FinishDoc)(const char*);
 void (*SetOutput)(void*, int (*)(void*, const char*, int64_t));
 std::string Folder;
 }  // namespace
-
-// fontconfig keeps what it looked up for the life of the process (a new face
-// name in an input adds to its caches): not a leak of the writer's.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   InitializeApplication(*argc, *argv, TDisplayMode::Offscreen);
@@ -49,6 +46,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  const picturememory::TInputBound Bound(Size, picturememory::PdfPageBytes);
   if (Size < RecordSize) return 0;
   static int Count = 0;
   if (Count % 20 == 10 && SetOutput) SetOutput(nullptr, [](void*, const char*, int64_t) { return 1; });

@@ -6,27 +6,23 @@
 // (edit masks for texts) the loaded components carry format a value of each kind, as printing does;
 // the pictures of the image components are drawn (decoded) and the rich texts laid out and drawn,
 // their own pictures with them, as a device draws them.
-#include <QImage>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "fuzz/PPGenerationStart.h"
+#include "fuzz/PictureMemory.h"
 #include "platform/app/Application.h"
 #include "fuzz/ReaderQuestions.h"
+#include "fuzz/TemplateDrawing.h"
 #include "platform/app/DialogService.h"
 #include "platform/classes/Streams.h"
-#include "platform/graphics/Canvas.h"
-#include "platform/graphics/QtPainterDC.h"
 #include "platform/rtl/Variants.h"
 #include "ppreport/core/ppDisplayFormat.h"
 #include "ppreport/core/ppTemplate.h"
 #include "ppreport/generation/ppGeneration.h"
-#include "ppreport/generation/ppCtrlsImage.h"
 #include "ppreport/generation/ppReport.h"
-#include "ppreport/generation/ppRichTx.h"
-#include "ppreport/generation/ppRichTxDrwCmd.h"
 
 namespace {
 std::string Save(TppReport* Report) {
@@ -54,38 +50,6 @@ void FormatWithDisplayFormats(TComponent& Owner) {
   }
 }
 
-// Each picture drawn into a small image, each rich text laid out page by page on it (at most a few
-// pages: a long text was read whole, its layout is the rich-text target's).
-void Draw(TComponent& Owner) {
-  static QImage Img(64, 64, QImage::Format_RGB32);
-  TQtPainterDC Dc(&Img, 96, 96);
-  TCanvas Canvas(&Dc);
-  for (int I = 0; I < Owner.ComponentCount(); ++I) {
-    TComponent* C = Owner.Components(I);
-    try {
-      // A data-aware image's picture comes from its data, which a template does not hold.
-      if (auto* Image = dynamic_cast<TppCustomImage*>(C); Image && !dynamic_cast<TppDBImage*>(C)) {
-        if (TGraphic* G = Image->GetPicture()->Picture().Graphic(); G && !G->Empty())
-          Canvas.StretchDraw(Rect(0, 0, 64, 64), *G);
-      } else if (auto* Rich = dynamic_cast<TppCustomRichText*>(C)) {
-        TRichEdit& E = Rich->RichEdit();
-        TRichFormatRange R;
-        R.Dc = &Dc;
-        R.Rc = R.RcPage = TRect{0, 0, 960, 960};
-        const int Length = E.Length();
-        for (int Page = 0, First = 0; Page < 4 && First < Length; ++Page) {
-          R.First = First, R.Last = Length - 1;
-          const int Next = E.FormatRange(R, true);
-          if (Next <= First) break;
-          First = Next;
-        }
-      }
-    } catch (const Exception&) {  // a picture that does not decode is refused as it is drawn
-    }
-  }
-  Dc.End();
-}
-
 void Load(TppReport* Report, const std::string& Bytes) {
   TBytesStream In(Bytes.data(), static_cast<int64_t>(Bytes.size()));
   Report->Template()->LoadFromStream(In);
@@ -98,6 +62,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  const picturememory::TInputBound Bound(Size);
 #ifdef PRODUCT_TEMPLATE_TEXT
   const TppFormatType Form = ftASCII;
 #else
@@ -115,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     return 0;
   }
   FormatWithDisplayFormats(Owner);
-  Draw(Owner);
+  DrawTemplateComponents(Owner);
   std::string Saved;
   try {
     Saved = Save(Report);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/PictureMemory.h"
 #include "platform/app/Application.h"
 #include "platform/graphics/CallLogDC.h"
 #include "platform/richtext/RichEdit.h"
@@ -28,6 +29,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  const picturememory::TInputBound Bound(Size);
   const std::string Bytes(reinterpret_cast<const char*>(Data), Size);
   TRichEdit A;
   A.LoadFromBytes(Bytes);
@@ -40,8 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   Check(B.SaveToBytes() == Rtf);
 
   // Layout: pages of a few lines over a narrow column, at printer resolution.
-  // Long texts are cut so a run stays fast; the reader saw them whole.
-  if (B.Length() > 2000) B.Document().Replace(2000, -1, u"");
   TCallLogDC Dc(600);
   const int Length = B.Length();
   TRichFormatRange R;

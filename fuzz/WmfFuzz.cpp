@@ -6,12 +6,11 @@
 #include <cstdint>
 
 #include "fuzz/MetafileFuzz.h"
+#include "fuzz/PictureMemory.h"
 #include "platform/graphics/CallLogDC.h"
 #include "platform/graphics/QtPainterDC.h"
 #include "platform/graphics/WmfPlayer.h"
 #include "platform/graphics/WmfRecorder.h"
-
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   StartOffscreenForFuzzing(argc, argv);
@@ -19,6 +18,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  const picturememory::TInputBound Bound(Size);
   if (!IsWmf(Data, Size)) return 0;
   static QImage Img(48, 48, QImage::Format_RGB32);
   {

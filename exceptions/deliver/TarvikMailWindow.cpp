@@ -196,7 +196,8 @@ std::vector<std::string> MailProgramWindowClasses() {
       std::string WmClass = IniValue(Entry, "Desktop Entry", "StartupWMClass");
       if (!WmClass.empty()) R.push_back(Lower(WmClass));
       std::vector<std::string> Exec = SplitList(IniValue(Entry, "Desktop Entry", "Exec"), ' ');
-      if (!Exec.empty()) R.push_back(Lower(Exec[0].substr(Exec[0].rfind('/') + 1)));
+      // A program named by a folder ("Exec=/") names no window class.
+      if (!Exec.empty() && Exec[0].back() != '/') R.push_back(Lower(Exec[0].substr(Exec[0].rfind('/') + 1)));
       break;
     }
   }

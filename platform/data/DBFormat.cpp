@@ -6,6 +6,8 @@
 
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/RtlConsts.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace {
 
@@ -88,6 +90,8 @@ bool TryIsoToDateTime(std::string_view S, TDateTime& Result) {
 }
 
 std::string DateToIso(TDateTime V) {
+  // A date outside the years 1 to 9999 has no text that reads back as it.
+  if (!IsDateInRange(V)) throw EConvertError(Format(SInvalidDate, {FloatToStr(V)}));
   int Y, M, D;
   DecodeDate(V, Y, M, D);
   char B[32];
@@ -96,6 +100,7 @@ std::string DateToIso(TDateTime V) {
 }
 
 std::string TimeToIso(TDateTime V) {
+  if (!std::isfinite(V)) throw EConvertError(Format(SInvalidTime, {FloatToStr(V)}));
   int H, M, S, Ms;
   DecodeTime(V, H, M, S, Ms);
   std::string R = Two(H) + ":" + Two(M) + ":" + Two(S);

@@ -13,7 +13,8 @@ std::string DBCurrToStr(double V);
 // Database text: "YYYY-MM-DD", "HH:MM[:SS[.fff]]" or both joined by ' ' or 'T',
 // with an optional trailing 'Z'. False for anything else.
 bool TryIsoToDateTime(std::string_view S, TDateTime& Result);
-// What a date, time or date-time parameter is bound as.
+// What a date, time or date-time parameter is bound as; EConvertError for a date outside the years
+// 1 to 9999 or a time that is no number.
 std::string DateToIso(TDateTime V);
 std::string TimeToIso(TDateTime V);
 std::string DateTimeToIso(TDateTime V);

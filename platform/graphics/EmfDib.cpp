@@ -198,6 +198,22 @@ TDibImage DecodeDib(const TByteReader& Info, const TByteReader& Bits, int Reduct
   return Reduced ? FromBitmap(Reduced->Take()) : Img;
 }
 
+uint64_t DibInfoSize(const TByteReader& Dib) {
+  const uint32_t HeaderSize = Dib.U32(0);
+  const bool Core = HeaderSize == 12;
+  const uint16_t Bits = Core ? Dib.U16(10) : Dib.U16(14);
+  const uint32_t Used = HeaderSize >= 40 ? Dib.U32(32) : 0;
+  const uint32_t Masks = HeaderSize == 40 && Dib.U32(16) == 3 ? 12 : 0;
+  const uint64_t Colours = Bits <= 8 ? (Used ? Used : (1u << Bits)) : Used;
+  return uint64_t{HeaderSize} + Masks + Colours * (Core ? 3 : 4);
+}
+
+int PackedDibSourceY(const TDibView& Dib, const TRect& Src) {
+  const TByteReader Info(Dib.PackedInfo, Dib.PackedInfoSize);
+  const bool BottomUp = Info.Has(0, 12) && (Info.U32(0) == 12 ? Info.I16(6) > 0 : Info.Has(0, 16) && Info.I32(8) > 0);
+  return BottomUp ? Dib.Height - Src.Bottom : Src.Top;
+}
+
 void StretchDibRecord(TDeviceContext& Dc, const TRect& Dest, const TRect& Src, const TByteReader& Info,
                       const TByteReader& Bits, uint32_t Rop, bool FromBottom) {
   const bool Core = Info.U32(0) == 12;

@@ -21,6 +21,15 @@ struct TDibImage {
 // reduced pixels, whatever size it declares.
 TDibImage DecodeDib(const TByteReader& Info, const TByteReader& Bits, int Reduction = 1);
 
+// The bytes of a bitmap's BITMAPINFO (header, bit-field masks and colours) before its bits, as a
+// WMF record carries the two together and its header declares them (Dib may hold fewer); raises
+// EReadError when Dib does not hold the header.
+uint64_t DibInfoSize(const TByteReader& Dib);
+
+// The first row of a packed bitmap (TDibView::PackedInfo) that Src (counted from the top) takes, as a
+// record gives it: from the bottom of a bottom-up bitmap, from the top of a top-down one.
+int PackedDibSourceY(const TDibView& Dib, const TRect& Src);
+
 // A metafile record's bitmap (Info: its BITMAPINFO, Bits: its bits) drawn from Src (counted from
 // the top; FromBottom: from the lower-left corner of a bottom-up bitmap, as records count) onto
 // Dest: handed over packed to a device that keeps such bitmaps (a recorder), else decoded reduced to

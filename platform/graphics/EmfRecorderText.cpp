@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/classes/ByteReader.h"
+#include "platform/graphics/EmfDib.h"
 #include "platform/graphics/EmfRecorder.h"
 #include "platform/graphics/EmfRecords.h"
 #include "platform/graphics/Metafile.h"
@@ -59,9 +59,7 @@ void TEmfRecorderDC::ExtTextOut(int X, int Y, uint32_t Options, const TRect* R, 
 // lower-left corner of a bottom-up bitmap); its size is its bytes', never what it declares.
 void TEmfRecorderDC::StretchPackedDIB(const TRect& Dest, const TRect& Src, const TDibView& Dib, uint32_t Rop) {
   TouchRect(Dest);
-  const TByteReader Info(Dib.PackedInfo, Dib.PackedInfoSize);
-  const bool BottomUp = Info.Has(0, 12) && (Info.U32(0) == 12 ? Info.I16(6) > 0 : Info.Has(0, 16) && Info.I32(8) > 0);
-  const int SrcTop = BottomUp ? Dib.Height - Src.Bottom : Src.Top;
+  const int SrcTop = PackedDibSourceY(Dib, Src);
   const uint32_t InfoSize = static_cast<uint32_t>((Dib.PackedInfoSize + 3) & ~size_t{3});
   const uint32_t BitsSize = static_cast<uint32_t>((Dib.PackedBitsSize + 3) & ~size_t{3});
   const uint32_t OffBmi = 80, OffBits = OffBmi + InfoSize;

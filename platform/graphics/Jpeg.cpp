@@ -86,7 +86,8 @@ bool Decode(const std::vector<uint8_t>& Data, TDecoded& Info, TBitmap* Out, int 
     Cinfo.scale_num = static_cast<unsigned>(Detail);
     Cinfo.scale_denom = 8;
     jpeg_calc_output_dimensions(&Cinfo);
-    if (int64_t(Cinfo.output_width) * Cinfo.output_height > picturebudget::MaxPixels) longjmp(Err.Jump, 1);
+    if (int64_t(Cinfo.output_width) * Cinfo.output_height * 4 + Info.CoefficientBytes > picturebudget::MaxDecodedBytes)
+      longjmp(Err.Jump, 1);
     jpeg_start_decompress(&Cinfo);
     int N = Cinfo.output_components;
     Out->SetSize(static_cast<int>(Cinfo.output_width), static_cast<int>(Cinfo.output_height));
@@ -109,16 +110,28 @@ bool Decode(const std::vector<uint8_t>& Data, TDecoded& Info, TBitmap* Out, int 
   return true;
 }
 
-// The largest share (eighths) of a W x H picture whose pixels fit the budget; 0 when none does.
-int MostDetail(int W, int H) {
+// The pixels of a W x H picture decoded at N eighths of its size.
+int64_t PixelsAt(int W, int H, int N) { return ((int64_t(W) * N + 7) / 8) * ((int64_t(H) * N + 7) / 8); }
+
+// The largest share (eighths) of a W x H picture whose pixels fit the budget beside the coefficients
+// that a picture in several scans holds while it decodes; 0 when none does.
+int MostDetail(int W, int H, int64_t Coefficients) {
   for (int N = 8; N >= 1; --N)
-    if (((int64_t(W) * N + 7) / 8) * ((int64_t(H) * N + 7) / 8) <= picturebudget::MaxPixels) return N;
+    if (PixelsAt(W, H, N) <= picturebudget::MaxPixels &&
+        PixelsAt(W, H, N) * 4 + Coefficients <= picturebudget::MaxDecodedBytes)
+      return N;
   return 0;
 }
 }  // namespace
 
 TJPEGImage::TJPEGImage(const TJPEGImage& J)
-    : TGraphic(), FData(J.FData), FWidth(J.FWidth), FHeight(J.FHeight), FGrayscale(J.FGrayscale), FPixels(J.FPixels) {}
+    : TGraphic(),
+      FData(J.FData),
+      FWidth(J.FWidth),
+      FHeight(J.FHeight),
+      FGrayscale(J.FGrayscale),
+      FCoefficientBytes(J.FCoefficientBytes),
+      FPixels(J.FPixels) {}
 
 TJPEGImage& TJPEGImage::operator=(const TJPEGImage& J) {
   if (&J == this) return *this;
@@ -126,6 +139,7 @@ TJPEGImage& TJPEGImage::operator=(const TJPEGImage& J) {
   FWidth = J.FWidth;
   FHeight = J.FHeight;
   FGrayscale = J.FGrayscale;
+  FCoefficientBytes = J.FCoefficientBytes;
   FPixels = J.FPixels;
   return *this;
 }
@@ -142,10 +156,10 @@ void TJPEGImage::SetData(std::vector<uint8_t> Bytes) {
     throw EInvalidGraphic(SInvalidJpeg);
   // The header's size is checked before a pixel is decoded: a few bytes may claim a huge picture. A
   // picture larger than the budget is decoded reduced, down to an eighth.
-  if (MostDetail(Info.Width, Info.Height) == 0) picturebudget::Check("JPEG", Info.Width, Info.Height);
-  // A picture in several scans is decoded from the coefficients of the whole picture: those must
-  // fit the budget, reduced or not.
-  if (Info.CoefficientBytes > picturebudget::MaxDecodedBytes)
+  if (MostDetail(Info.Width, Info.Height, 0) == 0) picturebudget::Check("JPEG", Info.Width, Info.Height);
+  // A picture in several scans is decoded from the coefficients of the whole picture: those and the
+  // pixels must fit the budget together, the pixels reduced if need be.
+  if (MostDetail(Info.Width, Info.Height, Info.CoefficientBytes) == 0)
     throw EInvalidGraphic(Format(SPictureTooLarge, {"JPEG progressivo", static_cast<int64_t>(Info.Width),
                                                     static_cast<int64_t>(Info.Height),
                                                     static_cast<int>(picturebudget::MaxDecodedBytes >> 20)}));
@@ -153,18 +167,20 @@ void TJPEGImage::SetData(std::vector<uint8_t> Bytes) {
   FWidth = Info.Width;
   FHeight = Info.Height;
   FGrayscale = Info.Components == 1;
+  FCoefficientBytes = Info.CoefficientBytes;
   FPixels.Reset();
 }
 
 std::shared_ptr<const TBitmap> TJPEGImage::DecodedPixels(int Width, int Height) const {
   if (Empty()) return nullptr;
-  const int Most = MostDetail(FWidth, FHeight);
+  const int Most = MostDetail(FWidth, FHeight, FCoefficientBytes);
   int Detail = 1;
   if (Width <= 0 || Height <= 0) Detail = Most;
   else
     while (Detail < Most && ((int64_t(FWidth) * Detail + 7) / 8 < Width || (int64_t(FHeight) * Detail + 7) / 8 < Height))
       ++Detail;
-  const int64_t Bytes = ((int64_t(FWidth) * Detail + 7) / 8) * ((int64_t(FHeight) * Detail + 7) / 8) * 4;
+  // The cache makes room for the coefficients too: they are held until the pixels are made.
+  const int64_t Bytes = PixelsAt(FWidth, FHeight, Detail) * 4 + FCoefficientBytes;
   return FPixels.Get(Detail, Bytes, [this](int D) {
     TBitmap Pixels;
     TDecoded Info;

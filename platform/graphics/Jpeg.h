@@ -1,7 +1,9 @@
 #pragma once
 // TJPEGImage: JPEG bytes kept as loaded (shared by copies), decoded through libjpeg when drawn, at
 // the size drawn (libjpeg reduces by eighths while decoding) and within the picture budget
-// (PictureBudget.h): a picture larger than the budget loads and draws reduced.
+// (PictureBudget.h): a picture larger than the budget loads and draws reduced, and so does a picture
+// in several scans (progressive) whose coefficients and pixels do not fit the budget together.
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -44,5 +46,6 @@ private:
   std::shared_ptr<const std::vector<uint8_t>> FData;
   int FWidth = 0, FHeight = 0;
   bool FGrayscale = false;
+  int64_t FCoefficientBytes = 0;  // what a picture in several scans holds while it decodes
   TLazyPixels FPixels;
 };

@@ -109,16 +109,11 @@ void TWmfPlayer::Text(int X, int Y, uint32_t Options, const TRect* Clip, const T
 
 void TWmfPlayer::Bitmap(const TByteReader& R, size_t At, uint32_t Rop, TRect Dest, TRect Src) {
   TByteReader Dib = R.Slice(At, R.Size() - At);
-  const uint32_t HeaderSize = Dib.U32(0);
-  const uint16_t Bits = Dib.U16(14);
-  const uint32_t Used = HeaderSize >= 40 ? Dib.U32(32) : 0;
-  const uint32_t Masks = HeaderSize == 40 && Dib.U32(16) == 3 ? 12 : 0;
-  const size_t Colours = Bits <= 8 ? (Used ? Used : (1u << Bits)) : Used;
-  const size_t InfoSize = HeaderSize + Masks + Colours * 4;
+  const uint64_t InfoSize = DibInfoSize(Dib);
   if (InfoSize > Dib.Size()) throw EReadError(SReadPastEnd);
   // The source counts from the bitmap's lower-left corner; the device's from its top.
   const TByteReader Info = Dib.Slice(0, InfoSize);
-  const int64_t H = std::llabs(int64_t{HeaderSize == 12 ? Info.I16(6) : Info.I32(8)});
+  const int64_t H = std::llabs(int64_t{Info.U32(0) == 12 ? Info.I16(6) : Info.I32(8)});
   const TRect S{Src.Left, static_cast<int>(H - Src.Bottom), Src.Right, static_cast<int>(H - Src.Top)};
   StretchDibRecord(FDc, Dest, S, Info, Dib.Slice(InfoSize, Dib.Size() - InfoSize), Rop, false);
 }

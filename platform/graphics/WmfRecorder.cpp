@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/graphics/EmfDib.h"
 #include "platform/graphics/EmfPlayer.h"
 #include "platform/graphics/WmfRecords.h"
 #include "platform/rtl/Win1252.h"
@@ -600,7 +601,23 @@ void TWmfRecorderDC::PatBlt(const TRect& R, uint32_t Rop) {
   }
 }
 
+// A packed DIB goes in as it came, any depth or compression: a few bytes declaring a large bitmap stay
+// a few bytes. Its bits follow the header and the colours it declares (an EMF record may pad them);
+// one whose colours were cut short is left out, as a reader could not find its bits.
+void TWmfRecorderDC::StretchPackedDIB(const TRect& Dest, const TRect& Src, const TDibView& Dib, uint32_t Rop) {
+  const uint64_t InfoSize = DibInfoSize(TByteReader(Dib.PackedInfo, Dib.PackedInfoSize));
+  if (InfoSize > Dib.PackedInfoSize) return;
+  const TPoint A = Map(Dest.Left, Dest.Top), B = Map(Dest.Right, Dest.Bottom);
+  Begin(META_STRETCHDIB), W32(Rop), W16(0 /* DIB_RGB_COLORS */);
+  Words({Src.Height(), Src.Width(), PackedDibSourceY(Dib, Src), Src.Left, B.Y - A.Y, B.X - A.X, A.Y, A.X});
+  FBytes.insert(FBytes.end(), Dib.PackedInfo, Dib.PackedInfo + InfoSize);
+  FBytes.insert(FBytes.end(), Dib.PackedBits, Dib.PackedBits + Dib.PackedBitsSize);
+  End();
+}
+
 void TWmfRecorderDC::StretchDIBits(const TRect& Dest, const TRect& Src, const TDibView& Dib, uint32_t Rop) {
+  if (Dib.PackedInfo && Rop != BLACKNESS && Rop != WHITENESS && Rop != PATCOPY)
+    return StretchPackedDIB(Dest, Src, Dib, Rop);
   // Without a bitmap it is a blit of the brush or a constant (GDI's PatBlt).
   if (!Dib.Pixels) return PatBlt(Dest, Rop);
   if (Dib.Width <= 0 || Dib.Height <= 0) return;

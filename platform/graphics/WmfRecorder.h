@@ -68,6 +68,7 @@ public:
   std::vector<int> CharAdvances(const std::u16string& Text) const override { return FS.Advances(Text); }
   TTextMetric TextMetrics() const override;
   void StretchDIBits(const TRect& Dest, const TRect& Src, const TDibView& Dib, uint32_t Rop) override;
+  bool KeepsPackedDibs() const override { return true; }
   void BeginPath() override;
   void EndPath() override { FInPath = false; }
   void CloseFigure() override;
@@ -101,6 +102,7 @@ private:
   void W16(int V);
   void W32(uint32_t V);
   void Words(std::initializer_list<int> Vs);
+  void StretchPackedDIB(const TRect& Dest, const TRect& Src, const TDibView& Dib, uint32_t Rop);
   TPoint Map(int X, int Y) const;
   TPoint Map(TPoint P) const { return Map(P.X, P.Y); }
   void MapRect(const TRect& R);  // writes bottom, right, top, left

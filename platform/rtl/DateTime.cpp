@@ -40,12 +40,16 @@ TDateTime EncodeTime(int Hour, int Min, int Sec, int MSec) {
   return R;
 }
 
+// 0001-01-01 is day -693593 and 10000-01-01 day 2958466; before 1899-12-30 the fraction still
+// counts forward from midnight, so a day is the whole part of its value.
+bool IsDateInRange(TDateTime D) { return D > -693594 && D < 2958466; }
+
 void DecodeDate(TDateTime D, int& Year, int& Month, int& Day) {
-  int64_t T = static_cast<int64_t>(std::trunc(D)) + 693594;  // before 1899-12-30 the fraction still counts forward from midnight
-  if (T <= 0) {
+  if (!IsDateInRange(D)) {
     Year = Month = Day = 0;
     return;
   }
+  int64_t T = static_cast<int64_t>(std::trunc(D)) + 693594;
   --T;
   int64_t Y = 1;
   int64_t N400 = T / 146097;

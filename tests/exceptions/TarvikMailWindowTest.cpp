@@ -150,6 +150,26 @@ TEST(TarvikMailWindowStat, TheStartTimeIsField22AfterTheName) {
   EXPECT_EQ(ProcessStartOfStat("42 (m)" + Tail + "99999999999999999999999"), 0u);  // beyond any clock
 }
 
+// The classes of the desktop's mail program: its entry's name, StartupWMClass and program, lower
+// case; a program named by a folder names none.
+using TarvikMailWindowClasses = TMailClientStubs;
+TEST_F(TarvikMailWindowClasses, AreTheEntrysNameItsClassAndItsProgram) {
+  const std::string Config = Home + "/XDG_CONFIG_HOME", Apps = Home + "/XDG_DATA_HOME/applications";
+  fs::create_directories(Config);
+  fs::create_directories(Apps);
+  WriteFile(Config + "/mimeapps.list", "[Default Applications]\nx-scheme-handler/mailto=mivo.desktop;\n");
+  const std::pair<std::string, std::vector<std::string>> Cases[] = {
+      {"Exec=/opt/mivo/Mailer %u\nStartupWMClass=MivoMailer", {"mivo", "mivomailer", "mailer"}},
+      {"Exec=/", {"mivo"}},
+      {"Exec=/opt/mivo/ %u", {"mivo"}},
+  };
+  for (const auto& [Entry, Classes] : Cases) {
+    SCOPED_TRACE(Entry);
+    WriteFile(Apps + "/mivo.desktop", "[Desktop Entry]\nType=Application\n" + Entry + "\n");
+    EXPECT_EQ(MailProgramWindowClasses(), Classes);
+  }
+}
+
 TEST_F(TarvikMailWindow, NoWindowHoldsTheMailWithinItsBound) {
   std::string Display = XvfbDisplay();
   ASSERT_FALSE(Display.empty());

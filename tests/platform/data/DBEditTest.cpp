@@ -359,6 +359,9 @@ TEST_F(SQLiteEdit, AValueTheFieldCannotHoldIsRefusedNamingFieldAndValue) {
       {"Name", Variant("Sales"), "O valor 'Sales' não é válido para o campo 'Name' (Integer)"},
       {"Name", Variant(1e300), "O valor '1E300' não é válido para o campo 'Name' (Integer)"},
       {"Day", Variant("ontem"), "O valor 'ontem' não é válido para o campo 'Day' (Date)"},
+      // Beyond the years 1 to 9999 a date has no ISO text that reads back.
+      {"Day", Variant::OfDate(2958466), "O valor '00/00/0000' não é válido para o campo 'Day' (Date)"},
+      {"Day", Variant::OfDate(-9007199254740993.0), "O valor '00/00/0000' não é válido para o campo 'Day' (Date)"},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Message);

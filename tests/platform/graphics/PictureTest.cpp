@@ -11,6 +11,7 @@
 #include "platform/graphics/Metafile.h"
 #include "platform/graphics/PictureBudget.h"
 #include "platform/graphics/RasterImage.h"
+#include "platform/graphics/WmfRecorder.h"
 #include "platform/rtl/SysUtils.h"
 #include "tests/TestTemp.h"
 #include "tests/platform/graphics/EmfTestUtil.h"
@@ -436,9 +437,14 @@ TEST(PictureTest, RunLengthBitmapsLoadAsFilesAndInsideMetafiles) {
     E.Finish(At);
     TMetafile M;
     M.SetData(E.Done());
-    const QImage Img = StretchedInto(50, 30, Rect(0, 0, 50, 30), M);
-    for (int Y = 0; Y < 3; ++Y)
-      for (int X = 0; X < 5; ++X) EXPECT_EQ(Img.pixel(X * 10 + 5, Y * 10 + 5), Expected[Y][X]) << X << "," << Y;
+    // Drawn, and written as a WMF (the bitmap kept as it came) that loads and draws the same.
+    auto AsWmf = Load(EmfToWmf(M.Data(), M.MMWidth(), M.MMHeight()));
+    ASSERT_NE(dynamic_cast<TMetafile*>(AsWmf->Graphic()), nullptr);
+    for (TGraphic* Played : {static_cast<TGraphic*>(&M), AsWmf->Graphic()}) {
+      const QImage Img = StretchedInto(50, 30, Rect(0, 0, 50, 30), *Played);
+      for (int Y = 0; Y < 3; ++Y)
+        for (int X = 0; X < 5; ++X) EXPECT_EQ(Img.pixel(X * 10 + 5, Y * 10 + 5), Expected[Y][X]) << X << "," << Y;
+    }
 
     std::string TopDown = File;
     TopDown[14 + 8 + 3] = '\xFF', TopDown[14 + 8] = '\xFD';  // height -3
@@ -504,6 +510,8 @@ TEST(PictureTest, MetafileBitmapsStayAsSmallAsTheirBytes) {
   auto* M = dynamic_cast<TMetafile*>(P->Graphic());
   ASSERT_NE(M, nullptr);
   EXPECT_LT(M->Data().size(), 8 * 200 + 200u);  // eight records of some 150 bytes, not of 48 MB
+  // Written as a WMF again, they stay so.
+  EXPECT_LT(EmfToWmf(M->Data(), M->MMWidth(), M->MMHeight()).size(), 8 * 200 + 200u);
   picturebudget::ClearCache();
   const QImage Img = StretchedInto(40, 20, Rect(0, 0, 40, 20), *M);
   EXPECT_EQ(0xFFFF0000u, Img.pixel(5, 5));
@@ -602,4 +610,14 @@ TEST(PictureTest, ProgressiveJpegsWithinTheBudget) {
   } catch (const EInvalidGraphic& E) {
     EXPECT_EQ(Format(SPictureTooLarge, {"JPEG progressivo", int64_t{16000}, int64_t{16000}, 64}), E.Message());
   }
+  // 4,000 x 3,000: its coefficients (some 36 MB) and its pixels (48 MB) do not fit the budget
+  // together: it decodes at six eighths, the two within it.
+  std::string Large = Small;
+  Large.replace(Sof + 5, 4, "\x0B\xB8\x0F\xA0");
+  TJPEGImage L;
+  TBytesStream LS(reinterpret_cast<const uint8_t*>(Large.data()), static_cast<int64_t>(Large.size()));
+  L.LoadFromStream(LS);
+  EXPECT_EQ(4000, L.Width());
+  EXPECT_EQ(3000, L.DecodedPixels()->Width());
+  EXPECT_EQ(2250, L.DecodedPixels()->Height());
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/rtl/RtlConsts.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -44,6 +46,10 @@ TEST(FormatDateTimeTest, Specifiers) {
   EXPECT_EQ(DateToStr(Sample()), "06/03/2024");
   EXPECT_EQ(TimeToStr(Sample()), "14:05:09");
   EXPECT_EQ(DateTimeToStr(Sample()), "06/03/2024 14:05:09");
+  // Outside the years 1 to 9999 (a value of any size a database may hold) there is no date.
+  EXPECT_EQ(DateToStr(EncodeDate(9999, 12, 31) + 0.5), "31/12/9999");
+  for (TDateTime Beyond : {EncodeDate(1, 1, 1) - 1, EncodeDate(9999, 12, 31) + 1, 1e300, -1e300, std::nan("")})
+    EXPECT_EQ(DateToStr(Beyond), "00/00/0000") << Beyond;
 }
 
 TEST(StrToDateTest, OrderSeparatorsAndErrors) {
