@@ -11,6 +11,7 @@
 #include "platform/data/DBTables.h"
 #include "platform/forms/ComCtrls.h"
 #include "platform/forms/StdCtrls.h"
+#include "ppreport/core/ppBand.h"
 #include "ppreport/core/ppEngine.h"
 #include "ppreport/generation/ppDBText.h"
 #include "ppreport/core/ppLanguage.h"

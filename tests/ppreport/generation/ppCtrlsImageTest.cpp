@@ -16,6 +16,7 @@
 #include "platform/graphics/RasterImage.h"
 #include "platform/app/Application.h"
 #include "platform/rtl/SysUtils.h"
+#include "ppreport/core/ppTemplate.h"
 #include "ppreport/core/ppDataSetPipe.h"
 #include "ppreport/core/ppTemplate.h"
 #include "ppreport/generation/ppCtrlsImage.h"
