@@ -187,7 +187,7 @@ TLXStandardPreview::TLXStandardPreview(TComponent* AOwner, TLXPrinter* APrinter)
 
 // The filter components put their filter class into the export filter library while they exist.
 void TLXStandardPreview::CreateFilterComponents() {
-  auto Named = [this](TComponent* C, const char* Name) {
+  auto Named = [](TComponent* C, const char* Name) {
     C->SetName(Name);
     return C;
   };

@@ -59,24 +59,24 @@ TppCustomBand::TppCustomBand(TComponent* AOwner) : TppBand(AOwner), FGeneration(
 
 TppCustomBand::~TppCustomBand() { BeforeDestruction(); }
 
-TppBandGeneration& TppCustomBand::Generation() { return *FGeneration; }
+TppBandGeneration& TppCustomBand::BandGeneration() { return *FGeneration; }
 
 TppCustomEngine* TppCustomBand::Engine() const { return Report() ? Report()->Engine() : nullptr; }
 
 TppComponent* TppCustomBand::CurrentObject() const {
   TppCustomReport* R = Report();
   if (!R || !R->GetMainReport()->Printing()) return nullptr;
-  return Generation().ResumeObject();
+  return BandGeneration().ResumeObject();
 }
 
 // ---- the common behaviour
 
-void TppCustomBand::CheckPrintPosition() { Generation().BaseCheckPrintPosition(); }
+void TppCustomBand::CheckPrintPosition() { BandGeneration().BaseCheckPrintPosition(); }
 
 TppCustomBand* TppCustomBand::CheckNewPage() { return this; }
 
 void TppCustomBand::CompleteGeneration() {
-  Generation().EndObjects();
+  BandGeneration().EndObjects();
   if (!GetOutOfSpace() || GetOverFlow()) DoAfterPrint();
 }
 
@@ -90,23 +90,23 @@ void TppCustomBand::BeginBandGeneration() {
   // A header shows the record that prints below it.
   if (IsPageStartBand())
     if (TppCustomEngine* E = Engine()) E->AdvanceRecord();
-  Generation().BeginObjects();
+  BandGeneration().BeginObjects();
   DoBeforePrint();
 }
 
-void TppCustomBand::CalcBandPrintPosition() { Generation().BaseCalcBandPrintPosition(); }
+void TppCustomBand::CalcBandPrintPosition() { BandGeneration().BaseCalcBandPrintPosition(); }
 
 void TppCustomBand::ExtensionHook(TppPage*) {}
 
-void TppCustomBand::UpdateSpaceUsed() { Generation().BaseUpdateSpaceUsed(); }
+void TppCustomBand::UpdateSpaceUsed() { BandGeneration().BaseUpdateSpaceUsed(); }
 
 // ---- TppBand
 
-void TppCustomBand::Generate() { Generation().RunGeneration(); }
+void TppCustomBand::Generate() { BandGeneration().RunGeneration(); }
 
 void TppCustomBand::Init() {
   TppBand::Init();
-  Generation().InitGeneration();
+  BandGeneration().InitGeneration();
 }
 
 void TppCustomBand::SaveToCache(int Page) {
@@ -259,9 +259,9 @@ std::string TppDetailBand::GetDefaultCaption() const { return LanguageString(189
 
 int TppDetailBand::BandsPerRecordCount() const { return FBandEngine ? FBandEngine->BandsPerRecordCount() : 0; }
 
-TppBandGeneration& TppDetailBand::Generation() {
+TppBandGeneration& TppDetailBand::BandGeneration() {
   if (FBandEngine) return *FBandEngine;
-  return TppCustomBand::Generation();
+  return TppCustomBand::BandGeneration();
 }
 
 void TppDetailBand::Init() {

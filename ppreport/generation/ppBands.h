@@ -106,13 +106,13 @@ public:
 
 protected:
   // Where the generation runs: the band's own here, the band engine's for the detail band.
-  virtual TppBandGeneration& Generation();
-  const TppBandGeneration& Generation() const { return const_cast<TppCustomBand*>(this)->Generation(); }
-  TppBandGenerationState& State() { return Generation().State(); }
-  const TppBandGenerationState& State() const { return Generation().State(); }
+  virtual TppBandGeneration& BandGeneration();
+  const TppBandGeneration& BandGeneration() const { return const_cast<TppCustomBand*>(this)->BandGeneration(); }
+  TppBandGenerationState& State() { return BandGeneration().State(); }
+  const TppBandGenerationState& State() const { return BandGeneration().State(); }
   // The record with the base's 20 bytes filled (kinds with bytes of their own use 18 and 19).
-  void FillCacheRecord(TppBandCacheRecord& Record) const { Generation().SaveRecord(Record); }
-  void TakeCacheRecord(const TppBandCacheRecord& Record) { Generation().RestoreRecord(Record); }
+  void FillCacheRecord(TppBandCacheRecord& Record) const { BandGeneration().SaveRecord(Record); }
+  void TakeCacheRecord(const TppBandCacheRecord& Record) { BandGeneration().RestoreRecord(Record); }
 
 private:
   class TOwnGeneration;
@@ -178,7 +178,7 @@ public:
   void SaveToCache(int Page) override;
 
 protected:
-  TppBandGeneration& Generation() override;
+  TppBandGeneration& BandGeneration() override;
   void Destroying() override;
 
 private:

@@ -90,7 +90,7 @@ void TppFooterBand::CalcBandPrintPosition() {
   TppCustomEngine& E = *Engine();
   SetPageBottom(PageBottomMargin(E));
   SetStartingPosition(GetPageBottom() - mmHeight());
-  Generation().PlaceBand(Across(E, GetStartingPosition(), mmHeight()));
+  BandGeneration().PlaceBand(Across(E, GetStartingPosition(), mmHeight()));
 }
 
 // ---- title and summary
@@ -254,7 +254,7 @@ void TppColumnFooterBand::CalcBandPrintPosition() {
   TppCustomEngine& E = *Engine();
   SetPageBottom(PageBottomMargin(E));
   SetStartingPosition(E.GetPageBottom());
-  Generation().PlaceBand(Across(E, GetStartingPosition(), mmHeight()));
+  BandGeneration().PlaceBand(Across(E, GetStartingPosition(), mmHeight()));
 }
 
 void TppColumnFooterBand::AfterBandGenerate() {

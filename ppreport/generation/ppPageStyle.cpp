@@ -104,7 +104,7 @@ void TppPageStyle::CalcBandPrintPosition() {
   const TppPageDef* Def = E.Page()->PageDef();
   SetPageBottom(Def->mmHeight() - Def->mmMarginBottom());
   SetStartingPosition(Def->mmMarginTop());
-  Generation().PlaceBand(
+  BandGeneration().PlaceBand(
       {FSavedPosition.Left, GetStartingPosition(), FSavedPosition.Right, GetStartingPosition() + mmHeight()});
 }
 

@@ -28,6 +28,7 @@ public:
   void GetBackgroundColor(TColor& Value, bool& Transparent) const override;
   void GetFontColor(TColor& Value, bool& Transparent) const override;
   void SetBackgroundColor(TColor Value, bool Transparent);
+  using TppPrintable::SetFontColor;
   void SetFontColor(TColor Value, bool Transparent);
   void SetPenWidth(int Width) override;
   bool HasFont() const override { return false; }

@@ -5,7 +5,7 @@
 #include <string>
 
 class TComponent;
-class TClassInfo;
+struct TClassInfo;
 class TppTextSearchCustomEngine;
 
 // An engine class as the registry holds it: its class record, its description and its factory.

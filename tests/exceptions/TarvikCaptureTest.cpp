@@ -2,6 +2,7 @@
 // fatal one cannot take the test runner down), and the hooks as this process has them.
 #include <gtest/gtest.h>
 
+#include <cxxabi.h>
 #include <dlfcn.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -257,7 +258,7 @@ TEST(TarvikCaptureTest, ImportSlotsHoldTheHookAndGetTheirValueBack) {
   }
   // The C++ library raises through its slot: it is among the hooked modules.
   Dl_info Info;
-  ASSERT_NE(dladdr(reinterpret_cast<void*>(&__cxa_throw), &Info), 0);
+  ASSERT_NE(dladdr(reinterpret_cast<void*>(&abi::__cxa_throw), &Info), 0);
   bool LibraryHooked = false;
   for (const TImportHookInfo& H : Hooks) LibraryHooked |= H.Module == reinterpret_cast<TModuleHandle>(Info.dli_fbase);
   EXPECT_TRUE(LibraryHooked);

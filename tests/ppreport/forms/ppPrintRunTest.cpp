@@ -84,11 +84,11 @@ protected:
     Report = MakeReport(10, 120000, [](int I) { return "Linha " + std::to_string(I) + " " + std::string(I, 'W'); });
     Report->PrinterSetup()->SetDocumentName(Token);
     Report->SetModalPreview(false);
-    for (auto [Event, Name] : std::initializer_list<std::pair<TNotifyEvent*, const char*>>{
+    for (const auto& [Event, Name] : std::initializer_list<std::pair<TNotifyEvent*, const char*>>{
              {&Report->OnPrintDialogCreate, "print dialog"}, {&Report->OnPrintDialogClose, "print dialog closed"},
              {&Report->OnCancelDialogCreate, "cancel dialog"}, {&Report->OnCancelDialogClose, "cancel dialog closed"},
              {&Report->OnCancel, "cancel"}, {&Report->OnPrintingComplete, "complete"}})
-      *Event = [this, Name](TObject*) { Heard.push_back(Name); };
+      *Event = [this, Text = Name](TObject*) { Heard.push_back(Text); };
     Service = new TScriptedDialogService;
     Scope = std::make_unique<TDialogServiceScope>(std::unique_ptr<TDialogService>(Service));
     Report->Print();
@@ -236,7 +236,9 @@ TEST_F(PrintRun, CancelInThePrintDialogPrintsNothing) {
 // Cancel pressed in the cancel dialog while page 2 prints, or the window manager's close request on
 // it (its close box, Alt+F4), modal or not: the job ends and nothing reaches the queue.
 TEST_F(PrintRun, CancelInTheCancelDialogSendsNothingToTheQueue) {
-  for (auto [Modal, CloseBox] : {std::pair{true, false}, {false, false}, {true, true}, {false, true}}) {
+  for (const auto& Case : {std::pair{true, false}, {false, false}, {true, true}, {false, true}}) {
+    // Plain variables: clang 14 cannot capture structured bindings.
+    const bool Modal = Case.first, CloseBox = Case.second;
     SCOPED_TRACE(std::string(Modal ? "modal" : "not modal") + (CloseBox ? ", close box" : ", Cancel"));
     Heard.clear();
     Token = UniqueJobTitle("MivoRunCancel");

@@ -423,11 +423,13 @@ TEST_F(RichTexts, TheRegisteredRichEditClassMakesTheEditsThatDrawThePages) {
   });
   EXPECT_EQ(&MarkingRichEditClass, GetRichEditClass());
   const auto Made = CreateRichEdit(), Hidden = CreateHiddenRichEdit();
-  EXPECT_EQ(typeid(TMarkingRichEdit), typeid(*Made));
-  EXPECT_EQ(typeid(TMarkingRichEdit), typeid(*Hidden));
+  const auto &MadeEdit = *Made, &HiddenEdit = *Hidden;
+  EXPECT_EQ(typeid(TMarkingRichEdit), typeid(MadeEdit));
+  EXPECT_EQ(typeid(TMarkingRichEdit), typeid(HiddenEdit));
 
   TppRichText* C = Add(Lines(40));
-  EXPECT_EQ(typeid(TMarkingRichEdit), typeid(C->RichEdit()));
+  const auto& Edit = C->RichEdit();
+  EXPECT_EQ(typeid(TMarkingRichEdit), typeid(Edit));
   TStrings& Text = GetRichEditLines(C->RichEdit());
   ASSERT_EQ(40, Text.Count());
   EXPECT_EQ("Linha 39", Text.Get(39));
@@ -448,7 +450,8 @@ TEST_F(RichTexts, TheRegisteredRichEditClassMakesTheEditsThatDrawThePages) {
   SetRichEditClass(nullptr);
   EXPECT_EQ(&ppRichEditClass(), GetRichEditClass());
   const auto Plain = CreateRichEdit();
-  EXPECT_EQ(typeid(TppRichEdit), typeid(*Plain));
+  const auto& PlainEdit = *Plain;
+  EXPECT_EQ(typeid(TppRichEdit), typeid(PlainEdit));
   Drawn.clear();
   std::unique_ptr<bctest::TBitmapDevice, TComponentDeleter> Device(new bctest::TBitmapDevice(rkPrinter, 1200, 1200, 300));
   ASSERT_TRUE(D[0]->DrawOnDevice(Device.get()));
