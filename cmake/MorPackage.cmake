@@ -50,7 +50,10 @@ if(MOR_INSTALL)
   # Whole folders, so that headers moved between folders are installed where they now are.
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/platform ${PROJECT_SOURCE_DIR}/lxreport ${PROJECT_SOURCE_DIR}/exceptions
                     ${PROJECT_SOURCE_DIR}/ppreport
-          DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/mivoreport FILES_MATCHING PATTERN "*.h")
+          DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/mivoreport FILES_MATCHING PATTERN "*.h"
+          # The reporter's own X11 calls: Xlib's macros (Bool, Status, DisplayWidth...) would break
+          # Qt's headers and ours in a program that included it first.
+          PATTERN "TarvikX11.h" EXCLUDE)
   install(EXPORT MivoOpenReportTargets NAMESPACE MivoOpenReport:: DESTINATION ${MOR_PACKAGE_DIR})
   configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/MivoOpenReportConfig.cmake.in
                                 ${PROJECT_BINARY_DIR}/MivoOpenReportConfig.cmake INSTALL_DESTINATION ${MOR_PACKAGE_DIR})

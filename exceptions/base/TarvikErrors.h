@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/rtl/MessageBoxCodes.h"
+
 enum TTarvikLogErrorCode : uint8_t {
   eeNone = 0,
   eeShowError = 1,
@@ -46,10 +48,6 @@ void RecordSectionError(TTarvikLogErrorCode Code, const std::string& Section);
 // Message boxes of the reporter, shown by whichever user interface the program installs (the
 // reporter's dialogs, or a script in tests). Without one nothing is shown and the answer is the
 // box's default: IDOK for a box with one button, IDNO for a yes/no question.
-constexpr uint32_t MB_OK = 0x0, MB_YESNO = 0x4, MB_ICONERROR = 0x10, MB_ICONWARNING = 0x30,
-                   MB_ICONINFORMATION = 0x40, MB_TASKMODAL = 0x2000, MB_TOPMOST = 0x40000,
-                   MB_SERVICE_NOTIFICATION = 0x200000;
-constexpr int IDOK = 1, IDYES = 6, IDNO = 7;
 using TReporterMessageBox = std::function<int(const std::string& Text, const std::string& Caption, uint32_t Flags)>;
 // Returns the previous function; an empty one shows nothing.
 TReporterMessageBox SetReporterMessageBox(TReporterMessageBox Show);

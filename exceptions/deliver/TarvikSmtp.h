@@ -13,7 +13,7 @@ class TTarvikModuleOptions;
 
 class TTarvikClientSMTP : public TTarvikClientSocket {
 public:
-  TTarvikClientSMTP(const std::string& Host, int Timeout, int Port) : TTarvikClientSocket(Host, Timeout, true, Port) {}
+  TTarvikClientSMTP(const std::string& AHost, int ATimeout, int APort) : TTarvikClientSocket(AHost, ATimeout, true, APort) {}
   // Connects and takes the greeting (220); a refused greeting raises with the conversation.
   void Connect() override;
   // Reads one whole reply (every line of a multi-line one); true when its code is accepted.

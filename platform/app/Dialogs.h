@@ -9,6 +9,7 @@
 #include "platform/app/DialogService.h"
 #include "platform/classes/Classes.h"
 #include "platform/printing/DeviceMode.h"
+#include "platform/rtl/MessageBoxCodes.h"
 
 class TPrinter;
 
@@ -28,13 +29,6 @@ std::string MsgDlgCaption(TMsgDlgType Type);
 std::string MsgDlgButtonCaption(TMsgDlgBtn Button);
 // The modal result a button gives (mrYes, mrNo, mrOk...; mrNone for help).
 TModalResult MsgDlgButtonResult(TMsgDlgBtn Button);
-
-// MessageBox flags and answers (the answers equal the modal results).
-constexpr uint32_t MB_OK = 0x0, MB_OKCANCEL = 0x1, MB_ABORTRETRYIGNORE = 0x2, MB_YESNOCANCEL = 0x3, MB_YESNO = 0x4,
-                   MB_RETRYCANCEL = 0x5, MB_ICONERROR = 0x10, MB_ICONQUESTION = 0x20, MB_ICONWARNING = 0x30,
-                   MB_ICONINFORMATION = 0x40, MB_DEFBUTTON2 = 0x100, MB_DEFBUTTON3 = 0x200, MB_TASKMODAL = 0x2000,
-                   MB_TOPMOST = 0x40000;
-constexpr int IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7;
 
 struct TMessageRequest : TDialogRequestOf<TMessageRequest> {
   std::string Caption;
