@@ -21,7 +21,6 @@ using namespace lxtest;
 using namespace LXPDFItem;
 
 namespace {
-constexpr long double PointsPerMM = 2.8346456692913385826L;
 
 class LXPDFFilterTest : public VirtualPrinterTest {
 protected:
