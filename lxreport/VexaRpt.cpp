@@ -749,8 +749,6 @@ void TCustomVexaRep::Generate(bool AppendRun) {
   AttachChildren();
   FCurrentX = static_cast<int32_t>(Round(FPage->LeftMargin()));
   FController->CollectChildren();
-  // Every file of the masters and details, read from one instant.
-  Moment.BeginReading();
   SharedEnvironment()->Compile();
   FFunctions->AssignDataSets(FDataSets.get());
   FFunctions->Compile();
@@ -769,6 +767,9 @@ void TCustomVexaRep::Generate(bool AppendRun) {
   ContentsPrepared = true;
   PrepareContents();
   try {
+    // Every file of the masters and details, read from one instant (a wait for another program's
+    // lock included, which a cancel stops).
+    Moment.BeginReading();
     Execute();
   } catch (const EAbort&) {
     // A cancel that stopped SQLite's work ends the run as any cancel does, with no box.
