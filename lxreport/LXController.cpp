@@ -270,7 +270,10 @@ void TLXController::ListBands() {
 }
 
 void TLXController::ListDataSets() {
-  if (TCustomVexaRep* R = ParentReport(); R && DataSetReady(FDataSet)) R->AddRunDataSet(FDataSet);
+  TCustomVexaRep* R = ParentReport();
+  if (!R || !DataSetReady(FDataSet)) return;
+  R->AddRunDataSet(FDataSet);
+  if (TDbReadMoment* Moment = R->ReadMoment()) Moment->Bind(FDataSet);
 }
 
 void TLXController::PrepareRun() {
@@ -308,12 +311,10 @@ void TLXController::Run() {
   int64_t Count = 1;
   auto* Rep = dynamic_cast<TVexaRep*>(R);
   if (UseDataSet) {
-    {
-      // Not the reading of an earlier run: the rows as they are at this run's moment.
-      TDbReadAtMoment AtMoment;
-      if (FPushParameters) PushReportVariablesToQuery(dynamic_cast<TQuery*>(FDataSet), R->Functions());
-      FDataSet->ReadAnew();
-    }
+    // Not the reading of an earlier run: the rows as they are at this run's moment.
+    if (TDbReadMoment* Moment = R->ReadMoment()) Moment->Bind(FDataSet);
+    if (FPushParameters) PushReportVariablesToQuery(dynamic_cast<TQuery*>(FDataSet), R->Functions());
+    FDataSet->ReadAnew();
     MoreData = !FDataSet->Eof();
     if (Rep) Count = Rep->DataSetRecordCount();
     if (!MoreData && PrintIfEmpty()) RunEmpty();

@@ -648,8 +648,11 @@ void TCustomVexaRep::Execute() { FController->Run(); }
 
 void TCustomVexaRep::Generate(bool AppendRun) {
   if (!FIdle) return;
-  // The run's masters and their details read the database as it is at one moment: when it starts.
+  // The run's masters and their details read the database as it is at one moment: when it starts,
+  // whatever the application writes or opens again meanwhile (its data sets are bound to the moment
+  // as the controllers list them).
   TDbReadMoment Moment;
+  TRestore RunMoment(FReadMoment, &Moment);
   // SQLite's work inside the run (a wait for another program's lock, the sort before a select's
   // first row, a count) lets the preview, the progress window and a cancel through as the record
   // walk does, and a cancel stops it.
@@ -764,6 +767,9 @@ void TCustomVexaRep::Generate(bool AppendRun) {
   ContentsPrepared = true;
   PrepareContents();
   try {
+    // Every file of the masters and details, read from one instant (a wait for another program's
+    // lock included, which a cancel stops).
+    Moment.BeginReading();
     Execute();
   } catch (const EAbort&) {
     // A cancel that stopped SQLite's work ends the run as any cancel does, with no box.

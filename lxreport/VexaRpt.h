@@ -37,6 +37,7 @@ class TLXExportFilter;
 class TLXDataSetAdapter;
 class TDataSet;
 class TCustomVexaRep;
+class TDbReadMoment;
 
 enum TVexaReportOption : uint8_t { FirstPageHeader, LastPageFooter, Compression };
 DEFINE_ENUM_INFO(TVexaReportOption, "FirstPageHeader", "LastPageFooter", "Compression")
@@ -92,6 +93,9 @@ public:
   TLXDataSetList* DataSets() const { return FDataSets.get(); }
   // Appends a data set to the run's list (once).
   void AddRunDataSet(TDataSet* D);
+  // The read moment of the run under way, which its masters and details are bound to; null outside
+  // a run.
+  TDbReadMoment* ReadMoment() const { return FReadMoment; }
 
   // Text measured on the screen at its fixed resolution (the width plus 1, and the height).
   int MeasureTextWidth(const TFont* Font, const std::string& Text);
@@ -271,6 +275,7 @@ private:
   std::vector<TLXPrinter*> FPrinters;
   std::vector<std::unique_ptr<TLXDataSetAdapter>> FDataSetAdapters;
   std::unique_ptr<TLXDataSetList> FDataSets;
+  TDbReadMoment* FReadMoment = nullptr;
   TLXExportFilter* FExportFilter = nullptr;
   uint32_t FOptions = LXOption(FirstPageHeader) | LXOption(LastPageFooter);
   std::string FReportTitle;

@@ -354,6 +354,7 @@ void TDataSet::Trim() {
 }
 
 void TDataSet::ReadAgain() {
+  CheckCanReadAgain();
   FRecords.Reset(FRecords.Columns());
   FFirst = 0;
   FFetchDone = false;
@@ -388,7 +389,7 @@ void TDataSet::First() {
 void TDataSet::ReadAnew() {
   CheckActive();
   CheckBrowseMode();
-  if (CanRefetch() && !ReadAtThisMoment() && !JoinThisMoment()) ReadAgain();
+  if (CanRefetch() && !ReadAtThisMoment()) ReadAgain();
   else ToFirst();
 }
 

@@ -361,8 +361,8 @@ public:
   // Navigation raises EDatabaseError on a closed data set. Next on the last
   // record sets EOF and stays on that record; Prior on the first sets BOF.
   void First();
-  // First on a new reading of the source as it is now, or as it is at this thread's read moment
-  // (one reading a moment); a source that cannot read again just goes to its first record.
+  // First on a new reading of the source as it is now, or as it is at the read moment the data set is
+  // bound to (one reading a moment); a source that cannot read again just goes to its first record.
   void ReadAnew();
   void Next();
   void Prior();
@@ -437,7 +437,9 @@ public:
   void Insert();
   // Writes the record. A failure raises, writes nothing and leaves the record being changed (Post
   // again or Cancel). After a write the records are read again (bookmarks of the earlier reading
-  // are no longer valid) and the data set stands on the record written.
+  // are no longer valid) and the data set stands on the record written; bound to a report run's
+  // read moment (TDbReadMoment), it keeps the moment's reading, which the write is not in, and the
+  // record it stood on.
   void Post();
   void Cancel();
   // A field was set since Edit or Insert.
@@ -478,11 +480,12 @@ protected:
   // The number of records of the reading under way, without fetching them here; -1 when the
   // source cannot tell (a count that might see other records than the reading must not answer).
   virtual int64_t CountRecords() { return -1; }
-  // The reading under way began at the read moment of this thread (TDbReadMoment): ReadAnew keeps it.
+  // The reading under way began at the read moment the data set is bound to (TDbReadMoment): ReadAnew
+  // keeps it.
   virtual bool ReadAtThisMoment() const { return false; }
-  // The reading under way is the one the source would begin now, and becomes the reading of this
-  // thread's read moment: ReadAnew keeps it instead of reading the same rows again.
-  virtual bool JoinThisMoment() { return false; }
+  // Raises where the source cannot start again now (its read is inside a step): before ReadAgain
+  // drops anything.
+  virtual void CheckCanReadAgain() const {}
   TRecordStore& Records() { return FRecords; }
   void CheckActive() const;
   void CheckInactive() const;
@@ -497,8 +500,8 @@ protected:
   // changing nothing, when it cannot.
   virtual void InternalPost(bool /*Inserting*/) { throw EDatabaseError(ReadOnlyReason()); }
   // After a write, in browse state: the source puts the cursor on the record written. Hint is the
-  // edited record's index (-1 for an insert).
-  virtual void AfterPost(int64_t /*Hint*/) {}
+  // edited record's index (-1 for an insert), Stood the record the cursor stood on.
+  virtual void AfterPost(int64_t /*Hint*/, int64_t /*Stood*/) {}
   // One value per record column (the hidden ones too), in order.
   const std::vector<TDbValue>& EditValues() const { return FEditValues; }
   bool EditChanged(int FieldIndex) const { return FEditChanged.at(static_cast<size_t>(FieldIndex)); }

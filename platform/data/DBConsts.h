@@ -57,3 +57,19 @@ inline constexpr char SSQLErrorPosting[] = "Erro ao gravar o registro";
 inline constexpr char SSQLErrorTransaction[] = "Erro ao iniciar a transação";
 inline constexpr char SSQLErrorCommitting[] = "Erro ao confirmar a transação";
 inline constexpr char SInTransaction[] = "O conjunto de dados já está em uma transação";
+// The data set's name.
+inline constexpr char SRecordBeingChanged[] =
+    "O conjunto de dados '%s' tem um registro em edição: grave-o (Post) ou cancele-o (Cancel) antes de imprimir o "
+    "relatório";
+// What was being done, the file.
+inline constexpr char SReportReadingFile[] =
+    "%s: um relatório está lendo o banco de dados '%s' neste instante; tente de novo quando a leitura terminar (no modo "
+    "WAL a gravação não espera pela leitura)";
+// What was being done, the file.
+inline constexpr char SFileBeingRead[] =
+    "%s: uma consulta desta aplicação está lendo o banco de dados '%s' neste instante; tente de novo quando a leitura "
+    "terminar (no modo WAL a gravação não espera pela leitura)";
+// The file, the temporary folder, the reason.
+inline constexpr char SMomentCopyError[] =
+    "Não foi possível copiar o banco de dados '%s' na pasta temporária '%s', de onde o relatório continuaria a leitura "
+    "enquanto a aplicação grava nele: %s";

@@ -122,7 +122,7 @@ void TDataSet::Post() {
   const int64_t Was = FCurrent;
   InternalPost(Inserting);
   EndEdit();
-  AfterPost(Inserting ? -1 : Was);
+  AfterPost(Inserting ? -1 : Was, Was);
 }
 
 void TDataSet::Cancel() {

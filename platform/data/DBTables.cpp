@@ -3,7 +3,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <utility>
@@ -188,7 +187,10 @@ const TClassInfo& TDBDataSet::StaticClassInfo() {
 
 TDBDataSet::TDBDataSet(TComponent* AOwner) : TDataSet(AOwner) {}
 
-TDBDataSet::~TDBDataSet() { InternalClose(); }
+TDBDataSet::~TDBDataSet() {
+  InternalClose();
+  TDbReadMoment::Forget(this);
+}
 
 void TDBDataSet::SetDatabaseName(const std::string& V) {
   CheckInactive();
@@ -334,47 +336,41 @@ sqlite3* TDBDataSet::OpenDatabase(const std::string& Path, bool Write) {
   return Db;
 }
 
-// ---- TDbReadMoment
+// ---- this thread's reads
 
 namespace {
-thread_local TDbReadMoment* GReadMoment = nullptr;
-thread_local bool GReadingAtMoment = false;
-std::atomic<uint64_t> GReadMoments{0};
+// The data sets open in the process, each used by the thread that opened it.
+std::mutex GOpenLock;
+std::vector<TDBDataSet*> GOpen;
+
+// The connections inside a step of SQLite on this thread, innermost last.
+thread_local std::vector<sqlite3*> GInStep;
+
+// A step of SQLite on Db while it lives. Raises where Db is inside one already: a window's message
+// handled there (in SQLite's progress or busy handler) may not use it.
+class TStepOn {
+public:
+  explicit TStepOn(sqlite3* Db) {
+    if (std::ranges::find(GInStep, Db) != GInStep.end()) throw EDatabaseError(SDataSetBusy);
+    GInStep.push_back(Db);
+  }
+  ~TStepOn() { GInStep.pop_back(); }
+  TStepOn(const TStepOn&) = delete;
+  TStepOn& operator=(const TStepOn&) = delete;
+};
+
 }  // namespace
 
-TDbReadMoment::TDbReadMoment() {
-  if (GReadMoment) {
-    FJoined = GReadMoment;
-    return;
-  }
-  FSerial = ++GReadMoments;
-  GReadMoment = this;
-}
+int TDBDataSet::Exec(sqlite3* Db, const char* SQL) { return sqlite3_exec(Db, SQL, nullptr, nullptr, nullptr); }
 
-TDbReadMoment::~TDbReadMoment() {
-  if (FJoined) return;
-  // Each reading goes on from the spool from now on; its file is let go below.
-  while (!FUsers.empty()) FUsers.back()->LeaveMoment();
-  GReadMoment = nullptr;
-  for (const TReader& R : FReaders) {
-    sqlite3_exec(R.Db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(R.Db);
-  }
-}
-
-namespace {
-// The file a statement reads.
-std::string FileOf(sqlite3_stmt* S) {
-  const char* Name = S ? sqlite3_db_filename(sqlite3_db_handle(S), "main") : nullptr;
+std::string TDBDataSet::FileOf(sqlite3* Db) {
+  const char* Name = Db ? sqlite3_db_filename(Db, "main") : nullptr;
   return Name ? Name : "";
 }
 
-int Exec(sqlite3* Db, const char* SQL) { return sqlite3_exec(Db, SQL, nullptr, nullptr, nullptr); }
+bool TDBDataSet::InStep(sqlite3* Db) { return Db && std::ranges::find(GInStep, Db) != GInStep.end(); }
 
-enum class TJournal { Unknown, Rollback, Wal };
-
-// The file's journal mode as Db reads it; unknown where it cannot be read (a lock).
-TJournal JournalOf(sqlite3* Db) {
+TDBDataSet::TJournal TDBDataSet::JournalOf(sqlite3* Db) {
   sqlite3_stmt* Mode = nullptr;
   TFinally Free([&] { sqlite3_finalize(Mode); });
   if (sqlite3_prepare_v2(Db, "PRAGMA journal_mode", -1, &Mode, nullptr) != SQLITE_OK || !Mode ||
@@ -384,176 +380,85 @@ TJournal JournalOf(sqlite3* Db) {
   if (!M) return TJournal::Unknown;
   return SameTextAscii(reinterpret_cast<const char*>(M), "wal") ? TJournal::Wal : TJournal::Rollback;
 }
-}  // namespace
 
-void TDbReadMoment::BeforeWrite(const char* File) {
-  TDbReadMoment* M = GReadMoment;
-  if (!M || !File || !*File) return;
-  auto R = std::find_if(M->FReaders.begin(), M->FReaders.end(), [&](const TReader& T) { return T.File == File; });
-  if (R == M->FReaders.end() || R->Wal) return;
-  std::vector<TDBDataSet*> Users;
-  for (TDBDataSet* D : M->FUsers) {
-    if (FileOf(D->FStmt) != File) continue;
-    // A select stepping now (the write comes from a window's message handled inside its step)
-    // cannot be read on: the write waits for the lock as any other.
-    if (D->FStepping) return;
-    Users.push_back(D);
-  }
-  for (TDBDataSet* D : Users) D->LeaveMoment();
-  Exec(R->Db, "COMMIT");
-  sqlite3_close(R->Db);
-  M->FReaders.erase(R);
-}
-
-bool TDbReadMoment::Adopt(TDBDataSet* D) {
-  sqlite3* Own = D->FDb;
-  const char* Name = sqlite3_db_filename(Own, "main");
-  if (!Name || !*Name) return false;
-  for (const TReader& R : FReaders)
-    if (R.File == Name) return false;
-  // The select's read is of the file's latest state exactly when its connection may take the write
-  // lock: SQLite refuses it to a read of an earlier state. Held, it keeps every writer out while the
-  // moment's own read begins, at that same state. Taken without waiting: a busy file is read anew.
-  sqlite3_busy_handler(Own, nullptr, nullptr);
-  Exec(Own, "PRAGMA query_only = 0");
-  const int Rc = Exec(Own, "BEGIN IMMEDIATE");
-  TFinally Restore([Own] {
-    // Nothing was written. Its end leaves the select its read (a commit would need the file to
-    // itself under the rollback journal, which the moment's read keeps).
-    if (!sqlite3_get_autocommit(Own)) Exec(Own, "ROLLBACK");
-    Exec(Own, "PRAGMA query_only = 1");
-    TDBDataSet::WatchLongWork(Own);
-  });
-  if (Rc != SQLITE_OK) return false;
-  ConnectionFor(Own);
-  Join(D);
-  return true;
-}
-
-TDbReadMoment* TDbReadMoment::Current() { return GReadMoment; }
-
-TDbReadMoment* TDbReadMoment::ToReadAt() { return GReadingAtMoment ? GReadMoment : nullptr; }
-
-TDbReadAtMoment::TDbReadAtMoment() : FWas(std::exchange(GReadingAtMoment, true)) {}
-
-TDbReadAtMoment::~TDbReadAtMoment() { GReadingAtMoment = FWas; }
-
-sqlite3* TDbReadMoment::ConnectionFor(sqlite3* Own, bool Begin) {
-  const char* Name = sqlite3_db_filename(Own, "main");
-  if (!Name || !*Name) return Own;
-  for (const TReader& R : FReaders)
-    if (R.File == Name) return R.Db;
-  if (!Begin) return Own;
-  sqlite3* Db = nullptr;
-  if (sqlite3_open_v2(Name, &Db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-    std::string Msg = Db ? sqlite3_errmsg(Db) : SOutOfMemory;
-    sqlite3_close(Db);
-    throw EDatabaseError(Format(SDatabaseOpenError, {Name, Msg}));
-  }
-  TOnException Close([Db] { sqlite3_close(Db); });
-  TDBDataSet::WatchLongWork(Db);
-  // A sort read at the moment handles a window's messages as one read on a data set's own connection.
-  sqlite3_progress_handler(Db, 1000, TDBDataSet::BetweenSteps, nullptr);
-  Exec(Db, "PRAGMA query_only = 1");
-  // The read begins here, not at the first select that steps.
-  if (Exec(Db, "BEGIN; SELECT count(*) FROM sqlite_schema") != SQLITE_OK) TDBDataSet::RaiseSQLite(Db, SSQLErrorReading);
-  FReaders.push_back({Name, Db, JournalOf(Db) == TJournal::Wal});
-  return Db;
-}
-
-void TDbReadMoment::Join(TDBDataSet* D) { FUsers.push_back(D); }
-
-void TDbReadMoment::Leave(TDBDataSet* D) { std::erase(FUsers, D); }
-
-// ---- TDBDataSet
-
-namespace {
-// The data sets open in the process, each used by the thread that opened it.
-std::mutex GOpenLock;
-std::vector<TDBDataSet*> GOpen;
-}  // namespace
-
-void TDBDataSet::LetGoBeforeWrite(sqlite3* Writer, const TDBDataSet* Self) {
-  const char* Name = sqlite3_db_filename(Writer, "main");
-  if (!Name || !*Name) return;
-  const std::string File = Name;
-  TDbReadMoment::BeforeWrite(Name);
+void TDBDataSet::LetGoBeforeWrite(sqlite3* Writer, const TDBDataSet* Self, const char* Context) {
+  const std::string File = FileOf(Writer);
+  if (File.empty()) return;
   // WAL lets a write through beside any read. A file that cannot tell (locked by another program)
   // fails the write anyway.
   if (JournalOf(Writer) != TJournal::Rollback) return;
+  const std::vector<TDbReadMoment*> Moments = TDbReadMoment::Reading(File);
+  // A read inside its step can be neither finished nor left from here: the write would wait for
+  // this thread's own read.
+  for (sqlite3* Db : GInStep) {
+    if (FileOf(Db) != File) continue;
+    const bool Report = std::ranges::any_of(Moments, [Db](const TDbReadMoment* M) { return M->ReadsThrough(Db); });
+    throw EDatabaseError(Format(Report ? SReportReadingFile : SFileBeingRead, {Context, File}));
+  }
+  // Every select of the file half read on this thread, on a connection of its own or a moment's.
+  const auto Me = std::this_thread::get_id();
   std::vector<TDBDataSet*> Holding;
   {
     std::lock_guard<std::mutex> Guard(GOpenLock);
-    for (TDBDataSet* D : GOpen)
-      // One in a transaction holds the file by the application's wish; one stepping now cannot read on.
-      if (D != Self && D->FThread == std::this_thread::get_id() && D->FStmt && sqlite3_db_handle(D->FStmt) == D->FDb &&
-          sqlite3_stmt_busy(D->FStmt) && sqlite3_get_autocommit(D->FDb) && !D->FStepping && FileOf(D->FStmt) == File)
-        Holding.push_back(D);
+    for (TDBDataSet* D : GOpen) {
+      sqlite3* Db = D->StatementDb();
+      if (D->FThread != Me || !Db || !sqlite3_stmt_busy(D->FStmt) || FileOf(Db) != File) continue;
+      // The write on Self's own connection goes beside its select (WriteBesideRead); one in a
+      // transaction holds the file by the application's wish.
+      if (Db == D->FDb && (D == Self || !sqlite3_get_autocommit(Db))) continue;
+      Holding.push_back(D);
+    }
   }
   for (TDBDataSet* D : Holding) D->ReleaseRead();
+  for (TDbReadMoment* M : Moments) M->LetGo(File);
 }
+
+sqlite3* TDBDataSet::StatementDb() const { return FStmt ? sqlite3_db_handle(FStmt) : nullptr; }
 
 void TDBDataSet::PrepareSelect() {
   const std::string SQL = SelectSQL();
-  TDbReadMoment* Moment = TDbReadMoment::ToReadAt();
-  sqlite3* Db = Moment ? Moment->ConnectionFor(FDb) : FDb;
+  sqlite3* Db = FMoment ? FMoment->ConnectionFor(this) : FDb;
+  if (InStep(Db)) throw EDatabaseError(SDataSetBusy);
   if (sqlite3_prepare_v2(Db, SQL.c_str(), static_cast<int>(SQL.size()), &FStmt, nullptr) != SQLITE_OK)
     RaiseSQLite(Db, PrepareFailure(Db, SSQLErrorReading));
   if (!FStmt) throw EDatabaseError(SEmptySQL);
   FFirstStep = true;
-  FReadMoment = 0;
-  if (Db != FDb) {
-    Moment->Join(this);
-    FReadMoment = Moment->FSerial;
-  }
+  FReadMoment = Db != FDb ? FMoment->FSerial : 0;
   if (sqlite3_column_count(FStmt) == 0) throw EDatabaseError(SNoResultSet);
   BindParams(FStmt, sqlite3_bind_parameter_count(FStmt));
 }
 
 void TDBDataSet::DropStatement() {
-  if (!FStmt) return;
-  if (TDbReadMoment* Moment = TDbReadMoment::Current()) Moment->Leave(this);
-  sqlite3_finalize(FStmt);
-  FStmt = nullptr;
+  sqlite3_finalize(std::exchange(FStmt, nullptr));
 }
 
-void TDBDataSet::LeaveMoment() {
+void TDBDataSet::LeaveMoment(TDbReadMoment* M) {
+  // On one of the moment's connections, or on its own one for a reading the moment adopted.
+  if (!FStmt || FReadMoment != M->FSerial) return;
   try {
     ReleaseRead();
   } catch (const std::exception& E) {
     // Raised again by the next step, as a failed reading is.
     if (FReadError.empty()) FReadError = E.what();
   }
-  TDbReadMoment::Current()->Leave(this);
   DropStatement();
 }
 
-bool TDBDataSet::ReadAtThisMoment() const {
-  const TDbReadMoment* Moment = TDbReadMoment::Current();
-  return Moment && FReadMoment != 0 && FReadMoment == Moment->FSerial;
-}
+bool TDBDataSet::ReadAtThisMoment() const { return FMoment && FReadMoment != 0 && FReadMoment == FMoment->FSerial; }
 
-bool TDBDataSet::JoinThisMoment() {
-  TDbReadMoment* Moment = TDbReadMoment::ToReadAt();
-  // Only a select still holding the read it began with, outside a transaction, is of one state.
-  if (!Moment || !FDb || !FStmt || sqlite3_db_handle(FStmt) != FDb || !sqlite3_stmt_busy(FStmt) ||
-      !sqlite3_get_autocommit(FDb) || !FReadError.empty() || FStepping)
-    return false;
-  if (!Moment->Adopt(this)) return false;
-  FReadMoment = Moment->FSerial;
-  return true;
+void TDBDataSet::CheckCanReadAgain() const {
+  if (InStep(StatementDb())) throw EDatabaseError(SDataSetBusy);
 }
 
 void TDBDataSet::Refetch() {
   FCount = -1;
   FReadError.clear();
-  TDbReadMoment* Moment = TDbReadMoment::ToReadAt();
-  if (FStmt && FDb && sqlite3_db_handle(FStmt) == (Moment ? Moment->ConnectionFor(FDb) : FDb)) {
+  if (FStmt && FDb && StatementDb() == (FMoment ? FMoment->ConnectionFor(this) : FDb)) {
     sqlite3_reset(FStmt);
     FFirstStep = true;
     return;
   }
-  // The statement went when it was done, or reads elsewhere (at the moment, or not): a fresh one
+  // The statement went when it was done, or reads elsewhere (at a moment, or not): a fresh one
   // reads from the first row.
   DropStatement();
   if (!FDb) return;
@@ -574,9 +479,7 @@ int64_t TDBDataSet::CountRecords() {
   // Only a count made while the select holds its read sees the rows it reads: on its connection.
   if (!FDb || !FStmt || !sqlite3_stmt_busy(FStmt)) return -1;
   sqlite3* Db = sqlite3_db_handle(FStmt);
-  if (FStepping) throw EDatabaseError(SDataSetBusy);
-  FStepping = true;
-  TFinally Stepped([this] { FStepping = false; });
+  TStepOn Step(Db);
   TStoppable Stoppable(true);
   // SQLite counts the rows of the statement itself, without handing them over; a statement it
   // will not take as a subquery is stepped through as a second statement instead.
@@ -617,10 +520,11 @@ void TDBDataSet::InternalOpen() {
     GOpen.push_back(this);
   }
   sqlite3_progress_handler(FDb, 1000, BetweenSteps, this);
-  // At a read moment that holds the file already, asked there: another program waiting to write
-  // keeps a new read of the file waiting until the moment ends.
-  TDbReadMoment* Moment = TDbReadMoment::ToReadAt();
-  BeforeSelect(Moment ? Moment->ConnectionFor(FDb, false) : FDb);
+  // Asked where the select will read: at a read moment, its connection holds the file already, and
+  // another program waiting to write keeps a new read of the file waiting until the moment ends.
+  sqlite3* Db = FMoment ? FMoment->ConnectionFor(this) : FDb;
+  if (InStep(Db)) throw EDatabaseError(SDataSetBusy);
+  BeforeSelect(Db);
   PrepareSelect();
   const int Hidden = HiddenColumns();
   const int Cols = sqlite3_column_count(FStmt) - Hidden;
@@ -673,15 +577,13 @@ bool TDBDataSet::StepRow() {
   // stays failed instead, and lets go of the file.
   if (!FReadError.empty()) throw EDatabaseError(FReadError);
   if (!FStmt) return false;
-  // A window's messages handled during the step must not read this connection meanwhile.
-  if (FStepping) throw EDatabaseError(SDataSetBusy);
-  FStepping = true;
   int Rc;
   {
+    // A window's messages handled during the step must not use its connection meanwhile.
+    TStepOn Step(sqlite3_db_handle(FStmt));
     TStoppable Stoppable(std::exchange(FFirstStep, false));
     Rc = sqlite3_step(FStmt);
   }
-  FStepping = false;
   if (Rc == SQLITE_DONE) {
     // Done: release the statement and its read lock now, not at Close.
     DropStatement();
@@ -877,7 +779,7 @@ void TQuery::ExecSQL() {
     P = Tail;
     if (!Stmt) continue;  // only blanks or comments left
     BindParams(Stmt, sqlite3_bind_parameter_count(Stmt));
-    if (!sqlite3_stmt_readonly(Stmt)) LetGoBeforeWrite(Db, nullptr);
+    if (!sqlite3_stmt_readonly(Stmt)) LetGoBeforeWrite(Db, nullptr, SSQLErrorExecuting);
     int Rc;
     while ((Rc = sqlite3_step(Stmt)) == SQLITE_ROW) {
     }

@@ -38,8 +38,8 @@
 // read to its end into the spool (ReleaseRead), which lets go of the database, so that other
 // programs can write meanwhile: once, at the cost of reading the rest of the rows. A run of a band
 // or pp report reads at one moment (TDbReadMoment): the selects of its masters, details and lookups
-// share one read transaction of the file, so a detail read late in the run matches its master; another
-// program's write waits for the moment's end under the rollback journal (WAL lets it write).
+// share one read transaction of each file, so a detail read late in the run matches its master;
+// another program's write waits for the moment's end under the rollback journal (WAL lets it write).
 // A select opened just before, still holding a read of the file's latest state, is not read again:
 // its reading is the moment's.
 //
@@ -53,9 +53,10 @@
 // but the data set's own. A post beside the data set's half-read select (whose read, under WAL, may
 // be of an earlier state than the file's) reads the rest of the select into the spool when SQLite
 // will not write from that read, and writes from the file as it is. Under the rollback journal a
-// write (a post, a transaction, ExecSQL) first lets go of this thread's half-read selects of the file,
-// spooled, a read moment's too, which would otherwise keep it out. A lock another connection holds
-// through the 5 s wait is named in the error, which a later retry may not meet.
+// write (a post, a transaction, ExecSQL) first lets go of this thread's reads of the file, which
+// would otherwise keep it out (TDBDataSet::LetGoBeforeWrite): at once, or refused at once while one
+// of them is inside a step of SQLite. A lock another connection holds through the 5 s wait is named
+// in the error, which a later retry may not meet.
 #include <functional>
 #include <string>
 #include <thread>
@@ -74,62 +75,79 @@ std::string SQLiteFileName(const std::string& Path);
 
 class TDBDataSet;
 
-// While one lives on a thread, the selects that thread opens or reads again under a TDbReadAtMoment
-// read a database file through one connection of that file inside one read transaction: all of them
-// see the file as it was when the first of them read it. Meanwhile another program's write waits for
-// it to end (rollback journal) or stays unseen (WAL). A moment made while one lives joins it. When it
-// ends, the selects it read are spooled to their end, and the file is let go.
+// A read moment, owned by a report's run: the data sets bound to it read their database files at one
+// instant. Each file is read through one connection of the moment, inside one read transaction begun
+// for every file of the data sets bound when BeginReading runs (or when a bound data set first reads a
+// file the moment does not read yet), so the selects of two files match too. Meanwhile another
+// program's write waits (rollback journal) or stays unseen (WAL). When the moment ends, the selects
+// read at it are read to their end into their spool, the files let go, and each data set reads as it
+// did before it was bound (at the moment it was bound to before, while that lives).
+//
+// This thread's own writes to a file the moment reads (ExecSQL, a post, StartTransaction, through any
+// data set) go through at once: under WAL beside the moment's read; under the rollback journal the
+// moment first reads its half-read selects of that file to their end and reads on from a copy of the
+// file as it read it (made once, in the temporary folder, gone with the moment), so what it reads
+// stays one reading whatever is written. A write while one of the thread's selects of that file is in
+// the middle of a step of SQLite (a window's message handled during a sort) is refused at once: that
+// read can be neither left nor finished there (TDBDataSet::LetGoBeforeWrite).
+//
+// A moment and the data sets bound to it belong to the thread that made it.
 class TDbReadMoment {
 public:
   TDbReadMoment();
   ~TDbReadMoment();
   TDbReadMoment(const TDbReadMoment&) = delete;
   TDbReadMoment& operator=(const TDbReadMoment&) = delete;
+  // From now until the moment ends, D's selects read at the moment: its opening, a reading anew
+  // (TDataSet::ReadAnew keeps a reading begun at the moment), the reading after a post. A select D
+  // holds half read of its file's latest state becomes the moment's reading of that file, not read
+  // again. A data set that reads no database file is left as it is. Raises EDatabaseError, binding
+  // nothing, when D has a record being changed (Edit or Insert not yet posted or cancelled): a run
+  // would post or drop it with its first move. Label names D in that error (D's Name when empty).
+  void Bind(TDataSet* D, std::string_view Label = {});
+  // Raises that error when D has a record being changed.
+  static void CheckNotChanging(const TDataSet* D, std::string_view Label = {});
+  // The read of every file of the data sets bound so far begins now, if it has not.
+  void BeginReading();
 
 private:
   friend class TDBDataSet;
-  friend class TQuery;
-  // The thread's moment, if one lives.
-  static TDbReadMoment* Current();
-  // The moment a select prepared now reads at: none outside a TDbReadAtMoment.
-  static TDbReadMoment* ToReadAt();
-  // The moment's connection to the file Own reads; Own itself for a file without a name. Without
-  // Begin, Own too while the moment has not begun reading that file.
-  sqlite3* ConnectionFor(sqlite3* Own, bool Begin = true);
+  struct TReader {
+    std::string File;
+    sqlite3* Db;
+    bool Wal;
+    bool Copy;  // reads the copy made when this thread wrote to File (rollback journal)
+  };
+  struct TBound {
+    TDBDataSet* D;
+    TDbReadMoment* Before;  // the moment D was bound to before
+  };
+  static bool Alive(const TDbReadMoment* M);
+  // The moment's connection to D's file, begun now if the moment does not read it yet.
+  sqlite3* ConnectionFor(TDBDataSet* D);
+  // The reader of File (the name SQLite gives it), or null.
+  TReader* ReaderOf(const std::string& File);
+  // Begins the read of the file Db names, on a connection of the moment's own; Db is used only for
+  // its name. The reader of that file if the moment has one already.
+  TReader& Begin(sqlite3* Db);
+  bool ReadsThrough(sqlite3* Db) const;
+  // This thread's moments that read File.
+  static std::vector<TDbReadMoment*> Reading(const std::string& File);
+  // D goes: no moment keeps it.
+  static void Forget(TDBDataSet* D);
   // D's select, half read on D's own connection, reads the file as it is now: it becomes a reading
   // of the moment, whose connection to that file begins here, at that same state. False (nothing
   // changed) when the moment reads that file already, or another program wrote since the select
   // began.
   bool Adopt(TDBDataSet* D);
-  // Before this thread writes to File: under the rollback journal the moment's read would keep the
-  // write out until the moment ends, so the moment's readings of that file are spooled and the file
-  // let go; a select of the moment read afterwards reads the file as it is then. WAL lets the write
-  // through with the moment's read kept.
-  static void BeforeWrite(const char* File);
-  void Join(TDBDataSet* D);
-  void Leave(TDBDataSet* D);
-  struct TReader {
-    std::string File;
-    sqlite3* Db;
-    bool Wal;
-  };
-  TDbReadMoment* FJoined = nullptr;  // the moment this one joined
-  uint64_t FSerial = 0;
+  // Before this thread writes to File under the rollback journal: the moment's half-read selects of
+  // it are read to their end, and the moment reads on from a copy of the file as it read it.
+  void LetGo(const std::string& File);
+
+  uint64_t FSerial;
+  std::thread::id FThread;
   std::vector<TReader> FReaders;
-  std::vector<TDBDataSet*> FUsers;  // data sets with a statement on one of FReaders
-};
-
-// While one lives, the selects this thread opens or reads again read at the thread's moment, if one
-// lives; any other reads the file as it is.
-class TDbReadAtMoment {
-public:
-  TDbReadAtMoment();
-  ~TDbReadAtMoment();
-  TDbReadAtMoment(const TDbReadAtMoment&) = delete;
-  TDbReadAtMoment& operator=(const TDbReadAtMoment&) = delete;
-
-private:
-  bool FWas;
+  std::vector<TBound> FBound;
 };
 
 // While one lives, SQLite's long stretches of work on this thread's data sets (the sort before a
@@ -185,7 +203,7 @@ protected:
   void Refetch() override;
   int64_t CountRecords() override;
   bool ReadAtThisMoment() const override;
-  bool JoinThisMoment() override;
+  void CheckCanReadAgain() const override;
   // The file and the select.
   std::string SourceIdentity() const override;
   // Raises EDatabaseError with SQLite's message; a lock another program held through the whole wait
@@ -194,10 +212,24 @@ protected:
   // Lets the innermost TDBWaitScope run during Db's long work.
   static void WatchLongWork(sqlite3* Db);
   static sqlite3* OpenDatabase(const std::string& Path, bool Write);
-  // Before this thread writes through Writer (Self's connection, or none): under the rollback journal
-  // a read of the file would keep the write out, so this thread's selects half read on that file (a
-  // read moment's, and the data sets' own but Self's) are read to their end into the spool first.
-  static void LetGoBeforeWrite(sqlite3* Writer, const TDBDataSet* Self);
+  // Before this thread writes through Writer (Self's connection, or ExecSQL's): under the rollback
+  // journal a read of the file would keep the write out until it ends, so this thread's reads of that
+  // file go first, in one pass: each half-read select (the data sets' own but one on Self's
+  // connection, which the write itself handles, and the read moments') is read to its end into its
+  // spool, and each read moment reads on from a copy of the file as it read it. While a read of that
+  // file is inside a step of SQLite on this thread (the write comes from a window's message handled
+  // during it), none can go: the write is refused at once, naming the file after Context, what was
+  // being done.
+  static void LetGoBeforeWrite(sqlite3* Writer, const TDBDataSet* Self, const char* Context);
+  static int Exec(sqlite3* Db, const char* SQL);
+  // The file Db reads, as SQLite names it; empty for none.
+  static std::string FileOf(sqlite3* Db);
+  enum class TJournal { Unknown, Rollback, Wal };
+  // The file's journal mode as Db reads it; unknown where it cannot be read (a lock).
+  static TJournal JournalOf(sqlite3* Db);
+  // Db is inside a step of SQLite on this thread (a window's message is handled during it): SQLite
+  // forbids any use of it there.
+  static bool InStep(sqlite3* Db);
   // Between opening the database and preparing the select.
   virtual void BeforeSelect(sqlite3* /*Db*/) {}
   // Columns at the end of the select that are not fields.
@@ -205,15 +237,17 @@ protected:
   std::string ReadOnlyReason() const override;
   void InternalEdit() override;
   void InternalPost(bool Inserting) override;
-  void AfterPost(int64_t Hint) override;
+  void AfterPost(int64_t Hint, int64_t Stood) override;
 
 private:
   // Prepares the select with its parameters bound.
   void PrepareSelect();
   // Finalizes the select's statement, leaving the read moment it read at.
   void DropStatement();
-  // The moment's end: the rest of the rows into the spool, and the statement gone.
-  void LeaveMoment();
+  // M ends, or lets the file go: a select of M's reading reads its rest into the spool, and goes.
+  void LeaveMoment(TDbReadMoment* M);
+  // The connection the statement reads through; null without one.
+  sqlite3* StatementDb() const;
   bool StepRow();
   // Runs Write, a step of a write on FDb; when the file is busy while this data set's select holds
   // a read of FDb (SQLite then neither waits nor writes over an earlier state), the select is read
@@ -237,7 +271,6 @@ private:
   std::string FDatabaseName;
   sqlite3* FDb = nullptr;
   sqlite3_stmt* FStmt = nullptr;  // finalized once it handed over its last row
-  bool FStepping = false;         // inside a step of the select or of a count
   // A wait scope may stop the select's first step (a failed opening leaves nothing behind, a
   // reading stopped before its first row stays stopped) or a count's. A stop in a later step would
   // leave the select half read.
@@ -247,6 +280,7 @@ private:
   std::string FReadError;         // the reading failed: every later step raises this
   std::thread::id FThread;        // the thread that opened the data set
   uint64_t FReadMoment = 0;       // the read moment the reading began at; 0 for none
+  TDbReadMoment* FMoment = nullptr;  // the read moment the data set is bound to
 };
 
 class TTable : public TDBDataSet {

@@ -174,7 +174,7 @@ void TDBDataSet::InternalPost(bool Inserting) {
   SQL += " RETURNING " + FTarget.RowId;
 
   // One statement: SQLite commits it whole or leaves the table as it was.
-  LetGoBeforeWrite(FDb, this);
+  LetGoBeforeWrite(FDb, this, SSQLErrorPosting);
   sqlite3_exec(FDb, "PRAGMA query_only = 0", nullptr, nullptr, nullptr);
   sqlite3_stmt* S = nullptr;
   TFinally Done([&] {
@@ -203,7 +203,16 @@ void TDBDataSet::InternalPost(bool Inserting) {
   if (!Written) throw EDatabaseError(SRecordGone);  // another connection deleted the row
 }
 
-void TDBDataSet::AfterPost(int64_t Hint) {
+void TDBDataSet::AfterPost(int64_t Hint, int64_t Stood) {
+  // Bound to a run's read moment, the data set shows the moment's reading, which a write made since
+  // is not in: that reading stays, on the record it stood on (the file has the write; the next
+  // reading shows it).
+  if (FMoment) {
+    if (ReadAtThisMoment()) return;
+    ReadAgain();
+    if (Stood < 0 || !MoveTo(Stood)) First();
+    return;
+  }
   FCount = -1;
   ReadAgain();
   auto OnPosted = [&] {
@@ -225,7 +234,7 @@ void TDBDataSet::StartTransaction() {
   // IMMEDIATE: the write lock now, so the posts to come never fail to upgrade a read lock.
   sqlite3_exec(FDb, "PRAGMA query_only = 0", nullptr, nullptr, nullptr);
   TFinally Done([&] { sqlite3_exec(FDb, "PRAGMA query_only = 1", nullptr, nullptr, nullptr); });
-  LetGoBeforeWrite(FDb, this);
+  LetGoBeforeWrite(FDb, this, SSQLErrorTransaction);
   if (WriteBesideRead([&] { return sqlite3_exec(FDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr); }) != SQLITE_OK)
     RaiseSQLite(FDb, SSQLErrorTransaction);
 }
@@ -237,7 +246,7 @@ int TDBDataSet::WriteBesideRead(const std::function<int()>& Write) {
   // behalf of a connection that holds a read. Once the rest of the select is in the spool, the write
   // begins from the file as it is, and waits.
   if ((Rc & 0xff) != SQLITE_BUSY || !FStmt || sqlite3_db_handle(FStmt) != FDb || !sqlite3_stmt_busy(FStmt) ||
-      !sqlite3_get_autocommit(FDb) || FStepping)
+      !sqlite3_get_autocommit(FDb) || InStep(FDb))
     return Rc;
   ReleaseRead();
   if (FStmt) return Rc;

@@ -29,6 +29,7 @@
 #include "ppreport/core/ppRelatv.h"
 #include "ppreport/core/ppTypes.h"
 
+class TDbReadMoment;
 class TPicture;
 class TStream;
 class TppField;
@@ -91,9 +92,16 @@ public:
   // (opened again, or read again after a write), 0 while closed or for data that cannot tell. Pages
   // made from one reading are not gone on with over another.
   virtual uint64_t Reading() const { return 0; }
+  // A run binds the pipeline's data to its read moment: whoever opens it, reads it again or writes
+  // through it until the moment ends, it reads at that moment (TDbReadMoment::Bind). EDatabaseError
+  // for data with a record being changed, named by the data set or else by the pipeline. Nothing for
+  // data that reads no database.
+  virtual void BindToMoment(TDbReadMoment& Moment) { (void)Moment; }
+  // That error, raised before a run moves the data (a move would post or drop the change).
+  virtual void CheckNotChanging() const {}
   // A run begins over data another opened (the application, another report's run): the data is
-  // read again as it is now, or at the thread's read moment (TDbReadMoment), and the record it
-  // stood on put back. Nothing for data that cannot read again.
+  // read again as it is now, or at the read moment it is bound to, and the record it stood on put
+  // back. Nothing for data that cannot read again.
   virtual void ReadAnew() {}
   // The engine counted a record: OnTraversal and ciPipelineTraversal.
   void DoOnTraversal();

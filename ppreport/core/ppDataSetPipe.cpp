@@ -164,8 +164,10 @@ void TppDataSetPipeline::OpenData() {
 
 void TppDataSetPipeline::CloseData() {
   // Closed only while it is in the opening made here: one the application closed and opened again
-  // since is the application's, and stays as it left it.
-  const bool Ours = FDataSet && FOpenedDataSet != 0 && FDataSet->Active() && FDataSet->Opening() == FOpenedDataSet;
+  // since, or has a record being changed in, is the application's, and stays as it left it (a run
+  // refuses to start over it, naming it, instead of dropping the edit).
+  const bool Ours = FDataSet && FOpenedDataSet != 0 && FDataSet->Active() &&
+                    FDataSet->Opening() == FOpenedDataSet && FDataSet->State() == dsBrowse;
   FOpenedDataSet = 0;
   // The bookmarks stay: the data set knows them again when it opens the same source.
   if (Ours) FDataSet->Close();
@@ -180,6 +182,14 @@ void TppDataSetPipeline::ReadAnew() {
   const int64_t At = FDataSet->RecNo();
   FDataSet->ReadAnew();
   if (At > 1 && !FDataSet->MoveTo(At - 1) && !FDataSet->IsEmpty()) FDataSet->Last();
+}
+
+void TppDataSetPipeline::BindToMoment(TDbReadMoment& Moment) {
+  if (FDataSet) Moment.Bind(FDataSet, FDataSet->Name().empty() ? GetUserName() : FDataSet->Name());
+}
+
+void TppDataSetPipeline::CheckNotChanging() const {
+  if (FDataSet) TDbReadMoment::CheckNotChanging(FDataSet, FDataSet->Name().empty() ? GetUserName() : FDataSet->Name());
 }
 
 uint64_t TppDataSetPipeline::Reading() const { return GetActive() ? FDataSet->Reading() : 0; }

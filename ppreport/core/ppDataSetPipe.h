@@ -40,6 +40,8 @@ public:
   // The record put back is the one of the same number in the new reading (the last when fewer are
   // left). A record being changed is left as it is, and so is the reading.
   void ReadAnew() override;
+  void BindToMoment(TDbReadMoment& Moment) override;
+  void CheckNotChanging() const override;
   void GotoFirstRecord() override;
   void GotoLastRecord() override;
   int MoveDataBy(int Count) override;

@@ -233,6 +233,10 @@ void TppEngine::Generate(TppPageRequest* Request) {
     // The main report's caller is done with the run: its cursor stays where the data let it.
     if (!Placed && LeavesRefusalsToMainEngine() && !std::uncaught_exceptions()) throw EppStateRefused();
   });
+  // A record the application is changing would be posted or dropped by the run's first move, or by
+  // putting the caller back: the request is refused first, the change kept.
+  if (R && !IsChildEngine())
+    for (const TppDataPipeline* P : RunDataPipelines(*R)) P->CheckNotChanging();
   FPageRequest->Assign(Request);
   SaveDataPipelineState(FCallerMaster, Master);
   SaveDataPipelineState(FCallerDetail, Detail);

@@ -333,29 +333,30 @@ std::vector<TppDataPipeline*> RunDataPipelines(const TppCustomReport& Report) {
 
 void TppEngine::OpenRunData() {
   // Each select steps on a connection of its own and would see the database as it is when its first
-  // row is read: a master beside a detail written after it. At one read moment they all see it as
-  // it was when the first of them began. Whoever opened a pipeline, the run reads it as it is now.
+  // row is read: a master beside a detail written after it. Bound to one read moment, every select
+  // of the run sees each file as it was when the moment began reading them all, whatever the
+  // application does meanwhile (opens a query again for each master, writes from an event). Whoever
+  // opened a pipeline, the run reads it as it is now.
   const std::vector<TppDataPipeline*> Pipelines = RunDataPipelines(*CustomReport());
   FReadMoment = std::make_unique<TDbReadMoment>();
-  {
-    TDbReadAtMoment AtMoment;
-    for (TppDataPipeline* P : Pipelines) {
-      if (!P->GetActive()) {
-        OpenDataPipeline(P);
-      } else {
-        ReadAnew(P);
-        // The caller gets the record put back after the run: the one it stands on in the new reading.
-        for (auto [Caller, Rec] : {std::pair(FCallerMasterPipeline, &FCallerMaster),
-                                   std::pair(FCallerDetailPipeline, &FCallerDetail)})
-          if (Caller == P) {
-            FreeBookmark(P, *Rec);
-            SaveDataPipelineState(*Rec, P);
-          }
-      }
-      if (std::ranges::find(FRunPipelines, P) == FRunPipelines.end()) {
-        AddNotify(P);
-        FRunPipelines.push_back(P);
-      }
+  for (TppDataPipeline* P : Pipelines) P->BindToMoment(*FReadMoment);
+  FReadMoment->BeginReading();
+  for (TppDataPipeline* P : Pipelines) {
+    if (!P->GetActive()) {
+      OpenDataPipeline(P);
+    } else {
+      ReadAnew(P);
+      // The caller gets the record put back after the run: the one it stands on in the new reading.
+      for (auto [Caller, Rec] : {std::pair(FCallerMasterPipeline, &FCallerMaster),
+                                 std::pair(FCallerDetailPipeline, &FCallerDetail)})
+        if (Caller == P) {
+          FreeBookmark(P, *Rec);
+          SaveDataPipelineState(*Rec, P);
+        }
+    }
+    if (std::ranges::find(FRunPipelines, P) == FRunPipelines.end()) {
+      AddNotify(P);
+      FRunPipelines.push_back(P);
     }
   }
   // The detail lists of the last run go: with them the master would skip its records whose detail

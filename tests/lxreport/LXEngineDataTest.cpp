@@ -139,8 +139,10 @@ TEST_F(LXEngineDataTest, EachRunReadsItsMastersAndTheirDetailsAsTheyAreWhenItSta
 }
 
 // The application writes to the run's file from the run's events: it marks each customer printed
-// (an update of the master's table) and logs it (a post through a table of its own). Under the
-// rollback journal as under WAL the writes go through at once and the run prints what it read.
+// (an update of the master's table), logs it (a post through a table of its own) and, at the first,
+// adds an order of the last customer. Under the rollback journal as under WAL the writes go through
+// at once and the run prints what it read when it started: the sub-detail query, opened again for
+// each master after the writes, included.
 TEST_F(LXEngineDataTest, TheApplicationsOwnWritesFromARunsEventsGoThrough) {
   const std::vector<std::string> AsMade = {
       "G p1 100,100", "D p1 100,200 Ana", "S p1 100,300 ink", "S p1 100,350 pen", "D p1 100,400 Bia",
@@ -157,7 +159,11 @@ TEST_F(LXEngineDataTest, TheApplicationsOwnWritesFromARunsEventsGoThrough) {
   TTable PrintLog(nullptr);
   PrintLog.SetDatabaseName(Db);
   PrintLog.SetTableName("PrintLog");
+  TQuery AddOrder(nullptr);
+  AddOrder.SetDatabaseName(Db);
+  AddOrder.SetSQLText("INSERT INTO Orders VALUES (4, 'bag')");
   Detail->Extra = [&] {
+    if (Customers->FieldByName("Id")->AsInteger() == 1) AddOrder.ExecSQL();
     Mark.ParamByName("id")->SetAsInteger(Customers->FieldByName("Id")->AsInteger());
     Mark.ExecSQL();
     PrintLog.Insert();
@@ -170,7 +176,8 @@ TEST_F(LXEngineDataTest, TheApplicationsOwnWritesFromARunsEventsGoThrough) {
     PrintLog.Close();
     Customers->Close();
     Orders->Close();
-    SqlExec(Db, "PRAGMA journal_mode = " + Journal + "; UPDATE Customers SET Printed = 0; DELETE FROM PrintLog");
+    SqlExec(Db, "PRAGMA journal_mode = " + Journal +
+                    "; UPDATE Customers SET Printed = 0; DELETE FROM PrintLog; DELETE FROM Orders WHERE Item = 'bag'");
     Customers->Open();
     Orders->Open();
     PrintLog.Open();
@@ -181,10 +188,12 @@ TEST_F(LXEngineDataTest, TheApplicationsOwnWritesFromARunsEventsGoThrough) {
     TQuery Check(nullptr);
     Check.SetDatabaseName(Db);
     Check.SetSQLText("SELECT (SELECT count(*) FROM Customers WHERE Printed = 1) AS Marked, "
-                     "(SELECT group_concat(Name, ',') FROM PrintLog) AS Logged");
+                     "(SELECT group_concat(Name, ',') FROM PrintLog) AS Logged, "
+                     "(SELECT count(*) FROM Orders WHERE Item = 'bag') AS Added");
     Check.Open();
     EXPECT_EQ(Check.FieldByName("Marked")->AsInteger(), 4);
     EXPECT_EQ(Check.FieldByName("Logged")->AsString(), "Ana,Bia,Cid,Duda");
+    EXPECT_EQ(Check.FieldByName("Added")->AsInteger(), 1);
   }
   Detail->Extra = Name;
 }

@@ -370,7 +370,7 @@ TEST_F(SQLiteFile, LongWorkCallsTheWaitScopeAndStopsOnlyWhereNothingIsLeftHalfRe
   });
   {
     TDbReadMoment Moment;
-    TDbReadAtMoment AtMoment;
+    Moment.Bind(&Q);
     Q.ReadAnew();
     EXPECT_GT(Calls, 1) << "the sort at the moment never called Wait";
     Go = false;

@@ -9,7 +9,10 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <tuple>
+#include <utility>
 
+#include "platform/classes/ScopeGuard.h"
 #include "platform/classes/TempFiles.h"
 #include "platform/rtl/SysUtils.h"
 #include "tests/TinyDisk.h"
@@ -427,24 +430,20 @@ TEST_F(SQLiteFile, AReadMomentReadsItsSelectsAtOneMomentAndLetsGoWhenItEnds) {
     Count.SetSQLText("SELECT COUNT(*) AS C FROM N");
     Last.SetDatabaseName(Path);
     Last.SetSQLText("SELECT MAX(I) AS M FROM N");
-    Count.Open();  // read before the moment: read anew at it
+    Count.Open();  // read before the moment: its reading becomes the moment's
     {
       TDbReadMoment Moment;
-      {
-        TDbReadAtMoment AtMoment;
-        Rows.Open();
-        Count.ReadAnew();
-      }
+      for (TQuery* Q : {&Rows, &Count, &Last}) Moment.Bind(Q);
+      Moment.BeginReading();
+      Rows.Open();
+      Count.ReadAnew();
       const bool Written = SqlWriteElsewhere(Path, "DELETE FROM N WHERE I > 10") == SQLITE_OK;
       EXPECT_EQ(Written, Journal == "WAL");
-      // A select not read at the moment reads the file as it is.
+      // A select not bound to the moment reads the file as it is.
       Now.Open();
       EXPECT_EQ(Now.FieldByName("C")->AsInteger(), Written ? 10 : 3000);
       Now.Close();
-      {
-        TDbReadAtMoment AtMoment;
-        Last.Open();
-      }
+      Last.Open();
       EXPECT_EQ(Last.FieldByName("M")->AsInteger(), 3000);
       EXPECT_EQ(Count.FieldByName("C")->AsInteger(), 3000);
       EXPECT_EQ(Rows.RecordCount(), 3000);
@@ -480,19 +479,16 @@ TEST_F(SQLiteFile, AReadingOfTheFilesLatestStateIsTheMomentsOwnAndAnOlderOneIsRe
     bool Written;
     {
       TDbReadMoment Moment;
-      {
-        TDbReadAtMoment AtMoment;
-        Master.ReadAnew();
-      }
+      Moment.Bind(&Master);
+      Moment.Bind(&Detail);
+      Moment.BeginReading();
+      Master.ReadAnew();
       EXPECT_EQ(Master.Reading(), Reading);
       EXPECT_EQ(Master.Fetched, Fetched) << "the select ran again";
       EXPECT_EQ(Master.FieldByName("I")->AsInteger(), 1);
       Written = SqlWriteElsewhere(Path, "INSERT INTO N VALUES (5000)") == SQLITE_OK;
       EXPECT_EQ(Written, Journal == "WAL");
-      {
-        TDbReadAtMoment AtMoment;
-        Detail.Open();
-      }
+      Detail.Open();
       EXPECT_EQ(Detail.FieldByName("C")->AsInteger(), 3000);
       EXPECT_EQ(Master.RecordCount(), 3000);
     }
@@ -507,11 +503,153 @@ TEST_F(SQLiteFile, AReadingOfTheFilesLatestStateIsTheMomentsOwnAndAnOlderOneIsRe
     EXPECT_EQ(Written, Journal == "WAL") << "the half-read select holds the file";
     {
       TDbReadMoment Moment;
-      TDbReadAtMoment AtMoment;
+      Moment.Bind(&Master);
       Master.ReadAnew();
       EXPECT_EQ(Master.Reading() != Reading && Master.RecordCount() == 3000, Written);
     }
     if (!Written) Exec("DELETE FROM N WHERE I = 5000");
+  }
+}
+
+// A moment over two files reads both as they were when it began reading them, whatever is written
+// meanwhile. Another program's write waits (rollback journal) or stays unseen (WAL). This thread's
+// own writes, a statement and a post through a data set bound to the moment, go through at once
+// under either journal and are in none of the moment's readings (the select half read, the data set
+// that posted, which stays on its record, a select opened afterwards), and in the next ones. Under
+// the rollback journal the moment reads on from a copy of the file: a temporary folder that cannot
+// take it refuses the write, the edit kept. A data set with a record being changed is not bound.
+TEST_F(SQLiteFile, AMomentReadsItsFilesAsTheyBeganWhateverThisThreadWrites) {
+  const std::string ItemsPath = Path + ".items";
+  TFinally Remove([&] { DeleteFile(ItemsPath); });
+  Exec(NumbersTo3000);
+  SqlExec(ItemsPath, "CREATE TABLE M (Id INTEGER PRIMARY KEY, V TEXT)");
+  for (const std::string Journal : {"DELETE", "WAL"}) {
+    SCOPED_TRACE(Journal);
+    Exec("PRAGMA journal_mode = " + Journal + "; DELETE FROM N;\n"
+         "WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C WHERE X < 3000) INSERT INTO N SELECT X FROM C");
+    SqlExec(ItemsPath, "PRAGMA journal_mode = " + Journal + "; DELETE FROM M; INSERT INTO M VALUES (1, 'a'), (2, 'b')");
+    TWindowQuery Rows(nullptr), Late(nullptr);
+    TQuery Item(nullptr);
+    for (auto [Q, File, SQL] : {std::tuple<TQuery*, std::string, const char*>{&Rows, Path, "SELECT I FROM N ORDER BY I"},
+                                {&Late, Path, "SELECT COUNT(*) AS C FROM N"},
+                                {&Item, ItemsPath, "SELECT Id, V FROM M ORDER BY Id"}}) {
+      Q->SetDatabaseName(File);
+      Q->SetSQLText(SQL);
+    }
+    Item.Open();
+    Item.Edit();
+    Item.FieldByName("V")->SetAsString("edited");
+    {
+      TDbReadMoment Moment;
+      Moment.Bind(&Rows);
+      try {
+        Moment.Bind(&Item, "Itens");
+        ADD_FAILURE() << "a record being changed was bound";
+      } catch (const EDatabaseError& E) {
+        EXPECT_NE(std::string::npos, std::string(E.what()).find("'Itens' tem um registro em edição")) << E.what();
+      }
+      EXPECT_EQ(dsEdit, Item.State());
+      EXPECT_EQ("edited", Item.FieldByName("V")->AsString());
+      Item.Cancel();
+      Moment.Bind(&Item);
+      Moment.Bind(&Late);
+      Moment.BeginReading();
+      const bool Written = SqlWriteElsewhere(ItemsPath, "UPDATE M SET V = 'other' WHERE Id = 2") == SQLITE_OK;
+      EXPECT_EQ(Written, Journal == "WAL");
+      Rows.Open();
+      Rows.Next();
+      Item.ReadAnew();
+      Item.Edit();
+      Item.FieldByName("V")->SetAsString("posted");
+      if (Journal == "DELETE") {
+        ASSERT_EQ(0, setenv("TMPDIR", (Path + ".none").c_str(), 1));
+        try {
+          Item.Post();
+          ADD_FAILURE() << "the copy went into a folder that is not there";
+        } catch (const EDatabaseError& E) {
+          EXPECT_NE(std::string::npos, std::string(E.what()).find("pasta temporária '" + Path + ".none/'")) << E.what();
+        }
+        unsetenv("TMPDIR");
+        EXPECT_EQ(dsEdit, Item.State());
+      }
+      Item.Post();
+      SqlExec(Path, "DELETE FROM N WHERE I > 10");
+      EXPECT_EQ(1, Item.RecNo());
+      EXPECT_EQ("a", Item.FieldByName("V")->AsString());
+      Item.Next();
+      EXPECT_EQ("b", Item.FieldByName("V")->AsString());
+      EXPECT_EQ(3000, Rows.RecordCount());
+      Late.Open();
+      EXPECT_EQ(3000, Late.FieldByName("C")->AsInteger());
+      Item.ReadAnew();
+      EXPECT_EQ("a", Item.FieldByName("V")->AsString());
+    }
+    Rows.ReadAnew();
+    EXPECT_EQ(10, Rows.RecordCount());
+    Item.ReadAnew();
+    EXPECT_EQ("posted", Item.FieldByName("V")->AsString());
+    Item.Next();
+    EXPECT_EQ(Journal == "WAL" ? "other" : "b", Item.FieldByName("V")->AsString());
+  }
+}
+
+// A window's message handled inside a step of SQLite on the moment's connection (the sort before a
+// select's first row): that connection is left alone, another data set of the moment reading through
+// it is refused; this thread's write goes through (WAL) or is refused at once saying that a report
+// reads the file (rollback journal); a nested run's moment reads the file as it is then, on a
+// connection of its own. The outer reading stays one.
+TEST_F(SQLiteFile, DuringAStepOfAMomentsReadItsConnectionIsLeftAloneAndANestedMomentReadsOnItsOwn) {
+  Exec("CREATE TABLE L (Id INTEGER PRIMARY KEY, V INTEGER);"
+       "WITH RECURSIVE S(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM S WHERE I < 20000) "
+       "INSERT INTO L SELECT I, (I * 7919) % 20011 FROM S");
+  for (const std::string Journal : {"DELETE", "WAL"}) {
+    SCOPED_TRACE(Journal);
+    Exec("PRAGMA journal_mode = " + Journal + "; DELETE FROM L WHERE Id > 20000");
+    TQuery Sorted(nullptr), Other(nullptr);
+    Sorted.SetDatabaseName(Path);
+    Sorted.SetSQLText("SELECT Id, V FROM L ORDER BY V");
+    Other.SetDatabaseName(Path);
+    Other.SetSQLText("SELECT Id FROM L");
+    std::string WriteResult, OtherResult;
+    int64_t NestedCount = -1;
+    bool Handled = false;
+    TDBWaitScope Scope([&] {
+      if (std::exchange(Handled, true)) return true;
+      try {
+        SqlExec(Path, "INSERT INTO L VALUES (20001, -1)");
+        WriteResult = "written";
+      } catch (const EDatabaseError& E) {
+        WriteResult = E.what();
+      }
+      try {
+        while (!Other.Eof()) Other.Next();
+      } catch (const EDatabaseError& E) {
+        OtherResult = E.what();
+      }
+      TDbReadMoment Nested;
+      TQuery Count(nullptr);
+      Count.SetDatabaseName(Path);
+      Count.SetSQLText("SELECT COUNT(*) AS C FROM L");
+      Nested.Bind(&Count);
+      Count.Open();
+      NestedCount = Count.FieldByName("C")->AsInteger();
+      return true;
+    });
+    TDbReadMoment Moment;
+    Moment.Bind(&Sorted);
+    Moment.Bind(&Other);
+    Moment.BeginReading();
+    Other.Open();
+    Sorted.Open();
+    ASSERT_TRUE(Handled) << "the sort handled no message";
+    if (Journal == "WAL") {
+      EXPECT_EQ("written", WriteResult);
+    } else {
+      EXPECT_EQ(0u, WriteResult.find("Erro ao executar o SQL: um relatório está lendo o banco de dados '")) << WriteResult;
+    }
+    EXPECT_EQ(Journal == "WAL" ? 20001 : 20000, NestedCount);
+    EXPECT_EQ("O conjunto de dados ainda está lendo seus registros", OtherResult);
+    EXPECT_EQ(20000, Sorted.RecordCount());
   }
 }
 

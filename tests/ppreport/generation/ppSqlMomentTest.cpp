@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <future>
+#include <utility>
 
 #include "ppreport/generation/ppVar.h"
 #include "tests/ppreport/generation/ppSqlShopTest.h"
@@ -257,6 +258,92 @@ TEST_F(SqlMomentTest, AParameterDetailTheApplicationReopensIsFollowedOnEveryRun)
       for (const char* Item : Customer == 1 ? std::vector<const char*>{"a1", "a2"} : std::vector<const char*>{""})
         Expected.insert(Expected.end(), {Name, Item});
     EXPECT_EQ(Expected, FirstPage());
+  }
+}
+
+// The application acts from the run's events, under either journal: it posts an order through the
+// run's own detail query, or writes with a statement of its own and then runs another report over
+// the customers. The run's pages are one reading without the write; the other report, run inside
+// this one, reads the file as it is then; the write is kept and every page of the next run shows it.
+TEST_F(SqlMomentTest, TheApplicationsWritesAndRunsDuringARunAreInNoneOfItsPages) {
+  Build(false);
+  const TLines Before = FirstPage();
+  TDataSet* Items = Orders->DataSet();
+  for (bool Wal : {false, true})
+    for (bool ThroughDetail : {true, false}) {
+      SCOPED_TRACE(std::string(Wal ? "WAL" : "rollback journal") + (ThroughDetail ? ", a post" : ", ExecSQL"));
+      if (Wal) SqlExec(Path, "PRAGMA journal_mode = WAL");
+      SqlExec(Path, "DELETE FROM Orders WHERE Id > 4; DELETE FROM Customer WHERE Id > 3");
+      ASSERT_EQ(Before, FirstPage());
+      TLines Nested;
+      bool Acted = false;
+      Report->GetDetailBand()->BeforePrint = [&](TObject*) {
+        if (std::exchange(Acted, true)) return;
+        if (ThroughDetail) {
+          Items->Insert();
+          Items->FieldByName("Id")->SetAsVariant(5);
+          Items->FieldByName("CustId")->SetAsVariant(2);
+          Items->FieldByName("Item")->SetAsString("NEW");
+          Items->Post();
+        }
+        TQuery Write(nullptr);
+        Write.SetDatabaseName(Path);
+        Write.SetSQLText(ThroughDetail ? "INSERT INTO Customer VALUES (4, 'Dani')"
+                                       : "INSERT INTO Orders VALUES (5, 2, 'NEW'); INSERT INTO Customer VALUES (4, 'Dani')");
+        Write.ExecSQL();
+        TComponent Other(nullptr);
+        auto* B = new TppReport(&Other);
+        UseTestPage(B);
+        TppDataSetPipeline* BPipe = ppSqlPipeline(&Other, Path, "", "SELECT Name FROM Customer ORDER BY Id");
+        B->SetDataPipeline(BPipe);
+        B->CreateMissingBands();
+        B->OutlineSettings()->SetEnabled(false);
+        auto* Name = new TppDBText(&Other);
+        Name->SetBounds(0, 0, 25 * mm, 5 * mm);
+        Name->SetBand(B->GetDetailBand());
+        Name->SetDataPipeline(BPipe);
+        Name->SetDataField("Name");
+        auto* BDevice = new TPageKeeper(&Other);
+        BDevice->SetPublisher(B->Publisher());
+        B->PrintToDevices();
+        if (BDevice->Pages.contains(1))
+          for (int I = 0; I < BDevice->Pages.at(1)->GetDrawCommandCount(); ++I)
+            if (auto* C = dynamic_cast<TppDrawText*>(BDevice->Pages.at(1)->GetDrawCommand(I))) Nested.push_back(C->Text());
+        B->ReleaseRunData();
+      };
+      EXPECT_EQ(Before, FirstPage());
+      ASSERT_TRUE(Acted);
+      EXPECT_EQ((TLines{"Ana", "Bia", "Caio", "Dani"}), Nested);
+      Report->GetDetailBand()->BeforePrint = nullptr;
+      TLines After = Before;
+      After.insert(After.begin() + 9, {"Bia", "NEW", "note1"});
+      EXPECT_EQ(After, FirstPage());
+    }
+}
+
+// A query the run opened, where the application then began changing a record (an edit, an insert),
+// stops the next run before its first page, naming it; the change is kept, and the run goes once it
+// is cancelled.
+TEST_F(SqlMomentTest, ARunOverAQueryLeftInEditStopsNamingIt) {
+  Build(false);
+  const TLines Before = FirstPage();
+  TDataSet* Items = Orders->DataSet();
+  for (bool Inserting : {false, true}) {
+    SCOPED_TRACE(Inserting ? "Insert" : "Edit");
+    ASSERT_TRUE(Items->Active());
+    if (Inserting) Items->Insert();
+    else Items->Edit();
+    Items->FieldByName("Item")->SetAsString("edited");
+    try {
+      FirstPage();
+      ADD_FAILURE() << "the run went over a record being changed";
+    } catch (const std::exception& E) {
+      EXPECT_NE(std::string::npos, std::string(E.what()).find("'OrdersPipe' tem um registro em edição")) << E.what();
+    }
+    EXPECT_EQ(Inserting ? dsInsert : dsEdit, Items->State());
+    EXPECT_EQ("edited", Items->FieldByName("Item")->AsString());
+    Items->Cancel();
+    EXPECT_EQ(Before, FirstPage());
   }
 }
 
