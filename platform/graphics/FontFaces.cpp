@@ -9,6 +9,7 @@
 #include <map>
 #include <utility>
 
+#include "platform/graphics/Bidi.h"
 #include "platform/graphics/FontEngine.h"
 #include "platform/graphics/QtSupport.h"
 
@@ -157,7 +158,7 @@ std::vector<TFaceRun> FaceRuns(const TLogFont& Font, const std::u16string& Text)
     const char32_t C = CodePointAt(Text, I, Units);
     const TFaceRun* Last = Runs.empty() ? nullptr : &Runs.back();
     std::string Face;
-    if (Last && (IsMark(C) || Invisible(C) || (Neutral(C) && Has(Last->Family, C))))
+    if (Last && (IsMark(C) || Invisible(C) || (Neutral(C) && !OwnRaw.supportsCharacter(C) && Has(Last->Family, C))))
       Face = Last->Family;
     else if (Invisible(C) || QChar::category(C) == QChar::Other_NotAssigned || !OwnRaw.isValid() ||
              OwnRaw.supportsCharacter(C))
@@ -175,7 +176,7 @@ std::vector<TFaceRun> FaceRuns(const TLogFont& Font, const std::u16string& Text)
   return Runs;
 }
 
-TShapedRun ShapeRun(const TFaceRun& Run, const TLogFont& Font, const std::u16string& Text) {
+TShapedRun ShapeRun(const TFaceRun& Run, const TLogFont& Font, const std::u16string& Text, bool RightToLeft) {
   TShapedRun Out;
   if (Run.End <= Run.Begin || Run.End > Text.size()) return Out;
   const QString S = QString::fromUtf16(Text.data() + Run.Begin, static_cast<qsizetype>(Run.End - Run.Begin));
@@ -183,7 +184,8 @@ TShapedRun ShapeRun(const TFaceRun& Run, const TLogFont& Font, const std::u16str
   QTextOption O;
   O.setUseDesignMetrics(true);
   O.setWrapMode(QTextOption::NoWrap);
-  O.setTextDirection(Qt::LeftToRight);  // as a device draws a line unless told otherwise
+  O.setTextDirection(RightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+  O.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
   Lay.setTextOption(O);
   Lay.setCacheEnabled(false);
   Lay.beginLayout();
@@ -192,13 +194,41 @@ TShapedRun ShapeRun(const TFaceRun& Run, const TLogFont& Font, const std::u16str
   if (!Line.isValid()) return Out;
   Out.Width = Line.horizontalAdvance();
   const double Base = Line.y() + Line.ascent();
+  const double Left = Line.naturalTextRect().left();  // a right-to-left line may stand off its origin
   Out.Glyphs = Lay.glyphRuns();
   for (QGlyphRun& G : Out.Glyphs) {
     QList<QPointF> Pos = G.positions();
-    for (QPointF& P : Pos) P.ry() -= Base;
+    for (QPointF& P : Pos) P -= QPointF(Left, Base);
     G.setPositions(Pos);
   }
   return Out;
+}
+
+std::vector<TDrawnRun> DrawnRuns(const TLogFont& Font, const std::u16string& Text, bool RightToLeft) {
+  const std::vector<TFaceRun> Faces = FaceRuns(Font, Text);
+  std::vector<TDrawnRun> Runs;
+  Runs.reserve(Faces.size());
+  if (!RightToLeft && !Bidi::HasRightToLeft(Text)) {
+    for (const TFaceRun& F : Faces) Runs.push_back({F, 0});
+    return Runs;
+  }
+  const std::vector<uint8_t> Levels = Bidi::LineLevels(Text, RightToLeft);
+  for (const TFaceRun& F : Faces)
+    for (size_t I = F.Begin; I < F.End;) {
+      size_t J = I + 1;
+      while (J < F.End && Levels[J] == Levels[I]) ++J;
+      TDrawnRun R{{I, J, F.Family, Levels[I] % 2 != 0}, Levels[I]};
+      size_t Units = 1;
+      for (size_t K = I; K < J && !R.Complex; K += Units) R.Complex = NeedsShaping(CodePointAt(Text, K, Units));
+      Runs.push_back(std::move(R));
+      I = J;
+    }
+  std::vector<uint8_t> RunLevels;
+  for (const TDrawnRun& R : Runs) RunLevels.push_back(static_cast<uint8_t>(R.Level));
+  std::vector<TDrawnRun> Drawn;
+  Drawn.reserve(Runs.size());
+  for (int K : Bidi::VisualOrder(RunLevels.data(), RunLevels.size())) Drawn.push_back(std::move(Runs[static_cast<size_t>(K)]));
+  return Drawn;
 }
 
 void ForgetFallbackFaces() {
