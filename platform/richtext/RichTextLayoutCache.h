@@ -27,8 +27,11 @@ struct TRichLayoutCache {
   static constexpr size_t MaxEntries = 4096;
   uint64_t Revision = ~0ull;
   std::map<TKey, std::vector<TRichLine>> Lines;
+  // Each drawn paragraph's bidirectional levels (none: it is drawn in the order written).
+  std::map<int, std::vector<uint8_t>> Levels;
   void Reset(uint64_t ForRevision) {
     Lines.clear();
+    Levels.clear();
     Revision = ForRevision;
   }
 };

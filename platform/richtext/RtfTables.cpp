@@ -17,6 +17,7 @@ void TRtfReader::Cell() {
   if (!FText.empty() && !(FState.Char == FTextFormat)) Flush();
   if (FText.empty()) FTextFormat = FState.Char;
   FText += RichCellMark;
+  FComplexBefore.reset();
 }
 
 void TRtfReader::Row() {
@@ -24,6 +25,7 @@ void TRtfReader::Row() {
   if (FCellAlignments.empty()) return Paragraph();
   Flush();
   FParaStarted = FParaNumbered = false;
+  FComplexBefore.reset();
   ++FKept;
   FDoc.AppendParagraphMark(FState.Char, RowFormat());
 }

@@ -1,6 +1,9 @@
 #pragma once
-// Reads what poppler's pdfinfo says about a PDF: page count, title, page sizes in points.
+// Reads what poppler says about a PDF: pdfinfo's page count, title and page sizes in points, and
+// pdftotext's words with their boxes.
+#include <algorithm>
 #include <cstdio>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,4 +48,26 @@ inline TPdfInfo ReadPdfInfo(const std::string& File) {
     }
   }
   return I;
+}
+
+struct TPdfWord {
+  int Page;
+  double XMin, YMin, XMax, YMax;
+  std::string Text;
+};
+
+// Every word of a PDF with its page and its box in points (pdftotext -bbox).
+inline std::vector<TPdfWord> PdfWordBoxes(const std::string& Pdf) {
+  const std::string Html = RunCommand("pdftotext -enc UTF-8 -bbox '" + Pdf + "' - 2>/dev/null");
+  static const std::regex Word(
+      "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>");
+  std::vector<TPdfWord> R;
+  int Page = 0;
+  for (size_t At = Html.find("<page "); At != std::string::npos; At = Html.find("<page ", At + 1)) {
+    ++Page;
+    const size_t End = std::min(Html.find("</page>", At), Html.size());
+    for (std::sregex_iterator I(Html.begin() + At, Html.begin() + End, Word), E; I != E; ++I)
+      R.push_back({Page, std::stod((*I)[1]), std::stod((*I)[2]), std::stod((*I)[3]), std::stod((*I)[4]), (*I)[5]});
+  }
+  return R;
 }
