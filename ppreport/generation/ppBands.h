@@ -154,7 +154,7 @@ public:
   TppDataPipeline* DataPipeline() const { return FDataPipeline; }
   // The report's own pipeline is no change; a new one takes the data-aware objects that used the
   // old one (or had none and can find their field in it).
-  void SetDataPipeline(TppDataPipeline* Value);
+  void SetDataPipeline(TppDataPipeline* Value) override;
   const std::string& DataPipelineName() const { return FDataPipelineName; }
   void Notify(TppCommunicator* Partner, TppNotifyOperation Operation) override;
   void ResolveDataPipeline(const TppDataPipelineList& List) override;

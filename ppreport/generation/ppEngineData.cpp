@@ -321,7 +321,7 @@ std::vector<TppDataPipeline*> RunDataPipelines(const TppCustomReport& Report) {
     if (TppDataPipeline* M = Pipelines[I]->MasterDataPipeline(); M && std::ranges::find(Pipelines, M) == Pipelines.end())
       Pipelines.push_back(M);
   // Masters before their details, as the engine opens them.
-  std::ranges::stable_partition(Pipelines, [](TppDataPipeline* P) { return !P->MasterDataPipeline(); });
+  std::stable_partition(Pipelines.begin(), Pipelines.end(), [](TppDataPipeline* P) { return !P->MasterDataPipeline(); });
   return Pipelines;
 }
 
