@@ -53,8 +53,17 @@ void TppRelative::InsertChild(int Index, TppRelative* Child) {
 }
 
 int TppRelative::IndexOfChild(const TppRelative* Child) const {
+  const size_t Hint = FIndexHint.load(std::memory_order_relaxed);
+  for (size_t I = Hint; I < FChildren.size() && I <= Hint + 1; ++I)
+    if (FChildren[I] == Child) {
+      FIndexHint.store(I, std::memory_order_relaxed);
+      return static_cast<int>(I);
+    }
   auto It = std::find(FChildren.begin(), FChildren.end(), Child);
-  return It == FChildren.end() ? -1 : static_cast<int>(It - FChildren.begin());
+  if (It == FChildren.end()) return -1;
+  const auto Index = static_cast<size_t>(It - FChildren.begin());
+  FIndexHint.store(Index, std::memory_order_relaxed);
+  return static_cast<int>(Index);
 }
 
 void TppRelative::RemoveChild(TppRelative* Child) {

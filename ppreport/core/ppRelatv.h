@@ -5,6 +5,8 @@
 // streams follow the tree: a relative's streaming parent is its tree parent and its streamed
 // children are its tree children, put back in their stored order when OrderedChildren is set.
 // The tree has no cycles: a relative never becomes a child of itself or of its own descendant.
+#include <atomic>
+#include <cstddef>
 #include <functional>
 #include <vector>
 
@@ -78,6 +80,9 @@ private:
   void CheckNewParent(const TppRelative* NewParent, const char* Operation) const;
 
   std::vector<TppRelative*> FChildren;
+  // Where the last look-up found a child: streams and pages walk children in order, so the next one
+  // is found there without a search of thousands.
+  mutable std::atomic<size_t> FIndexHint{0};
   int FChildType = 0;
   bool FFreeingChildren = false;
   bool FOrderedChildren = false;
