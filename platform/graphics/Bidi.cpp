@@ -210,7 +210,8 @@ struct TResolver {
 
     // W1: marks take the type before them (ON after an isolate's edge).
     for (size_t K = 0; K < Count; ++K)
-      if (At(K) == C::NSM) At(K) = K == 0 ? Sos : (IsolateInitiator(At(K - 1)) || At(K - 1) == C::PDI) ? C::ON : At(K - 1);
+      if (At(K) == C::NSM)
+        At(K) = K == 0 ? Sos : (IsolateInitiator(At(K - 1)) || At(K - 1) == C::PDI) ? C::ON : At(K - 1);
     // W2, W3: numbers after Arabic letters are Arabic numbers; Arabic letters are R.
     C Strong = Sos;
     for (size_t K = 0; K < Count; ++K) {

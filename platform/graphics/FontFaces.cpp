@@ -227,7 +227,8 @@ std::vector<TDrawnRun> DrawnRuns(const TLogFont& Font, const std::u16string& Tex
   for (const TDrawnRun& R : Runs) RunLevels.push_back(static_cast<uint8_t>(R.Level));
   std::vector<TDrawnRun> Drawn;
   Drawn.reserve(Runs.size());
-  for (int K : Bidi::VisualOrder(RunLevels.data(), RunLevels.size())) Drawn.push_back(std::move(Runs[static_cast<size_t>(K)]));
+  for (int K : Bidi::VisualOrder(RunLevels.data(), RunLevels.size()))
+    Drawn.push_back(std::move(Runs[static_cast<size_t>(K)]));
   return Drawn;
 }
 

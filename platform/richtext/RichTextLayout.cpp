@@ -363,7 +363,8 @@ public:
       LineLevels.assign(N, static_cast<uint8_t>(Base));
       if (Levels)
         std::copy(Levels->begin() + From, Levels->begin() + End, LineLevels.begin());
-      const std::vector<Bidi::TClass> Classes = Bidi::TextClasses(std::u16string_view(P.Text).substr(static_cast<size_t>(From), N));
+      const std::vector<Bidi::TClass> Classes =
+          Bidi::TextClasses(std::u16string_view(P.Text).substr(static_cast<size_t>(From), N));
       Bidi::ResetWhitespace(Classes.data(), LineLevels.data(), N, Base);
       double Drawn = F.RightToLeft ? Width - X.back() : X.front();
       for (int K : Bidi::VisualOrder(LineLevels.data(), N)) {

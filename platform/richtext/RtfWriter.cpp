@@ -114,7 +114,8 @@ private:
     };
     for (const TRichTextDocument::TParagraph& P : FDoc.Paragraphs()) {
       for (const TRichTextDocument::TRun& R : P.Runs) Add(R.Format);
-      for (size_t I = 0; I < P.Text.size() && !FComplex; ++I) FComplex = P.Text[I] >= 0x0590 && ComplexScript(P.Text[I]);
+      for (size_t I = 0; I < P.Text.size() && !FComplex; ++I)
+        FComplex = P.Text[I] >= 0x0590 && ComplexScript(P.Text[I]);
       Add(P.MarkFormat);
       const TRichParaFormat& F = P.Format();
       for (const TRichBorder* B : {&F.BorderTop, &F.BorderBottom, &F.BorderLeft, &F.BorderRight})

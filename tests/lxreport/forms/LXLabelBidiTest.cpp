@@ -150,8 +150,9 @@ TEST_F(LXLabelBidiTest, ThePrintedPageHasEachWordWhereTheSentenceReadFromTheRigh
   std::remove((Png + "-1.png").c_str());
   ASSERT_FALSE(Sheet.isNull());
   const double Scale = Caps.PageWidth / PageTwips;  // printer pixels a twip of the page
-  const wordplaces::TLines Ink = wordplaces::InkedWords(
-      Sheet.width(), Sheet.height(), Scale * Ppi / Caps.PixelsPerInchX, -static_cast<int>(std::lround(Caps.PhysicalOffsetX / Scale)),
-      Office, [&](int X, int Y) { return qGray(Sheet.pixel(X, Y)) < 160; });
+  const int Shift = -static_cast<int>(std::lround(Caps.PhysicalOffsetX / Scale));  // the sheet's left, on the page
+  const wordplaces::TLines Ink =
+      wordplaces::InkedWords(Sheet.width(), Sheet.height(), Scale * Ppi / Caps.PixelsPerInchX, Shift, Office,
+                             [&](int X, int Y) { return qGray(Sheet.pixel(X, Y)) < 160; });
   EXPECT_EQ(wordplaces::Compare(Ink, Office, 0, false, 45), "") << ::testing::PrintToString(Ink);
 }

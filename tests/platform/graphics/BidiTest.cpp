@@ -61,7 +61,8 @@ std::string Check(const std::vector<TClass>& Classes, const std::vector<Bidi::TB
   for (size_t I = 0; I < Got.size(); ++I)
     if (Want.Levels[I] >= 0 && Want.Levels[I] != Got[I]) {
       std::string Levels;
-      for (size_t K = 0; K < Got.size(); ++K) Levels += (Want.Levels[K] < 0 ? std::string("x") : std::to_string(Got[K])) + " ";
+      for (size_t K = 0; K < Got.size(); ++K)
+        Levels += (Want.Levels[K] < 0 ? std::string("x") : std::to_string(Got[K])) + " ";
       return "levels " + Levels;
     }
   std::vector<int> Order;
@@ -163,7 +164,8 @@ TEST(BidiTest, TextDrawnLeftToRight) {
       {"\xD7\x90\xD7\xA0\xD7\x99 Linux \xD7\x9E\xD7\x90.", true, ".\xD7\x90\xD7\x9E Linux \xD7\x99\xD7\xA0\xD7\x90"},
       // The brackets go with the text around them; drawn mirrored (")" shows as "(").
       {"\xD7\x90\xD7\x91 12 (x)", true, ")x( 12 \xD7\x91\xD7\x90"},
-      {"a \xF0\x90\xA4\x80\xF0\x90\xA4\x81 b", false, "a \xF0\x90\xA4\x81\xF0\x90\xA4\x80 b"},  // Phoenician, past U+FFFF
+      // Phoenician, past U+FFFF.
+      {"a \xF0\x90\xA4\x80\xF0\x90\xA4\x81 b", false, "a \xF0\x90\xA4\x81\xF0\x90\xA4\x80 b"},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Text);

@@ -58,7 +58,8 @@ inline std::string Compare(const TLines& Got, const TLines& Want, int Shift = 0,
                            int Tolerance = 30) {
   if (Got.size() != Want.size()) return std::to_string(Got.size()) + " lines drawn";
   for (size_t L = 0; L < Want.size(); ++L) {
-    if (Got[L].size() != Want[L].size()) return "line " + std::to_string(L) + ": " + std::to_string(Got[L].size()) + " words";
+    if (Got[L].size() != Want[L].size())
+      return "line " + std::to_string(L) + ": " + std::to_string(Got[L].size()) + " words";
     for (size_t W = 0; W < Want[L].size(); ++W) {
       const TWord& G = Got[L][W];
       const TWord& E = Want[L][W];

@@ -97,10 +97,13 @@ TEST(RichTextBidiTest, DirectionAndComplexScriptAttributesAreReadAndWrittenAgain
       {"LibreOffice's run", "\\rtlpar\\f0\\fs20 {\\ltrch \\rtlch\\ab A}b", true,
        {{0, true, false, 200, "Arial"}, {1, false, false, 200, "Arial"}}},
       {"Word's run", "{\\rtlch\\fcs1 \\ab\\ai\\af1\\afs28 \\ltrch\\fcs0 \\f0\\fs20 AB cd}", false,
-       {{0, true, true, 280, "Times New Roman"}, {2, true, true, 280, "Times New Roman"}, {3, false, false, 200, "Arial"}}},
+       {{0, true, true, 280, "Times New Roman"},
+        {2, true, true, 280, "Times New Roman"},
+        {3, false, false, 200, "Arial"}}},
       {"a rich edit's bold Hebrew", "\\rtlpar\\rtlch\\f0\\b\\fs22 A b", true,
        {{0, true, false, 220, "Arial"}, {2, true, false, 220, "Arial"}}},
-      {"Latin bold alone", "\\f0\\fs20\\b\\ab0 Aa", false, {{0, false, false, 200, "Arial"}, {1, true, false, 200, "Arial"}}},
+      {"Latin bold alone", "\\f0\\fs20\\b\\ab0 Aa", false,
+       {{0, false, false, 200, "Arial"}, {1, true, false, 200, "Arial"}}},
       {"signs first in a right-to-left paragraph", "\\rtlpar\\f0\\fs20\\afs40 12 A", true,
        {{0, false, false, 400, "Arial"}, {3, false, false, 400, "Arial"}}},
       {"signs after a letter", "\\rtlpar\\ltrpar\\f0\\fs20\\afs40 12 A 3 b 4", false,
@@ -113,7 +116,8 @@ TEST(RichTextBidiTest, DirectionAndComplexScriptAttributesAreReadAndWrittenAgain
     std::string Body = C.Body;
     for (size_t At; (At = Body.find_first_of("AB")) != std::string::npos;)
       Body.replace(At, 1, Body[At] == 'A' ? "\\u1488?" : "\\u1489?");
-    TRichEdit E = Loaded("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\froman Times New Roman;}}" + Body + "}");
+    TRichEdit E =
+        Loaded("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\froman Times New Roman;}}" + Body + "}");
     for (int Round = 0; Round < 2; ++Round) {
       SCOPED_TRACE(Round ? "written and read again" : "read");
       EXPECT_EQ(E.Document().ParaFormat(0).RightToLeft, C.Rtl);
