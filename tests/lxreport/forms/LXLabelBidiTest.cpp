@@ -28,6 +28,7 @@ class LXLabelBidiTest : public ::testing::Test {
 protected:
   void SetUp() override { SetSystemPrintersEnabled(false); }  // A4 stored pages
   void TearDown() override {
+    for (TLXPrinter* P : std::vector<TLXPrinter*>(Report->Printers())) delete P;  // a run's printer outlives it
     UninstallAllPrinters();
     FreeGlobalPrinter();
   }
@@ -145,7 +146,7 @@ TEST_F(LXLabelBidiTest, ThePrintedPageHasEachWordWhereTheSentenceReadFromTheRigh
   // ink, back on the page.
   constexpr int Ppi = 150;
   const std::string Png = TempFiles.Path(Token);
-  RunCommand("pdftoppm -r " + std::to_string(Ppi) + " -f 1 -l 1 -gray -png '" + Pdf + "' '" + Png + "'");
+  RunCommand("pdftoppm -r " + std::to_string(Ppi) + " -f 1 -l 1 -gray -png '" + Pdf + "' '" + Png + "' 2>/dev/null");
   const QImage Sheet(QString::fromStdString(Png + "-1.png"));
   std::remove((Png + "-1.png").c_str());
   ASSERT_FALSE(Sheet.isNull());

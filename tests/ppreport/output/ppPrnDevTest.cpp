@@ -499,7 +499,7 @@ TEST_F(ppPrnDevCupsTest, RightToLeftRichTextPrintsAsAWordProcessorDrawsIt) {
   TempFiles.Adopt(Pdf);
   constexpr int Ppi = 150;
   const std::string Png = TempFiles.Path(Token);
-  RunCommand("pdftoppm -r " + std::to_string(Ppi) + " -f 1 -l 1 -gray -png '" + Pdf + "' '" + Png + "'");
+  RunCommand("pdftoppm -r " + std::to_string(Ppi) + " -f 1 -l 1 -gray -png '" + Pdf + "' '" + Png + "' 2>/dev/null");
   const QImage Sheet(QString::fromStdString(Png + "-1.png"));
   std::remove((Png + "-1.png").c_str());
   ASSERT_FALSE(Sheet.isNull());
