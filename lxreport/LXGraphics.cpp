@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 
 #include "lxreport/LXExport.h"
 #include "lxreport/LXPrntr.h"
@@ -13,24 +15,7 @@
 
 // ---- Pictures from blobs
 
-namespace {
-// A header may claim any size; a picture is decoded only up to this many pixels (100 MB).
-constexpr int64_t MaxBlobPicturePixels = 25'000'000;
-
-void CheckPictureSize(int64_t W, int64_t H) {
-  if (W < 0) W = -W;
-  if (H < 0) H = -H;
-  if (W * H > MaxBlobPicturePixels) throw EInvalidGraphic(SUnknownPictureFormat);
-}
-
-int32_t LittleEndian32(const std::string& B, size_t At) {
-  uint32_t V = 0;
-  for (size_t I = 0; I < 4; ++I) V |= uint32_t(static_cast<unsigned char>(B[At + I])) << (8 * I);
-  return static_cast<int32_t>(V);
-}
-}  // namespace
-
-void LXLoadBlobPicture(TPicture& Picture, const std::string& Bytes) {
+void LXLoadBlobPicture(TPicture& Picture, const std::string& Bytes, int DrawWidth, int DrawHeight) {
   if (Bytes.empty()) {
     Picture.SetGraphic(nullptr);
     return;
@@ -39,28 +24,21 @@ void LXLoadBlobPicture(TPicture& Picture, const std::string& Bytes) {
   TMemoryStream S;
   S.WriteBuffer(Bytes.data(), static_cast<int64_t>(Bytes.size()));
   S.SetPosition(0);
-  if (Starts("BM")) {
-    // Width and height of the info header (a core header's are 16-bit, always within bounds).
-    if (Bytes.size() >= 26 && LittleEndian32(Bytes, 14) >= 40)
-      CheckPictureSize(LittleEndian32(Bytes, 18), LittleEndian32(Bytes, 22));
-    auto B = std::make_unique<TBitmap>();
-    B->LoadFromStream(S);
-    B->CheckDecodes();
-    Picture.SetGraphic(std::move(B));
-  } else if (Starts("\xFF\xD8\xFF")) {
-    auto J = std::make_unique<TJPEGImage>();
-    J->LoadFromStream(S);
-    CheckPictureSize(J->Width(), J->Height());
-    J->CheckDecodes();  // decoded here (into the picture cache), so a damaged image fails now rather than drawing blank
-    Picture.SetGraphic(std::move(J));
-  } else {
-    throw EInvalidGraphic(SUnknownPictureFormat);
-  }
+  std::unique_ptr<TGraphic> G;
+  if (Starts("BM")) G = std::make_unique<TBitmap>();
+  else if (Starts("\xFF\xD8\xFF")) G = std::make_unique<TJPEGImage>();
+  else throw EInvalidGraphic(SUnknownPictureFormat);
+  // Loading checks the headers against the picture budget (a JPEG larger than it loads, to be
+  // decoded reduced); decoding at the size drawn here puts in the picture cache what the drawing
+  // takes, so a damaged picture fails now rather than drawing blank.
+  G->LoadFromStream(S);
+  G->CheckDecodes(DrawWidth, DrawHeight);
+  Picture.SetGraphic(std::move(G));
 }
 
-void LXLoadFieldPicture(TPicture& Picture, const TField* Field) {
+void LXLoadFieldPicture(TPicture& Picture, const TField* Field, int DrawWidth, int DrawHeight) {
   try {
-    LXLoadBlobPicture(Picture, Field->IsNull() ? std::string() : Field->AsString());
+    LXLoadBlobPicture(Picture, Field->IsNull() ? std::string() : Field->AsString(), DrawWidth, DrawHeight);
   } catch (const EInvalidGraphic&) {
     Picture.SetGraphic(nullptr);
     throw;
@@ -411,8 +389,9 @@ void TLXCustomDBImage::PrintPicture(int32_t X, int32_t Y) {
   C.Brush().SetStyle(bsSolid);
   if (HasBlobField()) {
     TPicture Picture;
-    LXLoadFieldPicture(Picture, Field());
-    TRect Box = DeviceBox(*P, *Size(), X, Y);
+    const TRect Box = DeviceBox(*P, *Size(), X, Y);
+    if (Stretch()) LXLoadFieldPicture(Picture, Field(), std::abs(Box.Right - Box.Left), std::abs(Box.Bottom - Box.Top));
+    else LXLoadFieldPicture(Picture, Field());
     // An empty picture has no proportions: Stretch fills the box, otherwise nothing is drawn.
     if (Picture.Empty()) {
       if (Stretch()) C.FillRect(Box);

@@ -21,13 +21,15 @@ enum TFitMode { fmProportional, fmKeepWidth, fmKeepHeight, fmInsideProp };
 DEFINE_ENUM_INFO(TFitMode, "fmProportional", "fmKeepWidth", "fmKeepHeight", "fmInsideProp")
 
 // Loads a picture from a blob's bytes: a BMP ("BM") or a JPEG (FF D8 FF), told apart by their
-// first bytes; no bytes give an empty picture. Anything else, or a file of either kind that
-// cannot be decoded, raises EInvalidGraphic.
-void LXLoadBlobPicture(TPicture& Picture, const std::string& Bytes);
+// first bytes; no bytes give an empty picture. Anything else, a file of either kind that cannot be
+// decoded (checked at the size it is drawn, DrawWidth x DrawHeight device pixels, 0 for its natural
+// size), or one that passes the picture budget (platform/graphics/PictureBudget.h; a JPEG only when
+// even an eighth of it does), raises EInvalidGraphic.
+void LXLoadBlobPicture(TPicture& Picture, const std::string& Bytes, int DrawWidth = 0, int DrawHeight = 0);
 // The field's picture; a blob the picture classes do not take, or whose picture does not decode,
 // raises EInvalidGraphic into the run (the picture left empty): a damaged picture never prints as
 // a blank.
-void LXLoadFieldPicture(TPicture& Picture, const TField* Field);
+void LXLoadFieldPicture(TPicture& Picture, const TField* Field, int DrawWidth = 0, int DrawHeight = 0);
 
 // The name the PDF document filter gives itself: rules, PDF shapes and graphic images hand
 // themselves only to it.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include "lxreport/LXError.h"
 #include "lxreport/LXGraphics.h"
@@ -18,6 +19,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/FontEngine.h"
 #include "platform/graphics/Picture.h"
+#include "platform/graphics/PictureBudget.h"
 #include "platform/rtl/RtlConsts.h"
 #include "platform/rtl/Win1252.h"
 
@@ -225,7 +227,11 @@ void TLXPDFDocumentFilter::AcceptGraphic(long double X, long double Y, TLXPrinta
                                 : FitPictureInside(Picture.Width(), Picture.Height(), W, H);
     Box = Rect(Fit.DX, Fit.DY, Fit.DX + Fit.W, Fit.DY + Fit.H);
   }
-  TBitmap Bitmap(Picture.Width(), Picture.Height());
+  // A picture larger than the picture budget travels at the pixels it decodes to (a JPEG reduced).
+  int PW = Picture.Width(), PH = Picture.Height();
+  if (int64_t(PW) * PH > picturebudget::MaxPixels)
+    if (const std::shared_ptr<const TBitmap> Pixels = Picture.Graphic()->DecodedPixels()) PW = Pixels->Width(), PH = Pixels->Height();
+  TBitmap Bitmap(PW, PH);
   if (GrImage && GrImage->ClipImage() && !GrImage->Stretch()) {
     // Unscaled, cut to the box.
     Bitmap.SetSize(Box.Right - Box.Left, Box.Bottom - Box.Top);

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/classes/ByteReader.h"
 #include "platform/graphics/EmfDib.h"
@@ -29,12 +30,14 @@ struct TBitmap::TSource {
   size_t Bits = 0;  // where the pixels start in Body
   TLazyPixels Pixels;
 
-  std::shared_ptr<const TBitmap> Get(int64_t Bytes) const {
-    return Pixels.Get(Bytes, [this] {
+  // The pixels reduced by Reduction, as they are decoded.
+  std::shared_ptr<const TBitmap> Get(int64_t Width, int64_t Height, int Reduction) const {
+    const int64_t Bytes = ((Width + Reduction - 1) / Reduction) * ((Height + Reduction - 1) / Reduction) * 4;
+    return Pixels.Get(picturebudget::DetailOf(Reduction), Bytes, [this](int Detail) {
       TByteReader R(Body.data(), Body.size());
       const size_t At = std::min(Bits, Body.size());
       try {
-        TDibImage Img = DecodeDib(R.Slice(0, At), R.Slice(At, Body.size() - At));
+        TDibImage Img = DecodeDib(R.Slice(0, At), R.Slice(At, Body.size() - At), picturebudget::ReductionOf(Detail));
         return TBitmap::FromPixels(Img.Width, Img.Height, std::move(Img.Pixels));
       } catch (const EReadError&) {
         throw EInvalidGraphic(SInvalidBitmap);
@@ -104,7 +107,7 @@ void TBitmap::OwnPixels() const {
   if (!FSource) return;
   std::shared_ptr<const TBitmap> P;
   try {
-    P = FSource->Get(int64_t(FWidth) * FHeight * 4);
+    P = FSource->Get(FWidth, FHeight, 1);
   } catch (const EInvalidGraphic&) {
     // Pixels that do not decode are white here; a report run asks CheckDecodes and stops first.
   }
@@ -115,18 +118,16 @@ void TBitmap::OwnPixels() const {
   FSource.reset();
 }
 
-void TBitmap::CheckDecodes() const {
-  if (FSource && !FSource->Pixels.Decoded()) (void)DecodedPixels();
-}
+const TLazyPixels* TBitmap::LazyPixels() const { return FSource ? &FSource->Pixels : nullptr; }
 
 TDibView TBitmap::Dib() const {
   OwnPixels();
   return TDibView{FWidth, FHeight, FPixels.data()};
 }
 
-std::shared_ptr<const TBitmap> TBitmap::DecodedPixels(int, int) const {
+std::shared_ptr<const TBitmap> TBitmap::DecodedPixels(int Width, int Height) const {
   if (!FSource) return nullptr;
-  return FSource->Get(int64_t(FWidth) * FHeight * 4);
+  return FSource->Get(FWidth, FHeight, picturebudget::ReductionFor(FWidth, FHeight, Width, Height));
 }
 
 TBitmap::~TBitmap() { FreeCanvas(); }
@@ -191,7 +192,7 @@ void TBitmap::Draw(TCanvas& Canvas, const TRect& R) {
   if (FSource) {
     std::shared_ptr<const TBitmap> P;
     try {
-      P = DecodedPixels();
+      P = DecodedPixels(std::abs(R.Width()), std::abs(R.Height()));
     } catch (const EInvalidGraphic&) {
       return;  // the devices of a run ask CheckDecodes first
     }

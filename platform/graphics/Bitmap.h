@@ -47,9 +47,9 @@ public:
   TDibView Dib() const;
 
   void Draw(TCanvas& Canvas, const TRect& R) override;
-  // A bitmap loaded from a BMP: its pixels through the picture cache; null for any other.
+  // A bitmap loaded from a BMP: its pixels through the picture cache, reduced by halves as far as
+  // they still cover Width x Height; null for any other.
   std::shared_ptr<const TBitmap> DecodedPixels(int Width = 0, int Height = 0) const override;
-  void CheckDecodes() const override;
   // Reads a BMP file ("BM", then the header's byte count); raises EInvalidGraphic for bytes whose
   // headers are not a bitmap's and naming the size of one that passes the picture budget.
   void LoadFromStream(TStream& Stream) override;
@@ -58,6 +58,9 @@ public:
   std::unique_ptr<TGraphic> Clone() const override { return std::make_unique<TBitmap>(*this); }
   const char* ClassName() const override { return "TBitmap"; }
   void Assign(const TBitmap& B) { *this = B; }
+
+protected:
+  const TLazyPixels* LazyPixels() const override;
 
 private:
   void FreeCanvas();

@@ -99,6 +99,16 @@ struct TDibView {
   int Width = 0, Height = 0;
   const uint32_t* Pixels = nullptr;
   bool HasAlpha = false;  // blend by the alpha byte (icons); otherwise it is ignored
+  // With HasAlpha: drawn as the picture blended over white (a picture made a bitmap covers what lies
+  // under it), whatever the raster operation.
+  bool OverWhite = false;
+  // A metafile's bitmap as its record carries it (BITMAPINFO, then the bits, any depth or
+  // compression), for a device that keeps such bitmaps as they are (KeepsPackedDibs); Pixels is
+  // null then and Width x Height the bitmap's size.
+  const uint8_t* PackedInfo = nullptr;
+  size_t PackedInfoSize = 0;
+  const uint8_t* PackedBits = nullptr;
+  size_t PackedBitsSize = 0;
 };
 
 // A clip region in device units: a union of rectangles.
@@ -119,6 +129,9 @@ public:
   // stretches; the call log can be told otherwise.
   virtual int BitsPerPixel() const { return 32; }
   virtual bool CanStretchBlt() const { return true; }
+  // Whether StretchDIBits takes a metafile's bitmap packed, as its record carries it (a recorder
+  // writes it so; a device that draws takes pixels).
+  virtual bool KeepsPackedDibs() const { return false; }
 
   // State. Objects are passed by value: a backend creates, selects and deletes
   // whatever handles it needs.

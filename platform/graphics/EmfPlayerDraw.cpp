@@ -153,15 +153,8 @@ void TEmfPlayer::Blt(const TByteReader& R, const TRect& Dest, const TRect& Src, 
     FDc.StretchDIBits(Dest, Src, TDibView{}, Rop);
     return;
   }
-  TDibImage Img = DecodeDib(R.Slice(OffBmi, CbBmi), R.Slice(OffBits, CbBits));
-  TRect S = Src;
   // StretchDIBits counts a bottom-up DIB's source rectangle from its lower-left corner.
-  if (BottomUpSource && R.I32(OffBmi + 8) > 0) {
-    int H = S.Height();
-    S.Top = Img.Height - S.Top - H;
-    S.Bottom = S.Top + H;
-  }
-  FDc.StretchDIBits(Dest, S, Img.View(), Rop);
+  StretchDibRecord(FDc, Dest, Src, R.Slice(OffBmi, CbBmi), R.Slice(OffBits, CbBits), Rop, BottomUpSource);
 }
 
 PLAY(BitBlt) {

@@ -67,6 +67,7 @@ public:
   TSize TextExtent(const std::u16string& Text) const override;
   TTextMetric TextMetrics() const override;
   void StretchDIBits(const TRect& Dest, const TRect& Src, const TDibView& Dib, uint32_t Rop) override;
+  bool KeepsPackedDibs() const override { return true; }
   void BeginPath() override;
   void EndPath() override;
   void CloseFigure() override;
@@ -118,6 +119,7 @@ private:
   void Release(uint32_t Old);
   void Touch(double X, double Y);
   void TouchRect(const TRect& R, int Grow = 0);
+  void StretchPackedDIB(const TRect& Dest, const TRect& Src, const TDibView& Dib, uint32_t Rop);
   void Poly(uint32_t Type16, uint32_t Type32, const std::vector<TPoint>& Points);
   void PatternBrush(uint32_t Handle, const TBrushPattern& Pattern);
   TRect PointsBounds(const std::vector<TPoint>& Points) const;

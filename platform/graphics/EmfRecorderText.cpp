@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/classes/ByteReader.h"
 #include "platform/graphics/EmfRecorder.h"
 #include "platform/graphics/EmfRecords.h"
 #include "platform/graphics/Metafile.h"
@@ -54,8 +55,46 @@ void TEmfRecorderDC::ExtTextOut(int X, int Y, uint32_t Options, const TRect* R, 
   End();
 }
 
+// A packed DIB goes in as it came, with the part drawn as the record's source (counted from the
+// lower-left corner of a bottom-up bitmap); its size is its bytes', never what it declares.
+void TEmfRecorderDC::StretchPackedDIB(const TRect& Dest, const TRect& Src, const TDibView& Dib, uint32_t Rop) {
+  TouchRect(Dest);
+  const TByteReader Info(Dib.PackedInfo, Dib.PackedInfoSize);
+  const bool BottomUp = Info.Has(0, 12) && (Info.U32(0) == 12 ? Info.I16(6) > 0 : Info.Has(0, 16) && Info.I32(8) > 0);
+  const int SrcTop = BottomUp ? Dib.Height - Src.Bottom : Src.Top;
+  const uint32_t InfoSize = static_cast<uint32_t>((Dib.PackedInfoSize + 3) & ~size_t{3});
+  const uint32_t BitsSize = static_cast<uint32_t>((Dib.PackedBitsSize + 3) & ~size_t{3});
+  const uint32_t OffBmi = 80, OffBits = OffBmi + InfoSize;
+  Begin(static_cast<uint32_t>(TEmr::StretchDIBits));
+  RectL(Rect(std::min(Dest.Left, Dest.Right), std::min(Dest.Top, Dest.Bottom), std::max(Dest.Left, Dest.Right) - 1,
+             std::max(Dest.Top, Dest.Bottom) - 1));
+  I32(Dest.Left);
+  I32(Dest.Top);
+  I32(Src.Left);
+  I32(SrcTop);
+  I32(Src.Width());
+  I32(Src.Height());
+  U32(OffBmi);
+  U32(static_cast<uint32_t>(Dib.PackedInfoSize));
+  U32(OffBits);
+  U32(static_cast<uint32_t>(Dib.PackedBitsSize));
+  U32(0);  // DIB_RGB_COLORS
+  U32(Rop);
+  I32(Dest.Width());
+  I32(Dest.Height());
+  uint8_t* P = Append(InfoSize + BitsSize);
+  std::fill_n(P, InfoSize + BitsSize, uint8_t{0});
+  std::copy_n(Dib.PackedInfo, Dib.PackedInfoSize, P);
+  std::copy_n(Dib.PackedBits, Dib.PackedBitsSize, P + InfoSize);
+  End();
+}
+
 // The DIB goes in as a 24-bit bottom-up BITMAPINFO; only the part drawn is kept.
 void TEmfRecorderDC::StretchDIBits(const TRect& Dest, const TRect& Src, const TDibView& Dib, uint32_t Rop) {
+  if (Dib.PackedInfo && Rop != BLACKNESS && Rop != WHITENESS && Rop != PATCOPY) {
+    StretchPackedDIB(Dest, Src, Dib, Rop);
+    return;
+  }
   TRect S = IntersectRect(NormalizedRect(Src), Rect(0, 0, Dib.Width, Dib.Height));
   bool NoSource = Rop == BLACKNESS || Rop == WHITENESS || Rop == PATCOPY;
   if (!NoSource && (S.IsEmpty() || !Dib.Pixels)) return;

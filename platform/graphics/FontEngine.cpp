@@ -9,12 +9,14 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bitset>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <set>
 #include <tuple>
+#include <vector>
 
 #include "platform/graphics/FontFaces.h"
 #include "platform/graphics/GraphicsConsts.h"
@@ -32,17 +34,35 @@ struct TFaceKey {
   bool operator<(const TFaceKey& B) const { return Tie() < B.Tie(); }
 };
 
+// What a face draws of one block of 256 characters of the first plane, as FaceRuns splits text:
+// the characters it draws itself (QtSupport::DrawnByOwnFace), those of them drawn unshaped, and
+// the advance of each (scaled to the font's width) when any is.
+struct TCharBlock {
+  std::bitset<256> Own, Plain;
+  std::vector<double> Advance;
+};
+
 // What measuring one logical font needs, found once per font: its em, metrics and width scale,
-// and the advance of every character below 256 (the Latin text of reports), so that measuring
-// such a line is a walk over a table instead of a round through Qt. Plain values only: a
-// thread's last face may outlive the Qt application.
+// and for each block of characters that text used, what the face draws of it, so that measuring
+// a line the face draws unshaped is a walk over tables instead of a round through Qt. Plain values
+// only: a thread's last face may outlive the Qt application.
 struct TMeasureFace {
   bool Valid = false;  // the face could be loaded
   double Em = 0;
   double WidthScale = 1;  // a font of a given average width is measured wider or narrower
   TTextMetric Metric;
-  bool Latin1Ready = false;
-  std::array<double, 256> Latin1{};
+  bool Latin1Plain = false;  // the first block is all Plain: Latin-1 text needs no look at it
+  // Made on first use by any thread; never changed after.
+  mutable std::array<std::atomic<const TCharBlock*>, 256> Blocks{};
+  TMeasureFace() = default;
+  TMeasureFace(const TMeasureFace&) = delete;
+  TMeasureFace& operator=(const TMeasureFace&) = delete;
+  ~TMeasureFace() {
+    for (auto& B : Blocks) delete B.load();
+  }
+  const TCharBlock& Block(const TLogFont& Font, char16_t C) const;
+  // The advance of a Plain character (its block made).
+  double Advance(char16_t C) const { return Blocks[C >> 8].load(std::memory_order_acquire)->Advance[C & 0xFF]; }
 };
 
 struct TMeasureKey {
@@ -62,6 +82,7 @@ struct TMeasureKey {
 // foreground): each thread keeps its own.
 struct TThreadFaces {
   std::map<TFaceKey, QRawFont> Raw;
+  QtSupport::TShapeCache Shapes;  // their glyph runs hold the thread's faces
   // Most calls measure in the font of the call before.
   TMeasureKey LastKey;
   std::shared_ptr<const TMeasureFace> LastFace;
@@ -182,6 +203,35 @@ bool AllLatin1(const std::u16string& Text) {
 
 // The advances are the ones Advances finds for the characters in a line: each character's own
 // glyph and design advance, scaled to the font's width.
+const TCharBlock& TMeasureFace::Block(const TLogFont& Font, char16_t C) const {
+  std::atomic<const TCharBlock*>& Slot = Blocks[C >> 8];
+  if (const TCharBlock* Made = Slot.load(std::memory_order_acquire)) return *Made;
+  auto B = std::make_unique<TCharBlock>();
+  const QRawFont R = QtSupport::RawFont(Font, Em);
+  QString All(256, Qt::Uninitialized);
+  const char16_t First = C & 0xFF00;
+  for (int K = 0; K < 256; ++K) {
+    const auto Ch = static_cast<char16_t>(First + K);
+    All[K] = QChar(Ch);
+    B->Own[K] = QtSupport::DrawnByOwnFace(R, Ch);
+    B->Plain[K] = B->Own[K] && QtSupport::DrawnUnshaped(Ch);
+  }
+  if (B->Plain.any()) {
+    // One glyph a unit: a block of the first plane holds no surrogate pair.
+    const QList<quint32> Glyphs = R.glyphIndexesForString(All);
+    const QList<QPointF> Adv = R.advancesForGlyphIndexes(Glyphs, QRawFont::UseDesignMetrics);
+    if (Adv.size() == 256) {
+      B->Advance.resize(256);
+      for (int K = 0; K < 256; ++K) B->Advance[K] = Adv[K].x() * WidthScale;
+    } else {
+      B->Plain.reset();
+    }
+  }
+  const TCharBlock* Expected = nullptr;
+  if (Slot.compare_exchange_strong(Expected, B.get(), std::memory_order_acq_rel)) return *B.release();
+  return *Expected;  // another thread made it first
+}
+
 std::shared_ptr<const TMeasureFace> MakeMeasureFace(const TLogFont& Font) {
   auto F = std::make_shared<TMeasureFace>();
   F->Em = FontEngine::EmHeight(Font);
@@ -201,20 +251,29 @@ std::shared_ptr<const TMeasureFace> MakeMeasureFace(const TLogFont& Font) {
   M.MaxCharWidth = static_cast<int>(std::lround(R.maxCharWidth() * WidthScale));
   M.Weight = Font.Weight;
   M.Italic = Font.Italic;
-  QString All(256, Qt::Uninitialized);
-  for (int C = 0; C < 256; ++C) All[C] = QChar(C);
-  const QList<quint32> Glyphs = R.glyphIndexesForString(All);
-  QList<QPointF> Adv = R.advancesForGlyphIndexes(Glyphs, QRawFont::UseDesignMetrics);
-  // The table serves only a face that has every printable character of it: another's are drawn
-  // from a fallback face, and measured there.
-  bool Whole = Glyphs.size() == 256;
-  for (int C = 0x20; Whole && C < 256; ++C)
-    if ((C < 0x7F || C >= 0xA0) && Glyphs[C] == 0) Whole = false;
-  if (Whole && Adv.size() == 256) {
-    for (int C = 0; C < 256; ++C) F->Latin1[C] = Adv[C].x() * WidthScale;
-    F->Latin1Ready = true;
-  }
+  F->Latin1Plain = F->Block(Font, 0).Plain.all();
   return F;
+}
+
+// Whether the face draws every unit of Text itself; Shaped, whether it draws any of them shaped.
+bool DrawsAll(const TMeasureFace& Face, const TLogFont& Font, const std::u16string& Text, bool& Shaped) {
+  Shaped = false;
+  if (!Face.Valid) return false;
+  if (Face.Latin1Plain && AllLatin1(Text)) return true;
+  const TCharBlock* B = nullptr;
+  int Seen = -1;  // text keeps to a few blocks: one look-up a change of block
+  for (char16_t C : Text) {
+    if (C >> 8 != Seen) B = &Face.Block(Font, C), Seen = C >> 8;
+    if (!B->Own[C & 0xFF]) return false;
+    Shaped = Shaped || !B->Plain[C & 0xFF];
+  }
+  return true;
+}
+
+// Whether the face draws every unit of Text unshaped: then the blocks measure it.
+bool AllPlain(const TMeasureFace& Face, const TLogFont& Font, const std::u16string& Text) {
+  bool Shaped = false;
+  return DrawsAll(Face, Font, Text, Shaped) && !Shaped;
 }
 
 // The measuring face of a font; the reference holds until the thread's next call.
@@ -256,11 +315,14 @@ void InitializeGraphics() {
 void FinalizeGraphics() {
   Initialized = false;
   std::vector<std::map<TFaceKey, QRawFont>> Raw;  // released after the lock
+  std::vector<QtSupport::TShapeCache> Shapes;
   TShared& S = Shared();
   QMutexLocker L(&S.Lock);
   for (TThreadFaces* Faces : S.Threads) {
     Raw.push_back(std::move(Faces->Raw));
     Faces->Raw.clear();
+    Shapes.push_back(std::move(Faces->Shapes));
+    Faces->Shapes = {};
     Faces->LastFace.reset();
   }
   S.CellRatios.clear();
@@ -293,10 +355,12 @@ QRawFont QtSupport::RawFace(const std::string& Family, const TLogFont& Font, dou
   return Raw.emplace(Key, MakeRaw(Key.Family, Key.Weight, Key.Italic, PixelEm)).first->second;
 }
 
+QtSupport::TShapeCache& QtSupport::ThreadShapes() { return ThreadFaces().Shapes; }
+
 size_t QtSupport::CachedRawFonts() {
   QMutexLocker L(&Shared().Lock);
   size_t N = 0;
-  for (const TThreadFaces* Faces : Shared().Threads) N += Faces->Raw.size();
+  for (const TThreadFaces* Faces : Shared().Threads) N += Faces->Raw.size() + Faces->Shapes.Runs.size();
   return N;
 }
 
@@ -349,8 +413,8 @@ std::vector<double> FontEngine::Advances(const TLogFont& Font, const std::u16str
   if (Text.empty()) return Out;
   const TMeasureFace& Face = MeasureFace(Font);
   if (!Face.Valid) return Out;
-  if (Face.Latin1Ready && AllLatin1(Text)) {
-    for (size_t I = 0; I < Text.size(); ++I) Out[I] = Face.Latin1[Text[I]];
+  if (AllPlain(Face, Font, Text)) {
+    for (size_t I = 0; I < Text.size(); ++I) Out[I] = Face.Advance(Text[I]);
     return Out;
   }
   // Each run in the face that draws it; a shaped run as wide as drawn, shared among its
@@ -370,17 +434,16 @@ std::vector<double> FontEngine::Advances(const TLogFont& Font, const std::u16str
       if ((Text[I] & 0xFC00) == 0xD800 && I + 1 < Run.End) ++I;
     }
     if (Run.Complex && Sum > 0) {
-      const double Shaped = QtSupport::ShapeRun(Run, Font, Text).Width * Face.Em / QtSupport::ShapeEm * Face.WidthScale;
-      for (size_t I = Run.Begin; I < Run.End; ++I) Out[I] *= Shaped / Sum;
+      const QtSupport::TShapedRun Shaped = QtSupport::ShapeRun(Run, Font, Text);
+      const double Width = Shaped.Width * Face.Em / Shaped.Em * Face.WidthScale;
+      for (size_t I = Run.Begin; I < Run.End; ++I) Out[I] *= Width / Sum;
     }
   }
   return Out;
 }
 
-bool QtSupport::OwnFaceHasLatin1(const TLogFont& Font, const std::u16string& Text) {
-  if (!AllLatin1(Text)) return false;
-  const TMeasureFace& Face = MeasureFace(Font);
-  return Face.Valid && Face.Latin1Ready;
+bool QtSupport::OwnFaceDrawsAll(const TLogFont& Font, const std::u16string& Text, bool& Shaped) {
+  return DrawsAll(MeasureFace(Font), Font, Text, Shaped);
 }
 
 TTextMetric FontEngine::Metrics(const TLogFont& Font) { return MeasureFace(Font).Metric; }
@@ -403,7 +466,7 @@ std::vector<int> FontEngine::IntAdvances(const TLogFont& Font, const std::u16str
   std::vector<int> Out(Text.size());
   if (Text.empty()) return Out;
   const TMeasureFace& Face = MeasureFace(Font);
-  const bool FromTable = Face.Valid && Face.Latin1Ready && AllLatin1(Text);
+  const bool FromTable = AllPlain(Face, Font, Text);
   // The same sums as over JustifiedAdvances, without making its vectors.
   std::vector<double> A = FromTable ? std::vector<double>{} : JustifiedAdvances(Font, Text, JustExtra, JustCount);
   double Sum = 0;
@@ -412,7 +475,7 @@ std::vector<int> FontEngine::IntAdvances(const TLogFont& Font, const std::u16str
   for (size_t I = 0; I < Text.size(); ++I) {
     double Advance;
     if (FromTable) {
-      Advance = Face.Latin1[Text[I]];
+      Advance = Face.Advance(Text[I]);
       if (JustCount > 0 && Text[I] == u' ') {
         Advance += JustExtra / JustCount + (BreakIndex < (JustExtra % JustCount) ? 1 : 0);
         ++BreakIndex;
@@ -431,7 +494,7 @@ std::vector<int> FontEngine::IntAdvances(const TLogFont& Font, const std::u16str
 int FontEngine::TextWidth(const TLogFont& Font, const std::u16string& Text, int JustExtra, int JustCount) {
   if (Text.empty()) return 0;
   const TMeasureFace& Face = MeasureFace(Font);
-  if (!Face.Valid || !Face.Latin1Ready || !AllLatin1(Text)) {
+  if (!AllPlain(Face, Font, Text)) {
     int W = 0;
     for (int A : IntAdvances(Font, Text, JustExtra, JustCount)) W += A;
     return W;
@@ -440,7 +503,7 @@ int FontEngine::TextWidth(const TLogFont& Font, const std::u16string& Text, int 
   double Sum = 0;
   int BreakIndex = 0;
   for (char16_t C : Text) {
-    double Advance = Face.Latin1[C];
+    double Advance = Face.Advance(C);
     if (JustCount > 0 && C == u' ') {
       Advance += JustExtra / JustCount + (BreakIndex < (JustExtra % JustCount) ? 1 : 0);
       ++BreakIndex;

@@ -6,7 +6,13 @@
 #include <QTextLayout>
 #include <QTextOption>
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/graphics/Bidi.h"
@@ -16,6 +22,11 @@
 namespace QtSupport {
 namespace {
 constexpr double kProbeEm = 64;  // the size faces are asked at whether they have a character
+// The shaper places glyphs in 26.6 fixed point, which ends at 2^25 pixels: at ShapeEm a run of more
+// than this many units' worth of em pixels could reach it (8 ems a unit).
+constexpr double kShapeReach = 4194304;
+constexpr size_t kShapeCacheUnits = size_t(1) << 20;  // the texts a thread's shaped runs keep, at most
+constexpr size_t kShapeCachedRun = size_t(1) << 14;   // a longer run is shaped every time
 
 char32_t CodePointAt(const std::u16string& T, size_t I, size_t& Units) {
   const char16_t U = T[I];
@@ -84,16 +95,38 @@ QFont FaceFont(const std::string& Family, const TLogFont& Font, double Px) {
 // printing in another) picks the same. Made once and never freed, as FontEngine's shared state.
 struct TFallbacks {
   QMutex Lock;
-  std::map<std::pair<std::string, char32_t>, std::string> Found;
+  // Families by number (0: none looked up yet), so that a choice takes two bytes.
+  std::vector<std::string> Names{std::string()};
+  std::unordered_map<std::string, uint16_t> Numbers;
+  // The face of each character a family lacks, by the family's number and blocks of 256 code
+  // points, made as characters are looked up: a text of every character there is keeps every
+  // choice, in some 512 bytes a block. Beyond a bound (a damaged file's many faces) they go.
+  std::unordered_map<uint32_t, std::unique_ptr<std::array<uint16_t, 256>>> Blocks;
+  std::unordered_map<uint16_t, int> Kinds;  // a family's kind, once found
   // Faces the search loaded, used under the lock only; FinalizeGraphics frees them.
-  std::map<std::string, QRawFont> Probes;
+  struct TProbe {
+    QRawFont Raw;
+    bool Real = false;
+  };
+  std::map<std::string, TProbe> Probes;
   std::vector<FontEngine::TFontFamily> Families;  // by name
   bool Listed = false;
 };
+constexpr size_t kMaxFallbackBlocks = 32768;
 
 TFallbacks& Fallbacks() {
   static TFallbacks* const F = new TFallbacks;
   return *F;
+}
+
+// The number of a family (under the lock); 0 when the table of names is full.
+uint16_t NumberOf(TFallbacks& Fb, const std::string& Family) {
+  if (auto It = Fb.Numbers.find(Family); It != Fb.Numbers.end()) return It->second;
+  if (Fb.Names.size() > 0xFFFF) return 0;
+  const auto N = static_cast<uint16_t>(Fb.Names.size());
+  Fb.Names.push_back(Family);
+  Fb.Numbers.emplace(Family, N);
+  return N;
 }
 
 // A face that has C, for a text in the family Own that lacks it: the first installed family (by
@@ -101,90 +134,165 @@ TFallbacks& Fallbacks() {
 // decorative faces last; else Own (which draws its missing-glyph box). Qt's own fallback search
 // is not asked: it keeps font configuration patterns it never frees, and it finds nothing for a
 // script whose languages no face covers whole, where a face with some of their letters still
-// beats a box.
-std::string FallbackFamily(const std::string& Own, char32_t C) {
-  TFallbacks& Fb = Fallbacks();
-  QMutexLocker L(&Fb.Lock);
-  const auto Key = std::make_pair(Own, C);
-  if (auto It = Fb.Found.find(Key); It != Fb.Found.end()) return It->second;
+// beats a box. Under the lock.
+std::string SearchFallback(TFallbacks& Fb, const std::string& Own, uint16_t OwnNumber, char32_t C) {
   if (!Fb.Listed) {
     Fb.Families = FontEngine::InstalledFamilies();
     std::sort(Fb.Families.begin(), Fb.Families.end(),
               [](const FontEngine::TFontFamily& A, const FontEngine::TFontFamily& B) { return A.Name < B.Name; });
     Fb.Listed = true;
   }
-  int Kind = 0;
-  for (const FontEngine::TFontFamily& F : Fb.Families)
-    if (F.Name == Own) Kind = F.Family;
+  auto KindIt = Fb.Kinds.find(OwnNumber);
+  if (KindIt == Fb.Kinds.end() || OwnNumber == 0) {
+    int Kind = 0;
+    for (const FontEngine::TFontFamily& F : Fb.Families)
+      if (F.Name == Own) Kind = F.Family;
+    KindIt = Fb.Kinds.insert_or_assign(OwnNumber, Kind).first;
+  }
+  const int Kind = KindIt->second;
   auto Has = [&](const std::string& Family) {
     auto It = Fb.Probes.find(Family);
     if (It == Fb.Probes.end()) {
       QFont F(QString::fromStdString(Family));
       F.setPixelSize(static_cast<int>(kProbeEm));
       F.setStyleStrategy(QFont::StyleStrategy(QFont::ForceOutline | QFont::NoFontMerging));
-      It = Fb.Probes.emplace(Family, QRawFont::fromFont(F)).first;
+      TFallbacks::TProbe P;
+      P.Raw = QRawFont::fromFont(F);
+      P.Real = RealFace(P.Raw);
+      It = Fb.Probes.emplace(Family, std::move(P)).first;
     }
-    return RealFace(It->second) && It->second.supportsCharacter(C);
+    return It->second.Real && It->second.Raw.supportsCharacter(C);
   };
-  std::string Face = Own;
-  bool Found = false;
-  for (int Pass = 0; Pass < 3 && !Found; ++Pass)
+  for (int Pass = 0; Pass < 3; ++Pass)
     for (const FontEngine::TFontFamily& F : Fb.Families) {
       const bool Symbol = F.Family >= 4;
       const bool InPass = Pass == 0 ? F.Family == Kind && !Symbol : Pass == 1 ? F.Family != Kind && !Symbol : Symbol;
-      if (InPass && F.Name != Own && !QFontDatabase::isPrivateFamily(QString::fromStdString(F.Name)) && Has(F.Name)) {
-        Face = F.Name;
-        Found = true;
-        break;
-      }
+      if (InPass && F.Name != Own && !QFontDatabase::isPrivateFamily(QString::fromStdString(F.Name)) && Has(F.Name))
+        return F.Name;
     }
-  if (Fb.Found.size() >= 65536) Fb.Found.clear();  // a text of every character there is
-  Fb.Found.emplace(Key, Face);
-  return Face;
+  return Own;
+}
+
+// The number of the face that draws C in a text of the family numbered OwnNumber (Own), found once.
+uint16_t FallbackFace(const std::string& Own, uint16_t OwnNumber, char32_t C) {
+  TFallbacks& Fb = Fallbacks();
+  QMutexLocker L(&Fb.Lock);
+  uint16_t* Slot = nullptr;
+  if (OwnNumber) {
+    const uint32_t Key = (static_cast<uint32_t>(OwnNumber) << 13) | (C >> 8);
+    auto It = Fb.Blocks.find(Key);
+    if (It == Fb.Blocks.end()) {
+      if (Fb.Blocks.size() >= kMaxFallbackBlocks) Fb.Blocks.clear();
+      It = Fb.Blocks.emplace(Key, std::make_unique<std::array<uint16_t, 256>>()).first;
+    }
+    Slot = &(*It->second)[C & 0xFF];
+    if (*Slot) return *Slot;
+  }
+  const std::string Face = SearchFallback(Fb, Own, OwnNumber, C);
+  uint16_t Number = Face == Own ? OwnNumber : NumberOf(Fb, Face);
+  if (!Number) Number = OwnNumber;  // no number left for the face: the own face's box
+  if (Slot) *Slot = Number;
+  return Number;
 }
 }  // namespace
 
+bool DrawnByOwnFace(const QRawFont& Own, char16_t C) {
+  if ((C & 0xF800) == 0xD800) return false;
+  return Invisible(C) || QChar::category(C) == QChar::Other_NotAssigned || !Own.isValid() || Own.supportsCharacter(C);
+}
+
+bool DrawnUnshaped(char16_t C) { return (C & 0xF800) != 0xD800 && !NeedsShaping(C); }
+
 std::vector<TFaceRun> FaceRuns(const TLogFont& Font, const std::u16string& Text) {
-  std::vector<TFaceRun> Runs;
-  if (Text.empty()) return Runs;
+  if (Text.empty()) return {};
   const std::string Own = FontEngine::MapFaceName(Font.FaceName);
-  if (OwnFaceHasLatin1(Font, Text)) return {TFaceRun{0, Text.size(), Own, false}};
+  bool Shaped = false;
+  if (OwnFaceDrawsAll(Font, Text, Shaped)) return {TFaceRun{0, Text.size(), Own, Shaped}};
   const QRawFont OwnRaw = RawFace(Own, Font, kProbeEm);
-  auto Has = [&](const std::string& Family, char32_t C) {
-    return Family == Own ? OwnRaw.supportsCharacter(C) : RawFace(Family, Font, kProbeEm).supportsCharacter(C);
+  uint16_t OwnNumber;
+  {
+    TFallbacks& Fb = Fallbacks();
+    QMutexLocker L(&Fb.Lock);
+    OwnNumber = NumberOf(Fb, Own);
+  }
+  // Runs of faces by number (0 only for an own family that found no number in a full table of
+  // names); the faces met, with their names and probing fonts, looked up once a text.
+  struct TSplit {
+    size_t Begin, End;
+    uint16_t Face;
+    bool Complex;
+  };
+  struct TMet {
+    uint16_t Face;
+    std::string Family;
+    QRawFont Raw;
+  };
+  std::vector<TSplit> Splits;
+  std::vector<TMet> Met{{OwnNumber, Own, OwnRaw}};
+  auto MetFace = [&](uint16_t Face) -> TMet& {
+    for (TMet& M : Met)
+      if (M.Face == Face) return M;
+    std::string Family;
+    {
+      TFallbacks& Fb = Fallbacks();
+      QMutexLocker L(&Fb.Lock);
+      Family = Fb.Names[Face];
+    }
+    QRawFont Raw = RawFace(Family, Font, kProbeEm);
+    Met.push_back({Face, std::move(Family), std::move(Raw)});
+    return Met.back();
   };
   size_t Units = 1;
   for (size_t I = 0; I < Text.size(); I += Units) {
     const char32_t C = CodePointAt(Text, I, Units);
-    const TFaceRun* Last = Runs.empty() ? nullptr : &Runs.back();
-    std::string Face;
-    if (Last && (IsMark(C) || Invisible(C) || (Neutral(C) && !OwnRaw.supportsCharacter(C) && Has(Last->Family, C))))
-      Face = Last->Family;
+    const TSplit* Last = Splits.empty() ? nullptr : &Splits.back();
+    uint16_t Face;
+    if (Last && (IsMark(C) || Invisible(C) ||
+                 (Neutral(C) && !OwnRaw.supportsCharacter(C) && MetFace(Last->Face).Raw.supportsCharacter(C))))
+      Face = Last->Face;
     else if (Invisible(C) || QChar::category(C) == QChar::Other_NotAssigned || !OwnRaw.isValid() ||
              OwnRaw.supportsCharacter(C))
-      Face = Own;  // no face is looked for what is no character (a damaged file's noise)
+      Face = OwnNumber;  // no face is looked for what is no character (a damaged file's noise)
     else
-      Face = FallbackFamily(Own, C);
+      Face = FallbackFace(Own, OwnNumber, C);
     const bool Complex = NeedsShaping(C);
-    if (Last && Last->Family == Face) {
-      Runs.back().End = I + Units;
-      Runs.back().Complex = Runs.back().Complex || Complex;
+    if (Last && Last->Face == Face) {
+      Splits.back().End = I + Units;
+      Splits.back().Complex = Splits.back().Complex || Complex;
     } else {
-      Runs.push_back({I, I + Units, std::move(Face), Complex});
+      Splits.push_back({I, I + Units, Face, Complex});
     }
   }
+  std::vector<TFaceRun> Runs;
+  Runs.reserve(Splits.size());
+  for (const TSplit& S : Splits) Runs.push_back({S.Begin, S.End, MetFace(S.Face).Family, S.Complex});
   return Runs;
+}
+
+size_t TShapeKeyHash::operator()(const TShapeKey& K) const {
+  size_t H = std::hash<std::u16string>()(K.Text);
+  H ^= std::hash<std::string>()(K.Family) + 0x9E3779B97F4A7C15ull + (H << 6) + (H >> 2);
+  return H ^ (static_cast<size_t>(K.Bold) | static_cast<size_t>(K.Italic) << 1 |
+              static_cast<size_t>(K.Direction) << 2);
 }
 
 TShapedRun ShapeRun(const TFaceRun& Run, const TLogFont& Font, const std::u16string& Text, bool RightToLeft) {
   TShapedRun Out;
   if (Run.End <= Run.Begin || Run.End > Text.size()) return Out;
-  const QString S = QString::fromUtf16(Text.data() + Run.Begin, static_cast<qsizetype>(Run.End - Run.Begin));
-  QTextLayout Lay(S, FaceFont(Run.Family, Font, ShapeEm));
+  const size_t Units = Run.End - Run.Begin;
+  TShapeKey Key{Run.Family, Font.Weight >= 600, Font.Italic, RightToLeft ? Qt::RightToLeft : Qt::LeftToRight,
+                Text.substr(Run.Begin, Units)};
+  TShapeCache& Cache = ThreadShapes();
+  if (auto It = Cache.Runs.find(Key); It != Cache.Runs.end()) return It->second;
+  // The shaper's fixed point ends at 2^25 pixels: a glyph may be several ems wide, so a long run is
+  // shaped smaller (to a pixel an em at the least, past 4 million units), never wrapped round.
+  Out.Em = std::max(1.0, std::min(ShapeEm, std::floor(kShapeReach / static_cast<double>(Units))));
+  const QString S = QString::fromUtf16(Key.Text.data(), static_cast<qsizetype>(Units));
+  QTextLayout Lay(S, FaceFont(Run.Family, Font, Out.Em));
   QTextOption O;
   O.setUseDesignMetrics(true);
   O.setWrapMode(QTextOption::NoWrap);
-  O.setTextDirection(RightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+  O.setTextDirection(Key.Direction);
   O.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
   Lay.setTextOption(O);
   Lay.setCacheEnabled(false);
@@ -200,6 +308,14 @@ TShapedRun ShapeRun(const TFaceRun& Run, const TLogFont& Font, const std::u16str
     QList<QPointF> Pos = G.positions();
     for (QPointF& P : Pos) P -= QPointF(Left, Base);
     G.setPositions(Pos);
+  }
+  if (Units <= kShapeCachedRun) {
+    if (Cache.Units + Units > kShapeCacheUnits) {
+      Cache.Runs.clear();
+      Cache.Units = 0;
+    }
+    Cache.Units += Units;
+    Cache.Runs.emplace(std::move(Key), Out);
   }
   return Out;
 }
@@ -233,12 +349,13 @@ std::vector<TDrawnRun> DrawnRuns(const TLogFont& Font, const std::u16string& Tex
 }
 
 void ForgetFallbackFaces() {
-  std::map<std::string, QRawFont> Probes;  // released after the lock
+  std::map<std::string, TFallbacks::TProbe> Probes;  // released after the lock
   TFallbacks& Fb = Fallbacks();
   QMutexLocker L(&Fb.Lock);
   Probes.swap(Fb.Probes);
   Fb.Listed = false;
   Fb.Families.clear();
+  Fb.Kinds.clear();
   L.unlock();
 }
 }  // namespace QtSupport

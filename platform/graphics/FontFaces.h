@@ -5,7 +5,10 @@
 #include <QGlyphRun>
 #include <QList>
 #include <QRawFont>
+#include <cstddef>
+#include <qnamespace.h>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/graphics/DeviceContext.h"
@@ -23,21 +26,32 @@ struct TFaceRun {
 // and its marks sit on their letters.
 std::vector<TFaceRun> FaceRuns(const TLogFont& Font, const std::u16string& Text);
 
-// Whether the text is Latin-1 that the font's own face has whole (its measuring table serves it):
-// then it is one run of that face, found without a look at each character (FontEngine.cpp).
-bool OwnFaceHasLatin1(const TLogFont& Font, const std::u16string& Text);
+// How FaceRuns places a character of the first plane whatever stands around it, for the measuring
+// tables of a font (FontEngine.cpp): whether the font's own face Own draws it (it has it, or no face
+// draws it: a control, a code point that is no character), and whether it is drawn glyph by glyph,
+// unshaped. Surrogates are neither: a pair is split as one character.
+bool DrawnByOwnFace(const QRawFont& Own, char16_t C);
+bool DrawnUnshaped(char16_t C);
+
+// Whether the font's own face draws every character of the text (DrawnByOwnFace, from the font's
+// measuring tables): then the text is one run of that face, found without a look at each face.
+// Shaped tells whether any of them is drawn shaped (FontEngine.cpp).
+bool OwnFaceDrawsAll(const TLogFont& Font, const std::u16string& Text, bool& Shaped);
 
 // The raw font of an installed family in a font's weight and slant (the calling thread's, cached).
 QRawFont RawFace(const std::string& Family, const TLogFont& Font, double PixelEm);
 
-// A complex run shaped in its face at ShapeEm pixels, in a line of the given direction: the glyph
-// runs left to right as drawn (bidi order, joined forms, brackets mirrored right to left),
-// positions from the run's left end with the baseline at y 0, and the run's width.
+// A complex run shaped in its face at Em pixels, in a line of the given direction: the glyph runs left
+// to right as drawn (bidi order, joined forms, brackets mirrored right to left), positions from the
+// run's left end with the baseline at y 0, and the run's width. Em is ShapeEm, less for a run so long
+// that its width would overflow the shaper's fixed point.
 constexpr double ShapeEm = 1000;
 struct TShapedRun {
   QList<QGlyphRun> Glyphs;
   double Width = 0;
+  double Em = ShapeEm;
 };
+// Kept for the calling thread (measuring a line and drawing it shape it once).
 TShapedRun ShapeRun(const TFaceRun& Run, const TLogFont& Font, const std::u16string& Text, bool RightToLeft = false);
 
 // The text as a device draws it in a line of the given direction (GDI's right-to-left reading): its
@@ -48,6 +62,24 @@ struct TDrawnRun : TFaceRun {
   int Level = 0;
 };
 std::vector<TDrawnRun> DrawnRuns(const TLogFont& Font, const std::u16string& Text, bool RightToLeft);
+
+// A thread's shaped runs (the glyph runs hold the thread's faces): by face, style, text and
+// direction. FontEngine.cpp keeps one for each thread and empties it with the thread's faces.
+struct TShapeKey {
+  std::string Family;
+  bool Bold = false, Italic = false;
+  Qt::LayoutDirection Direction = Qt::LeftToRight;  // the paragraph's base direction
+  std::u16string Text;
+  bool operator==(const TShapeKey&) const = default;
+};
+struct TShapeKeyHash {
+  size_t operator()(const TShapeKey& K) const;
+};
+struct TShapeCache {
+  std::unordered_map<TShapeKey, TShapedRun, TShapeKeyHash> Runs;
+  size_t Units = 0;  // of the texts kept: the cache is emptied beyond a bound
+};
+TShapeCache& ThreadShapes();
 
 // Frees the faces the fallback search loaded (from FinalizeGraphics).
 void ForgetFallbackFaces();

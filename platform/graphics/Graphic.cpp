@@ -1,5 +1,7 @@
 #include "platform/graphics/Graphic.h"
 
+#include "platform/graphics/PictureBudget.h"
+
 void TGraphic::LoadFromFile(const std::string& FileName) {
   TFileStream F(FileName, fmOpenRead | fmShareDenyWrite);
   try {
@@ -17,3 +19,8 @@ void TGraphic::SaveToFile(const std::string& FileName) const {
 }
 
 std::shared_ptr<const TBitmap> TGraphic::DecodedPixels(int, int) const { return nullptr; }
+
+void TGraphic::CheckDecodes(int Width, int Height) const {
+  const TLazyPixels* Pixels = LazyPixels();
+  if (!Pixels || !Pixels->Decoded()) (void)DecodedPixels(Width, Height);
+}

@@ -12,6 +12,7 @@ DECLARE_EXCEPTION(EInvalidGraphicOperation, Exception)
 
 class TCanvas;
 class TBitmap;
+class TLazyPixels;
 
 class TGraphic {
 public:
@@ -32,9 +33,14 @@ public:
   // (PictureBudget.h) or decoded now; the caller holds them while it draws. Raises EInvalidGraphic,
   // with the format's own message, for bytes that do not decode. Null for other graphics.
   virtual std::shared_ptr<const TBitmap> DecodedPixels(int Width = 0, int Height = 0) const;
-  // Raises EInvalidGraphic when the graphic's bytes do not decode (its pixels stay in the cache for
-  // the drawing that follows); bytes that decoded once are not decoded again.
-  virtual void CheckDecodes() const { (void)DecodedPixels(); }
+  // Raises EInvalidGraphic when the graphic's bytes do not decode, decoding them at the size they
+  // are drawn (their pixels stay in the cache for the drawing that follows); bytes that decoded once
+  // are not decoded again.
+  void CheckDecodes(int Width = 0, int Height = 0) const;
   void LoadFromFile(const std::string& FileName);
   void SaveToFile(const std::string& FileName) const;
+
+protected:
+  // The pixels of a graphic kept as its bytes; null for others.
+  virtual const TLazyPixels* LazyPixels() const { return nullptr; }
 };

@@ -1,5 +1,6 @@
 #include "platform/graphics/Jpeg.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstdio>
@@ -23,7 +24,27 @@ void NoMessage(j_common_ptr) {}
 
 struct TDecoded {
   int Width = 0, Height = 0, Components = 0;
+  // What libjpeg holds besides the pixels: a picture in several scans (progressive ones among them)
+  // keeps the coefficients of the whole declared picture, whatever size it is decoded at.
+  int64_t CoefficientBytes = 0;
 };
+
+// The coefficients of every component (64 of 2 bytes a block of 8 x 8 samples).
+int64_t CoefficientBytes(const jpeg_decompress_struct& C) {
+  int MaxH = 1, MaxV = 1;
+  for (int I = 0; I < C.num_components; ++I) {
+    MaxH = std::max(MaxH, C.comp_info[I].h_samp_factor);
+    MaxV = std::max(MaxV, C.comp_info[I].v_samp_factor);
+  }
+  int64_t Bytes = 0;
+  for (int I = 0; I < C.num_components; ++I) {
+    const jpeg_component_info& K = C.comp_info[I];
+    const int64_t Across = (int64_t(C.image_width) * K.h_samp_factor + 8 * MaxH - 1) / (8 * MaxH);
+    const int64_t Down = (int64_t(C.image_height) * K.v_samp_factor + 8 * MaxV - 1) / (8 * MaxV);
+    Bytes += (Across + K.h_samp_factor) * (Down + K.v_samp_factor) * 128;
+  }
+  return Bytes;
+}
 
 // One CMYK pixel as 0xFFRRGGBB: each colour is what its ink and the black leave of the white.
 uint32_t CmykToRgb(const uint8_t* S, bool Inverted) {
@@ -52,7 +73,11 @@ bool Decode(const std::vector<uint8_t>& Data, TDecoded& Info, TBitmap* Out, int 
   Info.Width = static_cast<int>(Cinfo.image_width);
   Info.Height = static_cast<int>(Cinfo.image_height);
   Info.Components = Cinfo.num_components;
+  Info.CoefficientBytes = jpeg_has_multiple_scans(&Cinfo) ? CoefficientBytes(Cinfo) : 0;
   if (Out) {
+    // Refused when loaded; libjpeg's own limit stands behind that.
+    if (Info.CoefficientBytes > picturebudget::MaxDecodedBytes) longjmp(Err.Jump, 1);
+    Cinfo.mem->max_memory_to_use = static_cast<long>(picturebudget::MaxDecodedBytes + (int64_t(8) << 20));
     // libjpeg gives CMYK (and YCCK) only as CMYK: this converts it to RGB below.
     const bool Cmyk = Cinfo.jpeg_color_space == JCS_CMYK || Cinfo.jpeg_color_space == JCS_YCCK;
     Cinfo.out_color_space = Cinfo.jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : Cmyk ? JCS_CMYK : JCS_RGB;
@@ -118,6 +143,12 @@ void TJPEGImage::SetData(std::vector<uint8_t> Bytes) {
   // The header's size is checked before a pixel is decoded: a few bytes may claim a huge picture. A
   // picture larger than the budget is decoded reduced, down to an eighth.
   if (MostDetail(Info.Width, Info.Height) == 0) picturebudget::Check("JPEG", Info.Width, Info.Height);
+  // A picture in several scans is decoded from the coefficients of the whole picture: those must
+  // fit the budget, reduced or not.
+  if (Info.CoefficientBytes > picturebudget::MaxDecodedBytes)
+    throw EInvalidGraphic(Format(SPictureTooLarge, {"JPEG progressivo", static_cast<int64_t>(Info.Width),
+                                                    static_cast<int64_t>(Info.Height),
+                                                    static_cast<int>(picturebudget::MaxDecodedBytes >> 20)}));
   FData = std::make_shared<const std::vector<uint8_t>>(std::move(Bytes));
   FWidth = Info.Width;
   FHeight = Info.Height;

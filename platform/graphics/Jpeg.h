@@ -29,9 +29,6 @@ public:
   std::shared_ptr<const TBitmap> Bitmap() const;
   // The pixels for drawing Width x Height: the least reduction that still covers it.
   std::shared_ptr<const TBitmap> DecodedPixels(int Width = 0, int Height = 0) const override;
-  void CheckDecodes() const override {
-    if (!FPixels.Decoded()) TGraphic::CheckDecodes();
-  }
 
   void Draw(TCanvas& Canvas, const TRect& R) override;
   // Reads from the stream's position to its end, as the class library does.
@@ -39,6 +36,9 @@ public:
   void SaveToStream(TStream& Stream) const override;
   std::unique_ptr<TGraphic> Clone() const override { return std::make_unique<TJPEGImage>(*this); }
   const char* ClassName() const override { return "TJPEGImage"; }
+
+protected:
+  const TLazyPixels* LazyPixels() const override { return &FPixels; }
 
 private:
   std::shared_ptr<const std::vector<uint8_t>> FData;

@@ -1,24 +1,14 @@
 #include "platform/graphics/Picture.h"
 
-#include <QByteArray>
-#include <QImage>
 #include <mutex>
 
 #include "platform/graphics/GraphicsConsts.h"
 #include "platform/graphics/Jpeg.h"
 #include "platform/graphics/Metafile.h"
-#include "platform/graphics/QtSupport.h"
 #include "platform/graphics/RasterImage.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace {
-std::vector<uint8_t> ReadRest(TStream& Stream) {
-  int64_t Left = Stream.Size() - Stream.Position();
-  std::vector<uint8_t> B(static_cast<size_t>(std::max<int64_t>(Left, 0)));
-  if (!B.empty()) Stream.ReadBuffer(B.data(), static_cast<int64_t>(B.size()));
-  return B;
-}
-
 std::mutex RegistryLock;
 std::vector<TGraphicClass>& Registry() {
   static std::vector<TGraphicClass> List;
@@ -93,73 +83,6 @@ const TGraphicClass* GraphicClasses::Recognise(const uint8_t* Head, size_t Size)
 std::vector<TGraphicClass> GraphicClasses::All() {
   std::lock_guard L(RegistryLock);
   return Registry();
-}
-
-void TIcon::Draw(TCanvas& Canvas, const TRect& R) {
-  const std::shared_ptr<const TBitmap> Pixels = Image();
-  if (!Pixels || Pixels->Empty()) return;
-  TDibView V = Pixels->Dib();
-  V.HasAlpha = true;
-  Canvas.StretchDIB(R, Rect(0, 0, Pixels->Width(), Pixels->Height()), V);
-}
-
-namespace {
-uint32_t Little32(const uint8_t* P) { return P[0] | (uint32_t(P[1]) << 8) | (uint32_t(P[2]) << 16) | (uint32_t(P[3]) << 24); }
-uint32_t Big32(const uint8_t* P) { return (uint32_t(P[0]) << 24) | (uint32_t(P[1]) << 16) | (uint32_t(P[2]) << 8) | P[3]; }
-}  // namespace
-
-void TIcon::LoadFromStream(TStream& Stream) {
-  std::vector<uint8_t> B = ReadRest(Stream);
-  if (B.size() < 6 || B[0] || B[1] || B[2] != 1 || B[3]) throw EInvalidGraphic(SInvalidIcon);
-  const size_t Count = B[4] | (size_t(B[5]) << 8);
-  if (Count == 0 || (B.size() - 6) / 16 < Count) throw EInvalidGraphic(SInvalidIcon);
-  // Each image's own header declares its size (the directory's bytes stop at 256): a PNG's IHDR,
-  // or a bitmap header whose height counts the mask too. The largest is the one drawn.
-  int64_t Width = 0, Height = 0;
-  for (size_t I = 0; I < Count; ++I) {
-    const uint8_t* E = &B[6 + 16 * I];
-    const uint32_t Size = Little32(E + 8), At = Little32(E + 12);
-    if (At > B.size() || Size > B.size() - At || Size < 24) throw EInvalidGraphic(SInvalidIcon);
-    const uint8_t* Image = &B[At];
-    int64_t W = 0, H = 0;
-    if (Image[0] == 0x89 && Image[1] == 'P' && Image[2] == 'N' && Image[3] == 'G') {
-      W = Big32(Image + 16);
-      H = Big32(Image + 20);
-    } else {
-      W = static_cast<int32_t>(Little32(Image + 4));
-      H = static_cast<int32_t>(Little32(Image + 8)) / 2;
-      if (H < 0) H = -H;
-    }
-    picturebudget::Check("ICO", W, H);
-    if (W * H > Width * Height) Width = W, Height = H;
-  }
-  FData = std::make_shared<const std::vector<uint8_t>>(std::move(B));
-  FWidth = static_cast<int>(Width);
-  FHeight = static_cast<int>(Height);
-  FImage.Reset();
-}
-
-std::shared_ptr<const TBitmap> TIcon::DecodedPixels(int, int) const {
-  if (Empty()) return nullptr;
-  return FImage.Get(int64_t(FWidth) * FHeight * 4, [this] {
-    QtSupport::RequireGraphics();
-    QImage Img;
-    if (!Img.loadFromData(reinterpret_cast<const uchar*>(FData->data()), static_cast<int>(FData->size()), "ICO"))
-      throw EInvalidGraphic(SInvalidIcon);
-    return QtSupport::ToBitmap(Img);
-  });
-}
-
-std::shared_ptr<const TBitmap> TIcon::Image() const {
-  try {
-    return DecodedPixels();
-  } catch (const EInvalidGraphic&) {
-    return nullptr;
-  }
-}
-
-void TIcon::SaveToStream(TStream& Stream) const {
-  if (!Empty()) Stream.WriteBuffer(FData->data(), static_cast<int64_t>(FData->size()));
 }
 
 void TPicture::SetGraphic(const TGraphic* G) {

@@ -1,7 +1,7 @@
 #pragma once
 // TPicture holds any graphic; the registry of graphic classes says which
 // classes exist (by class name and by file extension) and recognises a
-// graphic in a stream by its first bytes. TIcon is the icon graphic.
+// graphic in a stream by its first bytes. TIcon (the icon graphic) is in RasterImage.h.
 #include <functional>
 #include <memory>
 #include <string>
@@ -9,34 +9,7 @@
 
 #include "platform/classes/Classes.h"
 #include "platform/graphics/Bitmap.h"
-#include "platform/graphics/PictureBudget.h"
-
-class TIcon : public TGraphic {
-public:
-  int Width() const override { return FWidth; }
-  int Height() const override { return FHeight; }
-  bool Empty() const override { return !FData || FData->empty(); }
-  bool Transparent() const override { return true; }
-  // Icon pixels with their alpha (0xAARRGGBB), through the picture cache; null when they do not decode.
-  std::shared_ptr<const TBitmap> Image() const;
-  std::shared_ptr<const TBitmap> DecodedPixels(int Width = 0, int Height = 0) const override;
-  void CheckDecodes() const override {
-    if (!FImage.Decoded()) TGraphic::CheckDecodes();
-  }
-  void Draw(TCanvas& Canvas, const TRect& R) override;
-  // Reads from the stream's position to its end; the largest image is used. The directory and
-  // each image's declared size are checked (nothing is decoded): EInvalidGraphic for an icon whose
-  // images lie outside its bytes, or one that passes the picture budget (naming its size).
-  void LoadFromStream(TStream& Stream) override;
-  void SaveToStream(TStream& Stream) const override;
-  std::unique_ptr<TGraphic> Clone() const override { return std::make_unique<TIcon>(*this); }
-  const char* ClassName() const override { return "TIcon"; }
-
-private:
-  std::shared_ptr<const std::vector<uint8_t>> FData;
-  int FWidth = 0, FHeight = 0;
-  TLazyPixels FImage;
-};
+#include "platform/graphics/RasterImage.h"
 
 struct TGraphicClass {
   std::string ClassName;    // "TBitmap"

@@ -1,5 +1,6 @@
 #include "platform/graphics/PictureBudget.h"
 
+#include <algorithm>
 #include <atomic>
 #include <list>
 #include <unordered_map>
@@ -125,4 +126,101 @@ std::shared_ptr<const TBitmap> TLazyPixels::Get(int Detail, int64_t Bytes,
   std::lock_guard C(Cache().Lock);
   Cache().Put(S.Id, P);
   return P;
+}
+
+int picturebudget::ReductionFor(int64_t Width, int64_t Height, int DrawWidth, int DrawHeight) {
+  if (DrawWidth <= 0 || DrawHeight <= 0) return 1;
+  int F = 1;
+  while (F < MaxReduction && (Width + 2 * F - 1) / (2 * F) >= DrawWidth && (Height + 2 * F - 1) / (2 * F) >= DrawHeight)
+    F *= 2;
+  return F;
+}
+
+TReducedRows::TReducedRows(int Width, int Height, int Factor)
+    : FWidth(std::max(Width, 0)),
+      FHeight(std::max(Height, 0)),
+      FFactor(std::max(Factor, 1)),
+      FOut((FWidth + FFactor - 1) / FFactor, (FHeight + FFactor - 1) / FFactor) {
+  if (FFactor == 1) return;
+  FRow.assign(static_cast<size_t>(FWidth), 0);
+  FSums.assign(static_cast<size_t>(FOut.Width()) * 4, 0);
+  for (int Y = 0; Y < FOut.Height(); ++Y) std::fill_n(FOut.ScanLine(Y), FOut.Width(), 0u);
+}
+
+void TReducedRows::Enter(int Y) {
+  Fold();
+  if (Y / FFactor != FBand) {
+    Flush();
+    FBand = Y / FFactor;
+  }
+}
+
+uint32_t* TReducedRows::Row(int Y) {
+  if (FFactor == 1) return FOut.ScanLine(Y);
+  Enter(Y);
+  FPending = Y;
+  return FRow.data();
+}
+
+void TReducedRows::FillRow(int Y, uint32_t Colour) {
+  if (FFactor == 1) {
+    std::fill_n(FOut.ScanLine(Y), FWidth, Colour);
+    return;
+  }
+  Enter(Y);
+  const uint32_t A = Colour >> 24;
+  for (int X = 0; X < FOut.Width(); ++X) {
+    const uint32_t N = static_cast<uint32_t>(std::min(FFactor, FWidth - X * FFactor));
+    uint32_t* Cell = &FSums[static_cast<size_t>(X) * 4];
+    Cell[0] += A * N;
+    Cell[1] += ((Colour >> 16) & 0xFF) * A * N;
+    Cell[2] += ((Colour >> 8) & 0xFF) * A * N;
+    Cell[3] += (Colour & 0xFF) * A * N;
+  }
+}
+
+// Adds the row written last to its band's sums: alpha, and each colour times its alpha.
+void TReducedRows::Fold() {
+  if (FPending < 0) return;
+  FPending = -1;
+  uint32_t* S = FSums.data();
+  for (int X = 0; X < FWidth; ++X) {
+    const uint32_t P = FRow[static_cast<size_t>(X)], A = P >> 24;
+    uint32_t* Cell = S + static_cast<size_t>(X / FFactor) * 4;
+    Cell[0] += A;
+    Cell[1] += ((P >> 16) & 0xFF) * A;
+    Cell[2] += ((P >> 8) & 0xFF) * A;
+    Cell[3] += (P & 0xFF) * A;
+  }
+}
+
+// The band's row of the result from its sums.
+void TReducedRows::Flush() {
+  if (FBand >= FOut.Height()) return;
+  uint32_t* Out = FOut.ScanLine(FBand);
+  const int Rows = std::min(FFactor, FHeight - FBand * FFactor);
+  for (int X = 0; X < FOut.Width(); ++X) {
+    uint32_t* Cell = &FSums[static_cast<size_t>(X) * 4];
+    const uint32_t Count = static_cast<uint32_t>(std::min(FFactor, FWidth - X * FFactor) * Rows), A = Cell[0];
+    Out[X] = A == 0 ? 0u
+                    : ((A + Count / 2) / Count << 24) | ((Cell[1] + A / 2) / A << 16) | ((Cell[2] + A / 2) / A << 8) |
+                          ((Cell[3] + A / 2) / A);
+    Cell[0] = Cell[1] = Cell[2] = Cell[3] = 0;
+  }
+}
+
+TBitmap TReducedRows::Take() {
+  if (FFactor > 1) {
+    Fold();
+    Flush();
+    FBand = FOut.Height();
+  }
+  return std::move(FOut);
+}
+
+TBitmap ReducePixels(const TBitmap& Pixels, int Factor) {
+  if (Factor <= 1) return Pixels;
+  TReducedRows Rows(Pixels.Width(), Pixels.Height(), Factor);
+  for (int Y = 0; Y < Pixels.Height(); ++Y) std::copy_n(Pixels.ScanLine(Y), Pixels.Width(), Rows.Row(Y));
+  return Rows.Take();
 }

@@ -174,7 +174,7 @@ void TQtPainterDC::ExtTextOut(int X, int Y, uint32_t Options, const TRect* R, co
           const QtSupport::TShapedRun Shaped = QtSupport::ShapeRun(Run, S.Font, Text, Run.Level % 2 != 0);
           if (!(Shaped.Width > 0)) continue;
           const double Along = (Start[Run.End] - Start[Run.Begin]) / Shaped.Width;  // logical units per shaped unit
-          const double Across = EmPx / QtSupport::ShapeEm;                          // glyph pixels per shaped unit
+          const double Across = EmPx / Shaped.Em;                                   // glyph pixels per shaped unit
           const double From = OnPixel(Xoff + RunLeft);
           for (QGlyphRun G : Shaped.Glyphs) {
             QRawFont GlyphFace = G.rawFont();
@@ -262,6 +262,15 @@ void TQtPainterDC::StretchDIBits(const TRect& Dest, const TRect& Src, const TDib
   if (S.IsEmpty()) return;
   bool FlipX = (B.x() < A.x()) != (Src.Right < Src.Left), FlipY = (B.y() < A.y()) != (Src.Bottom < Src.Top);
   if (FlipX || FlipY) Img = Img.copy(S.Left, S.Top, S.Width(), S.Height()).mirrored(FlipX, FlipY), S = Rect(0, 0, S.Width(), S.Height());
+  const bool Copy = Rop != SRCAND && Rop != SRCPAINT && Rop != SRCINVERT;
+  if (Dib.HasAlpha && Dib.OverWhite && !Copy) {
+    // A raster operation reads the colours alone: the source rectangle's pixels over white first.
+    QImage Flat(S.Width(), S.Height(), QImage::Format_RGB32);
+    Flat.fill(Qt::white);
+    QPainter(&Flat).drawImage(0, 0, Img, S.Left, S.Top, S.Width(), S.Height());
+    Img = Flat;
+    S = Rect(0, 0, S.Width(), S.Height());
+  }
   QPainter::CompositionMode Mode = QPainter::CompositionMode_SourceOver;
   bool Raster = D->IsRaster();
   if (Rop == SRCAND) Mode = Raster ? QPainter::RasterOp_SourceAndDestination : QPainter::CompositionMode_Multiply;
@@ -270,6 +279,7 @@ void TQtPainterDC::StretchDIBits(const TRect& Dest, const TRect& Src, const TDib
   P.save();
   P.setCompositionMode(Mode);
   P.setRenderHint(QPainter::SmoothPixmapTransform, D->S.StretchMode == HALFTONE);
+  if (Dib.HasAlpha && Dib.OverWhite && Copy) P.fillRect(Target, Qt::white);
   P.drawImage(Target, Img, QRectF(S.Left, S.Top, S.Width(), S.Height()));
   P.restore();
 }

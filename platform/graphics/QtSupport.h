@@ -14,8 +14,8 @@ void RequireGraphics();
 // thread: a face is never used by two threads at once; a shared copy, so the
 // caller keeps it while the cache is trimmed).
 QRawFont RawFont(const TLogFont& Font, double PixelEm);
-// How many raw fonts all threads' caches hold (for tests; the other threads
-// must not be measuring meanwhile).
+// How many raw fonts and shaped runs (which hold raw fonts) all threads' caches
+// hold (for tests; the other threads must not be measuring meanwhile).
 size_t CachedRawFonts();
 // A decoded image as 32-bit pixels.
 TBitmap ToBitmap(const QImage& Image);

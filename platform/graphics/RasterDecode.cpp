@@ -126,7 +126,12 @@ bool PngHeader(const uint8_t* Data, size_t Size, int64_t& Width, int64_t& Height
   return true;
 }
 
-TBitmap DecodePng(const uint8_t* D, size_t N, const char* Invalid) {
+bool PngInterlaced(const uint8_t* Data, size_t Size) {
+  TPngHeader H;
+  return ReadHeader(Data, Size, H) && H.Interlace;
+}
+
+TBitmap DecodePng(const uint8_t* D, size_t N, const char* Invalid, int Reduction) {
   TPngHeader H;
   if (!ReadHeader(D, N, H) || uint64_t(H.Width) * H.Height > uint64_t(picturebudget::MaxPixels))
     throw EInvalidGraphic(Invalid);
@@ -160,7 +165,8 @@ TBitmap DecodePng(const uint8_t* D, size_t N, const char* Invalid) {
     At += 12 + size_t(Length);
   }
 
-  TBitmap Out(static_cast<int>(H.Width), static_cast<int>(H.Height));
+  // Interlaced rows come in seven passes: those pixels are kept whole.
+  TReducedRows Out(static_cast<int>(H.Width), static_cast<int>(H.Height), H.Interlace ? 1 : Reduction);
   TIdatStream Stream(D, N);
   const int Depth = H.Depth, Channels = H.Channels();
   const size_t Bpp = std::max(1, H.BitsPerPixel() / 8);
@@ -192,7 +198,7 @@ TBitmap DecodePng(const uint8_t* D, size_t N, const char* Invalid) {
       if (!Stream.Read(Row.data(), Row.size())) throw EInvalidGraphic(Invalid);
       uint8_t* Px = Row.data() + 1;
       Unfilter(Row[0], Px, Prior.data(), Bytes, Bpp, Invalid);
-      uint32_t* Dst = Out.ScanLine(static_cast<int>(S.Y + R * S.Dy));
+      uint32_t* Dst = Out.Row(static_cast<int>(S.Y + R * S.Dy));
       for (uint32_t X = 0; X < W; ++X) {
         uint32_t& O = Dst[S.X + X * S.Dx];
         const size_t I = size_t(X) * Channels;
@@ -222,7 +228,7 @@ TBitmap DecodePng(const uint8_t* D, size_t N, const char* Invalid) {
       std::memcpy(Prior.data(), Px, Bytes);
     }
   }
-  return Out;
+  return Out.Take();
 }
 
 // ---- GIF

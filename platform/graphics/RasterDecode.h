@@ -13,7 +13,10 @@
 // A PNG of any colour type and depth (16-bit samples are rounded to 8), interlaced or not, with its
 // transparency chunk; the first image of a GIF on a canvas of the screen's size (transparent where
 // the image does not cover it), interlaced or not.
-TBitmap DecodePng(const uint8_t* Data, size_t Size, const char* Invalid);
+// A PNG that is not interlaced is kept reduced by Reduction as it decodes (TReducedRows); an
+// interlaced one is decoded whole.
+TBitmap DecodePng(const uint8_t* Data, size_t Size, const char* Invalid, int Reduction = 1);
+bool PngInterlaced(const uint8_t* Data, size_t Size);
 TBitmap DecodeGif(const uint8_t* Data, size_t Size, const char* Invalid);
 // The size a PNG's header declares and whether the header is one a decoder reads (known colour
 // type, depth and interlace method).

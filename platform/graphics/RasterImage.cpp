@@ -54,9 +54,18 @@ const std::vector<uint8_t>& TRasterImage::Data() const {
   return FData ? *FData : None;
 }
 
-std::shared_ptr<const TBitmap> TRasterImage::DecodedPixels(int, int) const {
+std::shared_ptr<const TBitmap> TRasterImage::DecodedPixels(int Width, int Height) const {
   if (Empty()) return nullptr;
-  return FImage.Get(int64_t(FWidth) * FHeight * 4, [this] { return Decode(*FData); });
+  const int Reduction = picturebudget::ReductionFor(FWidth, FHeight, Width, Height);
+  // A decoder that does not reduce as it goes takes the whole pixels for a moment.
+  const int Taken = Reduces(*FData) ? Reduction : 1;
+  const int64_t Bytes = ((int64_t(FWidth) + Taken - 1) / Taken) * ((int64_t(FHeight) + Taken - 1) / Taken) * 4;
+  return FImage.Get(picturebudget::DetailOf(Reduction), Bytes, [this](int Detail) {
+    const int R = picturebudget::ReductionOf(Detail);
+    TBitmap Pixels = Decode(*FData, R);
+    if (R > 1 && Pixels.Width() == FWidth && Pixels.Height() == FHeight) return ReducePixels(Pixels, R);
+    return Pixels;
+  });
 }
 
 std::shared_ptr<const TBitmap> TRasterImage::Image() const {
@@ -80,23 +89,14 @@ void TRasterImage::LoadFromStream(TStream& Stream) {
   if (Left <= 0 || Left > (int64_t(1) << 30)) throw EInvalidGraphic(InvalidMessage());
   auto B = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(Left));
   Stream.ReadBuffer(B->data(), Left);
-  int64_t DeclaredWidth = 0, DeclaredHeight = 0;
-  if (!WholeFile(*B, DeclaredWidth, DeclaredHeight)) throw EInvalidGraphic(InvalidMessage());
-  picturebudget::Check(Format(), DeclaredWidth, DeclaredHeight);
-  // The picture's own size: the PNG header's, the GIF screen's.
-  const std::vector<uint8_t>& D = *B;
-  int64_t W = 0, H = 0;
-  if (std::strcmp(Format(), "PNG") == 0) {
-    if (!PngHeader(D.data(), D.size(), W, H)) throw EInvalidGraphic(InvalidMessage());
-  } else {
-    W = D[6] | (D[7] << 8);
-    H = D[8] | (D[9] << 8);
-  }
-  if (W <= 0 || H <= 0) throw EInvalidGraphic(InvalidMessage());
-  picturebudget::Check(Format(), W, H);
+  TDeclared D;
+  if (!WholeFile(*B, D)) throw EInvalidGraphic(InvalidMessage());
+  picturebudget::Check(Format(), D.LargestWidth, D.LargestHeight);
+  if (D.Width <= 0 || D.Height <= 0) throw EInvalidGraphic(InvalidMessage());
+  picturebudget::Check(Format(), D.Width, D.Height);
   FData = std::move(B);
-  FWidth = static_cast<int>(W);
-  FHeight = static_cast<int>(H);
+  FWidth = static_cast<int>(D.Width);
+  FHeight = static_cast<int>(D.Height);
   FImage.Reset();
 }
 
@@ -104,14 +104,18 @@ void TRasterImage::SaveToStream(TStream& Stream) const {
   if (!Empty()) Stream.WriteBuffer(FData->data(), static_cast<int64_t>(FData->size()));
 }
 
-TBitmap TPngImage::Decode(const std::vector<uint8_t>& Data) const { return DecodePng(Data.data(), Data.size(), SInvalidPng); }
+TBitmap TPngImage::Decode(const std::vector<uint8_t>& Data, int Reduction) const {
+  return DecodePng(Data.data(), Data.size(), SInvalidPng, Reduction);
+}
 
-TBitmap TGIFImage::Decode(const std::vector<uint8_t>& Data) const { return DecodeGif(Data.data(), Data.size(), SInvalidGif); }
+bool TPngImage::Reduces(const std::vector<uint8_t>& Data) const { return !PngInterlaced(Data.data(), Data.size()); }
+
+TBitmap TGIFImage::Decode(const std::vector<uint8_t>& Data, int) const { return DecodeGif(Data.data(), Data.size(), SInvalidGif); }
 
 const char* TPngImage::InvalidMessage() const { return SInvalidPng; }
 
 // The signature, then chunks (length, type, data, CRC over type and data) from IHDR to IEND.
-bool TPngImage::WholeFile(const std::vector<uint8_t>& D, int64_t& Width, int64_t& Height) const {
+bool TPngImage::WholeFile(const std::vector<uint8_t>& D, TDeclared& Declared) const {
   static const uint8_t Signature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   if (D.size() < 8 || !std::equal(Signature, Signature + 8, D.begin())) return false;
   size_t At = 8;
@@ -122,12 +126,12 @@ bool TPngImage::WholeFile(const std::vector<uint8_t>& D, int64_t& Width, int64_t
     const uint8_t* Type = &D[At + 4];
     if (First && (std::memcmp(Type, "IHDR", 4) != 0 || Length < 8)) return false;
     if (First) {
-      Width = BigEndian32(Type + 4);
-      Height = BigEndian32(Type + 8);
+      Declared.LargestWidth = BigEndian32(Type + 4);
+      Declared.LargestHeight = BigEndian32(Type + 8);
     }
     First = false;
     if (Crc32(Type, Length + 4) != BigEndian32(Type + 4 + Length)) return false;
-    if (std::memcmp(Type, "IEND", 4) == 0) return true;
+    if (std::memcmp(Type, "IEND", 4) == 0) return PngHeader(D.data(), D.size(), Declared.Width, Declared.Height);
     At += 12 + Length;
   }
   return false;
@@ -136,14 +140,16 @@ const char* TGIFImage::InvalidMessage() const { return SInvalidGif; }
 
 // The header and screen descriptor, then extensions and images (each a run of sub-blocks ended by
 // an empty one) up to the trailer.
-bool TGIFImage::WholeFile(const std::vector<uint8_t>& D, int64_t& Width, int64_t& Height) const {
+bool TGIFImage::WholeFile(const std::vector<uint8_t>& D, TDeclared& Declared) const {
   if (D.size() < 13 || std::memcmp(D.data(), "GIF", 3) != 0) return false;
   auto Little16 = [&D](size_t At) { return int64_t(D[At] | (D[At + 1] << 8)); };
   // The screen and every image: a decoder draws the images on a canvas of the screen's size.
-  auto Declare = [&Width, &Height](int64_t W, int64_t H) {
-    if (W * H > Width * Height) Width = W, Height = H;
+  auto Declare = [&Declared](int64_t W, int64_t H) {
+    if (W * H > Declared.LargestWidth * Declared.LargestHeight) Declared.LargestWidth = W, Declared.LargestHeight = H;
   };
-  Declare(Little16(6), Little16(8));
+  Declared.Width = Little16(6);
+  Declared.Height = Little16(8);
+  Declare(Declared.Width, Declared.Height);
   size_t At = 13;
   auto ColorTable = [&D, &At](uint8_t Flags) {
     if (Flags & 0x80) At += size_t(3) << ((Flags & 7) + 1);
@@ -174,4 +180,45 @@ bool TGIFImage::WholeFile(const std::vector<uint8_t>& D, int64_t& Width, int64_t
     }
   }
   return false;
+}
+
+const char* TIcon::InvalidMessage() const { return SInvalidIcon; }
+
+TBitmap TIcon::Decode(const std::vector<uint8_t>& Data, int) const {
+  QtSupport::RequireGraphics();
+  QImage Img;
+  if (!Img.loadFromData(Data.data(), static_cast<int>(Data.size()), "ICO")) throw EInvalidGraphic(SInvalidIcon);
+  return QtSupport::ToBitmap(Img);
+}
+
+// The directory, then each image's own header, which declares its size (the directory's bytes stop
+// at 256): a PNG's IHDR, or a bitmap header whose height counts the mask too. The largest is the one
+// drawn.
+bool TIcon::WholeFile(const std::vector<uint8_t>& B, TDeclared& Declared) const {
+  if (B.size() < 6 || B[0] || B[1] || B[2] != 1 || B[3]) return false;
+  const size_t Count = B[4] | (size_t(B[5]) << 8);
+  if (Count == 0 || (B.size() - 6) / 16 < Count) return false;
+  auto Little32 = [](const uint8_t* P) {
+    return P[0] | (uint32_t(P[1]) << 8) | (uint32_t(P[2]) << 16) | (uint32_t(P[3]) << 24);
+  };
+  for (size_t I = 0; I < Count; ++I) {
+    const uint8_t* E = &B[6 + 16 * I];
+    const uint32_t Size = Little32(E + 8), At = Little32(E + 12);
+    if (At > B.size() || Size > B.size() - At || Size < 24) return false;
+    const uint8_t* Image = &B[At];
+    int64_t W = 0, H = 0;
+    if (Image[0] == 0x89 && Image[1] == 'P' && Image[2] == 'N' && Image[3] == 'G') {
+      W = BigEndian32(Image + 16);
+      H = BigEndian32(Image + 20);
+    } else {
+      W = static_cast<int32_t>(Little32(Image + 4));
+      H = static_cast<int32_t>(Little32(Image + 8)) / 2;
+      if (H < 0) H = -H;
+    }
+    picturebudget::Check(Format(), W, H);
+    if (W * H > Declared.Width * Declared.Height) Declared.Width = W, Declared.Height = H;
+  }
+  Declared.LargestWidth = Declared.Width;
+  Declared.LargestHeight = Declared.Height;
+  return true;
 }

@@ -1,6 +1,7 @@
 #include "platform/graphics/WmfPlayer.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -115,10 +116,11 @@ void TWmfPlayer::Bitmap(const TByteReader& R, size_t At, uint32_t Rop, TRect Des
   const size_t Colours = Bits <= 8 ? (Used ? Used : (1u << Bits)) : Used;
   const size_t InfoSize = HeaderSize + Masks + Colours * 4;
   if (InfoSize > Dib.Size()) throw EReadError(SReadPastEnd);
-  const TDibImage Img = DecodeDib(Dib.Slice(0, InfoSize), Dib.Slice(InfoSize, Dib.Size() - InfoSize));
   // The source counts from the bitmap's lower-left corner; the device's from its top.
-  const TRect S{Src.Left, Img.Height - Src.Bottom, Src.Right, Img.Height - Src.Top};
-  FDc.StretchDIBits(Dest, S, Img.View(), Rop);
+  const TByteReader Info = Dib.Slice(0, InfoSize);
+  const int64_t H = std::llabs(int64_t{HeaderSize == 12 ? Info.I16(6) : Info.I32(8)});
+  const TRect S{Src.Left, static_cast<int>(H - Src.Bottom), Src.Right, static_cast<int>(H - Src.Top)};
+  StretchDibRecord(FDc, Dest, S, Info, Dib.Slice(InfoSize, Dib.Size() - InfoSize), Rop, false);
 }
 
 void TWmfPlayer::Record(uint16_t F, const TByteReader& R) {

@@ -122,7 +122,8 @@ struct TRichParaFormat {
 
 // A picture in the text, as RTF's \pict gives it. The shown size is the goal size (or the
 // picture's own), less the crops, scaled; the crops cut the same share of the image.
-enum class TRichPictureKind { Png, Jpeg, Emf, Wmf };
+// Dib: a device-independent bitmap (its header, colours and bits, as \dibitmap carries it).
+enum class TRichPictureKind { Png, Jpeg, Emf, Wmf, Dib };
 constexpr char16_t RichObjectChar = 0xFFFC;  // the character that holds a picture's place
 
 struct TRichPicture {

@@ -8,7 +8,9 @@
 #include <QString>
 #include <QTextBoundaryFinder>
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <span>
 
 #include "platform/graphics/Bidi.h"
 #include "platform/graphics/FontEngine.h"
@@ -48,17 +50,25 @@ TLogFont LogFont(const TRichCharFormat& F, double Scale, double SizeFactor = 1.0
   return L;
 }
 
-// Format index of each character of [From, End) of a paragraph.
-std::vector<int> CharFormats(const TParagraph& P, int From, int End) {
+// Format index of each character of [From, End) of a paragraph, the walk over its runs starting at
+// run Run, which starts at RunStart (at or before From): a line's own run, so that drawing a line of a
+// paragraph of many runs costs the line's.
+std::vector<int> CharFormats(const TParagraph& P, int From, int End, int Run = 0, int RunStart = 0) {
   std::vector<int> Out;
   Out.reserve(static_cast<size_t>(End - From));
-  int Pos = 0;
-  for (const TRichTextDocument::TRun& R : P.Runs) {
+  int Pos = RunStart;
+  for (size_t K = static_cast<size_t>(Run); K < P.Runs.size() && Pos < End; ++K) {
+    const TRichTextDocument::TRun& R = P.Runs[K];
     for (int I = std::max(Pos, From); I < std::min(Pos + R.Length, End); ++I) Out.push_back(R.Format);
     Pos += R.Length;
   }
   return Out;
 }
+
+// A run longer than this is measured a piece at a time, cut after a space where one is near: a
+// paragraph as long as a book then costs a character what a short one does (measuring it whole
+// takes buffers of its size, which the system hands out afresh each time).
+constexpr size_t kMeasurePiece = 4096;
 
 // Advances in twips of [From, End), measured run by run (tabs and line breaks 0). A run is of one
 // format and, in a paragraph of bidirectional levels, of one level: as it is drawn.
@@ -71,7 +81,14 @@ std::vector<double> Advances(const TRichTextDocument& Doc, const TParagraph& P, 
   size_t I = 0;
   while (I < Out.size()) {
     size_t J = I;
-    while (J < Out.size() && Formats[J] == Formats[I] && SameLevel(I, J)) ++J;
+    while (J < Out.size() && J - I < kMeasurePiece && Formats[J] == Formats[I] && SameLevel(I, J)) ++J;
+    if (J - I == kMeasurePiece && J < Out.size() && Formats[J] == Formats[I] && SameLevel(I, J)) {
+      const char16_t* T = P.Text.data() + From;
+      size_t Cut = J;
+      while (Cut > I + kMeasurePiece / 2 && T[Cut - 1] != u' ') --Cut;
+      if (T[Cut - 1] == u' ') J = Cut;
+      else if ((T[J] & 0xFC00) == 0xDC00 && (T[J - 1] & 0xFC00) == 0xD800) --J;  // a pair stays whole
+    }
     std::u16string Piece = P.Text.substr(static_cast<size_t>(From) + I, J - I);
     for (char16_t& C : Piece)
       if (C == u'\t' || C == u'\v' || C == RichCellMark) C = u' ';
@@ -202,9 +219,14 @@ std::vector<TRichLine> BreakLines(const TRichTextDocument& Doc, const TParagraph
   const TRichParaFormat& F = P.Format();
   const int N = End - From;
   std::vector<TRichLine> Lines;
+  size_t Run = 0;  // the run holding the line's start, and where it starts: lines go forward
+  int RunStart = 0;
   auto Close = [&](int Start, int Stop, double LineWidth) {
     TRichLine L;
     L.Start = From + Start;
+    while (Run + 1 < P.Runs.size() && RunStart + P.Runs[Run].Length <= L.Start) RunStart += P.Runs[Run++].Length;
+    L.Run = static_cast<int>(Run);
+    L.RunStart = RunStart;
     L.Length = Stop - Start;
     L.Width = LineWidth;
     L.FirstOfParagraph = From + Start == 0;
@@ -279,6 +301,29 @@ std::vector<TRichLine> BreakLines(const TRichTextDocument& Doc, const TParagraph
   return Lines;
 }
 
+// The lines of [Offset, End) of a paragraph at Width, and the index of the first. A page that goes on
+// with a paragraph starts at a line the page before broke: it takes the lines broken then, so that
+// each page of a long paragraph costs its own lines, not the rest of the paragraph again.
+std::pair<const std::vector<TRichLine>*, size_t> ParagraphLines(TRichLayoutCache& Cache, const TRichTextDocument& Doc,
+                                                                 const TParagraph& P, int Para, int Offset, int End,
+                                                                 int Width, const std::vector<uint8_t>* Levels) {
+  auto& Lines = Cache.Lines;
+  if (auto It = Lines.find({Para, Offset, End, Width}); It != Lines.end()) return {&It->second, 0};
+  for (auto It = Lines.lower_bound({Para, INT_MIN, INT_MIN, INT_MIN}); It != Lines.end() && It->first.Paragraph == Para &&
+                                                      It->first.Offset < Offset;
+       ++It) {
+    if (It->first.End != End || It->first.Width != Width) continue;
+    const std::vector<TRichLine>& Broken = It->second;
+    auto Line = std::lower_bound(Broken.begin(), Broken.end(), Offset,
+                                 [](const TRichLine& L, int At) { return L.Start < At; });
+    if (Line != Broken.end() && Line->Start == Offset) return {&Broken, static_cast<size_t>(Line - Broken.begin())};
+  }
+  if (Lines.size() >= TRichLayoutCache::MaxEntries) Lines.clear();
+  return {&Lines.emplace(TRichLayoutCache::TKey{Para, Offset, End, Width}, BreakLines(Doc, P, Offset, End, Width, Levels))
+               .first->second,
+          0};
+}
+
 // Height of a line with the paragraph's spacing, and its baseline from its top.
 std::pair<double, double> LineBox(const TRichLine& L, const TRichParaFormat& F) {
   double H = L.Ascent + L.Descent, Base = L.Ascent;
@@ -318,7 +363,7 @@ public:
             double Base, const std::vector<uint8_t>* Levels, const TParaAlignment* Alignment = nullptr) {
     const TRichParaFormat& F = P.Format();
     const int From = L.Start, End = L.Start + L.Length;
-    const std::vector<int> Formats = CharFormats(P, From, End);
+    const std::vector<int> Formats = CharFormats(P, From, End, L.Run, L.RunStart);
     const std::vector<double> Adv = Advances(FDoc, P, From, End, Formats, Levels);
     const double Indent = LineIndent(F, L.FirstOfParagraph);
     const double Room = RightEdge(F, Width) - Indent;
@@ -525,14 +570,10 @@ int TRichTextDocument::LayOut(int First, int Last, const TRect& Rc, TLineDrawer*
       return Start;
     }
     const int End = std::min(static_cast<int>(P.Text.size()), Last - Start + 1);
-    TRichLayoutCache::TKey Key{static_cast<int>(PI), Offset, End, Width};
     const std::vector<uint8_t>* Levels = ParagraphLevels(*FLayouts, static_cast<int>(PI), P);
-    auto It = FLayouts->Lines.find(Key);
-    if (It == FLayouts->Lines.end()) {
-      if (FLayouts->Lines.size() >= TRichLayoutCache::MaxEntries) FLayouts->Lines.clear();
-      It = FLayouts->Lines.emplace(Key, BreakLines(*this, P, Offset, End, Width, Levels)).first;
-    }
-    const std::vector<TRichLine>& Lines = It->second;
+    const auto [Broken, FirstLine] =
+        ParagraphLines(*FLayouts, *this, P, static_cast<int>(PI), Offset, End, Width, Levels);
+    const std::span<const TRichLine> Lines(Broken->begin() + static_cast<std::ptrdiff_t>(FirstLine), Broken->end());
     if (Drawer) Drawer->Frame(Rc, Offset == 0 ? Y + F.SpaceBefore : Y);
     // The box of a bordered paragraph: its top border unless the paragraph before shares the box,
     // its bottom one unless the next does, each with its space from the text.

@@ -16,6 +16,7 @@ struct TRichLine {
   double ObjectAscent = 0;         // twips, its tallest picture (standing on the baseline)
   double Width = 0;                // twips, trailing spaces left out
   bool FirstOfParagraph = false, LastOfParagraph = false;
+  int Run = 0, RunStart = 0;  // the paragraph's format run holding Start, and the run's offset
 };
 
 struct TRichLayoutCache {

@@ -5,9 +5,15 @@
 #include <QImage>
 #include <QImageReader>
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "platform/classes/ByteReader.h"
+#include "platform/classes/Streams.h"
+#include "platform/graphics/Bitmap.h"
 #include "platform/graphics/EmfPlayer.h"
 #include "platform/graphics/Jpeg.h"
 #include "platform/graphics/RasterImage.h"
@@ -22,6 +28,37 @@ QSize BitmapSize(const TRichPicture& P) {
   Buffer.open(QIODevice::ReadOnly);
   QImageReader Reader(&Buffer, P.Kind == TRichPictureKind::Png ? "png" : "jpeg");
   return Reader.size();
+}
+
+// A device-independent bitmap as a bitmap, through a BMP file's header: its headers checked against
+// the picture budget, its pixels decoded when drawn, at the size drawn. Null when the headers are no
+// bitmap's.
+std::unique_ptr<TBitmap> DibBitmap(const std::vector<uint8_t>& Dib) {
+  TByteReader R(Dib.data(), Dib.size());
+  if (!R.Has(0, 12)) return nullptr;
+  const uint32_t HeaderSize = R.U32(0);
+  uint32_t Bits = 0, Compression = 0, Used = 0;
+  if (HeaderSize == 12) Bits = R.U16(10);
+  else if (HeaderSize >= 40 && R.Has(0, 40)) Bits = R.U16(14), Compression = R.U32(16), Used = R.U32(32);
+  else return nullptr;
+  const uint32_t Colours = Bits <= 8 ? (Used && Used <= 256u ? Used : 1u << Bits) : 0;
+  const uint32_t Masks = HeaderSize == 40 && (Compression == 3 || Compression == 6) ? 12 : 0;
+  const uint32_t Offset = 14 + HeaderSize + Colours * (HeaderSize == 12 ? 3 : 4) + Masks;
+  TMemoryStream S;
+  S.WriteByte('B');
+  S.WriteByte('M');
+  S.WriteUInt32(static_cast<uint32_t>(std::min<size_t>(14 + Dib.size(), UINT32_MAX)));
+  S.WriteUInt32(0);
+  S.WriteUInt32(Offset);
+  S.WriteBuffer(Dib.data(), static_cast<int64_t>(Dib.size()));
+  S.SetPosition(0);
+  auto B = std::make_unique<TBitmap>();
+  try {
+    B->LoadFromStream(S);
+  } catch (const EInvalidGraphic&) {
+    return nullptr;
+  }
+  return B;
 }
 
 int Clamp(double V) { return static_cast<int>(std::clamp(std::lround(V), 1L, static_cast<long>(MaxIndentTwips))); }
@@ -55,6 +92,11 @@ bool SizeRichPicture(TRichPicture& P) {
     NaturalW = (double(R.I32(32)) - R.I32(24)) * 1440.0 / 2540.0;
     NaturalH = (double(R.I32(36)) - R.I32(28)) * 1440.0 / 2540.0;
     if (P.PicW > 0 && P.PicH > 0) NaturalW = P.PicW * 1440.0 / 2540, NaturalH = P.PicH * 1440.0 / 2540;
+  } else if (P.Kind == TRichPictureKind::Dib) {
+    const std::unique_ptr<TBitmap> B = DibBitmap(P.Data);
+    if (!B) return false;
+    NaturalW = (P.PicW > 0 ? P.PicW : B->Width()) * 15.0;
+    NaturalH = (P.PicH > 0 ? P.PicH : B->Height()) * 15.0;
   } else {
     const QSize S = BitmapSize(P);
     if (!S.isValid() || S.isEmpty()) return false;
@@ -94,12 +136,16 @@ void DrawRichPicture(TDeviceContext& Dc, const TRichPicture& P, const TRect& Des
     // (a JPEG is decoded reduced instead).
     try {
       std::unique_ptr<TGraphic> G;
-      if (P.Kind == TRichPictureKind::Png) G = std::make_unique<TPngImage>();
-      else G = std::make_unique<TJPEGImage>();
-      TMemoryStream S;
-      S.WriteBuffer(P.Data.data(), static_cast<int64_t>(P.Data.size()));
-      S.SetPosition(0);
-      G->LoadFromStream(S);
+      if (P.Kind == TRichPictureKind::Dib) {
+        G = DibBitmap(P.Data);
+      } else {
+        if (P.Kind == TRichPictureKind::Png) G = std::make_unique<TPngImage>();
+        else G = std::make_unique<TJPEGImage>();
+        TMemoryStream S;
+        S.WriteBuffer(P.Data.data(), static_cast<int64_t>(P.Data.size()));
+        S.SetPosition(0);
+        G->LoadFromStream(S);
+      }
       P.Graphic = std::move(G);
     } catch (const EInvalidGraphic&) {
     }

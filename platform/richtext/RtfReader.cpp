@@ -109,7 +109,7 @@ void TRtfReader::CloseGroup() {
   FState = std::move(FStack.back());
   FStack.pop_back();
   if (Leaving == TDestination::Picture && FState.Destination != TDestination::Picture) {
-    if (FPictDib && FPictKnown && !DibToPng(FPict)) FPictKnown = false;
+    if (FPictDib && FPictKnown) FPict.Kind = TRichPictureKind::Dib;
     FPictDib = false;
     if (FState.Destination == TDestination::Shape) {
       if (FPictKnown) ShapePicture(std::move(FPict));

@@ -222,7 +222,6 @@ private:
   TRichPicture FPict;
   bool FPictKnown = false, FPictDib = false;
   int FPictNibble = -1;
-  bool DibToPng(TRichPicture& Picture);
 
   // Shapes (RtfShapes.cpp): a \shp group's place and size, its wrapping and what its position is
   // measured from, and its picture (the "pib" property); the group's end puts the picture in the text.

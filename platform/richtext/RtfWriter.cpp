@@ -266,6 +266,7 @@ private:
     FOut += P.Kind == TRichPictureKind::Png    ? "{\\pict\\pngblip"
             : P.Kind == TRichPictureKind::Jpeg ? "{\\pict\\jpegblip"
             : P.Kind == TRichPictureKind::Emf  ? "{\\pict\\emfblip"
+            : P.Kind == TRichPictureKind::Dib  ? "{\\pict\\dibitmap0"
                                                : "{\\pict\\wmetafile8";
     auto Num = [&](const char* Word, int Value) { FOut += std::string("\\") + Word + std::to_string(Value); };
     if (P.PicW > 0) Num("picw", P.PicW);

@@ -385,11 +385,11 @@ public:
   const std::string& ImageName() const { return FImageName; }
   void SetImageName(const std::string& V) { FImageName = V; }
 
-  // Null for a metafile, an icon or no picture; the picture's own bitmap (or its BMP's decoded
-  // pixels); a JPEG's pixels decoded to cover Width x Height (0: its natural size); for any other
-  // graphic a bitmap drawn from it on white. Pixels come from the picture cache (PictureBudget.h)
-  // and are held only as long as the caller holds them. Null when the graphic does not decode or
-  // cannot be drawn. Never raises.
+  // The pixels a picture kept as its bytes (JPEG, PNG, GIF, BMP) decodes to, enough to cover Width x
+  // Height (0: its natural size), with their alpha where the graphic is Transparent(); the
+  // picture's own bitmap; null for a metafile, an icon, another graphic (drawn as itself) or no
+  // picture, and when the graphic does not decode. Pixels come from the picture cache
+  // (PictureBudget.h) and are held only as long as the caller holds them. Never raises.
   std::shared_ptr<const TBitmap> GetAsBitmap(int Width = 0, int Height = 0);
 
   using TppDrawCommand::Assign;
@@ -397,7 +397,6 @@ public:
 
 private:
   std::unique_ptr<TppPicture> FPicture;
-  TLazyPixels FConverted;  // the conversion, in the picture cache
   bool FCenter = false, FMaintainAspectRatio = false, FScale = false, FStretch = false;
   bool FTransparent = false, FDirectDraw = false;
   std::string FImageName;
@@ -405,7 +404,7 @@ private:
 
 // ---- routines
 
-// The largest image GetAsBitmap converts (pixels), and the largest font height in pixels.
+// The largest image a device lays out in a work bitmap (pixels), and the largest font height in pixels.
 inline constexpr int64_t ppMaxImageConversionPixels = 100'000'000;
 inline constexpr int ppMaxFontHeight = 1'000'000;
 

@@ -123,8 +123,6 @@ const TClassInfo& TppDrawImage::StaticClassInfo() {
 
 TppDrawImage::TppDrawImage(TComponent* AOwner) : TppDrawCommand(AOwner), FPicture(std::make_unique<TppPicture>()) {
   SetDataType(dtGraphic);
-  // A picture read from a stream replaces the graphic: the kept conversion is of the old one.
-  FPicture->Picture().OnChange = [this](TPicture*) { FConverted.Reset(); };
 }
 
 TppDrawImage::~TppDrawImage() { BeforeDestruction(); }
@@ -134,7 +132,6 @@ void TppDrawImage::SetPicture(const TppPicture* V) {
 }
 
 void TppDrawImage::SetPicture(const TPicture& V) {
-  FConverted.Reset();
   // Every bitmap of the platform is device-independent already: a copy is all it takes.
   FPicture->Picture().Assign(V);
 }
@@ -143,29 +140,12 @@ std::shared_ptr<const TBitmap> TppDrawImage::GetAsBitmap(int Width, int Height) 
   TGraphic* G = FPicture->Graphic();
   if (!G || G->Empty() || dynamic_cast<TMetafile*>(G) || dynamic_cast<TIcon*>(G)) return nullptr;
   try {
-    if (auto* B = dynamic_cast<TBitmap*>(G)) {
-      std::shared_ptr<const TBitmap> Decoded = B->DecodedPixels();
-      return Decoded ? Decoded : std::shared_ptr<const TBitmap>(std::shared_ptr<const TBitmap>(), B);
-    }
-    if (dynamic_cast<TJPEGImage*>(G)) return G->DecodedPixels(Width, Height);  // opaque already
-    // A size no page image has (an archive's header may claim anything) is not converted.
-    if (G->Width() <= 0 || G->Height() <= 0 || int64_t(G->Width()) * G->Height() > ppMaxImageConversionPixels)
-      return nullptr;
-    G->CheckDecodes();  // a picture that does not decode is no white bitmap
-    return FConverted.Get(int64_t(G->Width()) * G->Height() * 4, [G] {
-      TBitmap B(G->Width(), G->Height());
-      try {
-        B.Canvas().Draw(0, 0, *G);
-      } catch (const EInvalidGraphic&) {
-        throw;
-      } catch (...) {
-        B.Canvas().StretchDraw(Rect(0, 0, B.Width(), B.Height()), *G);
-      }
-      return B;
-    });
+    // Drawn from the cache's pixels as they are: a copy of them would take the budget twice.
+    if (std::shared_ptr<const TBitmap> Decoded = G->DecodedPixels(Width, Height)) return Decoded;
+    if (auto* B = dynamic_cast<TBitmap*>(G)) return std::shared_ptr<const TBitmap>(std::shared_ptr<const TBitmap>(), B);
   } catch (...) {
-    return nullptr;
   }
+  return nullptr;
 }
 
 void TppDrawImage::Assign(const TPersistent* Source) {

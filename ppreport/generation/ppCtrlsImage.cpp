@@ -178,12 +178,19 @@ void TppCustomImage::CalcPrintPosition() {
   // that does not decode stops the run here, never prints as a blank.
   if (const TGraphic* G = FPicture.Graphic(); G && !G->Empty()) {
     try {
-      G->CheckDecodes();
+      CheckDecodes(*G);
     } catch (const EInvalidGraphic& E) {
       DecodeFailed(E.Message());
     }
   }
   TppCustomComponent::CalcPrintPosition();
+}
+
+void TppCustomImage::CheckDecodes(const TGraphic& G) const {
+  // At the size the screen draws it (a stretched picture fills the box), so that a large picture's
+  // check decodes what the drawing takes from the cache, not the whole picture.
+  if (FStretch) G.CheckDecodes(GetspWidth(), GetspHeight());
+  else G.CheckDecodes();
 }
 
 void TppCustomImage::DecodeFailed(const std::string& Why) {
@@ -313,7 +320,7 @@ void TppDBImage::LoadFromData(TPicture& Picture) {
         }
       }
       // Bytes whose structure is whole may still not decode.
-      if (const TGraphic* G = Picture.Graphic()) G->CheckDecodes();
+      if (const TGraphic* G = Picture.Graphic()) CheckDecodes(*G);
     } catch (const std::exception& E) {
       LoadFailed(Picture, E.what());
     }
@@ -329,7 +336,7 @@ void TppDBImage::LoadFromData(TPicture& Picture) {
     if (FileName.empty() || !FileExists(FileName)) return;
     try {
       Picture.LoadFromFile(FileName);
-      if (const TGraphic* G = Picture.Graphic()) G->CheckDecodes();
+      if (const TGraphic* G = Picture.Graphic()) CheckDecodes(*G);
     } catch (const std::exception& E) {
       LoadFailed(Picture, E.what());
     }

@@ -72,6 +72,8 @@ protected:
   // A picture that did not decode while the report generates: the print error naming the image
   // and the picture's own reason.
   void DecodeFailed(const std::string& Why);
+  // Raises EInvalidGraphic when G does not decode, decoding it at the size it is drawn.
+  void CheckDecodes(const TGraphic& G) const;
 
 private:
   TppPicture FPicture;

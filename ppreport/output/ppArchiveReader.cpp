@@ -2,8 +2,10 @@
 
 #include "platform/classes/ByteReader.h"
 #include "platform/classes/Filer.h"
+#include "platform/rtl/RtlMath.h"
 #include "platform/rtl/SysUtils.h"
 #include "ppreport/core/ppConsts.h"
+#include "ppreport/core/ppConvert.h"
 #include "ppreport/core/ppDrwCmd.h"
 #include "ppreport/core/ppLanguage.h"
 #include "ppreport/core/ppOutlineDrawCommand.h"
@@ -109,7 +111,12 @@ TppOwnedPage TppArchiveReader::ReadPage(int Index) {
     const TGraphic* G = Image && Image->Picture() ? Image->Picture()->Graphic() : nullptr;
     if (!G || G->Empty()) continue;
     try {
-      G->CheckDecodes();
+      // At the command's size on the screen when it is stretched (its pixels then serve the screen).
+      auto Pixels = [](int32_t Microns, int Axis) {
+        return static_cast<int>(Trunc(ConvertFromMicrons(Microns, utScreenPixels, Axis, nullptr)));
+      };
+      if (Image->Stretch()) G->CheckDecodes(Pixels(Image->Width(), ppHorizontal), Pixels(Image->Height(), ppVertical));
+      else G->CheckDecodes();
     } catch (const EInvalidGraphic& Error) {
       Damaged(Format(SppArchivePageRead, {Number, Format(SppArchivePageImage, {Image->ImageName(), Error.Message()})}));
     }

@@ -236,9 +236,11 @@ void TppPrinterDevice::DrawPicture(TppDrawImage& Image, TGraphic& Graphic, const
     C.SetCopyMode(Mode);
   });
   if (!Image.Stretch()) C.IntersectClipRect(R);
-  if (Pixels)
-    C.StretchDIB(Target, Rect(0, 0, Pixels->Width(), Pixels->Height()), Pixels->Dib());
-  else
+  if (Pixels) {
+    TDibView V = Pixels->Dib();
+    V.HasAlpha = V.OverWhite = Graphic.Transparent();
+    C.StretchDIB(Target, Rect(0, 0, Pixels->Width(), Pixels->Height()), V);
+  } else
     C.StretchDraw(Target, Graphic);
 }
 

@@ -359,10 +359,13 @@ void TppScreenDevice::DrawImage(TppDrawImage& Image) {
     const std::shared_ptr<const TBitmap> Source = Image.GetAsBitmap(std::abs(Target.Width()), std::abs(Target.Height()));
     const int Saved = Work.Canvas().SaveDC();
     Work.Canvas().IntersectClipRect(Rect(0, 0, W, H));
-    if (Source)
-      Work.Canvas().StretchDIB(Target, Rect(0, 0, Source->Width(), Source->Height()), Source->Dib());
-    else
+    if (Source) {
+      TDibView V = Source->Dib();
+      V.HasAlpha = V.OverWhite = G->Transparent();
+      Work.Canvas().StretchDIB(Target, Rect(0, 0, Source->Width(), Source->Height()), V);
+    } else {
       Work.Canvas().StretchDraw(Target, *G);
+    }
     Work.Canvas().RestoreDC(Saved);
     const TCopyMode Mode = FCanvas->CopyMode();
     FCanvas->SetCopyMode(Image.Transparent() ? cmSrcAnd : cmSrcCopy);

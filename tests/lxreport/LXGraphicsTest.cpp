@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "lxreport/LXExport.h"
 #include "lxreport/LXLabel.h"
@@ -12,6 +15,7 @@
 #include "platform/data/MemDataSet.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Jpeg.h"
+#include "platform/graphics/PictureBudget.h"
 #include "tests/lxreport/LXPDFTestSupport.h"
 #include "tests/lxreport/LXPrintTestSupport.h"
 #include "tests/platform/graphics/FontTestUtil.h"
@@ -114,14 +118,47 @@ TEST_F(LXGraphicsTest, BlobPicturesByTheirFirstBytes) {
   LXLoadBlobPicture(P, "");
   EXPECT_TRUE(P.Empty());
   std::string Jpeg = JpegBytes(8, 6);
-  // A header that claims 10,000 x 10,000 pixels is not decoded.
-  std::string Huge = Jpeg;
-  size_t Sof = Huge.find("\xFF\xC0");
-  ASSERT_NE(Sof, std::string::npos);
-  Huge.replace(Sof + 5, 4, "\x27\x10\x27\x10");
+  // A bitmap whose header claims more pixels than a picture may take is refused.
+  std::string Huge = BmpBytes(4, 3);
+  Huge.replace(18, 8, std::string("\x10\x27\x00\x00\x10\x27\x00\x00", 8));  // 10,000 x 10,000
   for (const std::string& Bad : {std::string("GIF89a\x01\x00"), std::string("\xFF\xD8\xFF\xE0 not a jpeg"),
                                  std::string("BM\x10"), Jpeg.substr(0, Jpeg.size() / 2), Huge})
     EXPECT_THROW(LXLoadBlobPicture(P, Bad), EInvalidGraphic) << Bad.size();
+}
+
+// JPEG data images of 26, 48 and 108 megapixels (as cameras make them) draw: decoded reduced to
+// the box they are stretched over, within the picture budget. (Each is a small JPEG whose frame
+// header claims the size: what its body lacks decodes as grey.)
+TEST_F(LXGraphicsTest, LargeJpegDataImagesDraw) {
+  struct TCase {
+    uint16_t W, H;
+  };
+  for (const TCase& C : {TCase{6240, 4160}, TCase{8000, 6000}, TCase{12000, 9000}}) {
+    SCOPED_TRACE(C.W);
+    std::string Large = JpegBytes(8, 6);
+    const size_t Sof = Large.find("\xFF\xC0");
+    ASSERT_NE(Sof, std::string::npos);
+    Large[Sof + 5] = char(C.H >> 8), Large[Sof + 6] = char(C.H & 0xFF);
+    Large[Sof + 7] = char(C.W >> 8), Large[Sof + 8] = char(C.W & 0xFF);
+    picturebudget::ClearCache();
+    TLXDBImage* I = NewImage<TLXDBImage>(Large);
+    I->SetStretch(true);
+    StartRun();
+    ASSERT_NO_THROW(I->PrintAt(0, 0));
+    auto Log = EndRunLog();
+    // Stretched over the inch box from pixels reduced to what covers it (the page keeps an eighth of
+    // the picture, played reduced again to the box).
+    std::vector<std::string> Drawn;
+    for (const std::string& Call : CallsOf(Log, "StretchDIBits(38,38,134,134,0,0,"))
+      if (Call.find("0xCC0020") != std::string::npos) Drawn.push_back(Call);
+    ASSERT_EQ(Drawn.size(), 1u) << ::testing::PrintToString(Log);
+    const int SourceWidth = std::atoi(Drawn[0].c_str() + std::string("StretchDIBits(38,38,134,134,0,0,").size());
+    EXPECT_GE(SourceWidth, 96);
+    EXPECT_LE(SourceWidth, (C.W + 7) / 8);
+    EXPECT_LE(picturebudget::CachedBytes(), picturebudget::MaxDecodedBytes);
+    Data->Close();
+    Data->EmptyDataSet();
+  }
 }
 
 namespace {

@@ -15,6 +15,7 @@
 #include "tests/TestTemp.h"
 #include "tests/platform/graphics/EmfTestUtil.h"
 #include "tests/platform/graphics/PictureFixtures.h"
+#include "tests/platform/graphics/WmfFixtures.h"
 
 namespace {
 // Left half red, right half blue, a black dot at (1, 1).
@@ -484,6 +485,31 @@ TEST(PictureTest, PlaceableWmfLoadsAsAMetafile) {
   }
 }
 
+// A placeable WMF's bitmap records go into its metafile as they came (their depth and compression
+// kept), and are decoded when drawn at the size drawn: a few bytes of a run-length bitmap declaring
+// 4,000 x 4,000 pixels load as a few bytes and draw their colour.
+TEST(PictureTest, MetafileBitmapsStayAsSmallAsTheirBytes) {
+  // STRETCHDIB: raster operation, usage, source height, width, y, x, destination height, width, y,
+  // x; then an 8-bit run-length DIB of one red colour whose bits only end the bitmap.
+  std::string Dib;
+  auto U16 = [&Dib](uint32_t V) { Dib += char(V & 0xFF), Dib += char(V >> 8 & 0xFF); };
+  auto U32 = [&](uint32_t V) { U16(V & 0xFFFF), U16(V >> 16); };
+  U32(40), U32(4000), U32(4000), U16(1), U16(8), U32(1), U32(2), U32(0), U32(0), U32(1), U32(0);
+  U32(0x00FF0000u);
+  Dib += std::string{0, 1};
+  wmftest::TWmfBuilder B;
+  for (int I = 0; I < 8; ++I) B.Rec(0x0F43, {0x0020, 0x00CC, 0, 4000, 4000, 0, 0, 720, 1440, 0, 0}, Dib);
+  const std::vector<uint8_t> Wmf = B.Done();
+  auto P = Load(Wmf);
+  auto* M = dynamic_cast<TMetafile*>(P->Graphic());
+  ASSERT_NE(M, nullptr);
+  EXPECT_LT(M->Data().size(), 8 * 200 + 200u);  // eight records of some 150 bytes, not of 48 MB
+  picturebudget::ClearCache();
+  const QImage Img = StretchedInto(40, 20, Rect(0, 0, 40, 20), *M);
+  EXPECT_EQ(0xFFFF0000u, Img.pixel(5, 5));
+  EXPECT_EQ(0xFFFF0000u, Img.pixel(35, 15));
+}
+
 // A picture file that does not load is named in the error: a program loads many.
 TEST(PictureTest, AFileThatDoesNotLoadIsNamed) {
   if (!RasterFormatReadable("PNG")) GTEST_SKIP() << "this Qt reads no PNG";
@@ -500,5 +526,80 @@ TEST(PictureTest, AFileThatDoesNotLoadIsNamed) {
     ADD_FAILURE() << "loaded";
   } catch (const EInvalidGraphic& E) {
     EXPECT_EQ(std::string(SInvalidPng) + ": " + Path, E.Message());
+  }
+}
+
+// Pictures decode at the size they are drawn: reduced by halves as far as they still cover it, each
+// pixel kept the mean of its block, so that a page of large pictures drawn small takes the pixels of
+// its drawing. The check that a picture decodes decodes at the size asked, once.
+TEST(PictureTest, PicturesDecodeAtTheSizeDrawn) {
+  const int64_t Before = picturebudget::CacheCapacity();
+  QImage Source(64, 32, QImage::Format_RGB32);
+  for (int Y = 0; Y < 32; ++Y)
+    for (int X = 0; X < 64; ++X) Source.setPixel(X, Y, X < 32 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
+  Source.setPixel(1, 1, qRgb(0, 0, 0));
+  QByteArray Png;
+  QBuffer Device(&Png);
+  Device.open(QIODevice::WriteOnly);
+  Source.save(&Device, "PNG");
+  TBitmap Bmp = TBitmap::FromPixels(64, 32, std::vector<uint32_t>(64 * 32, 0xFFFF0000u));
+  for (int Y = 0; Y < 32; ++Y) std::fill_n(Bmp.ScanLine(Y) + 32, 32, 0xFF0000FFu);
+  Bmp.ScanLine(1)[1] = 0xFF000000u;
+  const std::vector<uint8_t> Files[] = {std::vector<uint8_t>(Png.begin(), Png.end()), Bytes(Bmp)};
+  for (const std::vector<uint8_t>& File : Files) {
+    if (File[1] == 'P' && !RasterFormatReadable("PNG")) continue;
+    SCOPED_TRACE(File[1] == 'P' ? "PNG" : "BMP");
+    picturebudget::ClearCache();
+    auto P = Load(File);
+    const TGraphic& G = *P->Graphic();
+    G.CheckDecodes(16, 8);
+    EXPECT_EQ(16 * 8 * 4, picturebudget::CachedBytes());  // a quarter each way, nothing whole
+    const std::shared_ptr<const TBitmap> Small = G.DecodedPixels(16, 8);
+    ASSERT_EQ(16, Small->Width());
+    ASSERT_EQ(8, Small->Height());
+    EXPECT_EQ(0xFFEF0000u, Small->ScanLine(0)[0]);  // 15 red and the black dot
+    EXPECT_EQ(0xFF0000FFu, Small->ScanLine(7)[15]);
+    EXPECT_EQ(Small, G.DecodedPixels(10, 5));  // fewer asked: the same pixels serve
+    EXPECT_EQ(64, G.DecodedPixels(40, 20)->Width());  // more: decoded again, whole
+  }
+  // Colours weighed by their alpha: a transparent pixel's colour does not bleed into its block.
+  TBitmap Edge = TBitmap::FromPixels(3, 2, {0x00FF0000u, 0xFF0000FFu, 0xFF00FF00u, 0xFF0000FFu, 0xFF0000FFu, 0x80FFFFFFu});
+  const TBitmap Half = ReducePixels(Edge, 2);
+  ASSERT_EQ(2, Half.Width());
+  ASSERT_EQ(1, Half.Height());
+  EXPECT_EQ(0xBF0000FFu, Half.ScanLine(0)[0]);
+  EXPECT_EQ(0xC055FF55u, Half.ScanLine(0)[1]);  // the edge block of two: green and half-clear white
+  struct TCase {
+    int W, H, DrawW, DrawH, Reduction;
+  };
+  for (const TCase& C : {TCase{1024, 1024, 0, 0, 1}, TCase{1024, 1024, 136, 94, 4}, TCase{1024, 1024, 1024, 1, 1},
+                         TCase{1000, 10, 100, 1, 8}, TCase{100000, 100000, 1, 1, picturebudget::MaxReduction}})
+    EXPECT_EQ(C.Reduction, picturebudget::ReductionFor(C.W, C.H, C.DrawW, C.DrawH)) << C.W << " " << C.DrawW;
+  picturebudget::ClearCache();
+  picturebudget::SetCacheCapacity(Before);
+}
+
+// A JPEG in several scans (progressive) is decoded from the coefficients of its whole declared
+// picture, whatever size it is drawn at: one whose coefficients pass the budget is refused as it
+// loads, naming its size, before they are taken. Within it, it decodes.
+TEST(PictureTest, ProgressiveJpegsWithinTheBudget) {
+  const std::string Small = picturefixtures::JpegInMemory(
+      64, 48, 3, JCS_RGB, [](jpeg_compress_struct& C) { jpeg_simple_progression(&C); },
+      [](int, uint8_t* Row) { std::fill_n(Row, 64 * 3, uint8_t{200}); });
+  TJPEGImage J;
+  TBytesStream S(reinterpret_cast<const uint8_t*>(Small.data()), static_cast<int64_t>(Small.size()));
+  J.LoadFromStream(S);
+  EXPECT_EQ(64, J.DecodedPixels()->Width());
+  std::string Huge = Small;
+  const size_t Sof = Huge.find("\xFF\xC2");
+  ASSERT_NE(std::string::npos, Sof);
+  Huge.replace(Sof + 5, 4, "\x3E\x80\x3E\x80");  // 16,000 x 16,000
+  TBytesStream H(reinterpret_cast<const uint8_t*>(Huge.data()), static_cast<int64_t>(Huge.size()));
+  try {
+    TJPEGImage Refused;
+    Refused.LoadFromStream(H);
+    ADD_FAILURE() << "loaded";
+  } catch (const EInvalidGraphic& E) {
+    EXPECT_EQ(Format(SPictureTooLarge, {"JPEG progressivo", int64_t{16000}, int64_t{16000}, 64}), E.Message());
   }
 }

@@ -391,6 +391,42 @@ TEST(QtPainterDCTest, CharactersTheFontLacksAreDrawnFromAFaceThatHasThemAsWideAs
   }
 }
 
+// A right-to-left run of 65,000 characters in one line, some 40 million pixels wide where runs are
+// shaped (past the shaper's fixed point), measures as its pieces do and is drawn.
+TEST(QtPainterDCTest, ARightToLeftRunOf65000CharactersIsMeasuredAndDrawn) {
+  REQUIRE_METRIC_FONTS();
+  REQUIRE_SCRIPT_FONTS();
+  std::u16string Run;
+  for (uint32_t Seed = 7; Run.size() < 65000;) {
+    Seed = Seed * 1103515245u + 12345u;
+    for (uint32_t K = 0, N = 6 + (Seed >> 8) % 9; K < N; ++K) Run += static_cast<char16_t>(0x05D0 + (Seed >> (K % 16)) % 27);
+    Run += u' ';
+  }
+  Run.resize(65000);
+  TLogFont Font;
+  Font.FaceName = "Arial";
+  Font.Height = -13;
+  auto Width = [&](const std::u16string& T) {
+    double W = 0;
+    for (double A : FontEngine::Advances(Font, T)) W += A;
+    return W;
+  };
+  double Pieces = 0;
+  for (size_t At = 0; At < Run.size();) {
+    size_t End = std::min(Run.size(), At + 1000);
+    while (End < Run.size() && Run[End - 1] != u' ') ++End;
+    Pieces += Width(Run.substr(At, End - At));
+    At = End;
+  }
+  EXPECT_NEAR(Width(Run) / Pieces, 1.0, 1e-3);
+  TImageCanvas I(300, 40);
+  I.Dc.SelectFont(Font);
+  I.Dc.ExtTextOut(5, 5, 0, nullptr, Run, nullptr);
+  I.Dc.End();
+  const TRect Ink = I.Inked();
+  EXPECT_LT(Ink.Left, Ink.Right) << "nothing drawn";
+}
+
 // Text a damaged file may hold: controls, lone surrogates, code points that are no character,
 // private-use ones, marks with nothing to sit on, bidi controls. Each is measured and drawn
 // (no face is looked for what no face has).

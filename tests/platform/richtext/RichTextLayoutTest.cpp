@@ -80,37 +80,51 @@ TEST(RichTextLayoutTest, AnswersTheFirstCharacterOfTheFirstLineThatDidNotFit) {
 }
 
 // The ranges of all pages join without gap or overlap from 0 to the end, every
-// page moves on, and each page's range laid out alone fits its page.
+// page moves on, and each page's range laid out alone fits its page. A page that
+// goes on with a paragraph takes the lines the page before broke: it ends where a
+// document that never laid the paragraph out ends the same page.
 TEST(RichTextLayoutTest, PageRangesAreContiguous) {
   REQUIRE_METRIC_FONTS();
   TCallLogDC Printer(600);
-  std::string Rtf =
+  const std::string Head =
       "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\froman Times New Roman;}}"
       "{\\colortbl ;\\red255\\green0\\blue0;}";
+  std::string Paragraphs = Head;
   for (int P = 0; P < 30; ++P) {
-    Rtf += "\\pard" + std::string(P % 3 == 0 ? "\\qj" : P % 3 == 1 ? "\\qc\\sb120" : "\\li360\\fi-180\\sa60") +
-           " {\\f1\\fs" + std::to_string(16 + P % 5 * 6) + " Par\\'e1grafo " + std::to_string(P) + "}";
-    for (int W = 0; W < P % 7 * 9; ++W) Rtf += W % 5 == 0 ? " {\\b\\cf1 palavra}" : " texto\\tab x";
-    if (P % 4 == 0) Rtf += "\\line linha";
-    Rtf += "\\par\n";
+    Paragraphs += "\\pard" +
+                  std::string(P % 3 == 0 ? "\\qj" : P % 3 == 1 ? "\\qc\\sb120" : "\\li360\\fi-180\\sa60") +
+                  " {\\f1\\fs" + std::to_string(16 + P % 5 * 6) + " Par\\'e1grafo " + std::to_string(P) + "}";
+    for (int W = 0; W < P % 7 * 9; ++W) Paragraphs += W % 5 == 0 ? " {\\b\\cf1 palavra}" : " texto\\tab x";
+    if (P % 4 == 0) Paragraphs += "\\line linha";
+    Paragraphs += "\\par\n";
   }
-  Rtf += "}";
-  TRichEdit E = Loaded(Rtf);
-  const int Length = E.Length();
-  for (int Height : {700, 1440, 5000}) {
-    const TRect Page{0, 0, 4000, Height};
-    int First = 0, Pages = 0;
-    while (First < Length) {
-      const int Next = Format(E, Printer, First, Length - 1, Page);
-      ASSERT_GT(Next, First) << "page " << Pages << " of height " << Height << " moves on";
-      ASSERT_LE(Next, Length);
-      // Laid out alone, the page's range fits whole and is drawn whole.
-      EXPECT_EQ(Format(E, Printer, First, Next - 1, Page), Next);
-      First = Next;
-      ++Pages;
+  // One paragraph over many pages: words in two fonts and sizes, tabs and line breaks.
+  std::string OneParagraph = Head + "\\pard\\qj\\fi360 ";
+  for (int W = 0; W < 400; ++W)
+    OneParagraph += W % 7 == 0     ? "{\\b\\f1\\fs28 palavra} "
+                    : W % 90 == 89 ? "fim\\line "
+                    : W % 11 == 0  ? "x\\tab "
+                                   : "texto ";
+  for (const std::string& Rtf : {Paragraphs + "}", OneParagraph + "\\par fim}"}) {
+    TRichEdit E = Loaded(Rtf), Fresh = Loaded(Rtf);
+    const int Length = E.Length();
+    for (int Height : {700, 1440, 5000}) {
+      const TRect Page{0, 0, 4000, Height};
+      int First = 0, Pages = 0;
+      while (First < Length) {
+        const int Next = Format(E, Printer, First, Length - 1, Page);
+        ASSERT_GT(Next, First) << "page " << Pages << " of height " << Height << " moves on";
+        ASSERT_LE(Next, Length);
+        // Laid out alone, the page's range fits whole and is drawn whole.
+        EXPECT_EQ(Format(E, Printer, First, Next - 1, Page), Next);
+        Fresh.Document().ClearFormatCache();
+        EXPECT_EQ(Format(Fresh, Printer, First, Length - 1, Page), Next) << "page " << Pages << " from " << First;
+        First = Next;
+        ++Pages;
+      }
+      EXPECT_EQ(First, Length);
+      EXPECT_GT(Pages, 1);
     }
-    EXPECT_EQ(First, Length);
-    EXPECT_GT(Pages, 1);
   }
 }
 
@@ -816,16 +830,22 @@ TEST(RichTextLayoutTest, PicturesInShapesObjectsAndBitmapsAreDrawn) {
       E.LoadFromBytes(E.SaveToBytes());
     }
   }
-  // The bitmap's pixels, top row first.
-  TRichEdit E = Loaded("{\\rtf1 {\\pict\\dibitmap0\\picw2\\pich2 " + Dib + "}}");
+  // The bitmap kept as it came (decoded when drawn, at the size drawn), its pixels top row first.
+  TRichEdit E = Loaded("{\\rtf1 {\\pict\\dibitmap0\\picw2\\pich2\\picwgoal1440\\pichgoal1440 " + Dib + "}}");
   const TRichPicture* P = OnlyPicture(E);
   ASSERT_NE(P, nullptr);
-  const QImage Img = QImage::fromData(P->Data.data(), static_cast<int>(P->Data.size()));
-  ASSERT_EQ(Img.size(), QSize(2, 2));
-  EXPECT_EQ(Img.pixel(0, 0), qRgb(255, 0, 0));
-  EXPECT_EQ(Img.pixel(1, 0), qRgb(255, 255, 255));
-  EXPECT_EQ(Img.pixel(0, 1), qRgb(0, 0, 255));
-  EXPECT_EQ(Img.pixel(1, 1), qRgb(0, 255, 0));
+  EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(P->Data.data()), static_cast<int>(P->Data.size())).toHex().toStdString(),
+            Dib);
+  QImage Img(200, 200, QImage::Format_RGB32);
+  Img.fill(Qt::white);
+  {
+    TQtPainterDC Dc(&Img, 96, 96);
+    Format(E, Dc, 0, -1, TRect{0, 0, 3000, 3000}, true);
+  }
+  EXPECT_EQ(Img.pixel(24, 24), qRgb(255, 0, 0));
+  EXPECT_EQ(Img.pixel(72, 24), qRgb(255, 255, 255));
+  EXPECT_EQ(Img.pixel(24, 72), qRgb(0, 0, 255));
+  EXPECT_EQ(Img.pixel(72, 72), qRgb(0, 255, 0));
 }
 
 // Words in scripts Arial's stand-in lacks, in rich text on the screen: drawn from a face that has

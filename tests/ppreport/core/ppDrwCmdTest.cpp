@@ -10,10 +10,13 @@
 #include "platform/graphics/CallLogDC.h"
 #include "platform/graphics/Jpeg.h"
 #include "platform/graphics/Metafile.h"
+#include "platform/graphics/PictureBudget.h"
+#include "platform/graphics/RasterImage.h"
 #include "ppreport/core/ppDevice.h"
 #include "ppreport/core/ppPage.h"
 #include "ppreport/core/ppParamList.h"
 #include "ppreport/core/ppRTTI.h"
+#include "tests/platform/graphics/PictureFixtures.h"
 
 namespace drwcmdtest {
 
@@ -379,6 +382,19 @@ TEST(ppDrwCmdTest, ImageBitmapsByGraphicKind) {
   P.SetGraphic(&Bmp);
   Image->SetPicture(P);
   EXPECT_EQ(Image->Picture()->Graphic(), Image->GetAsBitmap().get());  // the picture's own
+
+  // A PNG: the cache's own pixels at the size asked for, with their alpha, never a copy of them.
+  if (RasterFormatReadable("PNG")) {
+    picturebudget::ClearCache();
+    const std::string Png = picturefixtures::Png();
+    TBytesStream S(reinterpret_cast<const uint8_t*>(Png.data()), static_cast<int64_t>(Png.size()));
+    P.LoadFromStream(S);
+    Image->SetPicture(P);
+    const std::shared_ptr<const TBitmap> Pixels = Image->GetAsBitmap(2, 2);
+    ASSERT_NE(nullptr, Pixels);
+    EXPECT_EQ(Image->Picture()->Graphic()->DecodedPixels(2, 2), Pixels);
+    EXPECT_EQ(2 * 2 * 4, picturebudget::CachedBytes());
+  }
 
   TMetafile Meta;
   P.SetGraphic(&Meta);
