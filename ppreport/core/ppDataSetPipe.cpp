@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/classes/ClassesConsts.h"
 #include "platform/graphics/Picture.h"
@@ -594,8 +595,15 @@ int TppDataSetPipeline::LinkedMoveBy(int Count) {
 
 void TppDataSetPipeline::DoOnMasterRecordPositionChange() {
   TppDataPipeline::DoOnMasterRecordPositionChange();
+  const uint64_t Now = Reading();
+  const bool ReadAnew = std::exchange(FMasterMoveReading, Now) != Now;
   if (IsLinked() && LinksReady() && GetActive() && MasterDataPipeline()->GetActive()) {
     LinkedFirst();
+    UpdateState();
+  } else if (ReadAnew) {
+    // The application's own detail: a query it closed and opened again for the new master record
+    // (its OnRecordPositionChange runs before this notice). The state is that of the rows it shows
+    // now, not of the last master's.
     UpdateState();
   }
 }

@@ -8,7 +8,9 @@
 // collation; the detail range of a master record is then found by binary search and kept in the
 // link range index. The detail follows its master: every move of the master puts the detail on
 // the first record of the new master's range (or marks it empty), so the master's skipping of
-// records without details sees the details of the record it stands on.
+// records without details sees the details of the record it stands on. A detail the application
+// closes and opens again on each master move (a query with the master's values as parameters, in
+// the master's OnRecordPositionChange) takes its state from the rows it shows then.
 #include <memory>
 #include <unordered_map>
 
@@ -137,4 +139,6 @@ private:
   std::unique_ptr<TPicture> FPicture;
   mutable std::unique_ptr<TChildIndex> FChildIndex;
   uint64_t FFieldsVersion = 0;
+  // The reading the data set showed at the last move of the master.
+  uint64_t FMasterMoveReading = 0;
 };

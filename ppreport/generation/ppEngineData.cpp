@@ -387,8 +387,12 @@ void TppEngine::OpenLookupPipelines() {
 void TppEngine::OpenDataPipeline(TppDataPipeline* Pipeline) {
   TppCustomReport* R = CustomReport();
   const bool WasActive = Pipeline->GetActive();
-  // Opened at the run's start a moment ago.
-  if (WasActive && std::ranges::find(FRunPipelines, Pipeline) != FRunPipelines.end()) return;
+  // Opened or read anew at the run's start a moment ago: its state is taken from the data as it is
+  // now, as an opening takes it (the application may have closed and opened it since).
+  if (WasActive && std::ranges::find(FRunPipelines, Pipeline) != FRunPipelines.end()) {
+    Pipeline->UpdateState();
+    return;
+  }
   try {
     Pipeline->Open();
     // Only what the run opened is closed after it: the application's stays as it left it.

@@ -206,6 +206,60 @@ TEST_F(SqlMomentTest, AfterTheApplicationWritesTheWholeReportIsReadAnew) {
   EXPECT_EQ(Now, FirstPage());
 }
 
+// The application's own parameter detail: it closes its lines query and opens it again with the
+// customer's id whenever the customer pipeline moves. Each run, the first included, prints every
+// customer's lines; the customer without any is left out when the lines name the customers as their
+// master (SkipWhenNoRecords), and printed without lines when they do not.
+TEST_F(SqlMomentTest, AParameterDetailTheApplicationReopensIsFollowedOnEveryRun) {
+  SqlExec(Path, "INSERT INTO Customer VALUES (4, 'Dani'), (5, 'Edu'); INSERT INTO Orders VALUES (5, 5, 'e1')");
+  TppDataSetPipeline* Lines =
+      ppSqlPipeline(&Form, Path, "LinesPipe", "SELECT Item FROM Orders WHERE CustId = :cid ORDER BY Id");
+  auto* Query = static_cast<TQuery*>(Lines->DataSet());
+  Pipe->OnRecordPositionChange = [&](TObject*) {
+    Query->Close();
+    Query->ParamByName("cid")->SetAsInteger(Pipe->DataSet()->FieldByName("Id")->AsInteger());
+    Query->Open();
+  };
+  Report->CreateMissingBands();
+  Report->OutlineSettings()->SetEnabled(false);
+  TppBand* Detail = Report->GetDetailBand();
+  Detail->ChangeHeight(5 * mm);
+  Detail->SetDataPipeline(Lines);
+  Text<TppDBText>(Detail, Pipe, "Name", 0);
+  Text<TppDBText>(Detail, Lines, "Item", 25 * mm);
+  for (bool Linked : {true, false}) {
+    SCOPED_TRACE(Linked ? "the customers are the lines' master" : "no master");
+    Lines->SetMasterDataPipeline(Linked ? Pipe : nullptr);
+    Query->Close();
+    TLines Expected{"Ana", "a1", "Ana", "a2", "Bia", "b1", "Caio", "c1", "Dani", "", "Edu", "e1"};
+    if (Linked) Expected.erase(Expected.begin() + 8, Expected.begin() + 10);
+    for (int Run = 1; Run <= 3; ++Run) {
+      SCOPED_TRACE("run " + std::to_string(Run));
+      EXPECT_EQ(Expected, FirstPage());
+    }
+    // Open before the run, on another customer's lines, or on none.
+    for (int Customer : {3, 4}) {
+      Query->Close();
+      Query->ParamByName("cid")->SetAsInteger(Customer);
+      Query->Open();
+      EXPECT_EQ(Expected, FirstPage());
+    }
+  }
+  // Opened by the application for one customer before each run, and left as it is during it.
+  Pipe->OnRecordPositionChange = nullptr;
+  for (int Customer : {4, 1}) {
+    SCOPED_TRACE("the lines of customer " + std::to_string(Customer));
+    Query->Close();
+    Query->ParamByName("cid")->SetAsInteger(Customer);
+    Query->Open();
+    TLines Expected;
+    for (const char* Name : {"Ana", "Bia", "Caio", "Dani", "Edu"})
+      for (const char* Item : Customer == 1 ? std::vector<const char*>{"a1", "a2"} : std::vector<const char*>{""})
+        Expected.insert(Expected.end(), {Name, Item});
+    EXPECT_EQ(Expected, FirstPage());
+  }
+}
+
 // A second run starts as the first does: the detail opens before the master moves, so the master is
 // not walked over records whose detail, not yet open, would count as empty.
 TEST_F(SqlMomentTest, ASecondRunOpensItsDetailBeforeItWalksItsMaster) {
