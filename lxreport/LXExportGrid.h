@@ -62,6 +62,7 @@ public:
   void Start(int PaperWidth, int PaperHeight, const TFont* Font) override;
   void TextOut(long double X, long double Y, const TFont* Font, TColor BackgroundColor, TAlignment Alignment,
                const std::string& Text) override;
+  bool TakesWholeTexts() const override { return true; }
   void EndPage() override;
   void NewPage() override;
   void Finish() override;

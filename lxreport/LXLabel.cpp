@@ -164,6 +164,7 @@ int32_t TLXCustomLabel::LayoutWidth() const {
 void TLXCustomLabel::LayoutLines() {
   if (!Parent()) return;
   FWrappedLines.clear();
+  FSourceLineStarts.clear();
   FStop = false;
   if (IsCaptionBased())
     LayoutFromCaption();
@@ -233,6 +234,7 @@ void TLXCustomLabel::PlaceSourceLine(std::string Line) {
   FLine.clear();
   FStop = false;
   size_t Before = FWrappedLines.size();
+  FSourceLineStarts.push_back(Before);
   if (FAutoSize) {
     FLine = Line;
     CommitLine();
@@ -436,17 +438,38 @@ void TLXCustomLabel::PrintLines(long double Left, long double Top, long double W
   };
   if (Finished()) FNextLine = 0;
   int32_t Count = static_cast<int32_t>(FWrappedLines.size());
+  // The filters get the anchor the text is drawn at: the right edge of a right-aligned line, the
+  // middle of a centred one. Each line waits for the next, so that a filter of text cells can take
+  // the lines the box cuts off with the last one it shows.
+  TLXExportFilter* Filter = Report()->Exporting() ? Report()->ExportFilter() : nullptr;
+  std::string Pending;
+  long double PendingY = Top;
+  bool HasPending = false;
+  auto Export = [&] {
+    if (Filter && HasPending) Filter->TextOut(TextX, PendingY, Font(), Color(), EffectiveAlignment(), Pending);
+    HasPending = false;
+  };
   while (FNextLine < Count && RoomForLine()) {
     const std::string& Line = FWrappedLines[static_cast<size_t>(FNextLine)];
     if (Rendering && !Line.empty()) C.ExtTextOut(P.XPos(TextX), P.YPos(Y), Options, &OutRect, Line);
-    // The filters get the anchor the text is drawn at: the right edge of a right-aligned
-    // line, the middle of a centred one.
-    if (Report()->Exporting() && Report()->ExportFilter())
-      Report()->ExportFilter()->TextOut(TextX, Y, Font(), Color(), EffectiveAlignment(), Line);
+    Export();
+    Pending = Line, PendingY = Y, HasPending = true;
     Y += LineHeight;
     ++FNextLine;
   }
   SetFinished(!(FNextLine < Count && FAutoStretch));
+  if (Filter && Filter->TakesWholeTexts() && FNextLine < Count && !FAutoStretch) {
+    // Lines the box cuts off never print; a text cell still holds them ("\r=1+1" in a box of one
+    // line is no empty cell), after a line break where the text had one.
+    HasPending = true;
+    for (size_t I = static_cast<size_t>(FNextLine); I < FWrappedLines.size(); ++I) {
+      if (std::binary_search(FSourceLineStarts.begin(), FSourceLineStarts.end(), I) && !(Pending.empty() && I == 0))
+        Pending += "\r\n";
+      Pending += FWrappedLines[I];
+    }
+    FNextLine = Count;
+  }
+  Export();
   if (Rendering && Frame()->HasAnySide())
     Frame()->DrawOn(C, Rect(P.XPos(XLeft), P.YPos(Top), P.XPos(XLeft + Width), P.YPos(Top + Height + Stretch)),
                     P.XFactor(), P.YFactor());

@@ -107,6 +107,8 @@ private:
   bool FParentBiDiMode = true;
   std::unique_ptr<TStringList> FSourceLines;
   std::vector<std::string> FWrappedLines;
+  // The wrapped lines that begin a source line (a carriage return before them), ascending.
+  std::vector<size_t> FSourceLineStarts;
   std::string FLine;  // the line being built
   bool FStop = false;
   int32_t FNextLine = 0;

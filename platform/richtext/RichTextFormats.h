@@ -89,8 +89,18 @@ struct TRichCell {
   // Space between the edges and the text (RTF \clpadl...; -1 on the sides: the row's gap).
   int PadLeft = -1, PadRight = -1, PadTop = 0, PadBottom = 0;
   int VerticalAlignment = 0;  // 0 top, 1 centre, 2 bottom
+  // The cell's paragraphs: one inside a cell ends with a line break. The space before and after
+  // each (RTF \sb, \sa), in order, and which of the cell's line breaks (counted from 0) end one, the
+  // others being \line; at most MaxCellParagraphs, those after the last taking no space.
+  struct TSpacing {
+    int Before = 0, After = 0;
+    bool operator==(const TSpacing&) const = default;
+  };
+  std::vector<TSpacing> Spacing;
+  std::vector<int> ParagraphEnds;  // ascending
   bool operator==(const TRichCell&) const = default;
 };
+constexpr size_t MaxCellParagraphs = 256;
 
 struct TRichParaFormat {
   TParaAlignment Alignment = TParaAlignment::Left;
@@ -106,6 +116,9 @@ struct TRichParaFormat {
   // cell's text (RTF \trgaph) and its height (positive: at least; negative: exactly).
   std::vector<TRichCell> Cells;
   int RowLeft = 0, CellGap = 0, RowHeight = 0;
+  // Where the row stands across the rectangle (RTF \trql, \trqc, \trqr); one wider than the
+  // rectangle stands at its left edge as a row aligned left does.
+  TParaAlignment RowAlignment = TParaAlignment::Left;
   // Borders around the paragraph (RTF \brdrt, \brdrb, \brdrl, \brdrr, \box) and the twips between
   // them and the text (\brsp); paragraphs of the same borders one after another share one box.
   TRichBorder BorderTop, BorderBottom, BorderLeft, BorderRight;

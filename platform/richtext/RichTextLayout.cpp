@@ -636,6 +636,39 @@ void DrawBorder(TLineDrawer& Drawer, const TRichBorder& B, double X0, double Y0,
 }
 }  // namespace
 
+namespace {
+// The cell's lines from the top of its text, each line's top and the space its paragraph leaves
+// below the cell's last line: a paragraph inside the cell ends with a line break, and has its space
+// before and after (RTF \sb, \sa) as a paragraph outside does. Visit gets each line and its top.
+template <typename TVisit>
+double CellLines(const TParagraph& P, const TRichCell& Def, const TRichParaFormat& F,
+                 const std::vector<TRichLine>& Lines, TVisit&& Visit) {
+  auto Spacing = [&](size_t K) { return K < Def.Spacing.size() ? Def.Spacing[K] : TRichCell::TSpacing{}; };
+  size_t Para = 0, End = 0;
+  int Breaks = 0;
+  double Y = Spacing(0).Before;
+  for (const TRichLine& Line : Lines) {
+    Visit(Line, Y);
+    Y += LineBox(Line, F).first;
+    if (Line.Length == 0 || P.Text[static_cast<size_t>(Line.Start + Line.Length - 1)] != u'\v') continue;
+    while (End < Def.ParagraphEnds.size() && Def.ParagraphEnds[End] < Breaks) ++End;
+    if (End < Def.ParagraphEnds.size() && Def.ParagraphEnds[End] == Breaks) {
+      Y += Spacing(Para).After;
+      Y += Spacing(++Para).Before;
+    }
+    ++Breaks;
+  }
+  return Y + Spacing(Para).After;
+}
+
+// The thickest border of a side of the row's cells.
+int Thickest(const TRichParaFormat& F, TRichBorder TRichCell::*Side) {
+  int T = 0;
+  for (const TRichCell& C : F.Cells) T = std::max(T, Thickness(C.*Side));
+  return T;
+}
+}  // namespace
+
 bool TRichTextDocument::LayOutRow(size_t PI, const TRect& Rc, double& Y, TLineDrawer* Drawer, int* UsedBottom,
                                   bool AtTop) {
   const TParagraph& P = FParas[PI];
@@ -657,6 +690,13 @@ bool TRichTextDocument::LayOutRow(size_t PI, const TRect& Rc, double& Y, TLineDr
     const std::vector<TRichLine>* Lines = nullptr;
     double Height = 0;  // of its lines and padding
   };
+  // A row aligned to the centre or the right moves across, its left edge where the alignment puts
+  // its extent (\trleft to the last cell's edge), never left of where a row aligned left stands.
+  double Across = 0;
+  if (F.RowAlignment != TParaAlignment::Left && !F.Cells.empty()) {
+    const double Room = (Rc.Right - Rc.Left) - (F.Cells.back().Right - F.RowLeft);
+    Across = std::max(0.0, (F.RowAlignment == TParaAlignment::Center ? Room / 2 : Room) - (F.RowLeft - F.CellGap));
+  }
   std::vector<TCellLayout> Cells;
   double Height = 0;
   const std::vector<uint8_t>* Levels = ParagraphLevels(*FLayouts, static_cast<int>(PI), P);
@@ -665,8 +705,8 @@ bool TRichTextDocument::LayOutRow(size_t PI, const TRect& Rc, double& Y, TLineDr
     TCellLayout L;
     // The edges as word processors place them: the row's gap to the left of the positions given, so
     // that the first cell's text (padded by the gap) starts at the row's left edge.
-    L.Left = (C == 0 ? static_cast<double>(F.RowLeft) : F.Cells[C - 1].Right) - F.CellGap;
-    L.Right = Def.Right - F.CellGap;
+    L.Left = (C == 0 ? static_cast<double>(F.RowLeft) : F.Cells[C - 1].Right) - F.CellGap + Across;
+    L.Right = Def.Right - F.CellGap + Across;
     L.TextLeft = L.Left + (Def.PadLeft >= 0 ? Def.PadLeft : F.CellGap);
     // A row pulled left of the rectangle (\trleft negative) keeps its first cell's text inside it.
     if (C == 0) L.TextLeft = std::max(L.TextLeft, 0.0);
@@ -680,7 +720,7 @@ bool TRichTextDocument::LayOutRow(size_t PI, const TRect& Rc, double& Y, TLineDr
         It = FLayouts->Lines.emplace(Key, BreakLines(*this, P, Texts[C].first, Texts[C].second, Width, Levels)).first;
       }
       L.Lines = &It->second;
-      for (const TRichLine& Line : *L.Lines) L.Height += LineBox(Line, F).first;
+      L.Height = CellLines(P, Def, F, *L.Lines, [](const TRichLine&, double) {});
     }
     L.Height += std::max(0, Def.PadTop) + std::max(0, Def.PadBottom) + Thickness(Def.Top) + Thickness(Def.Bottom);
     Height = std::max(Height, L.Height);
@@ -688,7 +728,12 @@ bool TRichTextDocument::LayOutRow(size_t PI, const TRect& Rc, double& Y, TLineDr
   }
   if (F.RowHeight > 0) Height = std::max(Height, static_cast<double>(F.RowHeight));
   if (F.RowHeight < 0) Height = -F.RowHeight;
-  const double Top = Y, Bottom = Top + Height;
+  // A row right below another shares the border between them, drawn once where the row above drew
+  // its bottom border.
+  double Shared = 0;
+  if (!AtTop && PI > 0 && !FParas[PI - 1].Format().Cells.empty())
+    Shared = std::min(Thickest(FParas[PI - 1].Format(), &TRichCell::Bottom), Thickest(F, &TRichCell::Top));
+  const double Top = Y - Shared, Bottom = Top + Height;
   if (Bottom > Rc.Bottom + 0.01 && !AtTop) return false;
   if (Drawer) {
     Drawer->Frame(Rc, Top);
@@ -700,28 +745,27 @@ bool TRichTextDocument::LayOutRow(size_t PI, const TRect& Rc, double& Y, TLineDr
       // Below the top padding; a cell aligned to the centre or the bottom moves down by its share of
       // the room the row leaves it.
       const double Room = Height - Cells[C].Height;
-      double LineTop = Top + Thickness(Def.Top) + std::max(0, Def.PadTop) +
-                       (Def.VerticalAlignment == 1 ? Room / 2 : Def.VerticalAlignment == 2 ? Room : 0);
+      const double TextTop = Top + Thickness(Def.Top) + std::max(0, Def.PadTop) +
+                             (Def.VerticalAlignment == 1 ? Room / 2 : Def.VerticalAlignment == 2 ? Room : 0);
       const double TextLeft = Rc.Left + Cells[C].TextLeft, TextWidth = Cells[C].TextRight - Cells[C].TextLeft;
       // Lines the cell cannot hold (a row of fixed height) are left out.
-      for (const TRichLine& Line : *Cells[C].Lines) {
+      CellLines(P, Def, F, *Cells[C].Lines, [&](const TRichLine& Line, double LineY) {
         auto [H, Base] = LineBox(Line, F);
-        if (LineTop + H > Bottom + 0.01) break;
+        const double LineTop = TextTop + LineY;
+        if (LineTop + H > Bottom + 0.01) return;
         Drawer->Draw(P, Line, TextLeft, TextWidth, LineTop, LineTop + H, LineTop + Base, Levels, &Def.Alignment);
-        LineTop += H;
-      }
+      });
     }
-    // Borders over the shading and the text, each inside its cell's edge.
+    // Borders over the shading and the text: across inside the row, down centred on the cells' edges,
+    // so that a border two cells share is drawn in one place.
     for (size_t C = 0; C < Cells.size(); ++C) {
       const TRichCell& Def = F.Cells[C];
       const double L = Rc.Left + Cells[C].Left, R = Rc.Left + Cells[C].Right;
-      auto Border = [&](const TRichBorder& B, double X0, double Y0, double X1, double Y1, bool Across) {
-        DrawBorder(*Drawer, B, X0, Y0, X1, Y1, Across);
-      };
-      Border(Def.Top, L, Top, R, Top + Thickness(Def.Top), true);
-      Border(Def.Bottom, L, Bottom - Thickness(Def.Bottom), R, Bottom, true);
-      Border(Def.Left, L, Top, L + Thickness(Def.Left), Bottom, false);
-      Border(Def.RightBorder, R - Thickness(Def.RightBorder), Top, R, Bottom, false);
+      const double WL = Thickness(Def.Left) / 2.0, WR = Thickness(Def.RightBorder) / 2.0;
+      DrawBorder(*Drawer, Def.Top, L - WL, Top, R + WR, Top + Thickness(Def.Top), true);
+      DrawBorder(*Drawer, Def.Bottom, L - WL, Bottom - Thickness(Def.Bottom), R + WR, Bottom, true);
+      DrawBorder(*Drawer, Def.Left, L - WL, Top, L + WL, Bottom, false);
+      DrawBorder(*Drawer, Def.RightBorder, R - WR, Top, R + WR, Bottom, false);
     }
   }
   Y = Bottom;

@@ -202,7 +202,7 @@ void TRtfReader::EndPicture() {
 }
 
 void TRtfReader::AddPictureChar(TRichPicture&& Picture) {
-  const int Index = FDoc.AddPicture(std::move(Picture));
+  const int Index = Target().AddPicture(std::move(Picture));
   if (Index < 0) return;
   const int Was = FState.Char.Picture;
   FState.Char.Picture = Index;

@@ -4,30 +4,14 @@
 #include <cctype>
 
 #include "platform/richtext/RtfReaderImpl.h"
+#include "platform/rtl/WinCodePages.h"
 
 int RtfCharsetCodePage(int Charset) {
-  switch (Charset) {
-    case 0: return 1252;  // ANSI
-    case 2: return SymbolCodePage;
-    case 77: return 10000;  // Macintosh
-    case 128: return 932;
-    case 129: return 949;
-    case 130: return 1361;
-    case 134: return 936;
-    case 136: return 950;
-    case 161: return 1253;
-    case 162: return 1254;
-    case 163: return 1258;
-    case 177: return 1255;
-    case 178: return 1256;
-    case 186: return 1257;
-    case 204: return 1251;
-    case 222: return 874;
-    case 238: return 1250;
-    case 254:
-    case 255: return 437;  // OEM
-    default: return 0;     // the default set (1) and unknown ones: the document's
-  }
+  // The default set (1) is the document's page, a symbol font's bytes are its glyphs; every other set
+  // names its page as it does in metafiles (sets of no page: the document's).
+  if (Charset == 1 || Charset < 0 || Charset > 255) return 0;
+  if (Charset == 2) return SymbolCodePage;
+  return CodePageOfCharSet(static_cast<uint8_t>(Charset));
 }
 
 namespace {

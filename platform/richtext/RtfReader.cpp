@@ -106,6 +106,7 @@ void TRtfReader::CloseGroup() {
   TDestination Leaving = FState.Destination;
   const bool LeavingValue = FState.ShapeText == 2;
   if (Leaving == TDestination::FontTable) EndFontEntry();  // an entry's own group, or the table's
+  if (FState.BoxText && !FStack.back().BoxText) EndBoxText();  // in the box's own state
   FState = std::move(FStack.back());
   FStack.pop_back();
   if (Leaving == TDestination::Picture && FState.Destination != TDestination::Picture) {

@@ -38,6 +38,7 @@ struct TRtfState {
   int List = -1, ListLevel = 0;  // \ls, \ilvl: the paragraph's list (-1: none) and level
   bool ListText = false;  // in a list number written as text (\listtext, \pntext)
   int ShapeText = 0;      // in a shape property's name (1, \sn) or value (2, \sv)
+  bool BoxText = false;   // in a text box's text (\shptxt)
   int ParaStyle = 0;        // \s
   bool Contextual = false;  // \contextualspace: no space between paragraphs of its style
   int UnicodeFallback = 1;  // \uc
@@ -214,6 +215,12 @@ private:
   int FShadePattern = -1, FShadeColor = -1, FShading = 0;  // \clcfpat, \clcbpat, \clshdng
   int FRowPad[4] = {-1, -1, 0, 0};                         // \trpaddl, r, t, b: the cells' own unless given
   std::vector<TParaAlignment> FCellAlignments;
+  // The paragraphs of the cell being read (its line breaks so far, the spacing of the paragraphs
+  // ended, which breaks ended them), and those of the row's cells read so far.
+  void CellParagraphEnd();
+  int FCellBreaks = 0;
+  TRichCell FCellNow;
+  std::vector<TRichCell> FCellParagraphs;
   TParaAlignment FCellMarkAlignment = TParaAlignment::Left;  // of the cell's paragraph that ended last
   bool FCellMarkLast = false;                                // and no text after its mark yet
 
@@ -238,6 +245,26 @@ private:
   void ShapeProperty();
   void EndShape();
   TShape FShape;
+  // Text boxes: a shape's \shptxt is read into a document of its own, the reading of the paragraph it
+  // stands in saved meanwhile; the end of the paragraph it is anchored in (a row's, the document's)
+  // puts the boxes' paragraphs into the document after it, so their words are shown and kept.
+  void StartBoxText();
+  void EndBoxText();
+  void PutBoxes(bool Last);
+  TRichTextDocument& Target() { return FInBox ? FBoxDoc : FDoc; }
+  TRichTextDocument FBoxDoc;
+  bool FInBox = false;
+  struct TSavedReading {
+    bool ParaStarted = false, ParaNumbered = false, PageBreak = false, SectionBreak = false;
+    TEnded Ended;
+    std::vector<TParaAlignment> CellAlignments;
+    std::vector<TRichCell> CellParagraphs;
+    TRichCell CellNow;
+    int CellBreaks = 0;
+    bool CellMarkLast = false;
+    TParaAlignment CellMarkAlignment = TParaAlignment::Left;
+    TRichParaFormat Row, RowInUse;
+  } FSaved;
   std::string FShapeName, FShapeValue;
   int FMarginLeft = 1800, FMarginTop = 1440;  // \margl, \margt: where a page's positions start
 };

@@ -1,7 +1,8 @@
 // The RTF reader's shapes: a picture a shape holds (\shp with its "pib" property, as word processors
 // write a letterhead's logo anchored to a paragraph or to the page) goes into the text where the
 // shape stands, placed on its own at the shape's position, or in its line when the text goes above
-// and below it. A shape with no picture (a text box, a drawing) is left out.
+// and below it. A text box's text (\shptxt) becomes paragraphs after the one the shape stands in. A
+// shape with neither (a drawing) is left out.
 #include <algorithm>
 #include <cstdlib>
 
@@ -9,7 +10,8 @@
 #include "platform/richtext/RtfReaderImpl.h"
 
 void TRtfReader::StartShape() {
-  if (FState.Destination != TDestination::Text) return SkipDestination();
+  // A shape inside a text box's text is not read: the box holds words.
+  if (FState.Destination != TDestination::Text || FInBox) return SkipDestination();
   FShape = TShape{};
   FState.Destination = TDestination::Shape;
 }
@@ -62,4 +64,60 @@ void TRtfReader::EndShape() {
   P.FloatY = S.Top - (S.FromY == 1 ? FMarginTop : 0);
   P.FromParagraph = S.FromY == 2;
   AddPictureChar(std::move(P));
+}
+
+void TRtfReader::StartBoxText() {
+  if (FState.Destination != TDestination::Shape || FInBox) return SkipDestination();
+  Flush();  // the text so far is the anchor's
+  FSaved = TSavedReading{FParaStarted, FParaNumbered, FPageBreak, FSectionBreak, FEnded, std::move(FCellAlignments),
+                         std::move(FCellParagraphs), std::move(FCellNow), FCellBreaks, FCellMarkLast,
+                         FCellMarkAlignment, FRow, FRowInUse};
+  FParaStarted = FParaNumbered = FPageBreak = FSectionBreak = FCellMarkLast = false;
+  FEnded = TEnded{};
+  FCellAlignments.clear(), FCellParagraphs.clear(), FCellNow = TRichCell{}, FCellBreaks = 0;
+  FRow = FRowInUse = TRichParaFormat{};
+  FInBox = true;
+  FState.Destination = TDestination::Text;
+  FState.BoxText = true;
+  FState.Para = TRichParaFormat{};
+  FState.InTable = false;
+  FState.List = -1, FState.ListLevel = 0;
+}
+
+// The box's text has ended (its group has closed): its last paragraph ends unless it is empty (a
+// word processor ends the text with a paragraph mark), and the anchor's reading goes on.
+void TRtfReader::EndBoxText() {
+  Flush();
+  const TRichTextDocument::TParagraph& Last = FBoxDoc.Paragraphs().back();
+  if (!Last.Text.empty() || !FCellAlignments.empty()) Paragraph();
+  FInBox = false;
+  TSavedReading& S = FSaved;
+  FParaStarted = S.ParaStarted, FParaNumbered = S.ParaNumbered, FPageBreak = S.PageBreak;
+  FSectionBreak = S.SectionBreak, FEnded = S.Ended;
+  FCellAlignments = std::move(S.CellAlignments), FCellParagraphs = std::move(S.CellParagraphs);
+  FCellNow = std::move(S.CellNow), FCellBreaks = S.CellBreaks;
+  FCellMarkLast = S.CellMarkLast, FCellMarkAlignment = S.CellMarkAlignment;
+  FRow = S.Row, FRowInUse = S.RowInUse;
+}
+
+// The paragraph the boxes stand in has ended: their paragraphs follow it, each with its format and
+// pictures; the last of them is the document's last (no mark) when the anchor was. Their characters
+// were counted as they were read.
+void TRtfReader::PutBoxes(bool Last) {
+  const int Count = FBoxDoc.ParagraphCount() - 1;  // the ended ones
+  if (Count <= 0) return;
+  const std::vector<TRichTextDocument::TParagraph>& Paras = FBoxDoc.Paragraphs();
+  for (int I = 0; I < Count; ++I) {
+    const TRichTextDocument::TParagraph& P = Paras[static_cast<size_t>(I)];
+    size_t At = 0;
+    for (const TRichTextDocument::TRun& R : P.Runs) {
+      TRichCharFormat F = FBoxDoc.FormatAt(R.Format);
+      if (const TRichPicture* Picture = FBoxDoc.PictureOf(F)) F.Picture = FDoc.AddPicture(*Picture);
+      FDoc.AppendText(std::u16string_view(P.Text).substr(At, static_cast<size_t>(R.Length)), F);
+      At += static_cast<size_t>(R.Length);
+    }
+    if (Last && I + 1 == Count) FDoc.SetLastParagraph(FBoxDoc.FormatAt(P.MarkFormat), P.Format());
+    else FDoc.AppendParagraphMark(FBoxDoc.FormatAt(P.MarkFormat), P.Format());
+  }
+  FBoxDoc.Clear();
 }

@@ -11,13 +11,29 @@ void TRtfReader::Cell() {
   // "{\pard\intbl\qr Qty\par}\cell") had its alignment in a group that is closed now.
   const TParaAlignment Alignment = FCellMarkLast ? FCellMarkAlignment : FState.Para.Alignment;
   FCellMarkLast = false;
-  if (FCellAlignments.size() <= static_cast<size_t>(MaxTableCells)) FCellAlignments.push_back(Alignment);
+  if (FCellAlignments.size() <= static_cast<size_t>(MaxTableCells)) {
+    FCellAlignments.push_back(Alignment);
+    // The cell's last paragraph (an empty one after a mark that ended the one before) is spaced as
+    // the state says now.
+    if (FCellNow.Spacing.size() < MaxCellParagraphs)
+      FCellNow.Spacing.push_back({FState.Para.SpaceBefore, FState.Para.SpaceAfter});
+    FCellParagraphs.push_back(std::move(FCellNow));
+  }
+  FCellNow = TRichCell{};
+  FCellBreaks = 0;
   // The mark is no text character (AddChar drops control characters), but counts as one.
   if (!FListText.empty()) PutListText(FState.Char);
   if (!FText.empty() && !(FState.Char == FTextFormat)) Flush();
   if (FText.empty()) FTextFormat = FState.Char;
   FText += RichCellMark;
   FComplexBefore.reset();
+}
+
+// A paragraph inside a cell has just ended with a line break.
+void TRtfReader::CellParagraphEnd() {
+  if (FCellNow.Spacing.size() >= MaxCellParagraphs) return;
+  FCellNow.Spacing.push_back({FState.Para.SpaceBefore, FState.Para.SpaceAfter});
+  FCellNow.ParagraphEnds.push_back(FCellBreaks - 1);
 }
 
 void TRtfReader::Row() {
@@ -27,19 +43,29 @@ void TRtfReader::Row() {
   FParaStarted = FParaNumbered = false;
   FComplexBefore.reset();
   ++FKept;
-  FDoc.AppendParagraphMark(FState.Char, RowFormat());
+  Target().AppendParagraphMark(FState.Char, RowFormat());
+  if (!FInBox) PutBoxes(false);
 }
 
 // A paragraph that holds cells is a row however it ends.
 TRichParaFormat TRtfReader::RowFormat() {
   TRichParaFormat Format = EndingParaFormat(FState.Para, true);
   Format.Alignment = TParaAlignment::Left;
+  // The space around the cells' paragraphs is theirs, not the row's.
+  Format.SpaceBefore = Format.SpaceAfter = 0;
   Format.Cells = FRowInUse.Cells;
-  for (size_t I = 0; I < Format.Cells.size() && I < FCellAlignments.size(); ++I)
+  for (size_t I = 0; I < Format.Cells.size() && I < FCellAlignments.size(); ++I) {
     Format.Cells[I].Alignment = FCellAlignments[I];
+    Format.Cells[I].Spacing = std::move(FCellParagraphs[I].Spacing);
+    Format.Cells[I].ParagraphEnds = std::move(FCellParagraphs[I].ParagraphEnds);
+  }
   Format.RowLeft = FRowInUse.RowLeft;
   Format.CellGap = FRowInUse.CellGap;
   Format.RowHeight = FRowInUse.RowHeight;
+  Format.RowAlignment = FRowInUse.RowAlignment;
   FCellAlignments.clear();
+  FCellParagraphs.clear();
+  FCellNow = TRichCell{};
+  FCellBreaks = 0;
   return Format;
 }

@@ -63,6 +63,7 @@ struct TRtfWords {
   }
   // Shapes: their own words are read where they stand (TRtfReader::ShapeWord).
   static void shp(R& r, bool, int) { r.StartShape(); }
+  static void shptxt(R& r, bool, int) { r.StartBoxText(); }
   static void margl(R& r, bool, int P) { r.FMarginLeft = Twips(P); }
   static void margt(R& r, bool, int P) { r.FMarginTop = Twips(P); }
   template <int TRichPicture::*Field, int Low, int High>
@@ -215,6 +216,10 @@ struct TRtfWords {
   static void trgaph(R& r, bool, int P) { r.FRow.CellGap = Twips(P); }
   static void trleft(R& r, bool, int P) { r.FRow.RowLeft = Twips(P); }
   static void trrh(R& r, bool, int P) { r.FRow.RowHeight = Twips(P); }
+  template <TParaAlignment A>
+  static void trq(R& r, bool, int) {
+    r.FRow.RowAlignment = A;
+  }
   static void cellx(R& r, bool, int P) {
     if (r.FShadeColor >= 0 || r.FShading > 0) {
       // The pattern colour over the background colour, in the shading's share (hundredths of a per cent).
@@ -303,8 +308,10 @@ struct TRtfWords {
   static void par(R& r, bool, int) {
     // A paragraph inside a table cell goes on in the cell, on a new line.
     if (r.FState.InTable && !r.FRow.Cells.empty()) {
+      const int Breaks = r.FCellBreaks;
       r.Special(u'\v');
       r.FComplexBefore.reset();
+      if (r.FCellBreaks > Breaks) r.CellParagraphEnd();
       r.FCellMarkAlignment = r.FState.Para.Alignment;
       r.FCellMarkLast = true;
       return;
@@ -358,7 +365,7 @@ const std::map<std::string_view, TRtfReader::THandler>& TRtfReader::Words() {
       {"footnote", W::skip}, {"fldinst", W::skip}, {"pn", W::skip},
 {"revtbl", W::skip}, {"filetbl", W::skip},
       {"xe", W::skip}, {"tc", W::skip}, {"txe", W::skip}, {"nonshppict", W::skip}, {"shprslt", W::skip},
-      {"shptxt", W::skip}, {"template", W::skip}, {"atnid", W::skip},
+      {"shptxt", W::shptxt}, {"template", W::skip}, {"atnid", W::skip},
       {"annotation", W::skip}, {"bkmkstart", W::skip}, {"bkmkend", W::skip}, {"falt", W::skip},
       {"panose", W::skip}, {"themedata", W::skip}, {"colorschememapping", W::skip},
       {"datastore", W::skip}, {"latentstyles", W::skip}, {"rsidtbl", W::skip}, {"generator", W::skip},
@@ -405,7 +412,9 @@ const std::map<std::string_view, TRtfReader::THandler>& TRtfReader::Words() {
       {"brsp", W::brsp},
       {"tab", W::tab}, {"cell", W::cell}, {"nestcell", W::tab},
       // Tables: the row definition, the cells' borders and shading.
-      {"trowd", W::trowd}, {"trgaph", W::trgaph}, {"trleft", W::trleft}, {"trrh", W::trrh}, {"cellx", W::cellx},
+      {"trowd", W::trowd}, {"trgaph", W::trgaph}, {"trleft", W::trleft}, {"trrh", W::trrh},
+      {"trql", W::trq<TParaAlignment::Left>}, {"trqc", W::trq<TParaAlignment::Center>},
+      {"trqr", W::trq<TParaAlignment::Right>}, {"cellx", W::cellx},
       {"clbrdrt", W::clbrdrt}, {"clbrdrl", W::clbrdrl}, {"clbrdrb", W::clbrdrb}, {"clbrdrr", W::clbrdrr},
       {"trbrdrt", W::trbrdr}, {"trbrdrl", W::trbrdr}, {"trbrdrb", W::trbrdr}, {"trbrdrr", W::trbrdr},
       {"trbrdrh", W::trbrdr}, {"trbrdrv", W::trbrdr}, {"brdrs", W::brdrline}, {"brdrth", W::brdrline},
@@ -455,6 +464,7 @@ void TRtfReader::AddChar(char16_t C) {
         FTextFormat = Format;
       }
       FText += C;
+      if (C == u'\v') ++FCellBreaks;
       break;
     case TDestination::FontTable:
       if (C == u';')
@@ -573,7 +583,7 @@ void TRtfReader::Flush() {
   if (!FListText.empty()) PutListText(FState.Char);
   if (FText.empty()) return;
   FKept += FText.size();
-  FDoc.AppendText(FText, FTextFormat);
+  Target().AppendText(FText, FTextFormat);
   FText.clear();
 }
 
@@ -583,9 +593,12 @@ void TRtfReader::Paragraph() {
   if (!FParaStarted) ParagraphText();  // an empty item still shows its number
   FParaStarted = FParaNumbered = false;
   FComplexBefore.reset();
+  FCellNow = TRichCell{};  // a paragraph's line breaks are no cell's
+  FCellBreaks = 0;
   Flush();
   ++FKept;
-  FDoc.AppendParagraphMark(FState.Char, EndingParaFormat(FState.Para));
+  Target().AppendParagraphMark(FState.Char, EndingParaFormat(FState.Para));
+  if (!FInBox) PutBoxes(false);
 }
 
 TRichParaFormat TRtfReader::EndingParaFormat(const TRichParaFormat& Format, bool Row) {
@@ -596,10 +609,10 @@ TRichParaFormat TRtfReader::EndingParaFormat(const TRichParaFormat& Format, bool
     if (FState.Contextual) F.SpaceBefore = 0;
     if (FEnded.Contextual && FEnded.Format.SpaceAfter != 0) {
       FEnded.Format.SpaceAfter = 0;
-      FDoc.SetParagraphFormatAt(FEnded.Index, FEnded.Format);
+      Target().SetParagraphFormatAt(FEnded.Index, FEnded.Format);
     }
   }
-  FEnded.Index = Row ? -1 : FDoc.ParagraphCount() - 1;
+  FEnded.Index = Row ? -1 : Target().ParagraphCount() - 1;
   FEnded.Style = FState.ParaStyle;
   FEnded.Contextual = FState.Contextual;
   if (FEnded.Contextual) FEnded.Format = F;  // kept only to be set again
@@ -608,8 +621,17 @@ TRichParaFormat TRtfReader::EndingParaFormat(const TRichParaFormat& Format, bool
 
 void TRtfReader::Finish() {
   Flush();
-  if (!FCellAlignments.empty()) return FDoc.SetLastParagraph(FState.Char, RowFormat());
-  FDoc.SetLastParagraph(FState.Char, EndingParaFormat(FState.Para));
+  // Text boxes anchored in the last paragraph follow it, the last of them the document's last.
+  const bool Boxes = FBoxDoc.ParagraphCount() > 1;
+  if (!FCellAlignments.empty()) {
+    if (!Boxes) return FDoc.SetLastParagraph(FState.Char, RowFormat());
+    FDoc.AppendParagraphMark(FState.Char, RowFormat());
+  } else if (!Boxes) {
+    return FDoc.SetLastParagraph(FState.Char, EndingParaFormat(FState.Para));
+  } else {
+    FDoc.AppendParagraphMark(FState.Char, EndingParaFormat(FState.Para));
+  }
+  PutBoxes(true);
 }
 
 void TRtfReader::Plain() {

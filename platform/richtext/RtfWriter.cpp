@@ -88,6 +88,8 @@ public:
           } else if (P.Text[Pos + K] == RichCellMark && !Cells.empty()) {
             FOut += "\\cell ";
             if (++Cell < Cells.size()) WriteCellStart(Cells[Cell]);
+          } else if (P.Text[Pos + K] == u'\v' && Cell < Cells.size()) {
+            CellBreak(Cells[Cell]);
           } else {
             Char(FOut, P.Text[Pos + K], FAnsi);
           }
@@ -180,6 +182,7 @@ private:
     Num("fi", P.FirstIndent);
     Num("sb", P.SpaceBefore);
     Num("sa", P.SpaceAfter);
+    FSpaceBefore = P.SpaceBefore, FSpaceAfter = P.SpaceAfter;
     if (P.PageBreakBefore) FOut += "\\pagebb";
     if (P.RightToLeft) FOut += "\\rtlpar";
     const std::pair<const char*, const TRichBorder*> Borders[] = {
@@ -210,6 +213,8 @@ private:
   // A row's definition: its edges, then each cell's borders, shading and right edge.
   void WriteRow(const TRichParaFormat& F) {
     FOut += "\\trowd\\trgaph" + std::to_string(F.CellGap) + "\\trleft" + std::to_string(F.RowLeft);
+    if (F.RowAlignment == TParaAlignment::Center) FOut += "\\trqc";
+    if (F.RowAlignment == TParaAlignment::Right) FOut += "\\trqr";
     if (F.RowHeight) FOut += "\\trrh" + std::to_string(F.RowHeight);
     for (const TRichCell& C : F.Cells) {
       const std::pair<const char*, const TRichBorder*> Borders[] = {
@@ -239,11 +244,37 @@ private:
   void WriteCellStart(const TRichCell& C) {
     FOut += "\\intbl";
     switch (C.Alignment) {
-      case TParaAlignment::Left: FOut += "\\ql "; break;
-      case TParaAlignment::Right: FOut += "\\qr "; break;
-      case TParaAlignment::Center: FOut += "\\qc "; break;
-      case TParaAlignment::Justify: FOut += "\\qj "; break;
+      case TParaAlignment::Left: FOut += "\\ql"; break;
+      case TParaAlignment::Right: FOut += "\\qr"; break;
+      case TParaAlignment::Center: FOut += "\\qc"; break;
+      case TParaAlignment::Justify: FOut += "\\qj"; break;
     }
+    FCellParagraph = 0;
+    FCellBreak = 0;
+    CellSpacing(C);
+    FOut += ' ';
+  }
+
+  // A line break in a cell: one that ends a paragraph goes as \par, the next paragraph's spacing after
+  // it (the state keeps the rest of the cell's format).
+  void CellBreak(const TRichCell& C) {
+    const bool Ends = std::binary_search(C.ParagraphEnds.begin(), C.ParagraphEnds.end(), FCellBreak++);
+    if (!Ends) {
+      FOut += "\\line ";
+      return;
+    }
+    FOut += "\\par";
+    ++FCellParagraph;
+    CellSpacing(C);
+    FOut += ' ';
+  }
+
+  // The space around the cell's paragraph that starts, where it differs from the state's.
+  void CellSpacing(const TRichCell& C) {
+    const TRichCell::TSpacing S = FCellParagraph < C.Spacing.size() ? C.Spacing[FCellParagraph] : TRichCell::TSpacing{};
+    if (S.Before != FSpaceBefore) FOut += "\\sb" + std::to_string(S.Before);
+    if (S.After != FSpaceAfter) FOut += "\\sa" + std::to_string(S.After);
+    FSpaceBefore = S.Before, FSpaceAfter = S.After;
   }
 
   void WritePicture(const TRichPicture& P) {
@@ -330,6 +361,10 @@ private:
   bool FCurrentRtl = false;
   bool FComplex = false;  // the text has letters of complex scripts: their attributes are written
   bool FAnsi = true;  // the current font's bytes are Windows-1252
+  // The paragraph spacing in force, and the cell being written: its paragraph and line break.
+  int FSpaceBefore = 0, FSpaceAfter = 0;
+  size_t FCellParagraph = 0;
+  int FCellBreak = 0;
 };
 }  // namespace
 

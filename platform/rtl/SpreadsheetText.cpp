@@ -4,11 +4,18 @@
 #include <cmath>
 
 bool TextNeedsFormulaGuard(const std::string& Text) {
-  if (Text.empty() || (Text[0] != '=' && Text[0] != '+' && Text[0] != '-' && Text[0] != '@')) return false;
+  // Spreadsheet programs trim the blanks and control characters before a cell's text ("\t=1+1" runs
+  // as "=1+1"); the guard looks at what they would run.
+  size_t Start = 0;
+  while (Start < Text.size() && static_cast<unsigned char>(Text[Start]) <= ' ') ++Start;
+  if (Start == Text.size()) return false;
+  const char First = Text[Start];
+  if (First != '=' && First != '+' && First != '-' && First != '@') return false;
   // A signed amount stays a number, in the locale's notation or with a decimal point.
+  const std::string Trimmed = Text.substr(Start);
   double Number = 0;
   static const TFormatSettings Point = EnglishFormatSettings();
-  return !CellTextIsNumber(Text, FormatSettings(), Number) && !CellTextIsNumber(Text, Point, Number);
+  return !CellTextIsNumber(Trimmed, FormatSettings(), Number) && !CellTextIsNumber(Trimmed, Point, Number);
 }
 
 bool CellTextIsNumber(const std::string& Text, const TFormatSettings& FS, double& Value) {

@@ -11,6 +11,7 @@
 bool CellTextIsNumber(const std::string& Text, const TFormatSettings& FS, double& Value);
 
 // Whether a text needs a leading single quote in a file a spreadsheet program opens: one that
-// starts with "=", "+", "-" or "@" and is not a number (under the format settings or with a
-// decimal point) opens as a formula, and the formula runs.
+// starts with "=", "+", "-" or "@" once the blanks and control characters before it are trimmed (tab,
+// CR, LF, space...), and is not a number (under the format settings or with a decimal point), opens
+// as a formula, and the formula runs. The quote goes before the whole text, which stays as it is.
 bool TextNeedsFormulaGuard(const std::string& Text);

@@ -26,14 +26,13 @@ const std::vector<TWinCodePage> Pages = {
     {1252, 0},   {1250, 238}, {1251, 204}, {1253, 161}, {1254, 162}, {1257, 186}, {1255, 177},
     {1256, 178}, {1258, 163}, {874, 222},  {932, 128},  {936, 134},  {949, 129},  {950, 136},
 };
+// The character sets whose page is read but never chosen to write in: the Macintosh's, Johab, and the
+// DOS pages (PC 437, and OEM: the DOS page of Western Europe and Brazil, as word processors read it).
+constexpr TWinCodePage ReadOnlyCharSets[] = {{10000, 77}, {1361, 130}, {437, 254}, {850, 255}};
 
 // The pages read (RTF): Windows' own, the DOS pages and the Macintosh's; one table each, made when first used.
 constexpr int ReadPages[] = {437, 737, 775, 850, 852, 855, 857, 860, 861, 862, 863, 864, 865, 866, 869, 874,
                              932, 936, 949, 950, 1250, 1251, 1253, 1254, 1255, 1256, 1257, 1258, 1361, 10000};
-
-bool Written(int CodePage) {
-  return std::any_of(Pages.begin(), Pages.end(), [CodePage](const TWinCodePage& P) { return P.CodePage == CodePage; });
-}
 
 // The one character Bytes decode to, or 0 when they are no whole character of the page;
 // Incomplete when they are only the start of one (a lead byte).
@@ -121,6 +120,8 @@ int CodePageOfCharSet(uint8_t CharSet) {
   if (CharSet == 0 || CharSet == 1) return 1252;
   for (const TWinCodePage& P : Pages)
     if (P.CharSet == CharSet) return P.CodePage;
+  for (const TWinCodePage& P : ReadOnlyCharSets)
+    if (P.CharSet == CharSet) return P.CodePage;
   return 0;
 }
 
@@ -138,7 +139,7 @@ std::u16string DecodeFromCodePage(int CodePage, std::string_view Bytes, std::vec
       if (BytesOf) BytesOf->push_back(Used);
     }
   };
-  const TPageTable* T = CodePage != 1252 && Written(CodePage) ? TableOf(CodePage) : nullptr;
+  const TPageTable* T = CodePage != 1252 ? TableOf(CodePage) : nullptr;
   for (size_t I = 0; I < Bytes.size(); ++I) {
     const auto B = static_cast<uint8_t>(Bytes[I]);
     if (T && I + 1 < Bytes.size()) {
@@ -166,7 +167,7 @@ std::string EncodeInCodePage(int CodePage, char32_t C) {
     return B >= 0 ? std::string(1, static_cast<char>(B)) : std::string();
   }
   if (C == 0) return std::string(1, '\0');
-  const TPageTable* T = Written(CodePage) ? TableOf(CodePage) : nullptr;
+  const TPageTable* T = TableOf(CodePage);
   if (!T) return {};
   const auto It = T->Codes.find(C);
   if (It == T->Codes.end()) return {};

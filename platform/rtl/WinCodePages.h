@@ -16,14 +16,16 @@ struct TWinCodePage {
 // The code pages in the order text is put into them: Windows-1252 first, then the other
 // single-byte pages, then the double-byte ones (Japanese, Simplified and Traditional Chinese, Korean).
 const std::vector<TWinCodePage>& WinCodePages();
-// The code page of a font character set; 1252 for ANSI and the default, 0 for one of no page
-// (the symbol set, OEM).
+// The code page of a font character set, the one map of metafiles and RTF: 1252 for ANSI and the
+// default, the Macintosh's for 77, Johab for 130, the DOS pages for 254 (437) and OEM (255: 850);
+// 0 for the symbol set and sets of no page.
 int CodePageOfCharSet(uint8_t CharSet);
 // Text written in the code page (a double-byte page's pairs read as one character); a byte the
-// page has no character for reads as '?'. A page not in the list reads as Windows-1252.
+// page has no character for reads as '?'. A page this unit does not read reads as Windows-1252.
 // BytesOf, when given, gets the count of bytes each UTF-16 unit came from (0 for a low surrogate).
 std::u16string DecodeFromCodePage(int CodePage, std::string_view Bytes, std::vector<uint8_t>* BytesOf = nullptr);
-// The bytes of C in the code page (one, or two in a double-byte page); empty when it has none.
+// The bytes of C in the code page (one, or two in a double-byte page); empty when it has none or the
+// page is not one this unit reads.
 std::string EncodeInCodePage(int CodePage, char32_t C);
 
 // Reading text written in a code page (RTF's \'hh bytes): Windows' pages, the DOS pages (437, 737,

@@ -181,24 +181,44 @@ std::vector<std::string> SpreadsheetCells(const std::string& File, const std::st
              Dir.string() + "/profile --headless --infilter='" + Import +
              "' --convert-to 'csv:Text - txt - csv (StarCalc):9,34,76' --outdir '" + Dir.string() + "' '" + File +
              "' >/dev/null 2>&1");
+  // Tab-separated, a cell that holds a tab, a quote or a line break between double quotes.
+  const std::string Text = ReadAll((Dir / std::filesystem::path(File).stem()).string() + ".csv");
   std::vector<std::string> Cells;
-  for (const std::string& Line : Lines(ReadAll((Dir / std::filesystem::path(File).stem()).string() + ".csv"))) {
-    std::istringstream Row(Line);
-    for (std::string Cell; std::getline(Row, Cell, '\t');)
+  std::string Cell;
+  bool Quoted = false;
+  for (size_t I = 0; I < Text.size(); ++I) {
+    const char C = Text[I];
+    if (Quoted && C == '"' && I + 1 < Text.size() && Text[I + 1] == '"') Cell += '"', ++I;
+    else if (C == '"' && (Quoted || Cell.empty())) Quoted = !Quoted;
+    else if (!Quoted && (C == '\t' || C == '\n' || C == '\r')) {
       if (!Cell.empty()) Cells.push_back(Cell);
+      Cell.clear();
+    } else Cell += C;
   }
+  if (!Cell.empty()) Cells.push_back(Cell);
   std::filesystem::remove_all(Dir);
   return Cells;
 }
+
+// A text without its blanks and control characters: how a cell reads whatever white space the
+// program kept or made of it.
+std::string Squeezed(std::string Text) {
+  std::erase_if(Text, [](char C) { return static_cast<unsigned char>(C) <= ' '; });
+  return Text;
+}
 }  // namespace
 
-// Labels whose texts look like formulas, exported by a real run to every grid export and opened by
-// the spreadsheet program: each cell holds the text (a guarded one behind its single quote), never
-// the formula's result or its error; numbers stay numbers.
+// Labels whose texts look like formulas, also behind the white space the spreadsheet program trims,
+// exported by a real run to every grid export and opened by the spreadsheet program: each cell holds
+// the text (a guarded one behind its single quote), never the formula's result or its error, and
+// never less than the text: a line that the label's box of one line cuts off is in the cell too;
+// numbers stay numbers.
 TEST_F(LXExportRunTest, NoGridExportRunsAFormulaInTheSpreadsheetProgram) {
   ASSERT_TRUE(HaveTool("soffice")) << "LibreOffice is installed by scripts/deps.sh";
-  const std::vector<std::string> Texts = {"=SUM(A1:A2)", "=1+1", "+1+1", "-1+2", "@A1", "-12.5"};
-  const std::vector<std::string> Guarded = {"'=SUM(A1:A2)", "'=1+1", "'+1+1", "'-1+2", "'@A1", "-12.5"};
+  const std::vector<std::string> Texts = {"=SUM(A1:A2)", "=1+1",   "+1+1",   "-1+2",     "@A1", "-12.5",
+                                          " =1+1",       "\t=1+1", "\r=1+1", "\r\n@A1", " -7"};
+  const std::vector<std::string> Guarded = {"'=SUM(A1:A2)", "'=1+1",  "'+1+1", "'-1+2",     "'@A1", "-12.5",
+                                            "' =1+1",       "'\t=1+1", "'\r=1+1", "'\r\n@A1", "-7"};
   // The city column says the texts instead (the last label made).
   TLXLabel* City = nullptr;
   for (int I = 0; I < Form.ComponentCount(); ++I)
@@ -216,8 +236,7 @@ TEST_F(LXExportRunTest, NoGridExportRunsAFormulaInTheSpreadsheetProgram) {
       {"list.htm", "HTML (StarCalc)", [](const std::string& F) { return std::make_unique<TLXHTMLDocumentFilter>(F); },
        Guarded},
       // Spreadsheet text cells are labels, which the program never evaluates.
-      {"list.xls", "MS Excel 95", [](const std::string& F) { return std::make_unique<TLXXLSFilter>(F); },
-       {"=SUM(A1:A2)", "=1+1", "+1+1", "-1+2", "@A1", "-12.5"}},
+      {"list.xls", "MS Excel 95", [](const std::string& F) { return std::make_unique<TLXXLSFilter>(F); }, Texts},
   };
   for (const Case& C : Cases) {
     const std::string File = Temp.Path(C.File);
@@ -226,9 +245,10 @@ TEST_F(LXExportRunTest, NoGridExportRunsAFormulaInTheSpreadsheetProgram) {
       Export(*F, static_cast<int>(Texts.size()));
     }
     // Each row: the name, the amount, the text.
-    std::vector<std::string> Got;
+    std::vector<std::string> Got, Want;
     const std::vector<std::string> Cells = SpreadsheetCells(File, C.Import, Temp);
-    for (size_t I = 2; I < Cells.size(); I += 3) Got.push_back(Cells[I]);
-    EXPECT_EQ(Got, C.Want) << C.File;
+    for (size_t I = 2; I < Cells.size(); I += 3) Got.push_back(Squeezed(Cells[I]));
+    for (const std::string& T : C.Want) Want.push_back(Squeezed(T));
+    EXPECT_EQ(Got, Want) << C.File;
   }
 }

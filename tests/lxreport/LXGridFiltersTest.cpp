@@ -105,15 +105,18 @@ TEST(LXGridFiltersTest, CommaSeparatedReadsBackToTheSameCells) {
             "[[\"Nome\", \"Cidade, UF\", \"A\\u00e7\\u00e3o\"], [\"Diz \\\"ol\\u00e1\\\"\", \"\", \"3\"], [\"p2\", \"\", \"\"]]\n");
 }
 
-// Texts that open as formulas in a spreadsheet program get a leading single quote; numbers,
-// signed ones too, and other texts stay as they are.
+// Texts that open as formulas in a spreadsheet program get a leading single quote, also behind the
+// blanks and control characters the program trims first; numbers, signed ones too, and other texts
+// stay as they are.
 TEST(LXGridFiltersTest, CommaSeparatedGuardsTextsThatWouldBeFormulas) {
   const struct {
     const char* Text;
     bool Guarded;
-  } Cases[] = {{"=SUM(A1:A9)", true}, {"+55 11 5555-0000", true}, {"-", true},    {"@cmd", true},
+  } Cases[] = {{"=SUM(A1:A9)", true}, {"+55 11 5555-0000", true}, {"-", true},       {"@cmd", true},
                {"-1+1", true},        {"=1", true},               {"-12,50", false}, {"-1.234,56", false},
-               {"+7", false},         {"-12.5", false},           {"a=b", false},  {"", false}};
+               {"+7", false},         {"-12.5", false},           {"a=b", false},    {"", false},
+               {" =1+1", true},       {"\t=1+1", true},           {"\r=1+1", true},  {"\r\n\v\f @A1", true},
+               {"\x01+1+1", true},    {" -12.5", false},          {"\t 7", false},   {" \t", false}};
   TTestTempFiles Temp;
   const std::string File = Temp.Path("guard.csv");
   TLXCommaSeparatedFilter F(File);
@@ -123,9 +126,17 @@ TEST(LXGridFiltersTest, CommaSeparatedGuardsTextsThatWouldBeFormulas) {
     Page.push_back({100, 50.0L + 40 * I, Cases[I].Text});
   }
   RunPages(F, {Page}, MakeFont(10));
+  // As Python's json writes the fields.
+  auto Json = [](const std::string& Text) {
+    std::string J;
+    for (char C : Text)
+      J += C == '\t' ? "\\t" : C == '\r' ? "\\r" : C == '\n' ? "\\n" : C == '\v' ? "\\u000b"
+           : C == '\f' ? "\\f" : C == '\x01' ? "\\u0001" : std::string(1, C);
+    return J;
+  };
   std::string Want = "[";
   for (size_t I = 0; I < std::size(Cases); ++I) {
-    Want += std::string(I ? ", " : "") + "[\"" + (Cases[I].Guarded ? "'" : "") + Cases[I].Text + "\"]";
+    Want += std::string(I ? ", " : "") + "[\"" + (Cases[I].Guarded ? "'" : "") + Json(Cases[I].Text) + "\"]";
   }
   EXPECT_EQ(RunPython(Temp, CsvReader, File), Want + "]\n");
 }

@@ -2,7 +2,6 @@
 // What poppler reads from a PDF: its text, its fonts, a page as pixels.
 #include <QImage>
 #include <filesystem>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -78,5 +77,4 @@ inline int InkIn(const QImage& Image, const QRect& R) {
   return Ink;
 }
 
-inline std::vector<TPdfWord> PdfWords(const std::string& Pdf) { return PdfWordBoxes(Pdf); }
 }  // namespace lxtest

@@ -61,6 +61,20 @@ TEST(WmfPlayerTest, ShortTextsAndTextInTheSelectedFontsCodePage) {
   EXPECT_EQ(Dc.Advances[3], (std::vector<int>{20, 20, 10}));  // each pair's two advances in one
 }
 
+// The character sets whose page is no Windows page read as the RTF reader reads them: the
+// Macintosh's, Johab (a lead and a trail byte), the DOS page 437 and OEM (850), not as Windows-1252.
+TEST(WmfPlayerTest, MacintoshJohabAndDosCharacterSetsReadTheirPages) {
+  const std::vector<uint8_t> Wmf = TWmfBuilder()
+                                       .Font(77).Select(0).Text("\x8E").Delete(0)
+                                       .Font(130).Select(0).Text("\xD0\x65", 10).Delete(0)
+                                       .Font(254).Select(0).Text("\x9B").Delete(0)
+                                       .Font(255).Select(0).Text("\x9B").Delete(0)
+                                       .Done();
+  TTextLog Dc;
+  Play(Dc, Wmf);
+  EXPECT_EQ(Dc.Texts, (std::vector<std::u16string>{u"é", u"한", u"¢", u"ø"}));
+}
+
 // What the WMF export writes in every code page, our player reads back: Hebrew and Vietnamese too,
 // whose converters hold a character back until they are flushed.
 TEST(WmfPlayerTest, TextWrittenInEveryCodePageReadsBack) {

@@ -28,7 +28,7 @@ using TLines = std::vector<std::vector<TWord>>;
 // reads as the other).
 inline TLines DrawnLines(const std::string& Pdf, int Page = 1) {
   std::vector<TPdfWord> Words;
-  for (const TPdfWord& W : PdfWordBoxes(Pdf))
+  for (const TPdfWord& W : PdfWords(Pdf))
     if (W.Page == Page) Words.push_back(W);
   std::sort(Words.begin(), Words.end(), [](const TPdfWord& A, const TPdfWord& B) {
     return std::abs(A.YMin - B.YMin) > 3 ? A.YMin < B.YMin : A.XMin < B.XMin;

@@ -1,6 +1,6 @@
 #pragma once
-// Reads what poppler says about a PDF: pdfinfo's page count, title and page sizes in points, and
-// pdftotext's words with their boxes.
+// Reads what poppler says about a PDF: its page count, title and page sizes in points (pdfinfo), and
+// its words with their boxes (pdftotext).
 #include <algorithm>
 #include <cstdio>
 #include <regex>
@@ -57,7 +57,7 @@ struct TPdfWord {
 };
 
 // Every word of a PDF with its page and its box in points (pdftotext -bbox).
-inline std::vector<TPdfWord> PdfWordBoxes(const std::string& Pdf) {
+inline std::vector<TPdfWord> PdfWords(const std::string& Pdf) {
   const std::string Html = RunCommand("pdftotext -enc UTF-8 -bbox '" + Pdf + "' - 2>/dev/null");
   static const std::regex Word(
       "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>");

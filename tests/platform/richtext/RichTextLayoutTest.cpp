@@ -753,8 +753,8 @@ TEST(RichTextLayoutTest, PageBreaksStartTheNextRectangle) {
 // the text and is drawn at its place, its size the shape's; Word's, from the page (less the margins,
 // and kept inside the rectangle);
 // one the text goes above and below (\shpwr1) stands in its line; an embedded object's \result
-// picture and a \dibitmap picture in their places; a shape with no picture (a text box) leaves no
-// text. Written again, each reads back the same.
+// picture and a \dibitmap picture in their places; a shape with no picture (a text box) has its
+// words after its paragraph. Written again, each reads back the same.
 TEST(RichTextLayoutTest, PicturesInShapesObjectsAndBitmapsAreDrawn) {
   REQUIRE_METRIC_FONTS();
   const std::string Png = PngHex(8, 4);
@@ -793,7 +793,7 @@ TEST(RichTextLayoutTest, PicturesInShapesObjectsAndBitmapsAreDrawn) {
        "{\\pict\\dibitmap0\\picw2\\pich2\\picwgoal720\\pichgoal720 " + Dib + "}Letter head", "#Letter head", false,
        720, 720, 0, 0},
       {"a text box", "{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 202}}{\\shptxt Box}}{\\shprslt Box}}Letter head",
-       "Letter head", false, 0, 0, 0, 0},
+       "Letter head\rBox", false, 0, 0, 0, 0},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);

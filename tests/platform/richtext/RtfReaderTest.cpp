@@ -56,6 +56,19 @@ TEST(RtfReaderTest, InputsReadToTheirText) {
            "\\pard\\ls1\\ilvl1 Sub\\par\\pard\\ls2 Dot\\par{\\listtext 9.\\tab}\\pard\\ls1 Own\\par\\pard Plain"),
        "1.\tOne\r1.a)\tSub\r1.b)\tSub\r2.\tTwo\r2.a)\tSub\r\xE2\x80\xA2\tDot\r9.\tOwn\rPlain"},
       {"table cells and rows", Doc("\\trowd\\cellx100 a\\cell b\\cell\\row c"), "a\ab\a\rc"},
+      // A text box's words follow the paragraph (or row) it stands in; the anchor's own reading goes on.
+      {"a text box", Doc("{\\b a}{\\shp{\\*\\shpinst{\\shptxt\\pard\\qc Box\\par}}{\\shprslt Box}}b\\par c"),
+       "ab\rBox\rc"},
+      {"text boxes in the last paragraph", Doc("a{\\shp{\\*\\shpinst{\\shptxt x\\par y}}}b{\\shp{\\*\\shpinst{\\shptxt z}}}"),
+       "ab\rx\ry\rz"},
+      {"a text box in a cell", Doc("\\trowd\\cellx100\\cellx200\\pard\\intbl a{\\shp{\\*\\shpinst{\\shptxt B\\par}}}"
+                                   "\\cell b\\cell\\row c"),
+       "a\ab\a\rB\rc"},
+      {"a table in a text box", Doc("a{\\shp{\\*\\shpinst{\\shptxt\\trowd\\cellx100 x\\cell\\row}}}\\par b"),
+       "a\rx\a\rb"},
+      {"a shape in a text box is no text", Doc("a{\\shp{\\*\\shpinst{\\shptxt x{\\shp{\\*\\shpinst{\\shptxt y}}}}}}"),
+       "a\rx"},
+      {"a text box left open", "{\\rtf1 a{\\shp{\\*\\shpinst{\\shptxt B", "a\rB"},
       {"named characters", Doc("\\emdash\\endash\\bullet\\lquote\\rquote\\ldblquote\\rdblquote"),
        "\xE2\x80\x94\xE2\x80\x93\xE2\x80\xA2\xE2\x80\x98\xE2\x80\x99\xE2\x80\x9C\xE2\x80\x9D"},
       {"plain text, not RTF", "linha 1\r\nlinha 2\nfim", "linha 1\rlinha 2\rfim"},
@@ -179,6 +192,23 @@ TEST(RtfReaderTest, ParagraphAttributesBelongToTheirParagraph) {
   EXPECT_EQ(E.Document().DefaultTabWidth(), 720);
 }
 
+// A text box's paragraphs keep their own formats, and the paragraph it stands in keeps its own, also
+// once written and read again.
+TEST(RtfReaderTest, TextBoxParagraphsKeepTheirFormats) {
+  TRichEdit E = Loaded(Doc("\\pard\\qr{\\b a}{\\shp{\\*\\shpinst{\\shptxt\\pard\\qc\\i Box\\par}}}b\\par\\pard c"));
+  for (int Round = 0; Round < 2; ++Round, E.LoadFromBytes(E.SaveToBytes())) {
+    SCOPED_TRACE(Round);
+    ASSERT_EQ(U8(E.Text()), "ab\rBox\rc");
+    const TRichTextDocument& D = E.Document();
+    EXPECT_EQ(D.ParaFormat(0).Alignment, TParaAlignment::Right);
+    EXPECT_EQ(D.ParaFormat(3).Alignment, TParaAlignment::Center);
+    EXPECT_EQ(D.ParaFormat(7).Alignment, TParaAlignment::Left);
+    EXPECT_TRUE(D.CharFormat(0, 1).Bold);
+    EXPECT_FALSE(D.CharFormat(1, 1).Bold || D.CharFormat(1, 1).Italic) << "the box's format stays in the box";
+    EXPECT_TRUE(D.CharFormat(3, 3).Italic);
+  }
+}
+
 // A document of many paragraphs reads in time that grows with its size: 300,000 marks in well
 // under the test's time-out (counting the paragraphs' positions again at every mark took minutes).
 // The last paragraph still takes the format in force at the end.
@@ -289,6 +319,11 @@ TEST(RtfReaderTest, BytesAreReadInTheirFontsCodePage) {
       {"bytes above 127 unescaped", Fonts("\\ansicpg1251{\\fonttbl{\\f0 Arial;}}", "\\f0 \xD2\xE5"), "\xD0\xA2\xD0\xB5"},
       {"a font's \\cpg", Fonts("{\\fonttbl{\\f0\\cpg1251 Arial;}}", "\\f0\\'d2"), "\xD0\xA2"},
       {"the Macintosh's", "{\\rtf1\\mac{\\fonttbl{\\f0 Geneva;}}\\f0\\'8e}", "\xC3\xA9"},
+      {"the Macintosh's set", Fonts("{\\fonttbl{\\f0\\fcharset77 Geneva;}}", "\\f0\\'8e"), "\xC3\xA9"},
+      {"Johab", Fonts("{\\fonttbl{\\f0\\fcharset130 Gulim;}}", "\\f0\\'d0\\'65"), "\xED\x95\x9C"},
+      {"the DOS page 437", Fonts("{\\fonttbl{\\f0\\fcharset254 Terminal;}}", "\\f0\\'9b"), "\xC2\xA2"},
+      {"OEM, the DOS page of Western Europe", Fonts("{\\fonttbl{\\f0\\fcharset255 Terminal;}}", "\\f0\\'9b"),
+       "\xC3\xB8"},
       {"Symbol's bullet", Fonts("{\\fonttbl{\\f0 Arial;}{\\f1\\ftech\\fcharset2 Symbol;}}", "{\\f1 \\'b7}\\f0\\'b7"),
        "\xE2\x80\xA2\xC2\xB7"},
       {"Wingdings' square bullet", Fonts("{\\fonttbl{\\f1\\fnil\\fcharset2 Wingdings;}}", "\\f1\\'a7"),

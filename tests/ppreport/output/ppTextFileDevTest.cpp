@@ -127,13 +127,14 @@ TEST(ppTextFileDevTest, TextsThatWouldRunAsFormulasAreGuardedInDelimitedFiles) {
     AddField(Page, 1, 2, "@A1");
     AddField(Page, 1, 3, "-12.5");
     AddField(Page, 1, 4, "+55 11 5555-0000");
+    AddField(Page, 1, 5, "\t=1+1");  // spreadsheet programs trim the tab and run the rest
   };
   struct {
     TppFileType Type;
     const char* Expected;
-  } Cases[] = {{ftComma, "'=SUM(A1:A2),'@A1,-12.5,\"'+55 11 5555-0000\""},
-               {ftTab, "'=SUM(A1:A2)\t'@A1\t-12.5\t'+55 11 5555-0000"},
-               {ftCustom, "=SUM(A1:A2)@A1-12.5+55 11 5555-0000"}};
+  } Cases[] = {{ftComma, "'=SUM(A1:A2),'@A1,-12.5,\"'+55 11 5555-0000\",'\t=1+1"},
+               {ftTab, "'=SUM(A1:A2)\t'@A1\t-12.5\t'+55 11 5555-0000\t\"'\t=1+1\""},
+               {ftCustom, "=SUM(A1:A2)@A1-12.5+55 11 5555-0000\t=1+1"}};
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Type);
     const std::string File = Temp.Path("formulas.txt");
