@@ -75,6 +75,26 @@ TTextFrame MakeFrame(const TDCState& S, double Sx, double Sy) {
             Longest2 <= 100 * Det;
   return F;
 }
+// Img's Source stretched over Target, over white, and drawn with P's composition: a band of the
+// device's rows at a time, only where it shows, so that a large picture drawn with a raster
+// operation is never copied whole beside itself. P draws in device pixels.
+void OverWhiteInBands(QPainter& P, const QRectF& Target, const QImage& Img, const QRectF& Source, bool Smooth) {
+  QRect Shown = Target.toAlignedRect() & QRect(0, 0, P.device()->width(), P.device()->height());
+  if (P.hasClipping()) Shown &= P.clipBoundingRect().toAlignedRect();
+  if (Shown.isEmpty()) return;
+  QImage Band(Shown.width(), std::min(Shown.height(), std::max(1, (1 << 18) / Shown.width())), QImage::Format_RGB32);
+  for (int Y = Shown.top(); Y <= Shown.bottom(); Y += Band.height()) {
+    Band.fill(Qt::white);
+    {
+      // The same stretch as drawn whole, moved by whole pixels: the band's pixels are its pixels.
+      QPainter F(&Band);
+      F.setRenderHint(QPainter::SmoothPixmapTransform, Smooth);
+      F.translate(-Shown.left(), -Y);
+      F.drawImage(Target, Img, Source);
+    }
+    P.drawImage(QPoint(Shown.left(), Y), Band, QRect(0, 0, Shown.width(), std::min(Band.height(), Shown.bottom() + 1 - Y)));
+  }
+}
 }  // namespace
 
 void TQtPainterDC::ExtTextOut(int X, int Y, uint32_t Options, const TRect* R, const std::u16string& Text,
@@ -176,9 +196,17 @@ void TQtPainterDC::ExtTextOut(int X, int Y, uint32_t Options, const TRect* R, co
           const double Along = (Start[Run.End] - Start[Run.Begin]) / Shaped.Width;  // logical units per shaped unit
           const double Across = EmPx / Shaped.Em;                                   // glyph pixels per shaped unit
           const double From = OnPixel(Xoff + RunLeft);
+          // The thread's face of the run at this size, whose glyphs the painter keeps rasterised
+          // from one drawing to the next (a face resized anew would be rasterised anew); the shaped
+          // face resized when the shaper drew from another.
+          const QRawFont RunFace = QtSupport::RawFace(Run.Family, S.Font, EmPx);
           for (QGlyphRun G : Shaped.Glyphs) {
-            QRawFont GlyphFace = G.rawFont();
-            GlyphFace.setPixelSize(EmPx);
+            QRawFont GlyphFace = RunFace;
+            if (G.rawFont().familyName() != RunFace.familyName() || G.rawFont().style() != RunFace.style() ||
+                G.rawFont().weight() != RunFace.weight()) {
+              GlyphFace = G.rawFont();
+              GlyphFace.setPixelSize(EmPx);
+            }
             QList<QPointF> Pos = G.positions();
             bool Far = false;
             for (QPointF& At : Pos) {
@@ -263,23 +291,30 @@ void TQtPainterDC::StretchDIBits(const TRect& Dest, const TRect& Src, const TDib
   bool FlipX = (B.x() < A.x()) != (Src.Right < Src.Left), FlipY = (B.y() < A.y()) != (Src.Bottom < Src.Top);
   if (FlipX || FlipY) Img = Img.copy(S.Left, S.Top, S.Width(), S.Height()).mirrored(FlipX, FlipY), S = Rect(0, 0, S.Width(), S.Height());
   const bool Copy = Rop != SRCAND && Rop != SRCPAINT && Rop != SRCINVERT;
-  if (Dib.HasAlpha && Dib.OverWhite && !Copy) {
-    // A raster operation reads the colours alone: the source rectangle's pixels over white first.
-    QImage Flat(S.Width(), S.Height(), QImage::Format_RGB32);
-    Flat.fill(Qt::white);
-    QPainter(&Flat).drawImage(0, 0, Img, S.Left, S.Top, S.Width(), S.Height());
-    Img = Flat;
-    S = Rect(0, 0, S.Width(), S.Height());
-  }
   QPainter::CompositionMode Mode = QPainter::CompositionMode_SourceOver;
   bool Raster = D->IsRaster();
   if (Rop == SRCAND) Mode = Raster ? QPainter::RasterOp_SourceAndDestination : QPainter::CompositionMode_Multiply;
   else if (Rop == SRCPAINT) Mode = Raster ? QPainter::RasterOp_SourceOrDestination : QPainter::CompositionMode_Screen;
   else if (Rop == SRCINVERT) Mode = Raster ? QPainter::RasterOp_SourceXorDestination : QPainter::CompositionMode_Difference;
+  const bool Smooth = D->S.StretchMode == HALFTONE;
+  const QRectF From(S.Left, S.Top, S.Width(), S.Height());
   P.save();
   P.setCompositionMode(Mode);
-  P.setRenderHint(QPainter::SmoothPixmapTransform, D->S.StretchMode == HALFTONE);
-  if (Dib.HasAlpha && Dib.OverWhite && Copy) P.fillRect(Target, Qt::white);
-  P.drawImage(Target, Img, QRectF(S.Left, S.Top, S.Width(), S.Height()));
+  P.setRenderHint(QPainter::SmoothPixmapTransform, Smooth);
+  // A raster operation reads the colours alone: the picture over white first. Multiply reads the
+  // alpha as that already (white changes nothing under AND).
+  if (Dib.HasAlpha && Dib.OverWhite && !Copy && (Raster || Rop != SRCAND)) {
+    if (Raster && P.transform().isIdentity()) {
+      OverWhiteInBands(P, Target, Img, From, Smooth);
+    } else {
+      QImage Flat(S.Width(), S.Height(), QImage::Format_RGB32);
+      Flat.fill(Qt::white);
+      QPainter(&Flat).drawImage(0, 0, Img, S.Left, S.Top, S.Width(), S.Height());
+      P.drawImage(Target, Flat);
+    }
+  } else {
+    if (Dib.HasAlpha && Dib.OverWhite && Copy) P.fillRect(Target, Qt::white);
+    P.drawImage(Target, Img, From);
+  }
   P.restore();
 }

@@ -5,6 +5,7 @@
 // "the background colour, mask 0x04000000" finds it here unchanged.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -102,6 +103,19 @@ struct TRichCell {
 };
 constexpr size_t MaxCellParagraphs = 256;
 
+// A text box (a shape's \shptxt): its paragraphs follow the paragraph it is anchored in and are laid
+// out inside it, placed as a shape's picture is (from the rectangle's left and the anchor's top, or the
+// rectangle's top), taking no room in the text. Twips; the padding is inside its line. Wrap is the
+// shape's \shpwr, kept for the writer.
+struct TRichTextBox {
+  int X = 0, Y = 0, Width = 0, Height = 0;
+  bool FromParagraph = true;
+  int PadLeft = 144, PadTop = 72, PadRight = 144, PadBottom = 72;
+  int Line = 15;  // the width of the box's line (0: none)
+  int Wrap = 2;
+  bool operator==(const TRichTextBox&) const = default;
+};
+
 struct TRichParaFormat {
   TParaAlignment Alignment = TParaAlignment::Left;
   // Twips; the first line starts at LeftIndent + FirstIndent (which may be negative).
@@ -130,6 +144,8 @@ struct TRichParaFormat {
   // first line's) at its right and the right one at its left, tab stops counted from the right.
   // Alignments stay where they are on the page (\qr is the right edge).
   bool RightToLeft = false;
+  // A paragraph of a text box: drawn in the box, not in the text's flow.
+  std::optional<TRichTextBox> Box;
   bool operator==(const TRichParaFormat&) const = default;
 };
 

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <span>
+#include <cstdint>
 
 #include "platform/graphics/Bidi.h"
 #include "platform/graphics/FontEngine.h"
@@ -209,119 +209,140 @@ double TabEnd(const TRichParaFormat& F, int DefaultTab, double X, const TTabSegm
 
 bool IsLowSurrogate(char16_t C) { return C >= 0xDC00 && C <= 0xDFFF; }
 
-// Breaks [From, End) of a paragraph into lines of at most Width twips.
-std::vector<TRichLine> BreakLines(const TRichTextDocument& Doc, const TParagraph& P, int From, int End,
-                                  int Width, const std::vector<uint8_t>* Levels) {
-  const std::vector<int> Formats = CharFormats(P, From, End);
-  const std::vector<double> Adv = Advances(Doc, P, From, End, Formats, Levels);
-  const QString Text(reinterpret_cast<const QChar*>(P.Text.data() + From), End - From);
-  QTextBoundaryFinder Breaks(QTextBoundaryFinder::Line, Text);
+// Lines are broken a window of this many characters at a time, so that a paragraph of any length
+// is measured in buffers of a short one's size, and a page breaks little more than it shows. A line
+// that ends within the look-ahead of a window's end (not the range's) is broken again in the next
+// window: where a line may break, and how a shaped run measures, depend on what follows.
+constexpr int kBreakWindow = 8192;
+constexpr int kBreakLookAhead = 64;
+
+// Breaks the lines of a paragraph from Chain.Next to End, at most Width twips each, into Chain until
+// it holds Want lines or the range is broken to its end.
+void BreakLines(const TRichTextDocument& Doc, const TParagraph& P, int End, int Width, TRichLineChain& Chain,
+                size_t Want, const std::vector<uint8_t>* Levels) {
   const TRichParaFormat& F = P.Format();
-  const int N = End - From;
-  std::vector<TRichLine> Lines;
-  size_t Run = 0;  // the run holding the line's start, and where it starts: lines go forward
-  int RunStart = 0;
-  auto Close = [&](int Start, int Stop, double LineWidth) {
-    TRichLine L;
-    L.Start = From + Start;
-    while (Run + 1 < P.Runs.size() && RunStart + P.Runs[Run].Length <= L.Start) RunStart += P.Runs[Run++].Length;
-    L.Run = static_cast<int>(Run);
-    L.RunStart = RunStart;
-    L.Length = Stop - Start;
-    L.Width = LineWidth;
-    L.FirstOfParagraph = From + Start == 0;
-    int Seen = -1;  // runs are long: one look-up per change of format
-    for (int K = Start; K < Stop; ++K) {
-      const int Format = Formats[static_cast<size_t>(K)];
-      if (Format == Seen) continue;
-      Seen = Format;
-      TMetrics M = Metrics(Doc.FormatAt(Format));
-      L.Ascent = std::max(L.Ascent, M.Ascent);
-      L.Descent = std::max(L.Descent, M.Descent);
-    }
-    // A picture stands on the baseline.
-    for (int K = Start; K < Stop; ++K)
-      if (P.Text[static_cast<size_t>(From + K)] == RichObjectChar)
-        if (const TRichPicture* Picture = Doc.PictureOf(Doc.FormatAt(Formats[static_cast<size_t>(K)]));
-            Picture && !Picture->Floating)
-          L.ObjectAscent = std::max(L.ObjectAscent, static_cast<double>(Picture->Height));
-    Lines.push_back(L);
-  };
-  int Start = 0;
-  while (Start < N || Lines.empty()) {
-    const double Right = RightEdge(F, Width);
-    double X = LineIndent(F, From + Start == 0), Inked = X;
-    int LastBreak = -1, Stop = N;
-    bool Forced = false;
-    for (int I = Start; I < N; ++I) {
-      char16_t C = P.Text[static_cast<size_t>(From + I)];
-      Breaks.setPosition(I);
-      if (I > Start && Breaks.isAtBoundary()) LastBreak = I;
-      if (C == u'\v') {
-        Stop = I + 1;
-        Forced = true;
-        break;
+  const TMetrics Mark = Metrics(Doc.FormatAt(P.MarkFormat));
+  int Window = kBreakWindow;
+  while (!Chain.Done && Chain.Lines.size() < Want) {
+    const int From = Chain.Next;
+    const bool Last = End - From <= Window;
+    const int N = Last ? End - From : Window;
+    const std::vector<int> Formats = CharFormats(P, From, From + N, Chain.Run, Chain.RunStart);
+    const std::vector<double> Adv = Advances(Doc, P, From, From + N, Formats, Levels);
+    QTextBoundaryFinder Breaks(QTextBoundaryFinder::Line, reinterpret_cast<const QChar*>(P.Text.data() + From), N);
+    const size_t Before = Chain.Lines.size();
+    auto Close = [&](int Start, int Stop, double LineWidth) {
+      TRichLine L;
+      L.Start = From + Start;
+      while (Chain.Run + 1 < static_cast<int>(P.Runs.size()) &&
+             Chain.RunStart + P.Runs[static_cast<size_t>(Chain.Run)].Length <= L.Start)
+        Chain.RunStart += P.Runs[static_cast<size_t>(Chain.Run++)].Length;
+      L.Run = Chain.Run;
+      L.RunStart = Chain.RunStart;
+      L.Length = Stop - Start;
+      L.Width = LineWidth;
+      L.FirstOfParagraph = From + Start == 0;
+      int Seen = -1;  // runs are long: one look-up per change of format
+      for (int K = Start; K < Stop; ++K) {
+        const int Format = Formats[static_cast<size_t>(K)];
+        if (Format == Seen) continue;
+        Seen = Format;
+        TMetrics M = Metrics(Doc.FormatAt(Format));
+        L.Ascent = std::max(L.Ascent, M.Ascent);
+        L.Descent = std::max(L.Descent, M.Descent);
       }
-      double Next = C == u'\t' ? TabEnd(F, Doc.DefaultTabWidth(), X, SegmentAfter(P.Text, From, I, N, Adv))
-                                : X + Adv[static_cast<size_t>(I)];
-      if (C != u' ' && Next > Right + 0.01 && I > Start) {
-        Stop = LastBreak > Start ? LastBreak : I;
-        if (Stop < N && IsLowSurrogate(P.Text[static_cast<size_t>(From + Stop)]) && Stop - 1 > Start) --Stop;
-        break;
-      }
-      X = Next;
-      if (C != u' ') Inked = X;
-    }
-    if (Stop < N || Forced) {
-      // The width of what stays on the line, trailing spaces left out.
-      double W = LineIndent(F, From + Start == 0);
-      double InkedW = W;
-      for (int I = Start; I < Stop; ++I) {
+      // A picture stands on the baseline.
+      for (int K = Start; K < Stop; ++K)
+        if (P.Text[static_cast<size_t>(From + K)] == RichObjectChar)
+          if (const TRichPicture* Picture = Doc.PictureOf(Doc.FormatAt(Formats[static_cast<size_t>(K)]));
+              Picture && !Picture->Floating)
+            L.ObjectAscent = std::max(L.ObjectAscent, static_cast<double>(Picture->Height));
+      // An empty line is as high as the mark; a line whose text ran out keeps its mark's height too.
+      if (L.Length == 0 || (L.Length == 1 && P.Text[static_cast<size_t>(L.Start)] == u'\v'))
+        L.Ascent = std::max(L.Ascent, Mark.Ascent), L.Descent = std::max(L.Descent, Mark.Descent);
+      Chain.Lines.push_back(L);
+    };
+    int Start = 0;
+    while (Start < N || (Last && Chain.Lines.empty())) {
+      const double Right = RightEdge(F, Width);
+      double X = LineIndent(F, From + Start == 0), Inked = X;
+      int LastBreak = -1, Stop = N;
+      bool Forced = false;
+      for (int I = Start; I < N; ++I) {
         char16_t C = P.Text[static_cast<size_t>(From + I)];
-        W = C == u'\t' ? TabEnd(F, Doc.DefaultTabWidth(), W, SegmentAfter(P.Text, From, I, Stop, Adv))
-                        : W + Adv[static_cast<size_t>(I)];
-        if (C != u' ' && C != u'\v') InkedW = W;
+        Breaks.setPosition(I);
+        if (I > Start && Breaks.isAtBoundary()) LastBreak = I;
+        if (C == u'\v') {
+          Stop = I + 1;
+          Forced = true;
+          break;
+        }
+        double Next = C == u'\t' ? TabEnd(F, Doc.DefaultTabWidth(), X, SegmentAfter(P.Text, From, I, N, Adv))
+                                  : X + Adv[static_cast<size_t>(I)];
+        if (C != u' ' && Next > Right + 0.01 && I > Start) {
+          Stop = LastBreak > Start ? LastBreak : I;
+          if (Stop < N && IsLowSurrogate(P.Text[static_cast<size_t>(From + Stop)]) && Stop - 1 > Start) --Stop;
+          break;
+        }
+        X = Next;
+        if (C != u' ') Inked = X;
       }
-      Inked = InkedW;
+      if (!Last && ((Stop >= N && !Forced) || Stop > N - kBreakLookAhead)) break;  // the next window's
+      if (Stop < N || Forced) {
+        // The width of what stays on the line, trailing spaces left out.
+        double W = LineIndent(F, From + Start == 0);
+        double InkedW = W;
+        for (int I = Start; I < Stop; ++I) {
+          char16_t C = P.Text[static_cast<size_t>(From + I)];
+          W = C == u'\t' ? TabEnd(F, Doc.DefaultTabWidth(), W, SegmentAfter(P.Text, From, I, Stop, Adv))
+                          : W + Adv[static_cast<size_t>(I)];
+          if (C != u' ' && C != u'\v') InkedW = W;
+        }
+        Inked = InkedW;
+      }
+      Close(Start, Stop, Inked - LineIndent(F, From + Start == 0));
+      Start = Stop;
+      if (Stop >= N && !Forced) break;
+      if (Start >= N && Last) {  // a line break as the last character: an empty line follows
+        Close(Start, Start, 0);
+        break;
+      }
     }
-    Close(Start, Stop, Inked - LineIndent(F, From + Start == 0));
-    if (Stop >= N && !Forced) break;
-    Start = Stop;
-    if (Start >= N) {  // a line break as the last character: an empty line follows
-      Close(Start, Start, 0);
-      break;
-    }
+    Chain.Next = From + Start;
+    Chain.Done = Last;
+    if (Last && End == static_cast<int>(P.Text.size())) Chain.Lines.back().LastOfParagraph = true;
+    if (Chain.Lines.size() == Before && !Last) Window *= 2;  // a line longer than the window
   }
-  // An empty line is as high as the mark; a line whose text ran out keeps its mark's height too.
-  TMetrics Mark = Metrics(Doc.FormatAt(P.MarkFormat));
-  for (TRichLine& L : Lines)
-    if (L.Length == 0 || (L.Length == 1 && P.Text[static_cast<size_t>(L.Start)] == u'\v'))
-      L.Ascent = std::max(L.Ascent, Mark.Ascent), L.Descent = std::max(L.Descent, Mark.Descent);
-  if (End == static_cast<int>(P.Text.size())) Lines.back().LastOfParagraph = true;
-  return Lines;
 }
 
-// The lines of [Offset, End) of a paragraph at Width, and the index of the first. A page that goes on
-// with a paragraph starts at a line the page before broke: it takes the lines broken then, so that
-// each page of a long paragraph costs its own lines, not the rest of the paragraph again.
-std::pair<const std::vector<TRichLine>*, size_t> ParagraphLines(TRichLayoutCache& Cache, const TRichTextDocument& Doc,
-                                                                 const TParagraph& P, int Para, int Offset, int End,
-                                                                 int Width, const std::vector<uint8_t>* Levels) {
-  auto& Lines = Cache.Lines;
-  if (auto It = Lines.find({Para, Offset, End, Width}); It != Lines.end()) return {&It->second, 0};
-  for (auto It = Lines.lower_bound({Para, INT_MIN, INT_MIN, INT_MIN}); It != Lines.end() && It->first.Paragraph == Para &&
-                                                      It->first.Offset < Offset;
-       ++It) {
-    if (It->first.End != End || It->first.Width != Width) continue;
-    const std::vector<TRichLine>& Broken = It->second;
-    auto Line = std::lower_bound(Broken.begin(), Broken.end(), Offset,
+// All the lines of [From, End) of a paragraph.
+std::vector<TRichLine> BreakLines(const TRichTextDocument& Doc, const TParagraph& P, int From, int End, int Width,
+                                  const std::vector<uint8_t>* Levels) {
+  TRichLineChain Chain;
+  Chain.Next = From;
+  BreakLines(Doc, P, End, Width, Chain, SIZE_MAX, Levels);
+  return std::move(Chain.Lines);
+}
+
+// The lines of [Offset, End) of a paragraph at Width, and the index of the first: a chain that
+// layouts break further as they need. A page that goes on with a paragraph starts at a line the
+// page before broke: it goes on with those lines, so each page of a long paragraph costs its own.
+std::pair<TRichLineChain*, size_t> ParagraphLines(TRichLayoutCache& Cache, int Para, int Offset, int End, int Width) {
+  auto& Chains = Cache.Chains;
+  if (auto It = Chains.find({Para, Offset, End, Width}); It != Chains.end()) return {&It->second, 0};
+  for (auto It = Chains.lower_bound({Para, INT_MIN, INT_MIN, INT_MIN});
+       It != Chains.end() && It->first.Paragraph == Para && It->first.Offset < Offset; ++It) {
+    TRichLineChain& Chain = It->second;
+    if (It->first.End != End || It->first.Width != Width || Offset >= Chain.Next) continue;
+    auto Line = std::lower_bound(Chain.Lines.begin(), Chain.Lines.end(), Offset,
                                  [](const TRichLine& L, int At) { return L.Start < At; });
-    if (Line != Broken.end() && Line->Start == Offset) return {&Broken, static_cast<size_t>(Line - Broken.begin())};
+    if (Line != Chain.Lines.end() && Line->Start == Offset)
+      return {&Chain, static_cast<size_t>(Line - Chain.Lines.begin())};
   }
-  if (Lines.size() >= TRichLayoutCache::MaxEntries) Lines.clear();
-  return {&Lines.emplace(TRichLayoutCache::TKey{Para, Offset, End, Width}, BreakLines(Doc, P, Offset, End, Width, Levels))
-               .first->second,
-          0};
+  if (Chains.size() >= TRichLayoutCache::MaxEntries) Chains.clear();
+  TRichLineChain& Chain = Chains[TRichLayoutCache::TKey{Para, Offset, End, Width}];
+  Chain.Next = Offset;
+  return {&Chain, 0};
 }
 
 // Height of a line with the paragraph's spacing, and its baseline from its top.
@@ -554,15 +575,28 @@ int TRichTextDocument::LayOut(int First, int Last, const TRect& Rc, TLineDrawer*
   auto [Para, Offset] = Locate(First);
   BuildStarts();
   bool Placed = false;  // something is laid out in the rectangle already
+  // The top of the paragraph (or row) text boxes after it stand from; the paragraph of a text box drawn
+  // last and the top of its box's next paragraph.
+  double AnchorTop = Rc.Top, BoxY = 0;
+  size_t BoxPara = FParas.size();
   for (size_t PI = static_cast<size_t>(Para); PI < FParas.size(); ++PI, Offset = 0) {
     const TParagraph& P = FParas[PI];
     const TRichParaFormat& F = P.Format();
     const int Start = FStarts[PI];
     if (Start > Last) break;
+    if (F.Box) {
+      // A text box's paragraph, in the box: it takes no room in the text and never ends the layout.
+      const bool First = BoxPara + 1 != PI || !(FParas[BoxPara].Format().Box == F.Box);
+      const int BoxEnd = std::min(static_cast<int>(P.Text.size()), Last - Start + 1);
+      if (Drawer) LayOutInBox(PI, Offset, BoxEnd, Rc, AnchorTop, First, BoxY, *Drawer);
+      BoxPara = PI;
+      continue;
+    }
     // A page break: the paragraph starts the next rectangle, unless this one is still empty.
     if (F.PageBreakBefore && Offset == 0 && Placed) return Start;
     if (!F.Cells.empty()) {
       // A table row: whole, or not at all unless it is the first thing in the rectangle.
+      AnchorTop = Y;
       if (LayOutRow(PI, Rc, Y, Drawer, UsedBottom, Y <= Rc.Top)) {
         Placed = true;
         continue;
@@ -571,10 +605,9 @@ int TRichTextDocument::LayOut(int First, int Last, const TRect& Rc, TLineDrawer*
     }
     const int End = std::min(static_cast<int>(P.Text.size()), Last - Start + 1);
     const std::vector<uint8_t>* Levels = ParagraphLevels(*FLayouts, static_cast<int>(PI), P);
-    const auto [Broken, FirstLine] =
-        ParagraphLines(*FLayouts, *this, P, static_cast<int>(PI), Offset, End, Width, Levels);
-    const std::span<const TRichLine> Lines(Broken->begin() + static_cast<std::ptrdiff_t>(FirstLine), Broken->end());
-    if (Drawer) Drawer->Frame(Rc, Offset == 0 ? Y + F.SpaceBefore : Y);
+    const auto [Chain, FirstLine] = ParagraphLines(*FLayouts, static_cast<int>(PI), Offset, End, Width);
+    AnchorTop = Offset == 0 ? Y + F.SpaceBefore : Y;
+    if (Drawer) Drawer->Frame(Rc, AnchorTop);
     // The box of a bordered paragraph: its top border unless the paragraph before shares the box,
     // its bottom one unless the next does, each with its space from the text.
     const bool Boxed = HasBorders(F);
@@ -582,7 +615,10 @@ int TRichTextDocument::LayOut(int First, int Last, const TRect& Rc, TLineDrawer*
     const bool JoinsNext = Boxed && PI + 1 < FParas.size() && SameBox(F, FParas[PI + 1].Format());
     const double TopExtra = F.BorderTop.Width && !JoinsPrevious ? Thickness(F.BorderTop) + F.BorderSpace : 0;
     const double BottomExtra = F.BorderBottom.Width && !JoinsNext ? Thickness(F.BorderBottom) + F.BorderSpace : 0;
-    for (const TRichLine& Line : Lines) {
+    for (size_t K = FirstLine;; ++K) {
+      if (K >= Chain->Lines.size() && !Chain->Done) BreakLines(*this, P, End, Width, *Chain, K + 1, Levels);
+      if (K >= Chain->Lines.size()) break;
+      const TRichLine& Line = Chain->Lines[K];  // until the chain is broken further
       auto [H, Base] = LineBox(Line, F);
       const double Above = Y;
       const double BoxTop = Y + (Line.FirstOfParagraph ? F.SpaceBefore : 0);
@@ -668,6 +704,35 @@ int Thickest(const TRichParaFormat& F, TRichBorder TRichCell::*Side) {
   return T;
 }
 }  // namespace
+
+// A text box's paragraph, drawn in its box: the box's first one at the box's top inside its line and
+// padding (the box standing where the anchor's top puts it, kept inside the rectangle across and below
+// its top, as a placed picture is), each next one below the one before; lines below the rectangle are
+// not drawn.
+void TRichTextDocument::LayOutInBox(size_t PI, int Offset, int End, const TRect& Rc, double AnchorTop, bool First,
+                                    double& BoxY, TLineDrawer& Drawer) {
+  const TParagraph& P = FParas[PI];
+  const TRichParaFormat& F = P.Format();
+  const TRichTextBox& B = *F.Box;
+  const double X0 = std::max<double>(Rc.Left, std::min<double>(Rc.Left + B.X, Rc.Right - B.Width));
+  const double Y0 = std::max<double>(Rc.Top, (B.FromParagraph ? AnchorTop : Rc.Top) + B.Y);
+  if (First) BoxY = Y0 + B.Line + B.PadTop;
+  const int Width = std::max(1, B.Width - 2 * B.Line - B.PadLeft - B.PadRight);
+  const std::vector<uint8_t>* Levels = ParagraphLevels(*FLayouts, static_cast<int>(PI), P);
+  const auto [Chain, FirstLine] = ParagraphLines(*FLayouts, static_cast<int>(PI), Offset, End, Width);
+  if (Offset == 0) BoxY += F.SpaceBefore;
+  Drawer.Frame(Rc, BoxY);
+  for (size_t K = FirstLine;; ++K) {
+    if (K >= Chain->Lines.size() && !Chain->Done) BreakLines(*this, P, End, Width, *Chain, K + 1, Levels);
+    if (K >= Chain->Lines.size()) break;
+    const TRichLine& Line = Chain->Lines[K];  // until the chain is broken further
+    const auto [H, Base] = LineBox(Line, F);
+    if (BoxY + H > Rc.Bottom + 0.01) return;
+    Drawer.Draw(P, Line, X0 + B.Line + B.PadLeft, Width, BoxY, BoxY + H, BoxY + Base, Levels);
+    BoxY += H;
+  }
+  BoxY += F.SpaceAfter;
+}
 
 bool TRichTextDocument::LayOutRow(size_t PI, const TRect& Rc, double& Y, TLineDrawer* Drawer, int* UsedBottom,
                                   bool AtTop) {

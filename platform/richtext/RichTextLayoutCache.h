@@ -19,6 +19,14 @@ struct TRichLine {
   int Run = 0, RunStart = 0;  // the paragraph's format run holding Start, and the run's offset
 };
 
+// A paragraph's lines from an offset to a range's end, broken as far as layouts have needed them.
+struct TRichLineChain {
+  std::vector<TRichLine> Lines;
+  int Next = 0;        // where the next line starts (offset in the paragraph)
+  bool Done = false;   // the range is broken to its end
+  int Run = 0, RunStart = 0;  // the format run holding Next, and the run's offset
+};
+
 struct TRichLayoutCache {
   struct TKey {
     int Paragraph, Offset, End, Width;
@@ -27,11 +35,13 @@ struct TRichLayoutCache {
   };
   static constexpr size_t MaxEntries = 4096;
   uint64_t Revision = ~0ull;
-  std::map<TKey, std::vector<TRichLine>> Lines;
+  std::map<TKey, std::vector<TRichLine>> Lines;  // table cells' text
+  std::map<TKey, TRichLineChain> Chains;          // paragraphs'
   // Each drawn paragraph's bidirectional levels (none: it is drawn in the order written).
   std::map<int, std::vector<uint8_t>> Levels;
   void Reset(uint64_t ForRevision) {
     Lines.clear();
+    Chains.clear();
     Levels.clear();
     Revision = ForRevision;
   }

@@ -231,13 +231,18 @@ private:
   int FPictNibble = -1;
 
   // Shapes (RtfShapes.cpp): a \shp group's place and size, its wrapping and what its position is
-  // measured from, and its picture (the "pib" property); the group's end puts the picture in the text.
+  // measured from, and its picture (the "pib" property) or its text (\shptxt); the group's end puts
+  // the picture in the text, or gives the text's paragraphs their box.
   struct TShape {
     int Left = 0, Top = 0, Right = 0, Bottom = 0;
     int FromX = 2, FromY = 2;  // 0 margin, 1 page, 2 column / paragraph
     int Wrap = 2;              // \shpwr: 1 above and below, 2 around, 3 none...
+    int Padding[4] = {144, 72, 144, 72};  // a text box's, inside its line: left, top, right, bottom
+    bool Line = true;
+    int LineWidth = 15;
     bool HasPicture = false;
     TRichPicture Picture;
+    int TextFirst = -1, TextEnd = -1;  // FBoxDoc's paragraphs of its text (-1: it has none)
   };
   void StartShape();
   bool ShapeWord(std::string_view Word, int Param);  // true when the word was a shape's own

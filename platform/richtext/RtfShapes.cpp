@@ -1,10 +1,11 @@
 // The RTF reader's shapes: a picture a shape holds (\shp with its "pib" property, as word processors
 // write a letterhead's logo anchored to a paragraph or to the page) goes into the text where the
 // shape stands, placed on its own at the shape's position, or in its line when the text goes above
-// and below it. A text box's text (\shptxt) becomes paragraphs after the one the shape stands in. A
-// shape with neither (a drawing) is left out.
+// and below it. A text box's text (\shptxt) becomes paragraphs after the one the shape stands in,
+// laid out in the box. A shape with neither (a drawing) is left out.
 #include <algorithm>
 #include <cstdlib>
+#include <string_view>
 
 #include "platform/richtext/RichTextPicture.h"
 #include "platform/richtext/RtfReaderImpl.h"
@@ -38,9 +39,17 @@ bool TRtfReader::ShapeWord(std::string_view Word, int Param) {
 void TRtfReader::ShapeProperty() {
   // What the position is measured from, when the shape says it as properties (0 margin, 1 page,
   // 2 column or paragraph, 3 character or line: taken as 2).
-  const int Value = std::clamp(std::atoi(FShapeValue.c_str()), 0, 3);
+  const long Number = std::strtol(FShapeValue.c_str(), nullptr, 10);
+  const int Value = static_cast<int>(std::clamp(Number, 0L, 3L));
   if (FShapeName == "posrelh") FShape.FromX = std::min(Value, 2);
   if (FShapeName == "posrelv") FShape.FromY = std::min(Value, 2);
+  // Lengths in EMU (635 a twip): a text box's padding and its line.
+  const int Twips = static_cast<int>(std::clamp(Number / 635, 0L, 1440L));
+  static constexpr std::string_view Padding[] = {"dxTextLeft", "dyTextTop", "dxTextRight", "dyTextBottom"};
+  for (int I = 0; I < 4; ++I)
+    if (FShapeName == Padding[I]) FShape.Padding[I] = Twips;
+  if (FShapeName == "fLine") FShape.Line = Number != 0;
+  if (FShapeName == "lineWidth") FShape.LineWidth = Twips;
 }
 
 void TRtfReader::ShapePicture(TRichPicture Picture) {
@@ -52,6 +61,24 @@ void TRtfReader::ShapePicture(TRichPicture Picture) {
 void TRtfReader::EndShape() {
   TShape S = std::move(FShape);
   FShape = TShape{};
+  if (S.TextEnd > S.TextFirst && S.Right > S.Left && S.Bottom > S.Top) {
+    // The box's paragraphs are laid out in it, placed as its picture would be; a box of no size
+    // leaves them in the text after the paragraph it stands in.
+    TRichTextBox Box;
+    Box.X = S.Left - (S.FromX == 1 ? FMarginLeft : 0);
+    Box.Y = S.Top - (S.FromY == 1 ? FMarginTop : 0);
+    Box.Width = std::min(S.Right - S.Left, MaxIndentTwips);
+    Box.Height = std::min(S.Bottom - S.Top, MaxIndentTwips);
+    Box.FromParagraph = S.FromY == 2;
+    Box.PadLeft = S.Padding[0], Box.PadTop = S.Padding[1], Box.PadRight = S.Padding[2], Box.PadBottom = S.Padding[3];
+    Box.Line = S.Line ? S.LineWidth : 0;
+    Box.Wrap = std::clamp(S.Wrap, 0, 5);
+    for (int I = S.TextFirst; I < S.TextEnd; ++I) {
+      TRichParaFormat F = FBoxDoc.Paragraphs()[static_cast<size_t>(I)].Format();
+      F.Box = Box;
+      FBoxDoc.SetParagraphFormatAt(I, F);
+    }
+  }
   if (!S.HasPicture || FState.Destination != TDestination::Text) return;
   TRichPicture P = std::move(S.Picture);
   // The shape's size is the picture's.
@@ -69,6 +96,7 @@ void TRtfReader::EndShape() {
 void TRtfReader::StartBoxText() {
   if (FState.Destination != TDestination::Shape || FInBox) return SkipDestination();
   Flush();  // the text so far is the anchor's
+  FShape.TextFirst = FBoxDoc.ParagraphCount() - 1;
   FSaved = TSavedReading{FParaStarted, FParaNumbered, FPageBreak, FSectionBreak, FEnded, std::move(FCellAlignments),
                          std::move(FCellParagraphs), std::move(FCellNow), FCellBreaks, FCellMarkLast,
                          FCellMarkAlignment, FRow, FRowInUse};
@@ -90,6 +118,7 @@ void TRtfReader::EndBoxText() {
   Flush();
   const TRichTextDocument::TParagraph& Last = FBoxDoc.Paragraphs().back();
   if (!Last.Text.empty() || !FCellAlignments.empty()) Paragraph();
+  FShape.TextEnd = FBoxDoc.ParagraphCount() - 1;
   FInBox = false;
   TSavedReading& S = FSaved;
   FParaStarted = S.ParaStarted, FParaNumbered = S.ParaNumbered, FPageBreak = S.PageBreak;

@@ -71,39 +71,88 @@ public:
     WriteFontTable();
     WriteColorTable();
     const auto& Paras = FDoc.Paragraphs();
-    for (size_t I = 0; I < Paras.size(); ++I) {
-      const TRichTextDocument::TParagraph& P = Paras[I];
-      const std::vector<TRichCell>& Cells = P.Format().Cells;
-      size_t Cell = 0;
-      if (!Cells.empty()) WriteRow(P.Format());
-      WritePara(P.Format());
-      if (!Cells.empty()) WriteCellStart(Cells[0]);
-      size_t Pos = 0;
-      for (const TRichTextDocument::TRun& R : P.Runs) {
-        Select(R.Format, WrittenRightToLeft(std::u16string_view(P.Text).substr(Pos, static_cast<size_t>(R.Length))));
-        const TRichPicture* Picture = FDoc.PictureOf(FDoc.FormatAt(R.Format));
-        for (size_t K = 0; K < static_cast<size_t>(R.Length); ++K)
-          if (Picture && P.Text[Pos + K] == RichObjectChar) {
-            WritePicture(*Picture);
-          } else if (P.Text[Pos + K] == RichCellMark && !Cells.empty()) {
-            FOut += "\\cell ";
-            if (++Cell < Cells.size()) WriteCellStart(Cells[Cell]);
-          } else if (P.Text[Pos + K] == u'\v' && Cell < Cells.size()) {
-            CellBreak(Cells[Cell]);
-          } else {
-            Char(FOut, P.Text[Pos + K], FAnsi);
-          }
-        Pos += static_cast<size_t>(R.Length);
-      }
-      // The mark's format, also for the last paragraph: it is the height of an empty line.
-      Select(P.MarkFormat, false);
-      if (I + 1 < Paras.size()) FOut += Cells.empty() ? "\\par\r\n" : "\\row\r\n";
+    for (size_t I = 0; I < Paras.size();) {
+      // The text boxes anchored in a paragraph are the paragraphs in a box after it: they go in it as
+      // shapes holding them.
+      size_t Next = I + 1;
+      if (!Paras[I].Format().Box)
+        while (Next < Paras.size() && Paras[Next].Format().Box) ++Next;
+      WriteParagraph(Paras[I], I + 1, Next);
+      if (Next < Paras.size()) FOut += Paras[I].Format().Cells.empty() ? "\\par\r\n" : "\\row\r\n";
+      I = Next;
     }
     FOut += "}\r\n";
     return std::move(FOut);
   }
 
 private:
+  // A paragraph (or row) without its mark; the paragraphs [BoxFirst, BoxEnd) in boxes go in it first.
+  void WriteParagraph(const TRichTextDocument::TParagraph& P, size_t BoxFirst, size_t BoxEnd) {
+    const TRichParaFormat& Format = P.Format();
+    const std::vector<TRichCell>& Cells = Format.Cells;
+    size_t Cell = 0;
+    if (!Cells.empty()) WriteRow(Format);
+    WritePara(Format);
+    if (!Cells.empty()) WriteCellStart(Cells[0]);
+    WriteBoxes(BoxFirst, BoxEnd);
+    size_t Pos = 0;
+    for (const TRichTextDocument::TRun& R : P.Runs) {
+      Select(R.Format, WrittenRightToLeft(std::u16string_view(P.Text).substr(Pos, static_cast<size_t>(R.Length))));
+      const TRichPicture* Picture = FDoc.PictureOf(FDoc.FormatAt(R.Format));
+      for (size_t K = 0; K < static_cast<size_t>(R.Length); ++K)
+        if (Picture && P.Text[Pos + K] == RichObjectChar) {
+          WritePicture(*Picture);
+        } else if (P.Text[Pos + K] == RichCellMark && !Cells.empty()) {
+          FOut += "\\cell ";
+          if (++Cell < Cells.size()) WriteCellStart(Cells[Cell]);
+        } else if (P.Text[Pos + K] == u'\v' && Cell < Cells.size()) {
+          CellBreak(Cells[Cell]);
+        } else {
+          Char(FOut, P.Text[Pos + K], FAnsi);
+        }
+      Pos += static_cast<size_t>(R.Length);
+    }
+    // The mark's format, also for the last paragraph: it is the height of an empty line.
+    Select(P.MarkFormat, false);
+  }
+
+  // Paragraphs in text boxes as the shapes holding them, a shape for the paragraphs of one box.
+  void WriteBoxes(size_t First, size_t End) {
+    const auto& Paras = FDoc.Paragraphs();
+    const int SpaceBefore = FSpaceBefore, SpaceAfter = FSpaceAfter;
+    for (size_t I = First; I < End;) {
+      const TRichTextBox& B = *Paras[I].Format().Box;
+      FOut += "{\\shp{\\*\\shpinst";
+      WriteShapePlace(B.X, B.Y, B.Width, B.Height, B.FromParagraph, B.Wrap);
+      const std::pair<const char*, int> Lengths[] = {{"dxTextLeft", B.PadLeft},   {"dyTextTop", B.PadTop},
+                                                     {"dxTextRight", B.PadRight}, {"dyTextBottom", B.PadBottom},
+                                                     {"lineWidth", B.Line}};
+      FOut += "{\\sp{\\sn shapeType}{\\sv 202}}{\\sp{\\sn fLine}{\\sv " + std::string(B.Line ? "1" : "0") + "}}";
+      for (const auto& [Name, Twips] : Lengths) ShapeProperty(Name, Twips * 635);
+      FOut += "{\\shptxt\r\n";
+      for (; I < End && *Paras[I].Format().Box == B; ++I) {
+        WriteParagraph(Paras[I], 0, 0);
+        FOut += Paras[I].Format().Cells.empty() ? "\\par\r\n" : "\\row\r\n";
+      }
+      FOut += "}}}";
+    }
+    // The shape's group leaves the reader's formats as they were before it.
+    FCurrent = -1;
+    FSpaceBefore = SpaceBefore, FSpaceAfter = SpaceAfter;
+  }
+
+  // A shape's place and size, what they are measured from, and how the text goes around it (\shpwr).
+  void WriteShapePlace(int X, int Y, int Width, int Height, bool FromParagraph, int Wrap) {
+    FOut += "\\shpleft" + std::to_string(X) + "\\shptop" + std::to_string(Y) + "\\shpright" +
+            std::to_string(X + Width) + "\\shpbottom" + std::to_string(Y + Height) + "\\shpbxcolumn\\shpbxignore" +
+            (FromParagraph ? "\\shpbypara" : "\\shpbymargin") + "\\shpbyignore\\shpwr" + std::to_string(Wrap) +
+            "{\\sp{\\sn posrelh}{\\sv 2}}{\\sp{\\sn posrelv}{\\sv " + (FromParagraph ? "2" : "0") + "}}";
+  }
+
+  void ShapeProperty(const char* Name, int Value) {
+    FOut += std::string("{\\sp{\\sn ") + Name + "}{\\sv " + std::to_string(Value) + "}}";
+  }
+
   void CollectTables() {
     AddFont(FDoc.DefaultCharFormat());
     FColors.push_back(0);  // entry 0: the automatic colour, written empty
@@ -280,11 +329,9 @@ private:
   void WritePicture(const TRichPicture& P) {
     if (P.Floating) {
       // A picture placed on its own goes as a shape holding it, at its place and size.
-      FOut += "{\\shp{\\*\\shpinst\\shpleft" + std::to_string(P.FloatX) + "\\shptop" + std::to_string(P.FloatY) +
-              "\\shpright" + std::to_string(P.FloatX + P.Width) + "\\shpbottom" + std::to_string(P.FloatY + P.Height) +
-              "\\shpbxcolumn\\shpbxignore" + (P.FromParagraph ? "\\shpbypara" : "\\shpbymargin") +
-              "\\shpbyignore\\shpwr3{\\sp{\\sn posrelh}{\\sv 2}}{\\sp{\\sn posrelv}{\\sv " +
-              (P.FromParagraph ? "2" : "0") + "}}{\\sp{\\sn pib}{\\sv ";
+      FOut += "{\\shp{\\*\\shpinst";
+      WriteShapePlace(P.FloatX, P.FloatY, P.Width, P.Height, P.FromParagraph, 3);
+      FOut += "{\\sp{\\sn pib}{\\sv ";
       WritePict(P);
       FOut += "}}}}";
       return;

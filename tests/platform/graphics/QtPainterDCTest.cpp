@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 #include "FontTestUtil.h"
@@ -286,6 +289,46 @@ TEST(QtPainterDCTest, SrcAndKeepsWhatWhitePixelsCover) {
   EXPECT_EQ(T.Img.pixel(35, 17), qRgb(255, 255, 255));
 }
 
+// A picture with alpha drawn under a raster operation is its pixels over white, ANDed here with
+// what lies under them: on a target taller than the rows flattened at a time, partly off the
+// device, and clipped (nothing drawn outside the clip).
+TEST(QtPainterDCTest, AlphaPictureUnderARasterOperationIsItsPixelsOverWhite) {
+  // Four rows of clear, half blue, green, a quarter red, each row a step further along.
+  const uint32_t Kinds[] = {0x00000000u, 0x800000FFu, 0xFF00C000u, 0x40FF0000u};
+  uint32_t Pixels[16];
+  for (int I = 0; I < 16; ++I) Pixels[I] = Kinds[(I + I / 4) % 4];
+  TDibView Dib{4, 4, Pixels};
+  Dib.HasAlpha = Dib.OverWhite = true;
+  QImage Flat(4, 4, QImage::Format_RGB32);
+  Flat.fill(Qt::white);
+  QPainter(&Flat).drawImage(0, 0, QImage(reinterpret_cast<const uchar*>(Pixels), 4, 4, 16, QImage::Format_ARGB32));
+  const QRgb Under = qRgb(200, 100, 50);
+  struct TCase {
+    const char* What;
+    TRect Target, Clip;
+  };
+  const TCase Cases[] = {{"whole", Rect(0, 0, 600, 1000), Rect(0, 0, 600, 1000)},
+                         {"partly off", Rect(-200, -100, 600, 1100), Rect(0, 0, 600, 1000)},
+                         {"clipped", Rect(0, 0, 600, 1000), Rect(100, 300, 500, 700)}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    TImageCanvas T(600, 1000);
+    T.Img.fill(Under);
+    T.Canvas.IntersectClipRect(C.Clip);
+    T.Canvas.SetCopyMode(cmSrcAnd);
+    T.Canvas.StretchDIB(C.Target, Rect(0, 0, 4, 4), Dib);
+    T.Dc.End();
+    const int Cw = C.Target.Width() / 4, Ch = C.Target.Height() / 4;
+    for (int Col = 0; Col < 4; ++Col)
+      for (int Row = 0; Row < 4; ++Row) {
+        const int X = C.Target.Left + Col * Cw + Cw / 2, Y = C.Target.Top + Row * Ch + Ch / 2;
+        if (X < 0 || Y < 0) continue;
+        const bool Inside = X >= C.Clip.Left && X < C.Clip.Right && Y >= C.Clip.Top && Y < C.Clip.Bottom;
+        EXPECT_EQ(Inside ? (Flat.pixel(Col, Row) & Under) | 0xFF000000u : Under, T.Img.pixel(X, Y)) << Col << ", " << Row;
+      }
+  }
+}
+
 // A damaged file's clip path may reach 1e34 pixels off the page, where cutting curves to the page
 // in floats leaves spikes of 1e27 pixels and the region would take gigabytes: it is cut to the
 // page's neighbourhood in time and memory, and what lies on the page still clips.
@@ -399,7 +442,8 @@ TEST(QtPainterDCTest, ARightToLeftRunOf65000CharactersIsMeasuredAndDrawn) {
   std::u16string Run;
   for (uint32_t Seed = 7; Run.size() < 65000;) {
     Seed = Seed * 1103515245u + 12345u;
-    for (uint32_t K = 0, N = 6 + (Seed >> 8) % 9; K < N; ++K) Run += static_cast<char16_t>(0x05D0 + (Seed >> (K % 16)) % 27);
+    for (uint32_t K = 0, N = 6 + (Seed >> 8) % 9; K < N; ++K)
+      Run += static_cast<char16_t>(0x05D0 + (Seed >> (K % 16)) % 27);
     Run += u' ';
   }
   Run.resize(65000);

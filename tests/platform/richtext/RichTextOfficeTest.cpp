@@ -2,7 +2,7 @@
 // rows stand centred or right, whose cells' paragraphs have space around them and whose borders two
 // cells share. Each document is drawn on a letter page at its margins into a PDF, at the screen's
 // resolution and at a printer's, and every word read back lies within 30 twips of where LibreOffice
-// put it (data/*.words). Text boxes' words are all drawn, after the paragraph they stand in.
+// put it (data/*.words). Text boxes' words are drawn where LibreOffice draws them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -57,27 +57,25 @@ TEST(RichTextOfficeTest, DocumentsAreDrawnWhereAWordProcessorDrawsThem) {
   }
 }
 
-// A text box's words are drawn, after the paragraph it stands in and before the next: every word the
-// word processor draws, none lost or added, also once written and read again.
-TEST(RichTextOfficeTest, TextBoxWordsAreDrawnAfterTheirParagraph) {
+// A text box's words are drawn in the box, within 30 twips of where the word processor draws them,
+// and no word of the document is lost or added, also once written and read again.
+TEST(RichTextOfficeTest, TextBoxWordsAreDrawnInTheirBox) {
   REQUIRE_METRIC_FONTS();
   ASSERT_EQ(std::system("command -v pdftotext >/dev/null 2>&1"), 0) << "poppler-utils is installed by scripts/deps.sh";
   TTestTempFiles Temp;
   struct TCase {
     const char* Name;
-    const char *Anchor, *Boxed, *Next;  // a word of the box's paragraph, of the box, of the next paragraph
-  } Cases[] = {{"textbox", "Anchor", "Boxed", "Third"}, {"wordbox", "Lorem", "Note", "Closing"}};
+    std::vector<std::string> Boxed;  // words of the box, each once in the document
+  } Cases[] = {{"textbox", {"Boxed", "Zebra", "Second"}}, {"wordbox", {"Note", "inside", "Centred", "second"}}};
   auto Sorted = [](const std::vector<TWordAt>& Words) {
     std::vector<std::string> Texts;
     for (const TWordAt& W : Words) Texts.push_back(W.Text);
     std::sort(Texts.begin(), Texts.end());
     return Texts;
   };
-  auto Top = [](const std::vector<TWordAt>& Words, const std::string& Text) {
-    for (const TWordAt& W : Words)
-      if (W.Text == Text) return W.Y;
-    ADD_FAILURE() << Text << " is not drawn";
-    return 0.0;
+  auto Find = [](const std::vector<TWordAt>& Words, const std::string& Text) {
+    const auto It = std::find_if(Words.begin(), Words.end(), [&](const TWordAt& W) { return W.Text == Text; });
+    return It == Words.end() ? TWordAt{Text + " (not drawn)", -1e6, -1e6} : *It;
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -89,8 +87,12 @@ TEST(RichTextOfficeTest, TextBoxWordsAreDrawnAfterTheirParagraph) {
         SCOPED_TRACE(Round);
         const std::vector<TWordAt> Ours = DrawnWords(E, Ppi, Temp);
         EXPECT_EQ(Sorted(Ours), Sorted(Office));
-        EXPECT_GT(Top(Ours, C.Boxed), Top(Ours, C.Anchor));
-        EXPECT_LT(Top(Ours, C.Boxed), Top(Ours, C.Next));
+        for (const std::string& Word : C.Boxed) {
+          SCOPED_TRACE(Word);
+          const TWordAt A = Find(Ours, Word), B = Find(Office, Word);
+          EXPECT_NEAR(A.X, B.X, 30);
+          EXPECT_NEAR(A.Y, B.Y, 30);
+        }
       }
   }
 }

@@ -192,10 +192,13 @@ TEST(RtfReaderTest, ParagraphAttributesBelongToTheirParagraph) {
   EXPECT_EQ(E.Document().DefaultTabWidth(), 720);
 }
 
-// A text box's paragraphs keep their own formats, and the paragraph it stands in keeps its own, also
-// once written and read again.
+// A text box's paragraphs keep their own formats and their box (its place, size, padding and line, in
+// twips), and the paragraph it stands in keeps its own, also once written and read again.
 TEST(RtfReaderTest, TextBoxParagraphsKeepTheirFormats) {
-  TRichEdit E = Loaded(Doc("\\pard\\qr{\\b a}{\\shp{\\*\\shpinst{\\shptxt\\pard\\qc\\i Box\\par}}}b\\par\\pard c"));
+  TRichEdit E = Loaded(Doc("\\pard\\qr{\\b a}{\\shp{\\*\\shpinst\\shpleft100\\shptop200\\shpright3100\\shpbottom1200"
+                           "\\shpbypara\\shpwr2{\\sp{\\sn dxTextLeft}{\\sv 0}}{\\sp{\\sn dyTextTop}{\\sv 63500}}"
+                           "{\\sp{\\sn fLine}{\\sv 0}}{\\shptxt\\pard\\qc\\i Box\\par}}}b\\par\\pard c"));
+  TRichTextBox Box{.X = 100, .Y = 200, .Width = 3000, .Height = 1000, .PadLeft = 0, .PadTop = 100, .Line = 0};
   for (int Round = 0; Round < 2; ++Round, E.LoadFromBytes(E.SaveToBytes())) {
     SCOPED_TRACE(Round);
     ASSERT_EQ(U8(E.Text()), "ab\rBox\rc");
@@ -203,6 +206,8 @@ TEST(RtfReaderTest, TextBoxParagraphsKeepTheirFormats) {
     EXPECT_EQ(D.ParaFormat(0).Alignment, TParaAlignment::Right);
     EXPECT_EQ(D.ParaFormat(3).Alignment, TParaAlignment::Center);
     EXPECT_EQ(D.ParaFormat(7).Alignment, TParaAlignment::Left);
+    EXPECT_EQ(D.ParaFormat(3).Box, Box);
+    EXPECT_FALSE(D.ParaFormat(0).Box || D.ParaFormat(7).Box);
     EXPECT_TRUE(D.CharFormat(0, 1).Bold);
     EXPECT_FALSE(D.CharFormat(1, 1).Bold || D.CharFormat(1, 1).Italic) << "the box's format stays in the box";
     EXPECT_TRUE(D.CharFormat(3, 3).Italic);

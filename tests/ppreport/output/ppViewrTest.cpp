@@ -1,9 +1,13 @@
 // The screen device: the page image at 100 % and 200 % (a few pixels), hit-testing of clickable
-// commands, the redraw of a page count that arrives late, navigation that has nothing to do, and
-// memos fitted into their rectangles at a high zoom.
+// commands, the redraw of a page count that arrives late, navigation that has nothing to do, memos
+// fitted into their rectangles at a high zoom, and pages of pictures turned without decoding them
+// again.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+
 #include "platform/graphics/Graphics.h"
+#include "platform/graphics/PictureBudget.h"
 #include "platform/rtl/RtlMath.h"
 #include "ppreport/core/ppConvert.h"
 #include "ppreport/output/ppTextSearchHighlighter.h"
@@ -261,6 +265,91 @@ TEST(ppViewrTest, EmptyPageDefinitionKeepsTheImage) {
   Device.RenderPage();
   EXPECT_EQ(Before, &Device.Bitmap());
   EXPECT_EQ(W, Device.Bitmap().Width());
+}
+
+// Pages of 50 distinct 280-pixel PNG pictures at 100 %: each is decoded at the size drawn (a half),
+// and a page drawn again, turned away from and back to, decodes none of its pictures again
+// while its pictures and the other page's fit the picture budget; with room for a page and a half,
+// the page shown still keeps all of its own. (Pixels let go of and decoded again would be new ones:
+// the weak pointers to the first ones expire with their place in the cache.)
+TEST(ppViewrTest, TurnedPagesOfPicturesKeepTheirPixels) {
+  QImage Blue(280, 280, QImage::Format_RGB32);
+  Blue.fill(Qt::blue);
+  QByteArray Png;
+  QBuffer Out(&Png);
+  Out.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(Blue.save(&Out, "PNG"));
+  constexpr int PerPage = 50;
+  std::vector<TPicture> Pictures(2 * PerPage);  // the same bytes, each a picture of its own
+  for (TPicture& P : Pictures) {
+    TBytesStream S(reinterpret_cast<const uint8_t*>(Png.data()), Png.size());
+    P.LoadFromStream(S);
+  }
+  const int32_t Width = 36000, Height = 25000;
+  const int W = static_cast<int>(Trunc(ConvertFromMicrons(Width, utScreenPixels, ppHorizontal, nullptr)));
+  const int H = static_cast<int>(Trunc(ConvertFromMicrons(Height, utScreenPixels, ppVertical, nullptr)));
+  const int64_t Capacity = picturebudget::CacheCapacity();
+  picturebudget::ClearCache();
+  TppScreenDevice Device(nullptr);
+  TPageSource Source(2, nullptr, [&](int No, TppPage& Page) {
+    for (int I = 0; I < PerPage; ++I) {
+      auto* D = new TppDrawImage(nullptr);
+      D->SetLeft(2000 + (I % 5) * 38000);
+      D->SetTop(2000 + (I / 5) * 26500);
+      D->SetWidth(Width);
+      D->SetHeight(Height);
+      D->SetStretch(true);
+      D->SetPicture(Pictures[static_cast<size_t>((No - 1) * PerPage + I)]);
+      D->SetPage(&Page);
+    }
+  });
+  Device.SetPublisher(&Source.Publisher());
+  Device.RequestPages();
+  using TWeak = std::vector<std::weak_ptr<const TBitmap>>;
+  auto Shown = [&] {
+    TWeak Held;
+    for (int I = 0; I < Device.Page()->GetDrawCommandCount(); ++I) {
+      auto* D = dynamic_cast<TppDrawImage*>(Device.Page()->GetDrawCommand(I));
+      const std::shared_ptr<const TBitmap> Pixels = D->GetAsBitmap(W, H);
+      EXPECT_EQ(140, Pixels->Width());
+      Held.push_back(Pixels);
+    }
+    EXPECT_EQ(PerPage, static_cast<int>(Held.size()));
+    return Held;
+  };
+  auto Kept = [&](const TWeak& Held) {
+    int Alive = 0;
+    for (size_t I = 0; I < Held.size(); ++I) {
+      auto* D = dynamic_cast<TppDrawImage*>(Device.Page()->GetDrawCommand(static_cast<int>(I)));
+      const std::shared_ptr<const TBitmap> Then = Held[I].lock();
+      Alive += Then && Then == D->GetAsBitmap(W, H);
+    }
+    return Alive;
+  };
+  const TWeak First = Shown();
+  EXPECT_EQ(PerPage * 140 * 140 * 4, picturebudget::CachedBytes());
+  Device.RenderPage();
+  EXPECT_EQ(PerPage, Kept(First));
+  Device.GotoPage(2);
+  const TWeak Second = Shown();
+  for (int Turn = 0; Turn < 2; ++Turn) {
+    Device.GotoPage(1);
+    EXPECT_EQ(PerPage, Kept(First));
+    Device.GotoPage(2);
+    EXPECT_EQ(PerPage, Kept(Second));
+  }
+
+  picturebudget::SetCacheCapacity(int64_t(PerPage) * 3 / 2 * 140 * 140 * 4);
+  for (int No : {1, 2, 1}) {
+    SCOPED_TRACE(No);
+    Device.GotoPage(No);
+    const TWeak Own = Shown();
+    Device.RenderPage();
+    EXPECT_EQ(PerPage, Kept(Own));
+  }
+  Device.SetPublisher(nullptr);
+  picturebudget::SetCacheCapacity(Capacity);
+  picturebudget::ClearCache();
 }
 
 // Barcodes draw themselves on the page bitmap at the viewer's zoom: both symbols are read back.
