@@ -225,14 +225,7 @@ TEST(RichTextLayoutTest, TabStopsOfEveryKindPlaceTheTextAfterThem) {
 TEST(RichTextLayoutTest, ALongRightToLeftParagraphIsSplitIntoPagesAndDrawn) {
   REQUIRE_METRIC_FONTS();
   REQUIRE_SCRIPT_FONTS();
-  std::u16string Text;
-  for (uint32_t Seed = 11; Text.size() < 65000;) {
-    Seed = Seed * 1103515245u + 12345u;
-    for (uint32_t K = 0, N = 6 + (Seed >> 8) % 9; K < N; ++K)
-      Text += static_cast<char16_t>(0x05D0 + (Seed >> (K % 16)) % 27);
-    Text += u' ';
-  }
-  Text.resize(65000);
+  const std::u16string Text = HebrewWords(65000, 11);
   TRichEdit E = Loaded(U8(Text));
   ASSERT_EQ(E.Length(), 65000);
   TCallLogDC Printer(600);
