@@ -4,8 +4,8 @@
 # packages of Qt 6, CUPS, SQLite, zlib, libjpeg, libdw and X11; the fonts, Qt translations and
 # desktop databases the programs use) and, without --build, of the tools the tests run (GoogleTest,
 # the CUPS scheduler and its PDF queue, the virtual X server and a window manager, LibreOffice's
-# word processor and spreadsheet, the PDF, RTF, WMF and barcode readers, ccache); then of the
-# packages named.
+# word processor and spreadsheet, the PDF, RTF, WMF and barcode readers, Unicode's data files,
+# ccache); then of the packages named.
 # Never waits for a password: without root or password-less sudo it names the missing packages and
 # fails.
 set -euo pipefail
@@ -19,7 +19,7 @@ TEST_PKGS=(ccache libgtest-dev libgmock-dev
            python3-xlrd unrtf libwmf-bin python3-aiosmtpd libreoffice-writer-nogui libreoffice-calc-nogui
            python3
            xdotool x11-apps openbox wmctrl
-           zint zbar-tools)
+           zint zbar-tools unicode-data)
 PKGS=("${BUILD_PKGS[@]}")
 if [ "${1:-}" = "--build" ]; then
   shift

@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "platform/graphics/Bidi.h"
 #include "platform/graphics/FontEngine.h"
 #include "platform/graphics/QtSupport.h"
 
@@ -246,7 +247,8 @@ std::vector<TFaceRun> FaceRuns(const TLogFont& Font, const std::u16string& Text)
     const char32_t C = CodePointAt(Text, I, Units);
     const TSplit* Last = Splits.empty() ? nullptr : &Splits.back();
     uint16_t Face;
-    if (Last && (IsMark(C) || Invisible(C) || (Neutral(C) && MetFace(Last->Face).Raw.supportsCharacter(C))))
+    if (Last && (IsMark(C) || Invisible(C) ||
+                 (Neutral(C) && !OwnRaw.supportsCharacter(C) && MetFace(Last->Face).Raw.supportsCharacter(C))))
       Face = Last->Face;
     else if (Invisible(C) || QChar::category(C) == QChar::Other_NotAssigned || !OwnRaw.isValid() ||
              OwnRaw.supportsCharacter(C))
@@ -274,11 +276,12 @@ size_t TShapeKeyHash::operator()(const TShapeKey& K) const {
               static_cast<size_t>(K.Direction) << 2);
 }
 
-TShapedRun ShapeRun(const TFaceRun& Run, const TLogFont& Font, const std::u16string& Text) {
+TShapedRun ShapeRun(const TFaceRun& Run, const TLogFont& Font, const std::u16string& Text, bool RightToLeft) {
   TShapedRun Out;
   if (Run.End <= Run.Begin || Run.End > Text.size()) return Out;
   const size_t Units = Run.End - Run.Begin;
-  TShapeKey Key{Run.Family, Font.Weight >= 600, Font.Italic, Qt::LeftToRight, Text.substr(Run.Begin, Units)};
+  TShapeKey Key{Run.Family, Font.Weight >= 600, Font.Italic, RightToLeft ? Qt::RightToLeft : Qt::LeftToRight,
+                Text.substr(Run.Begin, Units)};
   TShapeCache& Cache = ThreadShapes();
   if (auto It = Cache.Runs.find(Key); It != Cache.Runs.end()) return It->second;
   // The shaper's fixed point ends at 2^25 pixels: a glyph may be several ems wide, so a long run is
@@ -289,7 +292,8 @@ TShapedRun ShapeRun(const TFaceRun& Run, const TLogFont& Font, const std::u16str
   QTextOption O;
   O.setUseDesignMetrics(true);
   O.setWrapMode(QTextOption::NoWrap);
-  O.setTextDirection(Key.Direction);  // as a device draws a line unless told otherwise
+  O.setTextDirection(Key.Direction);
+  O.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
   Lay.setTextOption(O);
   Lay.setCacheEnabled(false);
   Lay.beginLayout();
@@ -298,10 +302,11 @@ TShapedRun ShapeRun(const TFaceRun& Run, const TLogFont& Font, const std::u16str
   if (!Line.isValid()) return Out;
   Out.Width = Line.horizontalAdvance();
   const double Base = Line.y() + Line.ascent();
+  const double Left = Line.naturalTextRect().left();  // a right-to-left line may stand off its origin
   Out.Glyphs = Lay.glyphRuns();
   for (QGlyphRun& G : Out.Glyphs) {
     QList<QPointF> Pos = G.positions();
-    for (QPointF& P : Pos) P.ry() -= Base;
+    for (QPointF& P : Pos) P -= QPointF(Left, Base);
     G.setPositions(Pos);
   }
   if (Units <= kShapeCachedRun) {
@@ -313,6 +318,34 @@ TShapedRun ShapeRun(const TFaceRun& Run, const TLogFont& Font, const std::u16str
     Cache.Runs.emplace(std::move(Key), Out);
   }
   return Out;
+}
+
+std::vector<TDrawnRun> DrawnRuns(const TLogFont& Font, const std::u16string& Text, bool RightToLeft) {
+  const std::vector<TFaceRun> Faces = FaceRuns(Font, Text);
+  std::vector<TDrawnRun> Runs;
+  Runs.reserve(Faces.size());
+  if (!RightToLeft && !Bidi::HasRightToLeft(Text)) {
+    for (const TFaceRun& F : Faces) Runs.push_back({F, 0});
+    return Runs;
+  }
+  const std::vector<uint8_t> Levels = Bidi::LineLevels(Text, RightToLeft);
+  for (const TFaceRun& F : Faces)
+    for (size_t I = F.Begin; I < F.End;) {
+      size_t J = I + 1;
+      while (J < F.End && Levels[J] == Levels[I]) ++J;
+      TDrawnRun R{{I, J, F.Family, Levels[I] % 2 != 0}, Levels[I]};
+      size_t Units = 1;
+      for (size_t K = I; K < J && !R.Complex; K += Units) R.Complex = NeedsShaping(CodePointAt(Text, K, Units));
+      Runs.push_back(std::move(R));
+      I = J;
+    }
+  std::vector<uint8_t> RunLevels;
+  for (const TDrawnRun& R : Runs) RunLevels.push_back(static_cast<uint8_t>(R.Level));
+  std::vector<TDrawnRun> Drawn;
+  Drawn.reserve(Runs.size());
+  for (int K : Bidi::VisualOrder(RunLevels.data(), RunLevels.size()))
+    Drawn.push_back(std::move(Runs[static_cast<size_t>(K)]));
+  return Drawn;
 }
 
 void ForgetFallbackFaces() {

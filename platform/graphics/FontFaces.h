@@ -20,9 +20,10 @@ struct TFaceRun {
   bool Complex = false;       // right-to-left, joining or combining characters: shaped as a whole
 };
 
-// The text in runs of one face each. A space, punctuation or a digit stays in the face of the
-// characters before it when that face has it, and a combining mark always does, so that a word in
-// another script is one run and its marks sit on their letters.
+// The text in runs of one face each. A space, punctuation or a digit is drawn in the font's own face
+// when it has it, as word processors draw them, else stays in the face of the characters before it
+// when that face has it; a combining mark always does, so that a word in another script is one run
+// and its marks sit on their letters.
 std::vector<TFaceRun> FaceRuns(const TLogFont& Font, const std::u16string& Text);
 
 // How FaceRuns places a character of the first plane whatever stands around it, for the measuring
@@ -40,9 +41,10 @@ bool OwnFaceDrawsAll(const TLogFont& Font, const std::u16string& Text, bool& Sha
 // The raw font of an installed family in a font's weight and slant (the calling thread's, cached).
 QRawFont RawFace(const std::string& Family, const TLogFont& Font, double PixelEm);
 
-// A complex run shaped in its face at Em pixels: the glyph runs left to right as drawn (bidi order,
-// joined forms), positions from the line's left end with the baseline at y 0, and the run's width.
-// Em is ShapeEm, less for a run so long that its width would overflow the shaper's fixed point.
+// A complex run shaped in its face at Em pixels, in a line of the given direction: the glyph runs left
+// to right as drawn (bidi order, joined forms, brackets mirrored right to left), positions from the
+// run's left end with the baseline at y 0, and the run's width. Em is ShapeEm, less for a run so long
+// that its width would overflow the shaper's fixed point.
 constexpr double ShapeEm = 1000;
 struct TShapedRun {
   QList<QGlyphRun> Glyphs;
@@ -50,7 +52,16 @@ struct TShapedRun {
   double Em = ShapeEm;
 };
 // Kept for the calling thread (measuring a line and drawing it shape it once).
-TShapedRun ShapeRun(const TFaceRun& Run, const TLogFont& Font, const std::u16string& Text);
+TShapedRun ShapeRun(const TFaceRun& Run, const TLogFont& Font, const std::u16string& Text, bool RightToLeft = false);
+
+// The text as a device draws it in a line of the given direction (GDI's right-to-left reading): its
+// face runs cut where the bidirectional algorithm's level changes, left to right in the order that
+// algorithm gives. A run at an odd level is drawn right to left, shaped. Runs of a left-to-right
+// line without right-to-left text are the face runs, in their order.
+struct TDrawnRun : TFaceRun {
+  int Level = 0;
+};
+std::vector<TDrawnRun> DrawnRuns(const TLogFont& Font, const std::u16string& Text, bool RightToLeft);
 
 // A thread's shaped runs (the glyph runs hold the thread's faces): by face, style, text and
 // direction. FontEngine.cpp keeps one for each thread and empties it with the thread's faces.

@@ -177,15 +177,25 @@ void TQtPainterDC::ExtTextOut(int X, int Y, uint32_t Options, const TRect* R, co
       // The rasteriser's fixed point ends at 1e7: a glyph beyond is not drawn, nor any after it.
       auto Near = [](const QPointF& At) { return std::abs(At.x()) <= 1e7 && std::abs(At.y()) <= 1e7; };
       const std::string Own = FontEngine::MapFaceName(S.Font.FaceName);
-      // Each run from the face that has its characters; a simple run glyph by glyph at the
-      // characters' places, a shaped one (bidi, joined forms, marks) as a whole across its span.
-      for (const QtSupport::TFaceRun& Run : QtSupport::FaceRuns(S.Font, Text)) {
+      // Right-to-left reading (GDI's option or alignment flag) makes the line's base direction.
+      const bool Rtl = (Options & ETO_RTLREADING) || (S.TextAlign & TA_RTLREADING);
+      // Runs as drawn, left to right, each across the characters' advances: a simple run glyph by
+      // glyph at the characters' places, a shaped one (right to left, joined forms, marks) as a
+      // whole across its span. While the runs come in the text's order, a run starts where its
+      // first character does.
+      double DrawnWidth = 0;
+      size_t InOrder = 0;
+      for (const QtSupport::TDrawnRun& Run : QtSupport::DrawnRuns(S.Font, Text, Rtl)) {
+        const double RunLeft = Run.Begin == InOrder ? Start[Run.Begin] : DrawnWidth;
+        InOrder = Run.Begin == InOrder ? Run.End : Text.size() + 1;
+        DrawnWidth = RunLeft + (Start[Run.End] - Start[Run.Begin]);
+        const double Shift = RunLeft - Start[Run.Begin];  // 0 in the text's order
         if (Run.Complex) {
-          const QtSupport::TShapedRun Shaped = QtSupport::ShapeRun(Run, S.Font, Text);
+          const QtSupport::TShapedRun Shaped = QtSupport::ShapeRun(Run, S.Font, Text, Run.Level % 2 != 0);
           if (!(Shaped.Width > 0)) continue;
           const double Along = (Start[Run.End] - Start[Run.Begin]) / Shaped.Width;  // logical units per shaped unit
           const double Across = EmPx / Shaped.Em;                                   // glyph pixels per shaped unit
-          const double From = OnPixel(Xoff + Start[Run.Begin]);
+          const double From = OnPixel(Xoff + RunLeft);
           // The thread's face of the run at this size, whose glyphs the painter keeps rasterised
           // from one drawing to the next (a face resized anew would be rasterised anew); the shaped
           // face resized when the shaper drew from another.
@@ -217,7 +227,7 @@ void TQtPainterDC::ExtTextOut(int X, int Y, uint32_t Options, const TRect* R, co
         Pos.reserve(Glyphs.size());
         for (size_t I = Run.Begin; I < Run.End; ++I) {
           bool Low = (Text[I] & 0xFC00) == 0xDC00 && I > 0 && (Text[I - 1] & 0xFC00) == 0xD800;
-          QPointF At = F.InGlyph(OnPixel(Xoff + Start[I]), Yoff);
+          QPointF At = F.InGlyph(OnPixel(Xoff + (Start[I] + Shift)), Yoff);
           if (!Near(At)) break;
           if (!Low) Pos.push_back(At);
         }

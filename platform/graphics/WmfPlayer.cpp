@@ -104,7 +104,7 @@ void TWmfPlayer::Text(int X, int Y, uint32_t Options, const TRect* Clip, const T
       Dx.push_back(Sum);
     }
   }
-  FDc.ExtTextOut(X, Y, Options & (ETO_OPAQUE | ETO_CLIPPED), Clip, S, Dx.empty() ? nullptr : Dx.data());
+  FDc.ExtTextOut(X, Y, Options & (ETO_OPAQUE | ETO_CLIPPED | ETO_RTLREADING), Clip, S, Dx.empty() ? nullptr : Dx.data());
 }
 
 void TWmfPlayer::Bitmap(const TByteReader& R, size_t At, uint32_t Rop, TRect Dest, TRect Src) {

@@ -492,7 +492,7 @@ void TWmfRecorderDC::ExtTextOut(int X, int Y, uint32_t Options, const TRect* R, 
                                 const int* Dx) {
   if (Text.size() > 8000) return ExtTextOut(X, Y, Options, R, Text.substr(0, 8000), Dx);
   const std::vector<int> Adv = Dx ? std::vector<int>(Dx, Dx + Text.size()) : FS.Advances(Text);
-  const uint32_t Opts = Options & (ETO_OPAQUE | ETO_CLIPPED);
+  const uint32_t Opts = Options & (ETO_OPAQUE | ETO_CLIPPED | ETO_RTLREADING);
   const int FontPage = CodePageOfCharSet(FS.Font.CharSet);
   std::vector<TTextRun> Runs;
   if (FontPage == 0) {  // a symbol font: its bytes as they are
@@ -520,7 +520,7 @@ void TWmfRecorderDC::ExtTextOut(int X, int Y, uint32_t Options, const TRect* R, 
       const int RX = static_cast<int>(std::lround(X + Along * std::cos(Angle)));
       const int RY = static_cast<int>(std::lround(Y - Along * std::sin(Angle)));
       const int Font = Run.CodePage == FontPage ? -1 : RunFont(Run.CodePage);
-      WriteText(Map(RX, RY), I == 0 ? Opts : (Opts & ETO_CLIPPED), R, Run.Bytes, Run.Adv);
+      WriteText(Map(RX, RY), I == 0 ? Opts : (Opts & ~ETO_OPAQUE), R, Run.Bytes, Run.Adv);
       if (Font >= 0) {
         Select(FSel.Font);
         Begin(META_DELETEOBJECT), W16(Font), End();
@@ -550,7 +550,7 @@ int TWmfRecorderDC::RunFont(int CodePage) {
 void TWmfRecorderDC::WriteText(TPoint P, uint32_t Opts, const TRect* R, const std::string& Bytes,
                                const std::vector<int>& Adv) {
   Begin(META_EXTTEXTOUT), W16(P.Y), W16(P.X), W16(static_cast<int>(Bytes.size())), W16(static_cast<int>(Opts));
-  if (Opts) {  // left, top, right, bottom
+  if (Opts & (ETO_OPAQUE | ETO_CLIPPED)) {  // left, top, right, bottom: only with these options
     const TPoint A = R ? Map(R->Left, R->Top) : TPoint{}, B = R ? Map(R->Right, R->Bottom) : TPoint{};
     Words({std::min(A.X, B.X), std::min(A.Y, B.Y), std::max(A.X, B.X), std::max(A.Y, B.Y)});
   }

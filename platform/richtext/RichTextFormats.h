@@ -140,6 +140,10 @@ struct TRichParaFormat {
   // The paragraph starts a new page (RTF \pagebb, or a \page before it): a layout stops before it,
   // unless it is the first thing laid out.
   bool PageBreakBefore = false;
+  // A right-to-left paragraph (RTF \rtlpar): its lines read from the right, the left indent (with the
+  // first line's) at its right and the right one at its left, tab stops counted from the right.
+  // Alignments stay where they are on the page (\qr is the right edge).
+  bool RightToLeft = false;
   // A paragraph of a text box: drawn in the box, not in the text's flow.
   std::optional<TRichTextBox> Box;
   bool operator==(const TRichParaFormat&) const = default;

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/graphics/Bidi.h"
 #include "platform/graphics/FontEngine.h"
 #include "platform/richtext/RichTextConsts.h"
 #include "platform/richtext/RichTextDocument.h"
@@ -69,15 +70,19 @@ std::vector<int> CharFormats(const TParagraph& P, int From, int End, int Run = 0
 // takes buffers of its size, which the system hands out afresh each time).
 constexpr size_t kMeasurePiece = 4096;
 
-// Advances in twips of [From, End), measured run by run (tabs and line breaks 0).
+// Advances in twips of [From, End), measured run by run (tabs and line breaks 0). A run is of one
+// format and, in a paragraph of bidirectional levels, of one level: as it is drawn.
 std::vector<double> Advances(const TRichTextDocument& Doc, const TParagraph& P, int From, int End,
-                             const std::vector<int>& Formats) {
+                             const std::vector<int>& Formats, const std::vector<uint8_t>* Levels) {
   std::vector<double> Out(static_cast<size_t>(End - From), 0.0);
+  auto SameLevel = [&](size_t A, size_t B) {
+    return !Levels || (*Levels)[static_cast<size_t>(From) + A] == (*Levels)[static_cast<size_t>(From) + B];
+  };
   size_t I = 0;
   while (I < Out.size()) {
     size_t J = I;
-    while (J < Out.size() && J - I < kMeasurePiece && Formats[J] == Formats[I]) ++J;
-    if (J - I == kMeasurePiece && J < Out.size() && Formats[J] == Formats[I]) {
+    while (J < Out.size() && J - I < kMeasurePiece && Formats[J] == Formats[I] && SameLevel(I, J)) ++J;
+    if (J - I == kMeasurePiece && J < Out.size() && Formats[J] == Formats[I] && SameLevel(I, J)) {
       const char16_t* T = P.Text.data() + From;
       size_t Cut = J;
       while (Cut > I + kMeasurePiece / 2 && T[Cut - 1] != u' ') --Cut;
@@ -121,11 +126,40 @@ double RightInset(const TRichParaFormat& F) {
   return F.BorderRight.Width ? Thickness(F.BorderRight) + F.BorderSpace : 0;
 }
 
-// Left edge of a line's text from the rectangle's left, in twips.
+// A line is laid out from its paragraph's start: the left edge of a left-to-right paragraph, the right
+// edge of a right-to-left one, whose left indent (with the first line's) is at its right and whose
+// right indent is at its left. Where a line's text starts, in twips from the start, and where its
+// room ends.
 double LineIndent(const TRichParaFormat& F, bool First) {
-  return std::max(0, F.LeftIndent + (First ? F.FirstIndent : 0)) + LeftInset(F);
+  return std::max(0, F.LeftIndent + (First ? F.FirstIndent : 0)) + (F.RightToLeft ? RightInset(F) : LeftInset(F));
 }
-double RightEdge(const TRichParaFormat& F, double Width) { return Width - F.RightIndent - RightInset(F); }
+double RightEdge(const TRichParaFormat& F, double Width) {
+  return Width - F.RightIndent - (F.RightToLeft ? LeftInset(F) : RightInset(F));
+}
+
+// The bidirectional levels of a paragraph's text (rule L1 not applied), kept for each paragraph
+// drawn; null for a left-to-right paragraph without right-to-left text, drawn as written. A table
+// row's cells are paragraphs of their own.
+const std::vector<uint8_t>* ParagraphLevels(TRichLayoutCache& Cache, int Index, const TParagraph& P) {
+  auto It = Cache.Levels.find(Index);
+  if (It == Cache.Levels.end()) {
+    if (Cache.Levels.size() >= TRichLayoutCache::MaxEntries) Cache.Levels.clear();
+    std::vector<uint8_t> Levels;
+    const bool Rtl = P.Format().RightToLeft;
+    if (Rtl || Bidi::HasRightToLeft(P.Text)) {
+      Levels.assign(P.Text.size(), Rtl ? 1 : 0);
+      for (size_t From = 0; From < P.Text.size();) {
+        size_t To = P.Text.find(RichCellMark, From);
+        if (To == std::u16string::npos) To = P.Text.size();
+        const std::vector<uint8_t> Cell = Bidi::TextLevels(std::u16string_view(P.Text).substr(From, To - From), Rtl);
+        std::copy(Cell.begin(), Cell.end(), Levels.begin() + static_cast<std::ptrdiff_t>(From));
+        From = To + 1;
+      }
+    }
+    It = Cache.Levels.emplace(Index, std::move(Levels)).first;
+  }
+  return It->second.empty() ? nullptr : &It->second;
+}
 
 // What follows a tab up to the next tab or line break (or Limit): its width, and the width of its
 // part before the first decimal separator (all of it without one).
@@ -185,7 +219,7 @@ constexpr int kBreakLookAhead = 64;
 // Breaks the lines of a paragraph from Chain.Next to End, at most Width twips each, into Chain until
 // it holds Want lines or the range is broken to its end.
 void BreakLines(const TRichTextDocument& Doc, const TParagraph& P, int End, int Width, TRichLineChain& Chain,
-                size_t Want) {
+                size_t Want, const std::vector<uint8_t>* Levels) {
   const TRichParaFormat& F = P.Format();
   const TMetrics Mark = Metrics(Doc.FormatAt(P.MarkFormat));
   int Window = kBreakWindow;
@@ -194,7 +228,7 @@ void BreakLines(const TRichTextDocument& Doc, const TParagraph& P, int End, int 
     const bool Last = End - From <= Window;
     const int N = Last ? End - From : Window;
     const std::vector<int> Formats = CharFormats(P, From, From + N, Chain.Run, Chain.RunStart);
-    const std::vector<double> Adv = Advances(Doc, P, From, From + N, Formats);
+    const std::vector<double> Adv = Advances(Doc, P, From, From + N, Formats, Levels);
     QTextBoundaryFinder Breaks(QTextBoundaryFinder::Line, reinterpret_cast<const QChar*>(P.Text.data() + From), N);
     const size_t Before = Chain.Lines.size();
     auto Close = [&](int Start, int Stop, double LineWidth) {
@@ -282,10 +316,11 @@ void BreakLines(const TRichTextDocument& Doc, const TParagraph& P, int End, int 
 }
 
 // All the lines of [From, End) of a paragraph.
-std::vector<TRichLine> BreakLines(const TRichTextDocument& Doc, const TParagraph& P, int From, int End, int Width) {
+std::vector<TRichLine> BreakLines(const TRichTextDocument& Doc, const TParagraph& P, int From, int End, int Width,
+                                  const std::vector<uint8_t>* Levels) {
   TRichLineChain Chain;
   Chain.Next = From;
-  BreakLines(Doc, P, End, Width, Chain, SIZE_MAX);
+  BreakLines(Doc, P, End, Width, Chain, SIZE_MAX, Levels);
   return std::move(Chain.Lines);
 }
 
@@ -342,20 +377,25 @@ public:
   TLineDrawer(const TRichTextDocument& Doc, TDeviceContext& Dc)
       : FDoc(Doc), FDc(Dc), FScaleX(Dc.PixelsPerInchX() / 1440.0), FScaleY(Dc.PixelsPerInchY() / 1440.0) {}
 
-  // Draws one line whose left edge is Left and baseline Base (twips), with Top
-  // and Bottom (twips) for background fills.
+  // Draws one line of a paragraph in the box from Left across Width, its baseline at Base (twips),
+  // with Top and Bottom (twips) for background fills. Levels are the paragraph's bidirectional ones
+  // (null: drawn as written).
   void Draw(const TParagraph& P, const TRichLine& L, double Left, double Width, double Top, double Bottom,
-            double Base, const TParaAlignment* Alignment = nullptr) {
+            double Base, const std::vector<uint8_t>* Levels, const TParaAlignment* Alignment = nullptr) {
     const TRichParaFormat& F = P.Format();
     const int From = L.Start, End = L.Start + L.Length;
     const std::vector<int> Formats = CharFormats(P, From, End, L.Run, L.RunStart);
-    const std::vector<double> Adv = Advances(FDoc, P, From, End, Formats);
+    const std::vector<double> Adv = Advances(FDoc, P, From, End, Formats, Levels);
     const double Indent = LineIndent(F, L.FirstOfParagraph);
     const double Room = RightEdge(F, Width) - Indent;
     double Offset = 0, Extra = 0;
     int Spaces = 0;
     bool Broken = L.Length > 0 && P.Text[static_cast<size_t>(End - 1)] == u'\v';
-    switch (Alignment ? *Alignment : F.Alignment) {
+    // Alignments are of the page: a right-to-left line aligned right is at its start.
+    TParaAlignment Align = Alignment ? *Alignment : F.Alignment;
+    if (F.RightToLeft && Align == TParaAlignment::Right) Align = TParaAlignment::Left;
+    else if (F.RightToLeft && Align == TParaAlignment::Left) Align = TParaAlignment::Right;
+    switch (Align) {
       case TParaAlignment::Left: break;
       case TParaAlignment::Right: Offset = std::max(0.0, Room - L.Width); break;
       case TParaAlignment::Center: Offset = std::max(0.0, (Room - L.Width) / 2); break;
@@ -368,7 +408,7 @@ public:
         }
         break;
     }
-    // Character positions in twips from the rectangle's left.
+    // Character positions in twips from the line's start.
     std::vector<double> X(static_cast<size_t>(L.Length) + 1);
     double At = Indent;
     for (int I = From; I < End; ++I) {
@@ -379,7 +419,29 @@ public:
       if (C == u' ' && Spaces > 0) At += Extra, --Spaces;
     }
     X.back() = At + Offset;
-    // Pieces of one format without tabs, line breaks or pictures.
+    // Where each character is drawn, from the box's left: as written, or in the order of the
+    // bidirectional algorithm from the line's left end, each as wide as laid out.
+    const size_t N = static_cast<size_t>(L.Length);
+    std::vector<double> CharLeft(X.begin(), X.end() - 1), CharRight(X.begin() + 1, X.end());
+    std::vector<uint8_t> LineLevels;
+    if (Levels || F.RightToLeft) {
+      const int Base = F.RightToLeft ? 1 : 0;
+      LineLevels.assign(N, static_cast<uint8_t>(Base));
+      if (Levels)
+        std::copy(Levels->begin() + From, Levels->begin() + End, LineLevels.begin());
+      const std::vector<Bidi::TClass> Classes =
+          Bidi::TextClasses(std::u16string_view(P.Text).substr(static_cast<size_t>(From), N));
+      Bidi::ResetWhitespace(Classes.data(), LineLevels.data(), N, Base);
+      double Drawn = F.RightToLeft ? Width - X.back() : X.front();
+      for (int K : Bidi::VisualOrder(LineLevels.data(), N)) {
+        const size_t I = static_cast<size_t>(K);
+        CharLeft[I] = Drawn;
+        Drawn += X[I + 1] - X[I];
+        CharRight[I] = Drawn;
+      }
+    }
+    auto LevelAt = [&](int I) { return LineLevels.empty() ? 0 : LineLevels[static_cast<size_t>(I - From)]; };
+    // Pieces of one format and level without tabs, line breaks or pictures.
     for (int I = From; I < End;) {
       char16_t C = P.Text[static_cast<size_t>(I)];
       if (C == u'\t' || C == u'\v' || C == RichCellMark) {
@@ -399,18 +461,18 @@ public:
             ++I;
             continue;
           }
-          const double X0 = Left + X[static_cast<size_t>(I - From)];
+          const double X0 = Left + CharLeft[static_cast<size_t>(I - From)];
           DrawRichPicture(FDc, *Picture, TRect{Px(X0), Py(Base - Picture->Height), Px(X0 + Picture->Width), Py(Base)});
           ++I;
           continue;
         }
       int J = I;
-      while (J < End && Formats[static_cast<size_t>(J - From)] == Format && P.Text[static_cast<size_t>(J)] != u'\t' &&
-             P.Text[static_cast<size_t>(J)] != u'\v' && P.Text[static_cast<size_t>(J)] != RichObjectChar &&
-             P.Text[static_cast<size_t>(J)] != RichCellMark)
+      while (J < End && Formats[static_cast<size_t>(J - From)] == Format && LevelAt(J) == LevelAt(I) &&
+             P.Text[static_cast<size_t>(J)] != u'\t' && P.Text[static_cast<size_t>(J)] != u'\v' &&
+             P.Text[static_cast<size_t>(J)] != RichObjectChar && P.Text[static_cast<size_t>(J)] != RichCellMark)
         ++J;
       if (J == I) ++J;  // an object character of no picture goes as text
-      Piece(P, I, J, Format, X, From, Left, Top, Bottom, Base);
+      Piece(P, I, J, Format, LevelAt(I) % 2 != 0, CharLeft, CharRight, From, Left, Top, Bottom, Base);
       I = J;
     }
   }
@@ -433,10 +495,17 @@ private:
   int Px(double Twips) const { return static_cast<int>(std::lround(Twips * FScaleX)); }
   int Py(double Twips) const { return static_cast<int>(std::lround(Twips * FScaleY)); }
 
-  void Piece(const TParagraph& P, int I, int J, int Format, const std::vector<double>& X, int From, double Left,
-             double Top, double Bottom, double Base) {
+  // Characters [I, J) of one format and level, each between its CharLeft and CharRight (twips from
+  // Left); a right-to-left piece is drawn with right-to-left reading.
+  void Piece(const TParagraph& P, int I, int J, int Format, bool Rtl, const std::vector<double>& CharLeft,
+             const std::vector<double>& CharRight, int From, double Left, double Top, double Bottom, double Base) {
     const TRichCharFormat& CF = FDoc.FormatAt(Format);
-    const double X0 = Left + X[static_cast<size_t>(I - From)], X1 = Left + X[static_cast<size_t>(J - From)];
+    auto Span = [&](int A, int B) {  // the left and right ends of [A, B)
+      const auto L0 = CharLeft.begin() + (A - From), L1 = CharLeft.begin() + (B - From);
+      const auto R0 = CharRight.begin() + (A - From), R1 = CharRight.begin() + (B - From);
+      return std::pair(Left + *std::min_element(L0, L1), Left + *std::max_element(R0, R1));
+    };
+    const auto [X0, X1] = Span(I, J);
     if (!CF.AutoBackColor)
       FDc.FillRect(TRect{Px(X0), Py(Top), Px(X1), Py(Bottom)}, TLogBrush{BS_SOLID, CF.BackColor & 0xFFFFFF, 0, {}});
     FDc.SetTextColor(CF.AutoColor ? 0 : (CF.Color & 0xFFFFFF));
@@ -452,8 +521,8 @@ private:
       std::vector<int> Dx(Text.size());
       for (int K = A; K < B; ++K)
         Dx[static_cast<size_t>(K - A)] =
-            Px(Left + X[static_cast<size_t>(K + 1 - From)]) - Px(Left + X[static_cast<size_t>(K - From)]);
-      FDc.ExtTextOut(Px(Left + X[static_cast<size_t>(A - From)]), Y, 0, nullptr, Text, Dx.data());
+            Px(Left + CharRight[static_cast<size_t>(K - From)]) - Px(Left + CharLeft[static_cast<size_t>(K - From)]);
+      FDc.ExtTextOut(Px(Span(A, B).first), Y, Rtl ? ETO_RTLREADING : 0, nullptr, Text, Dx.data());
       A = B;
     }
   }
@@ -535,6 +604,7 @@ int TRichTextDocument::LayOut(int First, int Last, const TRect& Rc, TLineDrawer*
       return Start;
     }
     const int End = std::min(static_cast<int>(P.Text.size()), Last - Start + 1);
+    const std::vector<uint8_t>* Levels = ParagraphLevels(*FLayouts, static_cast<int>(PI), P);
     const auto [Chain, FirstLine] = ParagraphLines(*FLayouts, static_cast<int>(PI), Offset, End, Width);
     AnchorTop = Offset == 0 ? Y + F.SpaceBefore : Y;
     if (Drawer) Drawer->Frame(Rc, AnchorTop);
@@ -546,7 +616,7 @@ int TRichTextDocument::LayOut(int First, int Last, const TRect& Rc, TLineDrawer*
     const double TopExtra = F.BorderTop.Width && !JoinsPrevious ? Thickness(F.BorderTop) + F.BorderSpace : 0;
     const double BottomExtra = F.BorderBottom.Width && !JoinsNext ? Thickness(F.BorderBottom) + F.BorderSpace : 0;
     for (size_t K = FirstLine;; ++K) {
-      if (K >= Chain->Lines.size() && !Chain->Done) BreakLines(*this, P, End, Width, *Chain, K + 1);
+      if (K >= Chain->Lines.size() && !Chain->Done) BreakLines(*this, P, End, Width, *Chain, K + 1, Levels);
       if (K >= Chain->Lines.size()) break;
       const TRichLine& Line = Chain->Lines[K];  // until the chain is broken further
       auto [H, Base] = LineBox(Line, F);
@@ -556,10 +626,12 @@ int TRichTextDocument::LayOut(int First, int Last, const TRect& Rc, TLineDrawer*
       const double BoxBottom = Top + H + (Line.LastOfParagraph ? BottomExtra : 0);
       if (BoxBottom > Rc.Bottom + 0.01) return Start + Line.Start;
       if (Drawer) {
-        Drawer->Draw(P, Line, Rc.Left, Width, Top, Top + H, Top + Base);
+        Drawer->Draw(P, Line, Rc.Left, Width, Top, Top + H, Top + Base, Levels);
         if (Boxed) {
-          const double L = Rc.Left + std::max(0, std::min(F.LeftIndent, F.LeftIndent + F.FirstIndent));
-          const double R = Rc.Left + Width - F.RightIndent;
+          // The box from the start indent to the end one: a right-to-left paragraph's start is at its right.
+          const double StartIndent = std::max(0, std::min(F.LeftIndent, F.LeftIndent + F.FirstIndent));
+          const double L = Rc.Left + (F.RightToLeft ? F.RightIndent : StartIndent);
+          const double R = Rc.Left + Width - (F.RightToLeft ? StartIndent : F.RightIndent);
           if (Line.FirstOfParagraph && !JoinsPrevious)
             DrawBorder(*Drawer, F.BorderTop, L, BoxTop, R, BoxTop + Thickness(F.BorderTop), true);
           if (Line.LastOfParagraph && !JoinsNext)
@@ -646,16 +718,17 @@ void TRichTextDocument::LayOutInBox(size_t PI, int Offset, int End, const TRect&
   const double Y0 = std::max<double>(Rc.Top, (B.FromParagraph ? AnchorTop : Rc.Top) + B.Y);
   if (First) BoxY = Y0 + B.Line + B.PadTop;
   const int Width = std::max(1, B.Width - 2 * B.Line - B.PadLeft - B.PadRight);
+  const std::vector<uint8_t>* Levels = ParagraphLevels(*FLayouts, static_cast<int>(PI), P);
   const auto [Chain, FirstLine] = ParagraphLines(*FLayouts, static_cast<int>(PI), Offset, End, Width);
   if (Offset == 0) BoxY += F.SpaceBefore;
   Drawer.Frame(Rc, BoxY);
   for (size_t K = FirstLine;; ++K) {
-    if (K >= Chain->Lines.size() && !Chain->Done) BreakLines(*this, P, End, Width, *Chain, K + 1);
+    if (K >= Chain->Lines.size() && !Chain->Done) BreakLines(*this, P, End, Width, *Chain, K + 1, Levels);
     if (K >= Chain->Lines.size()) break;
     const TRichLine& Line = Chain->Lines[K];  // until the chain is broken further
     const auto [H, Base] = LineBox(Line, F);
     if (BoxY + H > Rc.Bottom + 0.01) return;
-    Drawer.Draw(P, Line, X0 + B.Line + B.PadLeft, Width, BoxY, BoxY + H, BoxY + Base);
+    Drawer.Draw(P, Line, X0 + B.Line + B.PadLeft, Width, BoxY, BoxY + H, BoxY + Base, Levels);
     BoxY += H;
   }
   BoxY += F.SpaceAfter;
@@ -691,6 +764,7 @@ bool TRichTextDocument::LayOutRow(size_t PI, const TRect& Rc, double& Y, TLineDr
   }
   std::vector<TCellLayout> Cells;
   double Height = 0;
+  const std::vector<uint8_t>* Levels = ParagraphLevels(*FLayouts, static_cast<int>(PI), P);
   for (size_t C = 0; C < F.Cells.size(); ++C) {
     const TRichCell& Def = F.Cells[C];
     TCellLayout L;
@@ -708,7 +782,7 @@ bool TRichTextDocument::LayOutRow(size_t PI, const TRect& Rc, double& Y, TLineDr
       auto It = FLayouts->Lines.find(Key);
       if (It == FLayouts->Lines.end()) {
         if (FLayouts->Lines.size() >= TRichLayoutCache::MaxEntries) FLayouts->Lines.clear();
-        It = FLayouts->Lines.emplace(Key, BreakLines(*this, P, Texts[C].first, Texts[C].second, Width)).first;
+        It = FLayouts->Lines.emplace(Key, BreakLines(*this, P, Texts[C].first, Texts[C].second, Width, Levels)).first;
       }
       L.Lines = &It->second;
       L.Height = CellLines(P, Def, F, *L.Lines, [](const TRichLine&, double) {});
@@ -744,7 +818,7 @@ bool TRichTextDocument::LayOutRow(size_t PI, const TRect& Rc, double& Y, TLineDr
         auto [H, Base] = LineBox(Line, F);
         const double LineTop = TextTop + LineY;
         if (LineTop + H > Bottom + 0.01) return;
-        Drawer->Draw(P, Line, TextLeft, TextWidth, LineTop, LineTop + H, LineTop + Base, &Def.Alignment);
+        Drawer->Draw(P, Line, TextLeft, TextWidth, LineTop, LineTop + H, LineTop + Base, Levels, &Def.Alignment);
       });
     }
     // Borders over the shading and the text: across inside the row, down centred on the cells' edges,

@@ -37,9 +37,12 @@ struct TRichLayoutCache {
   uint64_t Revision = ~0ull;
   std::map<TKey, std::vector<TRichLine>> Lines;  // table cells' text
   std::map<TKey, TRichLineChain> Chains;          // paragraphs'
+  // Each drawn paragraph's bidirectional levels (none: it is drawn in the order written).
+  std::map<int, std::vector<uint8_t>> Levels;
   void Reset(uint64_t ForRevision) {
     Lines.clear();
     Chains.clear();
+    Levels.clear();
     Revision = ForRevision;
   }
 };

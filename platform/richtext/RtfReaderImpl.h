@@ -20,6 +20,10 @@ constexpr int SymbolCodePage = 42;
 int RtfCharsetCodePage(int Charset);
 char32_t SymbolFontChar(std::string_view Face, uint8_t Byte);
 
+// Whether a character is a letter of a script word processors draw with the complex-script
+// attributes (\ab, \ai, \afs, \af): right-to-left ones, and those of India and South-East Asia.
+bool ComplexScript(char16_t C);
+
 enum class TDestination { Text, FontTable, ColorTable, Picture, StyleSheet, ListTable, LevelText, ListOverrides, Shape };
 
 // What a group saves and its closing brace restores.
@@ -39,6 +43,16 @@ struct TRtfState {
   bool Contextual = false;  // \contextualspace: no space between paragraphs of its style
   int UnicodeFallback = 1;  // \uc
   bool Hidden = false;
+  // Complex-script attributes (\ab, \ai, \afs, \af): what letters of right-to-left and other
+  // complex scripts are drawn with, and the spaces, digits and signs after them; one not given is
+  // the character's own. \plain forgets them.
+  struct TAssociated {
+    std::optional<bool> Bold, Italic;
+    std::optional<int> Size;
+    int Font = -1;
+    bool operator==(const TAssociated&) const = default;
+  } Associated;
+  bool RightToLeftRun = false;  // \rtlch (\ltrch clears it): a paragraph's first signs are complex
 };
 
 class TRtfReader {
@@ -62,6 +76,9 @@ private:
   // Words and content (RtfWords.cpp).
   void Dispatch(std::string_view Word, bool HasParam, int Param);
   void AddChar(char16_t C);
+  // The format a character of the text takes: its complex-script attributes for a letter of such
+  // a script (and the signs after one), the state's own otherwise.
+  const TRichCharFormat& FormatFor(char16_t C);
   void AddCodePoint(char32_t C);
   void Special(char16_t C);
   void Flush();
@@ -178,6 +195,12 @@ private:
     TRichParaFormat Format;
   } FEnded;  // the paragraph ended last (Index -1: none, or a row)
   size_t FKept = 0;  // characters given to the document (text and marks)
+  // Whether the paragraph's last letter was of a complex script (none yet: unset), and the state's
+  // format with its complex-script attributes, made again when the state changes.
+  std::optional<bool> FComplexBefore;
+  TRichCharFormat FComplexFormat, FComplexFrom;
+  TRtfState::TAssociated FComplexAssociated;
+  bool FComplexMade = false;
 
   // Tables (RtfTables.cpp): the row definition being read (\trowd ... \cellx), the cell being
   // defined and which of its borders the border words go to, and the row's cells so far.

@@ -26,6 +26,7 @@ void TRtfReader::Cell() {
   if (!FText.empty() && !(FState.Char == FTextFormat)) Flush();
   if (FText.empty()) FTextFormat = FState.Char;
   FText += RichCellMark;
+  FComplexBefore.reset();
 }
 
 // A paragraph inside a cell has just ended with a line break.
@@ -40,6 +41,7 @@ void TRtfReader::Row() {
   if (FCellAlignments.empty()) return Paragraph();
   Flush();
   FParaStarted = FParaNumbered = false;
+  FComplexBefore.reset();
   ++FKept;
   Target().AppendParagraphMark(FState.Char, RowFormat());
   if (!FInBox) PutBoxes(false);

@@ -1,6 +1,7 @@
 // The RTF reader's control words: one small handler per word and one table
 // that makes the dispatch. A word the table does not hold is ignored (its
 // group's text still counts), as RTF asks of readers.
+#include <QChar>
 #include <algorithm>
 
 #include "platform/richtext/RtfReaderImpl.h"
@@ -160,6 +161,17 @@ struct TRtfWords {
   static void scaps(R& r, bool H, int P) { r.FState.Char.SmallCaps = On(H, P); }
   static void expnd(R& r, bool, int P) { r.FState.Char.Spacing = std::clamp(P, -400, 400) * 5; }  // quarter points
   static void expndtw(R& r, bool, int P) { r.FState.Char.Spacing = std::clamp(P, -2000, 2000); }
+  // Complex-script attributes, and which way the run reads.
+  static void ab(R& r, bool H, int P) { r.FState.Associated.Bold = On(H, P); }
+  static void ai(R& r, bool H, int P) { r.FState.Associated.Italic = On(H, P); }
+  static void afs(R& r, bool HasParam, int Param) {
+    if (HasParam) r.FState.Associated.Size = std::clamp(Param, 1, MaxFontTwips / 10) * 10;
+  }
+  static void af(R& r, bool, int Param) {
+    if (r.FState.Destination != TDestination::FontTable) r.FState.Associated.Font = Param;
+  }
+  static void rtlch(R& r, bool, int) { r.FState.RightToLeftRun = true; }
+  static void ltrch(R& r, bool, int) { r.FState.RightToLeftRun = false; }
   static void highlight(R& r, bool, int Param) {
     std::optional<TColorRef> C = r.Color(Param);
     r.FState.Char.AutoBackColor = !C;
@@ -174,6 +186,8 @@ struct TRtfWords {
     r.FState.List = -1, r.FState.ListLevel = 0;
     r.FState.ParaStyle = 0, r.FState.Contextual = false;
   }
+  static void rtlpar(R& r, bool, int) { r.FState.Para.RightToLeft = true; }
+  static void ltrpar(R& r, bool, int) { r.FState.Para.RightToLeft = false; }
   static void ql(R& r, bool, int) { r.FState.Para.Alignment = TParaAlignment::Left; }
   static void qr(R& r, bool, int) { r.FState.Para.Alignment = TParaAlignment::Right; }
   static void qc(R& r, bool, int) { r.FState.Para.Alignment = TParaAlignment::Center; }
@@ -296,6 +310,7 @@ struct TRtfWords {
     if (r.FState.InTable && !r.FRow.Cells.empty()) {
       const int Breaks = r.FCellBreaks;
       r.Special(u'\v');
+      r.FComplexBefore.reset();
       if (r.FCellBreaks > Breaks) r.CellParagraphEnd();
       r.FCellMarkAlignment = r.FState.Para.Alignment;
       r.FCellMarkLast = true;
@@ -384,8 +399,9 @@ const std::map<std::string_view, TRtfReader::THandler>& TRtfReader::Words() {
       {"super", W::super}, {"sub", W::sub}, {"nosupersub", W::nosupersub}, {"up", W::up}, {"dn", W::dn},
       {"scaps", W::scaps}, {"expnd", W::expnd}, {"expndtw", W::expndtw},
       {"highlight", W::highlight}, {"cb", W::highlight}, {"chcbpat", W::highlight},
+      {"ab", W::ab}, {"ai", W::ai}, {"afs", W::afs}, {"af", W::af}, {"rtlch", W::rtlch}, {"ltrch", W::ltrch},
       // Paragraph attributes.
-      {"pard", W::pard}, {"ql", W::ql}, {"qr", W::qr}, {"qc", W::qc}, {"qj", W::qj}, {"li", W::li},
+      {"pard", W::pard}, {"rtlpar", W::rtlpar}, {"ltrpar", W::ltrpar}, {"ql", W::ql}, {"qr", W::qr}, {"qc", W::qc}, {"qj", W::qj}, {"li", W::li},
       {"ri", W::ri}, {"fi", W::fi}, {"sb", W::sb}, {"sa", W::sa}, {"contextualspace", W::contextualspace}, {"sl", W::sl}, {"slmult", W::slmult},
       {"tqr", W::tqr}, {"tqc", W::tqc}, {"tqdec", W::tqdec}, {"tx", W::tx}, {"tb", W::tb},
       // Text. Sections, pages and table rows end paragraphs; cells end with a tab.
@@ -443,8 +459,10 @@ void TRtfReader::AddChar(char16_t C) {
         return;
       }
       if (!FListText.empty()) PutListText(FState.Char);
-      if (!FText.empty() && !(FState.Char == FTextFormat)) Flush();
-      if (FText.empty()) FTextFormat = FState.Char;
+      if (const TRichCharFormat& Format = FormatFor(C); FText.empty() || !(Format == FTextFormat)) {
+        Flush();
+        FTextFormat = Format;
+      }
       FText += C;
       if (C == u'\v') ++FCellBreaks;
       break;
@@ -478,6 +496,76 @@ void TRtfReader::AddChar(char16_t C) {
   }
 }
 
+bool ComplexScript(char16_t C) {
+  if (C < 0x0590 || (C >= 0xD800 && C <= 0xDFFF)) return false;
+  switch (QChar::script(C)) {
+    case QChar::Script_Hebrew:
+    case QChar::Script_Arabic:
+    case QChar::Script_Syriac:
+    case QChar::Script_Thaana:
+    case QChar::Script_Nko:
+    case QChar::Script_Samaritan:
+    case QChar::Script_Mandaic:
+    case QChar::Script_Devanagari:
+    case QChar::Script_Bengali:
+    case QChar::Script_Gurmukhi:
+    case QChar::Script_Gujarati:
+    case QChar::Script_Oriya:
+    case QChar::Script_Tamil:
+    case QChar::Script_Telugu:
+    case QChar::Script_Kannada:
+    case QChar::Script_Malayalam:
+    case QChar::Script_Sinhala:
+    case QChar::Script_Thai:
+    case QChar::Script_Lao:
+    case QChar::Script_Tibetan:
+    case QChar::Script_Myanmar:
+    case QChar::Script_Khmer: return true;
+    default: break;
+  }
+  const QChar::Direction D = QChar::direction(C);
+  return D == QChar::DirR || D == QChar::DirAL;
+}
+
+namespace {
+// Spaces, digits, signs and marks: of no script of their own.
+bool Weak(char16_t C) {
+  if (C >= 0xD800 && C <= 0xDFFF) return true;
+  const QChar::Script S = QChar::script(C);
+  return S == QChar::Script_Common || S == QChar::Script_Inherited;
+}
+}  // namespace
+
+const TRichCharFormat& TRtfReader::FormatFor(char16_t C) {
+  // A letter says its script; a space, digit or sign goes with the letter before it in the
+  // paragraph, before any with the run's or the paragraph's direction.
+  bool Complex;
+  if (C < 0x80 ? (C | 0x20) >= 'a' && (C | 0x20) <= 'z' : !Weak(C)) {
+    Complex = C >= 0x80 && ComplexScript(C);
+    FComplexBefore = Complex;
+  } else {
+    Complex = FComplexBefore.value_or(FState.RightToLeftRun || FState.Para.RightToLeft);
+  }
+  const TRtfState::TAssociated& A = FState.Associated;
+  if (!Complex || A == TRtfState::TAssociated{}) return FState.Char;
+  if (!FComplexMade || !(FComplexAssociated == A) || !(FComplexFrom == FState.Char)) {
+    FComplexFrom = FState.Char;
+    FComplexAssociated = A;
+    FComplexMade = true;
+    TRichCharFormat& F = FComplexFormat;
+    F = FState.Char;
+    F.Bold = A.Bold.value_or(F.Bold);
+    F.Italic = A.Italic.value_or(F.Italic);
+    F.Size = A.Size.value_or(F.Size);
+    if (auto It = FFonts.find(A.Font); A.Font >= 0 && It != FFonts.end()) {
+      F.FaceName = It->second.Name;
+      F.Charset = It->second.Charset;
+      F.PitchAndFamily = It->second.PitchAndFamily;
+    }
+  }
+  return FComplexFormat;
+}
+
 void TRtfReader::Special(char16_t C) {
   if (FState.Destination == TDestination::Text) AddChar(C);
 }
@@ -504,6 +592,7 @@ void TRtfReader::Paragraph() {
   if (!FCellAlignments.empty()) return Row();
   if (!FParaStarted) ParagraphText();  // an empty item still shows its number
   FParaStarted = FParaNumbered = false;
+  FComplexBefore.reset();
   FCellNow = TRichCell{};  // a paragraph's line breaks are no cell's
   FCellBreaks = 0;
   Flush();
@@ -547,6 +636,8 @@ void TRtfReader::Finish() {
 
 void TRtfReader::Plain() {
   FState.Char = FDefaultChar;
+  FState.Associated = {};
+  FState.RightToLeftRun = false;
   FState.Hidden = false;
   FState.Font = -1;
   SelectFont(FDefaultFont);

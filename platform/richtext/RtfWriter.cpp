@@ -4,6 +4,7 @@
 #include <map>
 #include <tuple>
 
+#include "platform/graphics/Bidi.h"
 #include "platform/richtext/RichTextLock.h"
 #include "platform/richtext/RtfReaderImpl.h"
 #include "platform/rtl/Win1252.h"
@@ -25,6 +26,16 @@ void Hex(std::string& Out, unsigned B) {
 bool AnsiFont(const TRichCharFormat& F) {
   const int Page = RtfCharsetCodePage(F.Charset);
   return Page == 0 || Page == 1252;
+}
+
+// Whether a run holds a letter written right to left.
+bool WrittenRightToLeft(std::u16string_view Text) {
+  for (char16_t C : Text)
+    if (C >= 0x0590) {
+      const Bidi::TClass K = Bidi::ClassOf(C);
+      if (K == Bidi::TClass::R || K == Bidi::TClass::AL) return true;
+    }
+  return false;
 }
 
 // One UTF-16 unit of text, 7-bit.
@@ -86,7 +97,7 @@ private:
     WriteBoxes(BoxFirst, BoxEnd);
     size_t Pos = 0;
     for (const TRichTextDocument::TRun& R : P.Runs) {
-      Select(R.Format);
+      Select(R.Format, WrittenRightToLeft(std::u16string_view(P.Text).substr(Pos, static_cast<size_t>(R.Length))));
       const TRichPicture* Picture = FDoc.PictureOf(FDoc.FormatAt(R.Format));
       for (size_t K = 0; K < static_cast<size_t>(R.Length); ++K)
         if (Picture && P.Text[Pos + K] == RichObjectChar) {
@@ -102,7 +113,7 @@ private:
       Pos += static_cast<size_t>(R.Length);
     }
     // The mark's format, also for the last paragraph: it is the height of an empty line.
-    Select(P.MarkFormat);
+    Select(P.MarkFormat, false);
   }
 
   // Paragraphs in text boxes as the shapes holding them, a shape for the paragraphs of one box.
@@ -154,6 +165,8 @@ private:
     };
     for (const TRichTextDocument::TParagraph& P : FDoc.Paragraphs()) {
       for (const TRichTextDocument::TRun& R : P.Runs) Add(R.Format);
+      for (size_t I = 0; I < P.Text.size() && !FComplex; ++I)
+        FComplex = P.Text[I] >= 0x0590 && ComplexScript(P.Text[I]);
       Add(P.MarkFormat);
       const TRichParaFormat& F = P.Format();
       for (const TRichBorder* B : {&F.BorderTop, &F.BorderBottom, &F.BorderLeft, &F.BorderRight})
@@ -220,6 +233,7 @@ private:
     Num("sa", P.SpaceAfter);
     FSpaceBefore = P.SpaceBefore, FSpaceAfter = P.SpaceAfter;
     if (P.PageBreakBefore) FOut += "\\pagebb";
+    if (P.RightToLeft) FOut += "\\rtlpar";
     const std::pair<const char*, const TRichBorder*> Borders[] = {
         {"t", &P.BorderTop}, {"b", &P.BorderBottom}, {"l", &P.BorderLeft}, {"r", &P.BorderRight}};
     for (const auto& [Side, B] : Borders)
@@ -351,9 +365,13 @@ private:
     FOut += "}";
   }
 
-  void Select(int Format) {
-    if (Format == FCurrent) return;
+  // A run's format; the run reads right to left when its text is written so. Word processors draw
+  // letters of complex scripts (and the signs after them) with the complex-script attributes, which
+  // they take after \rtlch: the same as the others, in a text that has such letters.
+  void Select(int Format, bool RightToLeft) {
+    if (Format == FCurrent && RightToLeft == FCurrentRtl) return;
     FCurrent = Format;
+    FCurrentRtl = RightToLeft;
     const TRichCharFormat& F = FDoc.FormatAt(Format);
     FAnsi = AnsiFont(F);
     FOut += "\\plain\\f" + std::to_string(FFontIndex.at(FontKey(F)));
@@ -370,6 +388,13 @@ private:
     if (F.Spacing) FOut += "\\expndtw" + std::to_string(F.Spacing);
     if (!F.AutoColor) FOut += "\\cf" + std::to_string(FColorIndex.at(F.Color & 0xFFFFFF));
     if (!F.AutoBackColor) FOut += "\\highlight" + std::to_string(FColorIndex.at(F.BackColor & 0xFFFFFF));
+    if (FComplex) {
+      FOut += "\\rtlch\\af" + std::to_string(FFontIndex.at(FontKey(F))) + "\\afs" +
+              std::to_string(std::max(1, (F.Size + 5) / 10));
+      if (F.Bold) FOut += "\\ab";
+      if (F.Italic) FOut += "\\ai";
+      if (!RightToLeft) FOut += "\\ltrch";
+    }
     FOut += ' ';
   }
 
@@ -380,6 +405,8 @@ private:
   std::vector<TColorRef> FColors;
   std::map<TColorRef, int> FColorIndex;
   int FCurrent = -1;
+  bool FCurrentRtl = false;
+  bool FComplex = false;  // the text has letters of complex scripts: their attributes are written
   bool FAnsi = true;  // the current font's bytes are Windows-1252
   // The paragraph spacing in force, and the cell being written: its paragraph and line break.
   int FSpaceBefore = 0, FSpaceAfter = 0;

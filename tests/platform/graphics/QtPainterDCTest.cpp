@@ -484,3 +484,66 @@ TEST(QtPainterDCTest, TextOfOddCodePointsIsMeasuredAndDrawn) {
     I.Dc.End();
   }
 }
+
+// Right-to-left reading (ExtTextOut's ETO_RTLREADING, or TA_RTLREADING in the alignment) makes the
+// line's base direction, as the bidirectional algorithm orders it: a final stop at the left end, a
+// Latin word among Hebrew ones where the sentence read from the right has it. The line draws as its
+// pieces, left to right, each alone and as wide as measured, would; read left to right it does not.
+TEST(QtPainterDCTest, RightToLeftReadingOrdersTheLineFromTheRight) {
+  REQUIRE_METRIC_FONTS();
+  REQUIRE_SCRIPT_FONTS();
+  struct Case {
+    const char* Text;
+    uint32_t Options, Align;
+    std::vector<const char*> Pieces;  // left to right; each drawn alone
+  } Cases[] = {
+      {"Total 12.", ETO_RTLREADING, 0, {".", "Total 12"}},
+      {"Total 12.", 0, TA_RTLREADING, {".", "Total 12"}},
+      {"אחת שתיים.", ETO_RTLREADING, 0, {".", "שתיים", " ", "אחת"}},
+      // "I love Linux very much."
+      {"אני אוהב Linux מאוד.", ETO_RTLREADING, 0, {".", "מאוד", " ", "Linux", " ", "אני אוהב"}},
+      {"Soma (12) שקל", 0, 0, {"Soma (12) ", "שקל"}},
+  };
+  TLogFont Font;
+  Font.FaceName = "Arial";
+  Font.Height = -20;
+  auto Image = [&](auto&& Draw) {
+    TImageCanvas T(400, 40);
+    T.Dc.SelectFont(Font);
+    T.Dc.SetBkMode(TRANSPARENT);
+    Draw(T.Dc);
+    T.Dc.End();
+    return T.Img;
+  };
+  // Dark pixels of either image with none in the other a pixel or less across (the pieces' widths
+  // are rounded alone).
+  auto Differ = [](const QImage& A, const QImage& B) {
+    auto Dark = [](const QImage& I, int X, int Y) { return I.valid(X, Y) && qGray(I.pixel(X, Y)) < 128; };
+    int N = 0;
+    for (int Y = 0; Y < A.height(); ++Y)
+      for (int X = 0; X < A.width(); ++X) {
+        N += Dark(A, X, Y) && !Dark(B, X - 1, Y) && !Dark(B, X, Y) && !Dark(B, X + 1, Y);
+        N += Dark(B, X, Y) && !Dark(A, X - 1, Y) && !Dark(A, X, Y) && !Dark(A, X + 1, Y);
+      }
+    return N;
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Text);
+    const std::u16string Text = QString::fromUtf8(C.Text).toStdU16String();
+    const QImage Line = Image([&](TDeviceContext& Dc) {
+      Dc.SetTextAlign(TA_LEFT | TA_TOP | C.Align);
+      Dc.ExtTextOut(10, 5, C.Options, nullptr, Text, nullptr);
+    });
+    const QImage Pieces = Image([&](TDeviceContext& Dc) {
+      int X = 10;
+      for (const char* P : C.Pieces) {
+        const std::u16string Piece = QString::fromUtf8(P).toStdU16String();
+        Dc.ExtTextOut(X, 5, 0, nullptr, Piece, nullptr);
+        X += Dc.TextExtent(Piece).cx;
+      }
+    });
+    const QImage Written = Image([&](TDeviceContext& Dc) { Dc.ExtTextOut(10, 5, 0, nullptr, Text, nullptr); });
+    EXPECT_LT(Differ(Line, Pieces), 5);
+    if (C.Options || C.Align) EXPECT_GT(Differ(Written, Pieces), 50) << "read left to right";
+  }
+}

@@ -12,6 +12,7 @@
 
 #include "EmfFixtures.h"
 #include "platform/classes/ByteReader.h"
+#include "platform/graphics/CallLogDC.h"
 #include "platform/graphics/Metafile.h"
 #include "platform/graphics/QtPainterDC.h"
 #include "platform/graphics/WmfPlayer.h"
@@ -483,4 +484,22 @@ TEST(WmfRecorderTest, AClipBuiltOneRectangleAtATimeWritesAFileOfItsOwnSize) {
     Dc.SelectClipRegion(&One, RGN_OR);
   }
   EXPECT_LT(Dc.Finish().size(), 3000000u) << "all the steps in full take some 9 MB";
+}
+
+// Right-to-left reading goes into the file and comes back from it, with the clip rectangle only when
+// it clips (a rectangle written for the reading option alone would be read as the text).
+TEST(WmfRecorderTest, RightToLeftReadingIsKept) {
+  for (uint32_t Options : {ETO_RTLREADING, ETO_RTLREADING | ETO_CLIPPED}) {
+    SCOPED_TRACE(Options);
+    TWmfRecorderDC Rec(TSize{1000, 1000}, 1440);
+    const TRect Clip{0, 0, 500, 300};
+    Rec.ExtTextOut(100, 200, Options, &Clip, u"abc.", nullptr);
+    const std::vector<uint8_t> B = Rec.Finish();
+    TCallLogDC Dc(1440, TSize{1000, 1000});
+    PlayWinMetaFile(Dc, B.data(), B.size(), TRect{0, 0, 1000, 1000});
+    const std::vector<std::string> Texts = Dc.Calls("ExtTextOut(");
+    ASSERT_EQ(Texts.size(), 1u);
+    EXPECT_NE(Texts[0].find(Options & ETO_CLIPPED ? ",0x84," : ",0x80,\"abc.\")"), std::string::npos) << Texts[0];
+    EXPECT_NE(Texts[0].find(",\"abc.\")"), std::string::npos) << Texts[0];
+  }
 }

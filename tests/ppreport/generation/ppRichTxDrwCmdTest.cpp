@@ -9,6 +9,8 @@
 #include "platform/classes/Streams.h"
 #include "platform/graphics/Bitmap.h"
 #include "ppreport/generation/ppRichTxDrwCmd.h"
+#include "tests/platform/graphics/FontTestUtil.h"
+#include "tests/platform/richtext/BidiDocument.h"
 #include "tests/ppreport/generation/BarCodeDevices.h"
 
 namespace {
@@ -357,4 +359,31 @@ TEST(ppRichTxDrwCmdTest, PagesOfARichTextJoinWithoutGapOrOverlap) {
   EXPECT_EQ(F.EndCharPos, -1);
   EXPECT_EQ(F.NextStart, -1);
   EXPECT_EQ(F.Height, 0);
+}
+
+// A rich text of right-to-left paragraphs drawn on the screen device (at twice the screen's size)
+// and on a printer's page: each word where a word processor puts it, by the ink drawn (the layout
+// starts 45 twips in from the command's left).
+TEST(ppRichTxDrwCmdTest, RightToLeftParagraphsAreDrawnAsAWordProcessorDrawsThem) {
+  REQUIRE_METRIC_FONTS();
+  REQUIRE_SCRIPT_FONTS();
+  const int WidthTwips = bididoc::TextWidth + 45;
+  for (TppRasterKind Kind : {rkScreen, rkPrinter}) {
+    SCOPED_TRACE(Kind == rkScreen ? "screen" : "printer");
+    auto Device = TOwnedRt<bctest::TBitmapDevice>(
+        new bctest::TBitmapDevice(Kind, 1600, 1150, Kind == rkScreen ? 96 : 200, Kind == rkScreen ? 2.0 : 1.0));
+    auto C = MakeRichText(bididoc::Rtf);
+    C->SetLeft(25400);
+    C->SetTop(25400);
+    C->SetWidth(static_cast<int32_t>(std::lround(WidthTwips * 25400.0 / 1440)));
+    C->SetHeight(100000);
+    ASSERT_TRUE(C->DrawOnDevice(Device.get()));
+    const TRect R = C->GetDrawRect();
+    const double Px = static_cast<double>(R.Right - R.Left) / WidthTwips;
+    const TBitmap& Page = Device->Page;
+    const bididoc::TLines Ink = bididoc::InkedWords(
+        Page.Width(), Page.Height(), Px, 1440 - 45 - static_cast<int>(std::lround(R.Left / Px)), bididoc::Office,
+        [&](int X, int Y) { return RtDark(*Device, X, Y); });
+    EXPECT_EQ(bididoc::Compare(Ink, bididoc::Office, 0, false, 45), "") << ::testing::PrintToString(Ink);
+  }
 }

@@ -9,11 +9,14 @@
 #include "platform/rtl/RtlMath.h"
 #include "ppreport/core/ppConvert.h"
 #include "ppreport/core/ppRotatedText.h"
+#include "ppreport/generation/ppRichTxDrwCmd.h"
 #include "ppreport/output/ppDeviceDraw.h"
 #include "ppreport/output/ppPrnDev.h"
 #include "tests/TestTemp.h"
 #include "tests/platform/printing/CupsPdfQueue.h"
 #include "tests/platform/printing/PdfProbe.h"
+#include "tests/platform/graphics/FontTestUtil.h"
+#include "tests/platform/richtext/BidiDocument.h"
 #include "tests/ppreport/core/ppPrintTestSupport.h"
 #include "tests/ppreport/output/ppBarCodePages.h"
 #include "tests/ppreport/output/ppDeviceTestSupport.h"
@@ -462,6 +465,47 @@ TEST_F(ppPrnDevCupsTest, CancelLeavesNoPages) {
   sleep(1);
   EXPECT_FALSE(CupsJobExists(Token));
   EXPECT_TRUE(WaitForCupsPdf(Token, 2).empty());
+}
+
+// A rich text of right-to-left paragraphs (Hebrew and Arabic in runs of several formats, Latin words
+// and numbers among them) printed through the CUPS queue: each word where a word processor puts it
+// on the page, by the ink of the sheet (the text an inch from the paper's left, and the 45 twips a
+// rich text's layout starts in from its command's left).
+TEST_F(ppPrnDevCupsTest, RightToLeftRichTextPrintsAsAWordProcessorDrawsIt) {
+  REQUIRE_METRIC_FONTS();
+  REQUIRE_SCRIPT_FONTS();
+  const std::string Token = UniqueJobTitle("MivoRtl");
+  TppPrinterSetup S;
+  S.SetPrinterName(CupsPdfQueueName);
+  S.SetDocumentName(Token);
+  TPageSource Source(1, &S, [](int, TppPage& Page) {
+    auto* T = new TppDrawRichText(nullptr);
+    T->SetLeft(25400);
+    T->SetTop(25400);
+    T->SetWidth(static_cast<int32_t>(std::lround((bididoc::TextWidth + 45) * 25400.0 / 1440)));
+    T->SetHeight(120000);
+    T->SetTransparent(true);
+    T->SetStartCharPos(0);
+    T->SetEndCharPos(-1);
+    T->RichTextStream().Write(bididoc::Rtf.data(), static_cast<int64_t>(bididoc::Rtf.size()));
+    T->SetPage(&Page);
+  });
+  TppPrinterDevice Device(nullptr);
+  Device.Printer()->SetPrinterName(CupsPdfQueueName);
+  Device.Printer()->SetDocumentName(Token);
+  RequestPagesFrom(Device, Source);
+  const std::string Pdf = WaitForCupsPdf(Token);
+  ASSERT_FALSE(Pdf.empty());
+  TempFiles.Adopt(Pdf);
+  constexpr int Ppi = 150;
+  const std::string Png = TempFiles.Path(Token);
+  RunCommand("pdftoppm -r " + std::to_string(Ppi) + " -f 1 -l 1 -gray -png '" + Pdf + "' '" + Png + "' 2>/dev/null");
+  const QImage Sheet(QString::fromStdString(Png + "-1.png"));
+  std::remove((Png + "-1.png").c_str());
+  ASSERT_FALSE(Sheet.isNull());
+  const bididoc::TLines Ink = bididoc::InkedWords(Sheet.width(), Sheet.height(), Ppi / 1440.0, -45, bididoc::Office,
+                                                  [&](int X, int Y) { return qGray(Sheet.pixel(X, Y)) < 160; });
+  EXPECT_EQ(bididoc::Compare(Ink, bididoc::Office, 0, false, 45), "") << ::testing::PrintToString(Ink);
 }
 
 }  // namespace

@@ -1,0 +1,132 @@
+// Right-to-left text as its writers meant it: paragraphs read from the right with their runs of
+// several formats ordered as one line by the bidirectional algorithm, the stop at a right-to-left
+// paragraph's left end; the paragraph's direction and the complex-script attributes read from RTF
+// and written again; drawn as a word processor draws the same RTF, in PDF and on the screen.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <filesystem>
+
+#include "platform/classes/Streams.h"
+#include "platform/graphics/CallLogDC.h"
+#include "platform/graphics/PdfDocument.h"
+#include "platform/graphics/QtPainterDC.h"
+#include "tests/TestTemp.h"
+#include "tests/platform/graphics/FontTestUtil.h"
+#include "tests/platform/richtext/BidiDocument.h"
+#include "tests/platform/richtext/RichTextTestUtil.h"
+
+namespace RichTextBidi {
+// The document laid out on A4 pages of a PDF, each edit on a page of its own, as a word processor
+// lays it out: an inch in from the page's edges.
+std::string DrawnPdf(TTestTempFiles& Temp, const std::vector<TRichEdit*>& Edits) {
+  const std::string File = Temp.Path("bidi.pdf");
+  {
+    TFileStream Out(File, fmCreate);
+    TPdfDocument Pdf(Out);
+    for (TRichEdit* E : Edits) {
+      TRichFormatRange R;
+      R.Dc = &Pdf.BeginPage(21000, 29700);
+      R.Rc = R.RcPage = TRect{1440, 1440, 1440 + bididoc::TextWidth, 16838 - 1440};
+      E->FormatRange(R, true);
+    }
+    Pdf.End();
+  }
+  return File;
+}
+
+// The document drawn on a screen image of the page at Ppi.
+QImage OnScreen(TRichEdit& E, int Ppi) {
+  const double Px = Ppi / 1440.0;
+  QImage Image(static_cast<int>(11906 * Px), static_cast<int>(5000 * Px), QImage::Format_RGB32);
+  Image.fill(Qt::white);
+  TQtPainterDC Dc(&Image, Ppi, Ppi);
+  TRichFormatRange R;
+  R.Dc = &Dc;
+  R.Rc = R.RcPage = TRect{1440, 0, 1440 + bididoc::TextWidth, 5000};
+  E.FormatRange(R, true);
+  Dc.End();
+  return Image;
+}
+}  // namespace RichTextBidi
+using namespace RichTextBidi;
+
+TEST(RichTextBidiTest, DrawnInPdfAsAWordProcessorDrawsThem) {
+  REQUIRE_METRIC_FONTS();
+  REQUIRE_SCRIPT_FONTS();
+  TTestTempFiles Temp;
+  TRichEdit E = Loaded(bididoc::Rtf);
+  TRichEdit Again = Loaded(E.SaveToBytes());
+  const std::string Pdf = DrawnPdf(Temp, {&E, &Again});
+  for (int Page : {1, 2}) {
+    SCOPED_TRACE(Page == 1 ? "as read" : "written and read again");
+    const bididoc::TLines Drawn = bididoc::DrawnLines(Pdf, Page);
+    EXPECT_EQ(bididoc::Compare(Drawn, bididoc::Office), "") << ::testing::PrintToString(Drawn);
+  }
+}
+
+// On the screen: the same words where the word processor puts them, by the ink drawn (whose edges
+// stand off the words' boxes by the letters' bearings).
+TEST(RichTextBidiTest, DrawnOnTheScreenAsAWordProcessorDrawsThem) {
+  REQUIRE_METRIC_FONTS();
+  REQUIRE_SCRIPT_FONTS();
+  TRichEdit E = Loaded(bididoc::Rtf);
+  const QImage Image = OnScreen(E, 192);
+  const bididoc::TLines Ink = bididoc::InkedWords(Image.width(), Image.height(), 192 / 1440.0, 0, bididoc::Office,
+                                                  [&](int X, int Y) { return qGray(Image.pixel(X, Y)) < 160; });
+  EXPECT_EQ(bididoc::Compare(Ink, bididoc::Office, 0, false, 45), "") << ::testing::PrintToString(Ink);
+}
+
+// A paragraph's direction (\rtlpar, \ltrpar) and the attributes letters of complex scripts are drawn
+// with (\ab, \ai, \afs, \af: as Word and LibreOffice write them after \rtlch, and without), and the
+// spaces, digits and signs after such a letter; an attribute not given is the character's own (as a
+// rich edit writes bold Hebrew: \b alone). Written and read again, each character keeps its format.
+TEST(RichTextBidiTest, DirectionAndComplexScriptAttributesAreReadAndWrittenAgain) {
+  struct TProbe {
+    int At;  // a character of the text
+    bool Bold, Italic;
+    int Size;
+    const char* Face;
+  };
+  struct TCase {
+    const char* Name;
+    const char* Body;  // "A" and "B" stand for Hebrew letters
+    bool Rtl;
+    std::vector<TProbe> Probes;
+  } Cases[] = {
+      {"LibreOffice's run", "\\rtlpar\\f0\\fs20 {\\ltrch \\rtlch\\ab A}b", true,
+       {{0, true, false, 200, "Arial"}, {1, false, false, 200, "Arial"}}},
+      {"Word's run", "{\\rtlch\\fcs1 \\ab\\ai\\af1\\afs28 \\ltrch\\fcs0 \\f0\\fs20 AB cd}", false,
+       {{0, true, true, 280, "Times New Roman"},
+        {2, true, true, 280, "Times New Roman"},
+        {3, false, false, 200, "Arial"}}},
+      {"a rich edit's bold Hebrew", "\\rtlpar\\rtlch\\f0\\b\\fs22 A b", true,
+       {{0, true, false, 220, "Arial"}, {2, true, false, 220, "Arial"}}},
+      {"Latin bold alone", "\\f0\\fs20\\b\\ab0 Aa", false,
+       {{0, false, false, 200, "Arial"}, {1, true, false, 200, "Arial"}}},
+      {"signs first in a right-to-left paragraph", "\\rtlpar\\f0\\fs20\\afs40 12 A", true,
+       {{0, false, false, 400, "Arial"}, {3, false, false, 400, "Arial"}}},
+      {"signs after a letter", "\\rtlpar\\ltrpar\\f0\\fs20\\afs40 12 A 3 b 4", false,
+       {{0, false, false, 200, "Arial"}, {3, false, false, 400, "Arial"}, {5, false, false, 400, "Arial"},
+        {7, false, false, 200, "Arial"}, {9, false, false, 200, "Arial"}}},
+      {"\\plain forgets them", "\\f0\\fs20\\ab\\afs40\\plain\\f0\\fs20 A", false, {{0, false, false, 200, "Arial"}}},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::string Body = C.Body;
+    for (size_t At; (At = Body.find_first_of("AB")) != std::string::npos;)
+      Body.replace(At, 1, Body[At] == 'A' ? "\\u1488?" : "\\u1489?");
+    TRichEdit E =
+        Loaded("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\froman Times New Roman;}}" + Body + "}");
+    for (int Round = 0; Round < 2; ++Round) {
+      SCOPED_TRACE(Round ? "written and read again" : "read");
+      EXPECT_EQ(E.Document().ParaFormat(0).RightToLeft, C.Rtl);
+      for (const TProbe& P : C.Probes) {
+        const TRichCharFormat F = E.Document().CharFormat(P.At, 1);
+        EXPECT_EQ(std::tie(F.Bold, F.Italic, F.Size, F.FaceName), std::tie(P.Bold, P.Italic, P.Size, P.Face))
+            << "character " << P.At << " of " << U8(E.Text());
+      }
+      E.LoadFromBytes(E.SaveToBytes());
+    }
+  }
+}
