@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QMutex>
 #include <QTextLayout>
 #include <QTextOption>
@@ -75,10 +76,6 @@ bool NeedsShaping(char32_t C) {
   if (C >= 0x0300 && IsMark(C)) return true;
   return (C >= 0x0900 && C < 0x10A0) || (C >= 0x1780 && C < 0x18B0) || C == 0x200C || C == 0x200D;
 }
-
-// A face read from a font file: Qt stands in for a missing one with an engine of boxes, which claims
-// every character and has no name and no tables.
-bool RealFace(const QRawFont& Raw) { return Raw.isValid() && !Raw.fontTable("head").isEmpty(); }
 
 QFont FaceFont(const std::string& Family, const TLogFont& Font, double Px) {
   QFont F(QString::fromStdString(Family));
@@ -196,6 +193,8 @@ uint16_t FallbackFace(const std::string& Own, uint16_t OwnNumber, char32_t C) {
 }
 }  // namespace
 
+bool RealFace(const QRawFont& Raw) { return Raw.isValid() && !Raw.fontTable("head").isEmpty(); }
+
 bool DrawnByOwnFace(const QRawFont& Own, char16_t C) {
   if ((C & 0xF800) == 0xD800) return false;
   return Invisible(C) || QChar::category(C) == QChar::Other_NotAssigned || !Own.isValid() || Own.supportsCharacter(C);
@@ -288,7 +287,12 @@ TShapedRun ShapeRun(const TFaceRun& Run, const TLogFont& Font, const std::u16str
   // shaped smaller (to a pixel an em at the least, past 4 million units), never wrapped round.
   Out.Em = std::max(1.0, std::min(ShapeEm, std::floor(kShapeReach / static_cast<double>(Units))));
   const QString S = QString::fromUtf16(Key.Text.data(), static_cast<qsizetype>(Units));
-  QTextLayout Lay(S, FaceFont(Run.Family, Font, Out.Em));
+  const QFont Face = FaceFont(Run.Family, Font, Out.Em);
+  // Without font merging Qt gives every script of a font the engine it loads first: the face's own
+  // (the common script's) goes first, else a script no face has would give every later text in this
+  // face and size, and the raw font made from it, Qt's engine of boxes.
+  (void)QFontMetricsF(Face).ascent();
+  QTextLayout Lay(S, Face);
   QTextOption O;
   O.setUseDesignMetrics(true);
   O.setWrapMode(QTextOption::NoWrap);
@@ -308,6 +312,9 @@ TShapedRun ShapeRun(const TFaceRun& Run, const TLogFont& Font, const std::u16str
     QList<QPointF> Pos = G.positions();
     for (QPointF& P : Pos) P -= QPointF(Left, Base);
     G.setPositions(Pos);
+    // Characters of a script no face has come back in the engine of boxes, whose name Qt cannot
+    // give (asking crashes): the run keeps no face, and is drawn as its face's missing glyphs.
+    if (!RealFace(G.rawFont())) G.setRawFont(QRawFont());
   }
   if (Units <= kShapeCachedRun) {
     if (Cache.Units + Units > kShapeCacheUnits) {

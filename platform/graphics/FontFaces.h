@@ -26,6 +26,10 @@ struct TFaceRun {
 // and its marks sit on their letters.
 std::vector<TFaceRun> FaceRuns(const TLogFont& Font, const std::u16string& Text);
 
+// A face read from a font file: Qt stands in for a missing one (or one of a script no face has)
+// with an engine of boxes, which claims every character and has no name and no tables.
+bool RealFace(const QRawFont& Raw);
+
 // How FaceRuns places a character of the first plane whatever stands around it, for the measuring
 // tables of a font (FontEngine.cpp): whether the font's own face Own draws it (it has it, or no face
 // draws it: a control, a code point that is no character), and whether it is drawn glyph by glyph,

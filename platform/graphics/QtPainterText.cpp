@@ -200,10 +200,14 @@ void TQtPainterDC::ExtTextOut(int X, int Y, uint32_t Options, const TRect* R, co
           // from one drawing to the next (a face resized anew would be rasterised anew); the shaped
           // face resized when the shaper drew from another.
           const QRawFont RunFace = QtSupport::RawFace(Run.Family, S.Font, EmPx);
+          const bool RunFaceReal = QtSupport::RealFace(RunFace);
           for (QGlyphRun G : Shaped.Glyphs) {
             QRawFont GlyphFace = RunFace;
-            if (G.rawFont().familyName() != RunFace.familyName() || G.rawFont().style() != RunFace.style() ||
-                G.rawFont().weight() != RunFace.weight()) {
+            if (!G.rawFont().isValid()) {  // characters no face has
+              if (!RunFaceReal) continue;
+              G.setGlyphIndexes(QList<quint32>(G.glyphIndexes().size(), 0));
+            } else if (!RunFaceReal || G.rawFont().familyName() != RunFace.familyName() ||
+                       G.rawFont().style() != RunFace.style() || G.rawFont().weight() != RunFace.weight()) {
               GlyphFace = G.rawFont();
               GlyphFace.setPixelSize(EmPx);
             }

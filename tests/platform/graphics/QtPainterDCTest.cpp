@@ -547,3 +547,30 @@ TEST(QtPainterDCTest, RightToLeftReadingOrdersTheLineFromTheRight) {
     if (C.Options || C.Align) EXPECT_GT(Differ(Written, Pieces), 50) << "read left to right";
   }
 }
+
+// Characters of a script that is shaped, which no installed face has (a Bengali digit where no
+// Bengali face is installed; a code point unassigned in that block), are measured and drawn as the
+// font's face draws a missing character; a combining mark shaped after them in the same face is
+// still drawn from that face (no wider than without it). A suite of its own: Qt keeps the first
+// face it loads for a font, and a test before could have loaded it.
+TEST(QtPainterDCShapingTest, ShapedCharactersNoFaceHasAreDrawnAsMissingCharacters) {
+  REQUIRE_METRIC_FONTS();
+  const std::u16string Texts[] = {std::u16string(u"\0\u09ec\0\u4520\u464d\0\u0001\u0158", 8), u"\u0984\u0984"};
+  for (const char* Face : {"Arial", "Nenhuma Face"})
+    for (const std::u16string& T : Texts) {
+      TLogFont Font;
+      Font.Height = -20;
+      Font.FaceName = Face;
+      const std::vector<double> A = FontEngine::Advances(Font, T);
+      ASSERT_EQ(A.size(), T.size());
+      for (double V : A) EXPECT_TRUE(std::isfinite(V) && V >= 0) << V;
+      TImageCanvas I(200, 40);
+      I.Dc.SelectFont(Font);
+      I.Dc.ExtTextOut(5, 5, 0, nullptr, T, nullptr);
+      I.Dc.End();
+      const TRect Ink = I.Inked();
+      EXPECT_LT(Ink.Left, Ink.Right) << Face << ": nothing drawn";
+      const std::vector<double> Marked = FontEngine::Advances(Font, u"e\u0301"), Plain = FontEngine::Advances(Font, u"e");
+      EXPECT_NEAR(Marked[0] + Marked[1], Plain[0], 0.5) << Face;
+    }
+}
