@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <optional>
 #include <span>
 
 #include "platform/graphics/FontEngine.h"
@@ -175,9 +176,15 @@ double TabEnd(const TRichParaFormat& F, int DefaultTab, double X, const TTabSegm
 
 bool IsLowSurrogate(char16_t C) { return C >= 0xDC00 && C <= 0xDFFF; }
 
-// Breaks [From, End) of a paragraph into lines of at most Width twips.
-std::vector<TRichLine> BreakLines(const TRichTextDocument& Doc, const TParagraph& P, int From, int End,
-                                  int Width) {
+// The room a line is broken in beside a shape: from Left to Right (twips from the rectangle's left),
+// one line only, and none when not even a word fits.
+struct TRoom {
+  double Left, Right;
+};
+
+// Breaks [From, End) of a paragraph into lines of at most Width twips (or one line in Room).
+std::vector<TRichLine> BreakLines(const TRichTextDocument& Doc, const TParagraph& P, int From, int End, int Width,
+                                  const TRoom* Room = nullptr) {
   const std::vector<int> Formats = CharFormats(P, From, End);
   const std::vector<double> Adv = Advances(Doc, P, From, End, Formats);
   const QString Text(reinterpret_cast<const QChar*>(P.Text.data() + From), End - From);
@@ -213,10 +220,15 @@ std::vector<TRichLine> BreakLines(const TRichTextDocument& Doc, const TParagraph
           L.ObjectAscent = std::max(L.ObjectAscent, static_cast<double>(Picture->Height));
     Lines.push_back(L);
   };
+  // Where a line starts: at its indent, or the room's left when that is further.
+  auto Indent = [&](int Start) {
+    const double I = LineIndent(F, From + Start == 0);
+    return Room ? std::max(I, Room->Left) : I;
+  };
   int Start = 0;
   while (Start < N || Lines.empty()) {
-    const double Right = RightEdge(F, Width);
-    double X = LineIndent(F, From + Start == 0), Inked = X;
+    const double Right = Room ? Room->Right : RightEdge(F, Width);
+    double X = Indent(Start), Inked = X;
     int LastBreak = -1, Stop = N;
     bool Forced = false;
     for (int I = Start; I < N; ++I) {
@@ -230,7 +242,8 @@ std::vector<TRichLine> BreakLines(const TRichTextDocument& Doc, const TParagraph
       }
       double Next = C == u'\t' ? TabEnd(F, Doc.DefaultTabWidth(), X, SegmentAfter(P.Text, From, I, N, Adv))
                                 : X + Adv[static_cast<size_t>(I)];
-      if (C != u' ' && Next > Right + 0.01 && I > Start) {
+      if (C != u' ' && Next > Right + 0.01 && (I > Start || Room)) {
+        if (Room && LastBreak <= Start) return {};  // not a word fits beside the shape
         Stop = LastBreak > Start ? LastBreak : I;
         if (Stop < N && IsLowSurrogate(P.Text[static_cast<size_t>(From + Stop)]) && Stop - 1 > Start) --Stop;
         break;
@@ -240,7 +253,7 @@ std::vector<TRichLine> BreakLines(const TRichTextDocument& Doc, const TParagraph
     }
     if (Stop < N || Forced) {
       // The width of what stays on the line, trailing spaces left out.
-      double W = LineIndent(F, From + Start == 0);
+      double W = Indent(Start);
       double InkedW = W;
       for (int I = Start; I < Stop; ++I) {
         char16_t C = P.Text[static_cast<size_t>(From + I)];
@@ -250,7 +263,11 @@ std::vector<TRichLine> BreakLines(const TRichTextDocument& Doc, const TParagraph
       }
       Inked = InkedW;
     }
-    Close(Start, Stop, Inked - LineIndent(F, From + Start == 0));
+    Close(Start, Stop, Inked - Indent(Start));
+    if (Room) {
+      Lines.back().Left = Indent(Start), Lines.back().Right = Right;
+      break;
+    }
     if (Stop >= N && !Forced) break;
     Start = Stop;
     if (Start >= N) {  // a line break as the last character: an empty line follows
@@ -263,7 +280,8 @@ std::vector<TRichLine> BreakLines(const TRichTextDocument& Doc, const TParagraph
   for (TRichLine& L : Lines)
     if (L.Length == 0 || (L.Length == 1 && P.Text[static_cast<size_t>(L.Start)] == u'\v'))
       L.Ascent = std::max(L.Ascent, Mark.Ascent), L.Descent = std::max(L.Descent, Mark.Descent);
-  if (End == static_cast<int>(P.Text.size())) Lines.back().LastOfParagraph = true;
+  if (End == static_cast<int>(P.Text.size()) && Lines.back().Start + Lines.back().Length == End)
+    Lines.back().LastOfParagraph = true;
   return Lines;
 }
 
@@ -330,8 +348,8 @@ public:
     const int From = L.Start, End = L.Start + L.Length;
     const std::vector<int> Formats = CharFormats(P, From, End, L.Run, L.RunStart);
     const std::vector<double> Adv = Advances(FDoc, P, From, End, Formats);
-    const double Indent = LineIndent(F, L.FirstOfParagraph);
-    const double Room = RightEdge(F, Width) - Indent;
+    const double Indent = L.Left >= 0 ? L.Left : LineIndent(F, L.FirstOfParagraph);
+    const double Room = (L.Right >= 0 ? L.Right : RightEdge(F, Width)) - Indent;
     double Offset = 0, Extra = 0;
     int Spaces = 0;
     bool Broken = L.Length > 0 && P.Text[static_cast<size_t>(End - 1)] == u'\v';
@@ -477,6 +495,47 @@ bool SameBox(const TRichParaFormat& A, const TRichParaFormat& B) {
 
 // A border in twips: one line, or two of its width with as much between them.
 void DrawBorder(TLineDrawer& Drawer, const TRichBorder& B, double X0, double Y0, double X1, double Y1, bool Across);
+
+// Where a shape the text goes beside keeps it away (twips: across from the rectangle's left, down as
+// the layout's Y), and on which sides of it the text goes (TRichWrap::Side).
+struct TShapeArea {
+  double Left, Top, Right, Bottom;
+  int Side;
+};
+TShapeArea AreaOf(const TRichWrap& W, double X, double Y, double Width, double Height) {
+  return {X - W.Left, Y - W.Top, X + Width + W.Right, Y + Height + W.Bottom, W.Side};
+}
+
+// The pieces of [Lo, Hi) the shapes across the band [Top, Bottom) leave to the text, left to right.
+std::vector<TRoom> FreeRoom(const std::vector<TShapeArea>& Shapes, double Top, double Bottom, double Lo, double Hi) {
+  std::vector<std::pair<double, double>> Taken;
+  for (const TShapeArea& S : Shapes) {
+    if (S.Top >= Bottom || S.Bottom <= Top) continue;
+    const int Side = S.Side != 3 ? S.Side : S.Left - Lo >= Hi - S.Right ? 1 : 2;
+    Taken.push_back({Side == 2 ? Lo : S.Left, Side == 1 ? Hi : S.Right});  // 1: its left side only
+  }
+  std::sort(Taken.begin(), Taken.end());
+  std::vector<TRoom> Free;
+  double X = Lo;
+  for (const auto& [L, R] : Taken) {
+    if (std::min(L, Hi) > X) Free.push_back({X, std::min(L, Hi)});
+    X = std::max(X, R);
+  }
+  if (X < Hi) Free.push_back({X, Hi});
+  return Free;
+}
+
+// One line from From in Room, or none when not a word fits there. Only a window of the text after
+// From is measured, widened while the line fills it, so that a row costs its own line.
+std::optional<TRichLine> LineIn(const TRichTextDocument& Doc, const TParagraph& P, int From, int End, int Width,
+                                const TRoom& Room) {
+  for (int Window = 1024;; Window *= 2) {
+    const int Stop = End - From > Window ? From + Window : End;
+    const std::vector<TRichLine> Lines = BreakLines(Doc, P, From, Stop, Width, &Room);
+    if (Lines.empty()) return std::nullopt;
+    if (Stop == End || Lines[0].Start + Lines[0].Length < Stop) return Lines[0];
+  }
+}
 }  // namespace
 
 int TRichTextDocument::LayOut(int First, int Last, const TRect& Rc, TLineDrawer* Drawer, int* UsedBottom) {
@@ -490,6 +549,35 @@ int TRichTextDocument::LayOut(int First, int Last, const TRect& Rc, TLineDrawer*
   // last and the top of its box's next paragraph.
   double AnchorTop = Rc.Top, BoxY = 0;
   size_t BoxPara = FParas.size();
+  // Shapes anchored on this page the text goes beside, until the text is below them.
+  std::vector<TShapeArea> Shapes;
+  if (FLayouts->BesidePictures < 0)
+    FLayouts->BesidePictures = std::any_of(FPictures.begin(), FPictures.end(), [](const auto& Picture) {
+      return Picture && Picture->Floating && Picture->Wrap.Beside();
+    });
+  // Those of paragraph PI from its run Run (at RunStart): its placed pictures in [Offset, End), placed
+  // as the drawer places them, and the text boxes after it, placed as LayOutInBox places them.
+  auto AddShapes = [&](size_t PI, int Offset, int End, int Run, int RunStart) {
+    const TParagraph& P = FParas[PI];
+    for (size_t K = static_cast<size_t>(Run), Pos = static_cast<size_t>(RunStart);
+         FLayouts->BesidePictures && K < P.Runs.size() && Pos < static_cast<size_t>(End); Pos += P.Runs[K++].Length) {
+      const TRichPicture* Picture = PictureOf(FormatAt(P.Runs[K].Format));
+      if (!Picture || !Picture->Floating || !Picture->Wrap.Beside() ||
+          Pos + static_cast<size_t>(P.Runs[K].Length) <= static_cast<size_t>(Offset))
+        continue;
+      const double X =
+          std::max<double>(Rc.Left, std::min<double>(Rc.Left + Picture->FloatX, Rc.Right - Picture->Width));
+      const double Y0 = std::max<double>(Rc.Top, (Picture->FromParagraph ? AnchorTop : Rc.Top) + Picture->FloatY);
+      Shapes.push_back(AreaOf(Picture->Wrap, X - Rc.Left, Y0, Picture->Width, Picture->Height));
+    }
+    for (size_t K = PI + 1; K < FParas.size() && FParas[K].Format().Box; ++K) {
+      const TRichTextBox& B = *FParas[K].Format().Box;
+      if (!B.Wrap.Beside() || (K > PI + 1 && FParas[K - 1].Format().Box == FParas[K].Format().Box)) continue;
+      const double X = std::max<double>(Rc.Left, std::min<double>(Rc.Left + B.X, Rc.Right - B.Width));
+      const double Y0 = std::max<double>(Rc.Top, (B.FromParagraph ? AnchorTop : Rc.Top) + B.Y);
+      Shapes.push_back(AreaOf(B.Wrap, X - Rc.Left, Y0, B.Width, B.Height));
+    }
+  };
   for (size_t PI = static_cast<size_t>(Para); PI < FParas.size(); ++PI, Offset = 0) {
     const TParagraph& P = FParas[PI];
     const TRichParaFormat& F = P.Format();
@@ -526,25 +614,32 @@ int TRichTextDocument::LayOut(int First, int Last, const TRect& Rc, TLineDrawer*
     const bool JoinsNext = Boxed && PI + 1 < FParas.size() && SameBox(F, FParas[PI + 1].Format());
     const double TopExtra = F.BorderTop.Width && !JoinsPrevious ? Thickness(F.BorderTop) + F.BorderSpace : 0;
     const double BottomExtra = F.BorderBottom.Width && !JoinsNext ? Thickness(F.BorderBottom) + F.BorderSpace : 0;
-    for (const TRichLine& Line : Lines) {
-      auto [H, Base] = LineBox(Line, F);
+    // A row of lines at Y (more than one beside a shape, in the pieces of room it leaves); false when
+    // it does not fit in the rectangle.
+    auto PlaceRow = [&](std::span<const TRichLine> Row) {
+      double H = 0, Base = 0;
+      for (const TRichLine& Line : Row) {
+        const auto [LineH, LineBase] = LineBox(Line, F);
+        H = std::max(H, LineH), Base = std::max(Base, LineBase);
+      }
+      const bool FirstRow = Row.front().FirstOfParagraph, LastRow = Row.back().LastOfParagraph;
       const double Above = Y;
-      const double BoxTop = Y + (Line.FirstOfParagraph ? F.SpaceBefore : 0);
-      const double Top = BoxTop + (Line.FirstOfParagraph ? TopExtra : 0);
-      const double BoxBottom = Top + H + (Line.LastOfParagraph ? BottomExtra : 0);
-      if (BoxBottom > Rc.Bottom + 0.01) return Start + Line.Start;
+      const double BoxTop = Y + (FirstRow ? F.SpaceBefore : 0);
+      const double Top = BoxTop + (FirstRow ? TopExtra : 0);
+      const double BoxBottom = Top + H + (LastRow ? BottomExtra : 0);
+      if (BoxBottom > Rc.Bottom + 0.01) return false;
       if (Drawer) {
-        Drawer->Draw(P, Line, Rc.Left, Width, Top, Top + H, Top + Base);
+        for (const TRichLine& Line : Row) Drawer->Draw(P, Line, Rc.Left, Width, Top, Top + H, Top + Base);
         if (Boxed) {
           const double L = Rc.Left + std::max(0, std::min(F.LeftIndent, F.LeftIndent + F.FirstIndent));
           const double R = Rc.Left + Width - F.RightIndent;
-          if (Line.FirstOfParagraph && !JoinsPrevious)
+          if (FirstRow && !JoinsPrevious)
             DrawBorder(*Drawer, F.BorderTop, L, BoxTop, R, BoxTop + Thickness(F.BorderTop), true);
-          if (Line.LastOfParagraph && !JoinsNext)
+          if (LastRow && !JoinsNext)
             DrawBorder(*Drawer, F.BorderBottom, L, BoxBottom - Thickness(F.BorderBottom), R, BoxBottom, true);
           // The sides run down the line, and through the space between paragraphs of one box.
-          const double SideTop = Line.FirstOfParagraph && !JoinsPrevious ? BoxTop : Above;
-          const double SideBottom = Line.LastOfParagraph && JoinsNext ? BoxBottom + F.SpaceAfter : BoxBottom;
+          const double SideTop = FirstRow && !JoinsPrevious ? BoxTop : Above;
+          const double SideBottom = LastRow && JoinsNext ? BoxBottom + F.SpaceAfter : BoxBottom;
           DrawBorder(*Drawer, F.BorderLeft, L, SideTop, L + Thickness(F.BorderLeft), SideBottom, false);
           DrawBorder(*Drawer, F.BorderRight, R - Thickness(F.BorderRight), SideTop, R, SideBottom, false);
         }
@@ -552,7 +647,46 @@ int TRichTextDocument::LayOut(int First, int Last, const TRect& Rc, TLineDrawer*
       Y = BoxBottom;
       Placed = true;
       if (UsedBottom) *UsedBottom = static_cast<int>(std::ceil(Y - 0.01));
-      if (Line.LastOfParagraph) Y += F.SpaceAfter;
+      if (LastRow) Y += F.SpaceAfter;
+      return true;
+    };
+    AddShapes(PI, Offset, End, Lines.front().Run, Lines.front().RunStart);
+    // Beside the shapes the lines are broken a row at a time, in the room each row leaves; below them,
+    // as everywhere else.
+    int At = Offset;
+    double Guess = LineBox(Lines.front(), F).first;  // a row's height before it is broken
+    std::vector<TRichLine> Row;
+    while (At < End) {
+      std::erase_if(Shapes, [&](const TShapeArea& S) { return S.Bottom <= Y; });
+      if (Shapes.empty()) break;
+      const double Top = Y + (At == 0 ? F.SpaceBefore + TopExtra : 0);
+      Row.clear();
+      for (const TRoom& Room : FreeRoom(Shapes, Top, Top + Guess, LineIndent(F, At == 0), RightEdge(F, Width))) {
+        if (At >= End) break;
+        if (std::optional<TRichLine> Line = LineIn(*this, P, At, End, Width, Room)) {
+          Row.push_back(*Line);
+          At = Line->Start + Line->Length;
+        }
+      }
+      if (Row.empty()) {
+        // Not a word fits beside them: the text goes on below the first of them to end.
+        double Below = HUGE_VAL;
+        for (const TShapeArea& S : Shapes)
+          if (S.Top < Top + Guess && S.Bottom > Top) Below = std::min(Below, S.Bottom);
+        if (Below == HUGE_VAL) break;
+        Y += Below - Top;
+        continue;
+      }
+      Guess = LineBox(Row.front(), F).first;
+      if (!PlaceRow(Row)) return Start + Row.front().Start;
+    }
+    if (At == Offset) {
+      for (const TRichLine& Line : Lines)
+        if (!PlaceRow({&Line, 1})) return Start + Line.Start;
+    } else if (At < End) {
+      const auto [Rest, RestFirst] = ParagraphLines(*FLayouts, *this, P, static_cast<int>(PI), At, End, Width);
+      for (size_t K = RestFirst; K < Rest->size(); ++K)
+        if (!PlaceRow({&(*Rest)[K], 1})) return Start + (*Rest)[K].Start;
     }
   }
   return Last < Length ? Last + 1 : Length;

@@ -17,6 +17,9 @@ struct TRichLine {
   double Width = 0;                // twips, trailing spaces left out
   bool FirstOfParagraph = false, LastOfParagraph = false;
   int Run = 0, RunStart = 0;  // the paragraph's format run holding Start, and the run's offset
+  // Beside a shape the text goes around, the room the line was broken in (twips from the rectangle's
+  // left; -1: the paragraph's own).
+  double Left = -1, Right = -1;
 };
 
 struct TRichLayoutCache {
@@ -28,8 +31,10 @@ struct TRichLayoutCache {
   static constexpr size_t MaxEntries = 4096;
   uint64_t Revision = ~0ull;
   std::map<TKey, std::vector<TRichLine>> Lines;
+  int BesidePictures = -1;  // whether a picture is placed with the text beside it (-1: not looked yet)
   void Reset(uint64_t ForRevision) {
     Lines.clear();
+    BesidePictures = -1;
     Revision = ForRevision;
   }
 };
