@@ -848,6 +848,57 @@ TEST(RichTextLayoutTest, PicturesInShapesObjectsAndBitmapsAreDrawn) {
   EXPECT_EQ(Img.pixel(72, 72), qRgb(0, 255, 0));
 }
 
+// Lines beside a picture the text wraps around (\shpwr2) go in the room it leaves, 180 twips kept
+// clear on each side: on both sides, its left only, its right only or the larger side (\shpwrk);
+// with room for no word, below it; over it when the text does not wrap (\shpwr3). Paged through
+// rectangles of a few rows, every character is laid out once.
+TEST(RichTextLayoutTest, LinesGoBesideAPictureTheTextWrapsAround) {
+  REQUIRE_METRIC_FONTS();
+  struct TWord {
+    const char* Word;
+    int X, Row;  // twips across; rows below the first
+  };
+  struct TCase {
+    const char* Name;
+    std::string Shape;  // \shpwr and \shpwrk, the picture's left and right (720 high)
+    std::vector<TWord> Lines;
+  } Cases[] = {
+      // Four-letter words, 600 twips with their space: three fit in 2220 twips.
+      {"both sides", "\\shpwr2\\shpleft2400\\shpright3600", {{"aaaa", 0, 0}, {"dddd", 3780, 0}, {"gggg", 0, 1}}},
+      {"its left", "\\shpwr2\\shpwrk1\\shpleft2400\\shpright3600", {{"aaaa", 0, 0}, {"dddd", 0, 1}}},
+      {"its right", "\\shpwr2\\shpwrk2\\shpleft2400\\shpright3600", {{"aaaa", 3780, 0}, {"dddd", 3780, 1}}},
+      {"the larger side", "\\shpwr2\\shpwrk3\\shpleft3600\\shpright4800", {{"aaaa", 0, 0}, {"ffff", 0, 1}}},
+      {"no room", "\\shpwr2\\shpleft300\\shpright5700", {{"aaaa", 0, 3}, {"kkkk", 0, 4}}},
+      {"over it", "\\shpwr3\\shpleft2400\\shpright3600", {{"aaaa", 0, 0}, {"kkkk", 0, 1}}},
+  };
+  const std::string Words = "aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk llll mmmm nnnn oooo pppp";
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TRichEdit E = Loaded(std::string(Mono) + "{\\shp{\\*\\shpinst" + C.Shape +
+                         "\\shptop0\\shpbottom720\\shpbypara\\shpbxcolumn{\\sp{\\sn pib}{\\sv {\\pict\\pngblip"
+                         "\\picwgoal1200\\pichgoal720 " + PngHex(8, 4) + "}}}}}" + Words + "\\par next}");
+    TCallLogDC Dc(1440);
+    const int Line = LineHeight(E, Dc);
+    const auto At = DrawnAt(E, 6000);
+    ASSERT_TRUE(At.contains("aaaa"));
+    const int Base = At.at("aaaa").second - C.Lines[0].Row * Line;
+    for (const TWord& W : C.Lines) {
+      SCOPED_TRACE(W.Word);
+      ASSERT_TRUE(At.contains(W.Word)) << "a line starts with it";
+      EXPECT_EQ(At.at(W.Word).first, W.X);
+      EXPECT_NEAR(At.at(W.Word).second, Base + W.Row * Line, 1);
+    }
+    if (C.Lines[0].Row > 0) EXPECT_GT(At.at("aaaa").second, 720) << "below the picture";
+    int First = 0, Pages = 0;
+    for (const int Length = E.Length(); First < Length && Pages < 100; ++Pages) {
+      const int Next = Format(E, Dc, First, -1, TRect{0, 0, 6000, 900}, true);
+      ASSERT_GT(Next, First);
+      First = Next;
+    }
+    EXPECT_EQ(First, E.Length());
+  }
+}
+
 // Words in scripts Arial's stand-in lacks, in rich text on the screen: drawn from a face that has
 // their characters, not as the boxes that as many characters of no face give.
 TEST(RichTextLayoutTest, CharactersTheFontLacksAreDrawnFromAFaceThatHasThem) {
