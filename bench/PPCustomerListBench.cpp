@@ -23,7 +23,11 @@
 // whose footer reads "Página N de M" (two passes: the pages are counted before the second pass),
 // five rounds in turn over one table (1,000,000 records unless given): each round's times, the
 // medians and their ratio. Page 1 of the two-pass report must come within 1.5 times the other's.
-//   bench_ppcustomers [-n] [-p] [-f] [-o id|desc|name|name-unindexed|valor] [records...]   (default 10000 100000; 1000000 as an argument)
+// With -d the records are the customers' orders (as many as the customers, none to four a customer,
+// an index on the customer): the detail band prints each order beside its customer's id and name
+// from a detail pipeline linked to the customers, which checks the order of its select before the
+// first page.
+//   bench_ppcustomers [-n] [-p] [-f] [-d] [-o id|desc|name|name-unindexed|valor] [records...]   (default 10000 100000; 1000000 as an argument)
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -78,6 +82,9 @@ constexpr TOrder Orders[] = {
     {"valor", "Valor", ""},
 };
 
+// Set by -d: the detail band prints the customers' orders.
+bool WithOrders = false;
+
 void MakeTable(const std::string& Path, int Records, const TOrder& Order) {
   std::filesystem::remove(Path);
   TQuery Q(nullptr);
@@ -91,6 +98,16 @@ void MakeTable(const std::string& Path, int Records, const TOrder& Order) {
   Q.ExecSQL();
   if (*Order.Index) {
     Q.SetSQL({Order.Index});
+    Q.ExecSQL();
+  }
+  if (!WithOrders) return;
+  // Order k belongs to a customer scattered over the ids: some have none, some several.
+  for (const std::string& Sql :
+       {std::string("CREATE TABLE Orders (Id INTEGER PRIMARY KEY, CustId INTEGER, Amount REAL)"),
+        "WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < " + std::to_string(Records) +
+            ") INSERT INTO Orders SELECT I, (I * 7919) % " + std::to_string(Records) + " + 1, (I * 31 % 10007) / 3.0 FROM N",
+        std::string("CREATE INDEX OrdersByCustomer ON Orders (CustId, Id)")}) {
+    Q.SetSQL({Sql});
     Q.ExecSQL();
   }
 }
@@ -195,13 +212,26 @@ TppReport* MakeReport(TComponent& Form, const std::string& Path, bool Outline, c
     int32_t Left, Width;
     const char* Format;
   };
+  TppDataSetPipeline* Lines = nullptr;
+  if (WithOrders) {
+    auto* OrderData = new TQuery(&Form);
+    OrderData->SetDatabaseName(Path);
+    OrderData->SetSQL({"SELECT Id AS OrderId, CustId, Amount FROM Orders ORDER BY CustId, Id"});
+    Lines = new TppDataSetPipeline(&Form);
+    Lines->SetDataSet(OrderData);
+    Lines->SetUserName("Orders");
+    Lines->AddLink(Pipe, "Id", "CustId");
+    Detail->SetDataPipeline(Lines);
+  }
   for (const TColumn& C : {TColumn{"Id", 0, 15000, ""}, TColumn{"Name", 20000, 90000, ""},
                            TColumn{"Since", 115000, 30000, "dd/mm/yyyy"}, TColumn{"Balance", 150000, 40000, "0.00"}}) {
     auto* T = new TppDBText(&Form);
     Text9(T, Detail, C.Left, C.Width);
-    T->SetDataPipeline(Pipe);
-    T->SetDataField(C.Field);
-    T->SetDisplayFormat(C.Format);
+    // With orders: the order's id and amount in place of the date and balance.
+    const bool OfOrder = Lines && C.Left >= 115000;
+    T->SetDataPipeline(OfOrder ? Lines : Pipe);
+    T->SetDataField(OfOrder ? (C.Left == 115000 ? "OrderId" : "Amount") : C.Field);
+    T->SetDisplayFormat(OfOrder && C.Left == 115000 ? "" : C.Format);
   }
 
   auto* Footer = new TppFooterBand(&Form);
@@ -267,7 +297,7 @@ int Run(const std::string& Path, int Records, bool Outline, bool PerPage, const 
   Report->PrintToDevices();
   const double All = Seconds(Start);
   const int Pages = Device->Pages;
-  std::printf("%s", Outline ? "" : "(no outline) ");
+  std::printf("%s%s", Outline ? "" : "(no outline) ", WithOrders ? "(orders) " : "");
   std::printf(
       "%d records, order %s: %d pages (%d commands on the last, page number %s) in %.3f s (%.2f us a record), peak RSS %.1f "
       "MiB\n",
@@ -302,7 +332,7 @@ int Run(const std::string& Path, int Records, bool Outline, bool PerPage, const 
     }
   }
   std::sort(Ms.begin(), Ms.end());
-  std::printf("%s", Outline ? "" : "(no outline) ");
+  std::printf("%s%s", Outline ? "" : "(no outline) ", WithOrders ? "(orders) " : "");
   std::printf("%d records, order %s: one random page alone %.3f ms median, %.3f ms at worst (%s, %s), peak RSS %.1f MiB\n",
               Records, Order.Name, Ms[Ms.size() / 2], Ms.back(), Right ? "numbers right" : "WRONG page numbers",
               SameRecords ? "records right" : "WRONG records", PeakMiB());
@@ -322,6 +352,8 @@ int main(int argc, char** argv) {
       PerPage = true;
     } else if (std::string(argv[I]) == "-f") {
       First = true;
+    } else if (std::string(argv[I]) == "-d") {
+      WithOrders = true;
     } else if (std::string(argv[I]) == "-o" && I + 1 < argc) {
       const std::string Name = argv[++I];
       Order = nullptr;
@@ -340,7 +372,7 @@ int main(int argc, char** argv) {
     // One process a count: the peak memory of one run is not the peak of the one before.
     for (int N : Counts)
       if (std::system((std::string("'") + argv[0] + "' " + (Outline ? "" : "-n ") + (PerPage ? "-p " : "") +
-                       (First ? "-f " : "") + "-o " +
+                       (First ? "-f " : "") + (WithOrders ? "-d " : "") + "-o " +
                        Order->Name + " " + std::to_string(N))
                           .c_str()) != 0)
         return 1;

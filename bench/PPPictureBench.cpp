@@ -2,7 +2,8 @@
 // page) loaded, every page drawn by the screen device, then the report reset (memory a picture
 // byte, and what stays); then what decoding one large picture takes at its peak: a 16-bit PNG and
 // a GIF of 4096 x 4096, an 8 MB BMP, and an 11,000 x 11,000 JPEG photograph drawn 1,000 pixels
-// wide. Memory is the process's resident size after returning freed memory to the system.
+// wide, and the peak while that PNG prints on an A4 page at 300 dpi. Memory is the process's
+// resident size after returning freed memory to the system.
 //   bench_pppicture [pictures...]   (defaults 40 and 200)
 #include <cstddef>
 #include <cstdio>
@@ -21,19 +22,25 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/ResidentMemory.h"
 #include "platform/app/Application.h"
 #include "platform/classes/Streams.h"
 #include "platform/graphics/Jpeg.h"
 #include "platform/graphics/Picture.h"
 #include "platform/graphics/PictureBudget.h"
 #include "platform/graphics/RasterImage.h"
+#include "platform/printing/PrinterList.h"
+#include "platform/printing/VirtualPrinter.h"
 #include "ppreport/core/PPReport.h"
+#include "ppreport/core/ppPrinterList.h"
+#include "ppreport/core/ppPrinterSetup.h"
 #include "ppreport/core/ppTemplate.h"
 #include "ppreport/generation/ppBands.h"
 #include "ppreport/generation/ppCtrlsImage.h"
 #include "ppreport/generation/ppGeneration.h"
 #include "ppreport/generation/ppReport.h"
 #include "ppreport/output/ppOutput.h"
+#include "ppreport/output/ppPrnDev.h"
 #include "ppreport/output/ppViewr.h"
 #include "tests/platform/graphics/PictureFixtures.h"
 
@@ -42,28 +49,6 @@ using TClock = std::chrono::steady_clock;
 
 double MsSince(TClock::time_point Start) {
   return std::chrono::duration<double, std::milli>(TClock::now() - Start).count();
-}
-
-// Resident memory, MiB, after handing freed memory back.
-double ResidentMiB() {
-  malloc_trim(0);
-  long Pages = 0, Resident = 0;
-  std::ifstream("/proc/self/statm") >> Pages >> Resident;
-  return Resident * double(sysconf(_SC_PAGESIZE)) / (1 << 20);
-}
-
-// The peak resident memory since the last reset, MiB.
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
-double PeakMiB() {
-  std::ifstream In("/proc/self/status");
-  std::string Key;
-  while (In >> Key)
-    if (Key == "VmHWM:") {
-      double Kb = 0;
-      In >> Kb;
-      return Kb / 1024;
-    }
-  return 0;
 }
 
 std::string Encoded(const QImage& Image, const char* Format) {
@@ -175,6 +160,52 @@ void Peak(const char* What, const std::string& Bytes, int Width = 0) {
   picturebudget::ClearCache();
 }
 
+// The peak while a report prints Bytes stretched over an A4 page (190 x 277 mm) on a 300 dpi
+// printer, where it decodes whole: its pixels and the page's raster, with no copy of either.
+void PrintedPeak(const char* What, const std::string& Bytes, bool Transparent = false) {
+  picturebudget::ClearCache();
+  SetSystemPrintersEnabled(false);
+  TVirtualPrinterConfig Config;
+  Config.KeepPageImages = false;
+  InstallPrinter(std::make_shared<TVirtualPrinter>("Bench 300", Config), true);
+  GetPrinterList()->RefreshPrinters();
+  TComponent Form(nullptr);
+  auto* Report = new TppReport(&Form);
+  Report->SetName("Report");
+  Report->PrinterSetup()->SetPrinterName("Bench 300");
+  Report->CreateMissingBands();
+  TppBand* Detail = Report->GetDetailBand();
+  Detail->ChangeHeight(240000);
+  auto* Image = new TppImage(&Form);
+  Image->SetName("Image1");
+  Image->SetBand(Detail);
+  Image->SetBounds(0, 0, 190000, 240000);
+  Image->SetStretch(true);
+  Image->SetTransparent(Transparent);
+  const double Base = ResidentMiB();
+  ResetPeak();
+  const auto Start = TClock::now();
+  {
+    TppPicture Held;
+    TBytesStream S(reinterpret_cast<const uint8_t*>(Bytes.data()), static_cast<int64_t>(Bytes.size()));
+    Held.Picture().LoadFromStream(S);
+    Image->SetPicture(&Held);
+  }
+  {
+    TppPrinterDevice Printer(nullptr);
+    Printer.Printer()->SetPrinterName("Bench 300");
+    Printer.SetPublisher(Report->Publisher());
+    Report->PrintToDevices();
+    Printer.SetPublisher(nullptr);
+  }
+  const double Ms = MsSince(Start);
+  const double Page = 2480.0 * 3508 * 4 / (1 << 20);
+  std::printf("%-34s printed on a 300 dpi A4 page in %.0f ms: peak +%.1f MiB (%.0f MiB of it the page's raster)\n", What,
+              Ms, PeakMiB() - Base, Page);
+  UninstallAllPrinters();
+  picturebudget::ClearCache();
+}
+
 // An 11,000 x 11,000 photograph-like JPEG written a row at a time.
 std::string LargeJpeg(int Side) {
   uint32_t Noise = 12345;
@@ -228,7 +259,10 @@ int main(int argc, char** argv) {
       auto* Row = reinterpret_cast<QRgba64*>(Deep.scanLine(Y));
       for (int X = 0; X < Deep.width(); ++X) Row[X] = QRgba64::fromRgba64(uint16_t(X * 16), uint16_t(Y * 16), 30000, 65535);
     }
-    Peak("16-bit PNG, 4096 x 4096", Encoded(Deep, "PNG"));
+    const std::string Png = Encoded(Deep, "PNG");
+    Peak("16-bit PNG, 4096 x 4096", Png);
+    PrintedPeak("16-bit PNG, 4096 x 4096", Png);
+    PrintedPeak("16-bit PNG, 4096 x 4096, transparent", Png, true);
   }
   Peak("GIF, 4096 x 4096 screen", TinyGif(4096));
   Peak("BMP, 1672 x 1672, 24-bit", Bmp(1672));

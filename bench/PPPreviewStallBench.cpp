@@ -14,7 +14,8 @@
 //          hit and the keys have been acted on, then 3 s more (the outline tree fills). Longest
 //          stall while the select is read before page 1, around page 1's arrival (until 1 s after
 //          it), during the count, at the count's end (the 3 s after it, the held search's first
-//          step included, reported apart too)
+//          step included, reported apart too). Page 1 is noted when the viewer shows it (its page
+//          event), wherever the program then is: a two-pass count runs inside the call that printed
 //   last   the search panel's Find Last: every page searched, until the last hit is shown
 //   cancel Cancelar 50 ms after Print() (during the sort of the unindexed order) and 1 s after it
 //          (while the select is read): from the click until the preview is idle again
@@ -44,6 +45,7 @@
 #include <functional>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "platform/app/Application.h"
@@ -197,9 +199,17 @@ bool Until(const std::function<bool()>& Done, double Seconds = 1200) {
 struct TRun {
   TComponent Owner{nullptr};
   TppReport* Report;
+  // Runs once, when the viewer first shows a page: the run may not come back to the loop that
+  // printed (a two-pass count runs inside it), so page 1 is noted from the viewer's page event.
+  std::function<void()> OnPageOne;
   TRun(const std::string& Path, const char* Sql) : Report(MakeReport(&Owner, Path, Sql)) {
-    // Without a window manager nothing maximizes the window: it takes the screen itself.
     Report->OnPreviewFormCreate = [this](TObject*) {
+      if (TppViewer* V = Viewer())
+        V->OnPageChange = [this, Before = V->OnPageChange](TObject* Sender) {
+          if (Before) Before(Sender);
+          if (OnPageOne && PageNo() >= 1) std::exchange(OnPageOne, nullptr)();
+        };
+      // Without a window manager nothing maximizes the window: it takes the screen itself.
       QTimer::singleShot(0, [this] {
         if (Window() && QGuiApplication::primaryScreen() && QGuiApplication::platformName() != "offscreen")
           Window()->Widget()->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
@@ -244,14 +254,14 @@ void Measure(const std::string& Path, int Rows, const char* Order, const char* S
       Run.Search()->SearchEdit->SetText("alfa");
       Key(Run.Search()->SearchEdit, Qt::Key_Return, Qt::NoModifier, "\r");
     });
+    Run.OnPageOne = [&] {
+      PageOne = Meter.Now();
+      QTimer::singleShot(300, [&] {
+        for (int I = 0; I < 2; ++I) Key(Run.Preview()->KeyCatcher, Qt::Key_PageDown, Qt::ControlModifier);
+      });
+    };
     Run.Report->Print();
     Until([&] {
-      if (PageOne < 0 && Run.PageNo() >= 1) {
-        PageOne = Meter.Now();
-        QTimer::singleShot(300, [&] {
-          for (int I = 0; I < 2; ++I) Key(Run.Preview()->KeyCatcher, Qt::Key_PageDown, Qt::ControlModifier);
-        });
-      }
       if (Counted < 0 && Run.Counted()) Counted = Meter.Now();
       if (Searched < 0 && Counted >= 0 && Run.Found()) Searched = Meter.Now();
       if (Third < 0 && Counted >= 0 && Run.PageNo() >= 3 && !Run.Busy()) Third = Meter.Now();

@@ -271,6 +271,24 @@ const std::vector<TShape>& Shapes() {
          TBytesStream In(Bytes.data(), static_cast<int64_t>(Bytes.size()));
          ReadComponentFromStream(In, nullptr);
        }},
+      // As many labels as the page of unnamed labels of that size holds (more bytes: their names).
+      {"page stream: the same labels named",
+       [](size_t B) {
+         std::string Unnamed = "TPF0", S = "TPF0";
+         Open(Unnamed, "TppPage");
+         Open(S, "TppPage");
+         for (int N = 1; Unnamed.size() + 1 < B; ++N) {
+           Open(Unnamed, "TppLabel");
+           Close(Unnamed);
+           Open(S, "TppLabel", "ppLabel" + std::to_string(N));
+           Close(S);
+         }
+         return S + '\0';
+       },
+       [](const std::string& Bytes) {
+         TBytesStream In(Bytes.data(), static_cast<int64_t>(Bytes.size()));
+         ReadComponentFromStream(In, nullptr);
+       }},
       {"template: labels, then labels nested 390 deep, binary", DeepLabels, LoadTemplate},
       {"template: the same, the deepest of an unknown class", FailingDeep, LoadTemplate,
        "template: labels, then labels nested 390 deep, binary"},

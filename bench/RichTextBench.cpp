@@ -3,6 +3,13 @@
 // paragraph marks (10,000, 80,000 and 1,000,000 "\par", and as many "\line" for
 // comparison) read: the time must grow with the size, not its square. Prints the times.
 //   bench_richtext [marks]   (the largest document, default 1000000)
+// With --long, 1 MB texts (UTF-8) split into pages and drawn: Chinese in one paragraph against the
+// same in paragraphs of 300 characters, random Chinese and Korean in one paragraph, and private-use
+// characters no face has, 6,400 distinct against 131,068: layout must be linear in the text,
+// whatever its paragraphs and characters. Times and the growth of the peak memory.
+//   bench_richtext --long [bytes]   (default 1000000)
+#include <sys/resource.h>
+
 #include <QGuiApplication>
 #include <chrono>
 #include <cstdio>
@@ -28,6 +35,137 @@ std::string Sample(int Paragraphs) {
   return Rtf + "}";
 }
 
+// Pages of a 600 dpi printer's A4 text area: each range laid out, then drawn as a draw command does
+// (its own document: the layouts forgotten). Returns the page count; times into Paginate and Draw.
+size_t PaginateAndDraw(TRichEdit& E, double& Paginate, double& Draw) {
+  using Clock = std::chrono::steady_clock;
+  TCallLogDC Printer(600);
+  TRichFormatRange R;
+  R.Dc = &Printer;
+  R.Rc = R.RcPage = TRect{0, 0, 9000, 13000};  // about an A4 page's text area, in twips
+  std::vector<std::pair<int, int>> Pages;
+  auto T0 = Clock::now();
+  for (int First = 0; First < E.Length();) {
+    R.First = First;
+    R.Last = E.Length() - 1;
+    int Next = E.FormatRange(R, false);
+    if (Next <= First) break;
+    Pages.emplace_back(First, Next - 1);
+    First = Next;
+  }
+  auto T1 = Clock::now();
+  for (auto [First, Last] : Pages) {
+    TCallLogDC Page(600);
+    R.Dc = &Page;
+    R.First = First;
+    R.Last = Last;
+    E.Document().ClearFormatCache();
+    E.FormatRange(R, true);
+  }
+  Paginate = Ms(T1 - T0);
+  Draw = Ms(Clock::now() - T1);
+  return Pages.size();
+}
+
+double PeakMiB() {
+  rusage U{};
+  getrusage(RUSAGE_SELF, &U);
+  return U.ru_maxrss / 1024.0;
+}
+
+struct TRandom {
+  uint32_t Seed = 7;
+  uint32_t Next(uint32_t Below) {
+    Seed = Seed * 1103515245u + 12345u;
+    return (Seed >> 8) % Below;
+  }
+};
+
+void AppendUtf8(std::string& S, char32_t C) {
+  if (C < 0x80) {
+    S += static_cast<char>(C);
+  } else if (C < 0x800) {
+    S += static_cast<char>(0xC0 | (C >> 6)), S += static_cast<char>(0x80 | (C & 0x3F));
+  } else if (C < 0x10000) {
+    S += static_cast<char>(0xE0 | (C >> 12)), S += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
+    S += static_cast<char>(0x80 | (C & 0x3F));
+  } else {
+    S += static_cast<char>(0xF0 | (C >> 18)), S += static_cast<char>(0x80 | ((C >> 12) & 0x3F));
+    S += static_cast<char>(0x80 | ((C >> 6) & 0x3F)), S += static_cast<char>(0x80 | (C & 0x3F));
+  }
+}
+
+// Bytes of UTF-8 text of the characters Next gives, a paragraph break every Paragraph characters (0: none).
+template <typename F>
+std::string LongText(size_t Bytes, int Paragraph, F Next) {
+  std::string S;
+  S.reserve(Bytes + 8);
+  for (int N = 1; S.size() < Bytes; ++N) {
+    AppendUtf8(S, Next());
+    if (Paragraph && N % Paragraph == 0) S += '\n';
+  }
+  return S;
+}
+
+void LongTexts(size_t Bytes) {
+  // Each text laid out once before it is timed: faces found and fallbacks looked up for what came
+  // before do not count against what comes after.
+  auto Run = [](const char* Name, const std::string& Text) {
+    using Clock = std::chrono::steady_clock;
+    {
+      TRichEdit Warm;
+      Warm.LoadFromBytes(Text);
+      double Paginate = 0, Draw = 0;
+      PaginateAndDraw(Warm, Paginate, Draw);
+    }
+    const double Before = PeakMiB();
+    const auto T0 = Clock::now();
+    TRichEdit E;
+    E.LoadFromBytes(Text);
+    const double Read = Ms(Clock::now() - T0);
+    double Paginate = 0, Draw = 0;
+    const size_t Pages = PaginateAndDraw(E, Paginate, Draw);
+    std::printf("  %-46s %7d characters, %4zu pages: read %7.1f ms, paginate %8.1f ms, draw %7.1f ms, "
+                "peak +%.1f MiB\n",
+                Name, E.Length(), Pages, Read, Paginate, Draw, PeakMiB() - Before);
+    std::fflush(stdout);
+  };
+  std::printf("long text, %zu bytes of UTF-8, pages at 600 dpi:\n", Bytes);
+  TRandom R;
+  char32_t Next = 0x4E00;
+  auto Chinese = [&] { return Next = Next >= 0x9FA5 ? 0x4E00 : Next + 1; };
+  Run("Chinese in paragraphs of 300 characters", LongText(Bytes, 300, Chinese));
+  Next = 0x4E00;
+  Run("the same in one paragraph", LongText(Bytes, 0, Chinese));
+  Run("random Chinese and Korean in one paragraph", LongText(Bytes, 0, [&]() -> char32_t {
+        return R.Next(2) ? 0x4E00 + R.Next(0x9FA5 - 0x4E00) : 0xAC00 + R.Next(0xD7A3 - 0xAC00);
+      }));
+  R = TRandom();
+  Run("random Chinese and Korean in paragraphs", LongText(Bytes, 300, [&]() -> char32_t {
+        return R.Next(2) ? 0x4E00 + R.Next(0x9FA5 - 0x4E00) : 0xAC00 + R.Next(0xD7A3 - 0xAC00);
+      }));
+  // Words, every third bold: a format run each.
+  auto Words = [Bytes](bool Paragraphs) {
+    std::string Rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\pard ";
+    for (int W = 0; Rtf.size() < Bytes; ++W) {
+      Rtf += W % 3 ? "texto corrido " : "{\\b negrito} ";
+      if (Paragraphs && W % 50 == 49) Rtf += "\\par ";
+    }
+    return Rtf + "}";
+  };
+  Run("RTF words, every third bold, in paragraphs", Words(true));
+  Run("the same in one paragraph", Words(false));
+  // Private-use characters, which no face has: those of the first plane, and of planes 15 and 16.
+  std::vector<char32_t> Few, Many;
+  for (char32_t C = 0xE000; C <= 0xF8FF; ++C) Few.push_back(C);
+  for (char32_t Plane : {0xF0000, 0x100000})
+    for (char32_t C = Plane; C <= Plane + 0xFFFD; ++C) Many.push_back(C);
+  size_t I = 0;
+  Run("6,400 private-use characters in paragraphs", LongText(Bytes, 300, [&] { return Few[I++ % Few.size()]; }));
+  I = 0;
+  Run("131,068 private-use characters in paragraphs", LongText(Bytes, 300, [&] { return Many[I++ % Many.size()]; }));
+}
+
 std::string Marks(int Count, const std::string& Mark) {
   std::string Rtf = "{\\rtf1\\ansi ";
   Rtf.reserve(Rtf.size() + Mark.size() * static_cast<size_t>(Count) + 1);
@@ -39,6 +177,11 @@ std::string Marks(int Count, const std::string& Mark) {
 int main(int argc, char** argv) {
   QGuiApplication App(argc, argv);
   InitializeGraphics();
+  if (argc > 1 && std::string(argv[1]) == "--long") {
+    LongTexts(argc > 2 ? static_cast<size_t>(std::atol(argv[2])) : 1000000);
+    FinalizeGraphics();
+    return 0;
+  }
   {
     using Clock = std::chrono::steady_clock;
     const std::string Rtf = Sample(400);
@@ -48,34 +191,13 @@ int main(int argc, char** argv) {
     auto T1 = Clock::now();
     const std::string Out = E.SaveToBytes();
     auto T2 = Clock::now();
-    TCallLogDC Printer(600);
-    TRichFormatRange R;
-    R.Dc = &Printer;
-    R.Rc = R.RcPage = TRect{0, 0, 9000, 13000};  // about an A4 page's text area, in twips
-    std::vector<std::pair<int, int>> Pages;
-    for (int First = 0; First < E.Length();) {
-      R.First = First;
-      R.Last = E.Length() - 1;
-      int Next = E.FormatRange(R, false);
-      if (Next <= First) break;
-      Pages.emplace_back(First, Next - 1);
-      First = Next;
-    }
-    auto T3 = Clock::now();
-    for (auto [First, Last] : Pages) {
-      TCallLogDC Page(600);
-      R.Dc = &Page;
-      R.First = First;
-      R.Last = Last;
-      E.Document().ClearFormatCache();  // as a draw command does, with a document of its own
-      E.FormatRange(R, true);
-    }
-    auto T4 = Clock::now();
-    std::printf("rich text: %zu bytes of RTF, %d characters, %zu pages\n", Rtf.size(), E.Length(), Pages.size());
+    double Paginate = 0, Draw = 0;
+    const size_t Pages = PaginateAndDraw(E, Paginate, Draw);
+    std::printf("rich text: %zu bytes of RTF, %d characters, %zu pages\n", Rtf.size(), E.Length(), Pages);
     std::printf("  read      %8.1f ms\n", Ms(T1 - T0));
     std::printf("  write     %8.1f ms (%zu bytes)\n", Ms(T2 - T1), Out.size());
-    std::printf("  paginate  %8.1f ms (%.2f ms a page)\n", Ms(T3 - T2), Ms(T3 - T2) / Pages.size());
-    std::printf("  draw      %8.1f ms (%.2f ms a page)\n", Ms(T4 - T3), Ms(T4 - T3) / Pages.size());
+    std::printf("  paginate  %8.1f ms (%.2f ms a page)\n", Paginate, Paginate / Pages);
+    std::printf("  draw      %8.1f ms (%.2f ms a page)\n", Draw, Draw / Pages);
   }
   const int Largest = argc > 1 ? std::atoi(argv[1]) : 1000000;
   for (const char* Mark : {"\\par", "\\line"})

@@ -156,6 +156,10 @@ public:
   // empty variants clear the field.
   void SetAsVariant(const Variant& Value);
   void SetAsString(const std::string& Value) { SetAsVariant(Variant(Value)); }
+  void SetAsInteger(int64_t Value) { SetAsVariant(Variant(Value)); }
+  void SetAsFloat(double Value) { SetAsVariant(Variant(Value)); }
+  void SetAsBoolean(bool Value) { SetAsVariant(Variant(Value)); }
+  void SetAsDateTime(TDateTime Value) { SetAsVariant(Variant::OfDate(Value)); }
   void Clear() { SetAsVariant(Variant::Null()); }
 
 protected:

@@ -12,10 +12,13 @@
 #include <bitset>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/graphics/FontFaces.h"
@@ -63,6 +66,16 @@ struct TMeasureFace {
   const TCharBlock& Block(const TLogFont& Font, char16_t C) const;
   // The advance of a Plain character (its block made).
   double Advance(char16_t C) const { return Blocks[C >> 8].load(std::memory_order_acquire)->Advance[C & 0xFF]; }
+  // The advances of Text's units [Begin, End) (of the first plane, no surrogate) in another face,
+  // Family (R, the thread's), at this font's size and width, into Out: each character's found once
+  // and kept. False, and nothing kept, beyond a bound of characters kept.
+  bool FaceAdvances(const QRawFont& R, const std::string& Family, const std::u16string& Text, size_t Begin,
+                    size_t End, double* Out) const;
+
+private:
+  mutable std::mutex FaceCharsLock;
+  // By family and block of 256 characters; NaN for one not found yet.
+  mutable std::map<std::pair<std::string, int>, std::unique_ptr<std::array<double, 256>>> FaceChars;
 };
 
 struct TMeasureKey {
@@ -218,8 +231,7 @@ const TCharBlock& TMeasureFace::Block(const TLogFont& Font, char16_t C) const {
   }
   if (B->Plain.any()) {
     // One glyph a unit: a block of the first plane holds no surrogate pair.
-    const QList<quint32> Glyphs = R.glyphIndexesForString(All);
-    const QList<QPointF> Adv = R.advancesForGlyphIndexes(Glyphs, QRawFont::UseDesignMetrics);
+    const QList<QPointF> Adv = R.advancesForGlyphIndexes(R.glyphIndexesForString(All), QRawFont::UseDesignMetrics);
     if (Adv.size() == 256) {
       B->Advance.resize(256);
       for (int K = 0; K < 256; ++K) B->Advance[K] = Adv[K].x() * WidthScale;
@@ -230,6 +242,42 @@ const TCharBlock& TMeasureFace::Block(const TLogFont& Font, char16_t C) const {
   const TCharBlock* Expected = nullptr;
   if (Slot.compare_exchange_strong(Expected, B.get(), std::memory_order_acq_rel)) return *B.release();
   return *Expected;  // another thread made it first
+}
+
+bool TMeasureFace::FaceAdvances(const QRawFont& R, const std::string& Family, const std::u16string& Text,
+                                size_t Begin, size_t End, double* Out) const {
+  constexpr size_t kMaxFaceBlocks = 1024;  // some 2 MB a font: text in every script there is
+  std::lock_guard<std::mutex> L(FaceCharsLock);
+  std::array<double, 256>* Block = nullptr;
+  int Seen = -1;
+  QString Missing;
+  std::vector<size_t> MissingAt;
+  for (size_t I = Begin; I < End; ++I) {
+    const char16_t C = Text[I];
+    if (C >> 8 != Seen) {
+      Seen = C >> 8;
+      auto It = FaceChars.find({Family, Seen});
+      if (It == FaceChars.end()) {
+        if (FaceChars.size() >= kMaxFaceBlocks) return false;
+        auto Made = std::make_unique<std::array<double, 256>>();
+        Made->fill(std::numeric_limits<double>::quiet_NaN());
+        It = FaceChars.emplace(std::make_pair(Family, Seen), std::move(Made)).first;
+      }
+      Block = It->second.get();
+    }
+    Out[I - Begin] = (*Block)[C & 0xFF];
+    if (std::isnan(Out[I - Begin])) Missing += QChar(C), MissingAt.push_back(I);
+  }
+  if (MissingAt.empty()) return true;
+  // One glyph a unit (no surrogates): each character's advance as a glyph of its own.
+  const QList<QPointF> Adv = R.advancesForGlyphIndexes(R.glyphIndexesForString(Missing), QRawFont::UseDesignMetrics);
+  for (size_t K = 0; K < MissingAt.size(); ++K) {
+    const char16_t C = Text[MissingAt[K]];
+    const double A = K < static_cast<size_t>(Adv.size()) ? Adv[static_cast<qsizetype>(K)].x() * WidthScale : 0.0;
+    FaceChars.find({Family, C >> 8})->second->at(C & 0xFF) = A;
+    Out[MissingAt[K] - Begin] = A;
+  }
+  return true;
 }
 
 std::shared_ptr<const TMeasureFace> MakeMeasureFace(const TLogFont& Font) {
@@ -422,16 +470,25 @@ std::vector<double> FontEngine::Advances(const TLogFont& Font, const std::u16str
   for (const QtSupport::TFaceRun& Run : QtSupport::FaceRuns(Font, Text)) {
     const QRawFont R = QtSupport::RawFace(Run.Family, Font, Face.Em);
     if (!R.isValid()) continue;
-    const QString S = QString::fromUtf16(Text.data() + Run.Begin, static_cast<qsizetype>(Run.End - Run.Begin));
-    const QList<QPointF> Adv = R.advancesForGlyphIndexes(R.glyphIndexesForString(S), QRawFont::UseDesignMetrics);
-    // Surrogate pairs give one glyph for two units: the second unit advances 0.
     double Sum = 0;
-    size_t G = 0;
-    for (size_t I = Run.Begin; I < Run.End && G < static_cast<size_t>(Adv.size()); ++I) {
-      Out[I] = Adv[G].x() * Face.WidthScale;
-      Sum += Out[I];
-      ++G;
-      if ((Text[I] & 0xFC00) == 0xD800 && I + 1 < Run.End) ++I;
+    // Characters of the first plane as the face's table keeps them (a glyph's advance costs Qt a
+    // load of the glyph every time); a run with a surrogate pair through its glyphs.
+    const bool Paired = std::any_of(Text.begin() + static_cast<std::ptrdiff_t>(Run.Begin),
+                                    Text.begin() + static_cast<std::ptrdiff_t>(Run.End),
+                                    [](char16_t C) { return (C & 0xF800) == 0xD800; });
+    if (!Paired && Face.FaceAdvances(R, Run.Family, Text, Run.Begin, Run.End, Out.data() + Run.Begin)) {
+      for (size_t I = Run.Begin; I < Run.End; ++I) Sum += Out[I];
+    } else {
+      const QString S = QString::fromUtf16(Text.data() + Run.Begin, static_cast<qsizetype>(Run.End - Run.Begin));
+      const QList<QPointF> Adv = R.advancesForGlyphIndexes(R.glyphIndexesForString(S), QRawFont::UseDesignMetrics);
+      // Surrogate pairs give one glyph for two units: the second unit advances 0.
+      size_t G = 0;
+      for (size_t I = Run.Begin; I < Run.End && G < static_cast<size_t>(Adv.size()); ++I) {
+        Out[I] = Adv[G].x() * Face.WidthScale;
+        Sum += Out[I];
+        ++G;
+        if ((Text[I] & 0xFC00) == 0xD800 && I + 1 < Run.End) ++I;
+      }
     }
     if (Run.Complex && Sum > 0) {
       const QtSupport::TShapedRun Shaped = QtSupport::ShapeRun(Run, Font, Text);

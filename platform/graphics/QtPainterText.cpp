@@ -186,9 +186,17 @@ void TQtPainterDC::ExtTextOut(int X, int Y, uint32_t Options, const TRect* R, co
           const double Along = (Start[Run.End] - Start[Run.Begin]) / Shaped.Width;  // logical units per shaped unit
           const double Across = EmPx / Shaped.Em;                                   // glyph pixels per shaped unit
           const double From = OnPixel(Xoff + Start[Run.Begin]);
+          // The thread's face of the run at this size, whose glyphs the painter keeps rasterised
+          // from one drawing to the next (a face resized anew would be rasterised anew); the shaped
+          // face resized when the shaper drew from another.
+          const QRawFont RunFace = QtSupport::RawFace(Run.Family, S.Font, EmPx);
           for (QGlyphRun G : Shaped.Glyphs) {
-            QRawFont GlyphFace = G.rawFont();
-            GlyphFace.setPixelSize(EmPx);
+            QRawFont GlyphFace = RunFace;
+            if (G.rawFont().familyName() != RunFace.familyName() || G.rawFont().style() != RunFace.style() ||
+                G.rawFont().weight() != RunFace.weight()) {
+              GlyphFace = G.rawFont();
+              GlyphFace.setPixelSize(EmPx);
+            }
             QList<QPointF> Pos = G.positions();
             bool Far = false;
             for (QPointF& At : Pos) {

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <optional>
+#include <cstdint>
 #include <span>
 
 #include "platform/graphics/FontEngine.h"
@@ -176,136 +176,156 @@ double TabEnd(const TRichParaFormat& F, int DefaultTab, double X, const TTabSegm
 
 bool IsLowSurrogate(char16_t C) { return C >= 0xDC00 && C <= 0xDFFF; }
 
-// The room a line is broken in beside a shape: from Left to Right (twips from the rectangle's left),
-// one line only, and none when not even a word fits.
+// Lines are broken a window of this many characters at a time, so that a paragraph of any length
+// is measured in buffers of a short one's size, and a page breaks little more than it shows. A line
+// that ends within the look-ahead of a window's end (not the range's) is broken again in the next
+// window: where a line may break, and how a shaped run measures, depend on what follows.
+constexpr int kBreakWindow = 8192;
+constexpr int kBreakLookAhead = 64;
+// A line beside a shape is one line in a narrower room: its window starts smaller.
+constexpr int kRoomWindow = 512;
+
+// The room a line is broken in beside a shape: from Left to Right (twips from the rectangle's left).
 struct TRoom {
   double Left, Right;
 };
 
-// Breaks [From, End) of a paragraph into lines of at most Width twips (or one line in Room).
-std::vector<TRichLine> BreakLines(const TRichTextDocument& Doc, const TParagraph& P, int From, int End, int Width,
-                                  const TRoom* Room = nullptr) {
-  const std::vector<int> Formats = CharFormats(P, From, End);
-  const std::vector<double> Adv = Advances(Doc, P, From, End, Formats);
-  const QString Text(reinterpret_cast<const QChar*>(P.Text.data() + From), End - From);
-  QTextBoundaryFinder Breaks(QTextBoundaryFinder::Line, Text);
+// Breaks the lines of a paragraph from Chain.Next to End, at most Width twips each, into Chain until
+// it holds Want lines or the range is broken to its end. Given a Room, it breaks one line there
+// instead, and none (false, Chain as it was) when not even a word fits.
+bool BreakLines(const TRichTextDocument& Doc, const TParagraph& P, int End, int Width, TRichLineChain& Chain,
+                size_t Want, const TRoom* Room = nullptr) {
   const TRichParaFormat& F = P.Format();
-  const int N = End - From;
-  std::vector<TRichLine> Lines;
-  size_t Run = 0;  // the run holding the line's start, and where it starts: lines go forward
-  int RunStart = 0;
-  auto Close = [&](int Start, int Stop, double LineWidth) {
-    TRichLine L;
-    L.Start = From + Start;
-    while (Run + 1 < P.Runs.size() && RunStart + P.Runs[Run].Length <= L.Start) RunStart += P.Runs[Run++].Length;
-    L.Run = static_cast<int>(Run);
-    L.RunStart = RunStart;
-    L.Length = Stop - Start;
-    L.Width = LineWidth;
-    L.FirstOfParagraph = From + Start == 0;
-    int Seen = -1;  // runs are long: one look-up per change of format
-    for (int K = Start; K < Stop; ++K) {
-      const int Format = Formats[static_cast<size_t>(K)];
-      if (Format == Seen) continue;
-      Seen = Format;
-      TMetrics M = Metrics(Doc.FormatAt(Format));
-      L.Ascent = std::max(L.Ascent, M.Ascent);
-      L.Descent = std::max(L.Descent, M.Descent);
-    }
-    // A picture stands on the baseline.
-    for (int K = Start; K < Stop; ++K)
-      if (P.Text[static_cast<size_t>(From + K)] == RichObjectChar)
-        if (const TRichPicture* Picture = Doc.PictureOf(Doc.FormatAt(Formats[static_cast<size_t>(K)]));
-            Picture && !Picture->Floating)
-          L.ObjectAscent = std::max(L.ObjectAscent, static_cast<double>(Picture->Height));
-    Lines.push_back(L);
-  };
-  // Where a line starts: at its indent, or the room's left when that is further.
-  auto Indent = [&](int Start) {
-    const double I = LineIndent(F, From + Start == 0);
-    return Room ? std::max(I, Room->Left) : I;
-  };
-  int Start = 0;
-  while (Start < N || Lines.empty()) {
-    const double Right = Room ? Room->Right : RightEdge(F, Width);
-    double X = Indent(Start), Inked = X;
-    int LastBreak = -1, Stop = N;
-    bool Forced = false;
-    for (int I = Start; I < N; ++I) {
-      char16_t C = P.Text[static_cast<size_t>(From + I)];
-      Breaks.setPosition(I);
-      if (I > Start && Breaks.isAtBoundary()) LastBreak = I;
-      if (C == u'\v') {
-        Stop = I + 1;
-        Forced = true;
-        break;
+  const TMetrics Mark = Metrics(Doc.FormatAt(P.MarkFormat));
+  if (Room) Want = Chain.Lines.size() + 1;
+  int Window = Room ? kRoomWindow : kBreakWindow;
+  while (!Chain.Done && Chain.Lines.size() < Want) {
+    const int From = Chain.Next;
+    const bool Last = End - From <= Window;
+    const int N = Last ? End - From : Window;
+    const std::vector<int> Formats = CharFormats(P, From, From + N, Chain.Run, Chain.RunStart);
+    const std::vector<double> Adv = Advances(Doc, P, From, From + N, Formats);
+    QTextBoundaryFinder Breaks(QTextBoundaryFinder::Line, reinterpret_cast<const QChar*>(P.Text.data() + From), N);
+    const size_t Before = Chain.Lines.size();
+    auto Close = [&](int Start, int Stop, double LineWidth) {
+      TRichLine L;
+      L.Start = From + Start;
+      while (Chain.Run + 1 < static_cast<int>(P.Runs.size()) &&
+             Chain.RunStart + P.Runs[static_cast<size_t>(Chain.Run)].Length <= L.Start)
+        Chain.RunStart += P.Runs[static_cast<size_t>(Chain.Run++)].Length;
+      L.Run = Chain.Run;
+      L.RunStart = Chain.RunStart;
+      L.Length = Stop - Start;
+      L.Width = LineWidth;
+      L.FirstOfParagraph = From + Start == 0;
+      int Seen = -1;  // runs are long: one look-up per change of format
+      for (int K = Start; K < Stop; ++K) {
+        const int Format = Formats[static_cast<size_t>(K)];
+        if (Format == Seen) continue;
+        Seen = Format;
+        TMetrics M = Metrics(Doc.FormatAt(Format));
+        L.Ascent = std::max(L.Ascent, M.Ascent);
+        L.Descent = std::max(L.Descent, M.Descent);
       }
-      double Next = C == u'\t' ? TabEnd(F, Doc.DefaultTabWidth(), X, SegmentAfter(P.Text, From, I, N, Adv))
-                                : X + Adv[static_cast<size_t>(I)];
-      if (C != u' ' && Next > Right + 0.01 && (I > Start || Room)) {
-        if (Room && LastBreak <= Start) return {};  // not a word fits beside the shape
-        Stop = LastBreak > Start ? LastBreak : I;
-        if (Stop < N && IsLowSurrogate(P.Text[static_cast<size_t>(From + Stop)]) && Stop - 1 > Start) --Stop;
-        break;
-      }
-      X = Next;
-      if (C != u' ') Inked = X;
-    }
-    if (Stop < N || Forced) {
-      // The width of what stays on the line, trailing spaces left out.
-      double W = Indent(Start);
-      double InkedW = W;
-      for (int I = Start; I < Stop; ++I) {
+      // A picture stands on the baseline.
+      for (int K = Start; K < Stop; ++K)
+        if (P.Text[static_cast<size_t>(From + K)] == RichObjectChar)
+          if (const TRichPicture* Picture = Doc.PictureOf(Doc.FormatAt(Formats[static_cast<size_t>(K)]));
+              Picture && !Picture->Floating)
+            L.ObjectAscent = std::max(L.ObjectAscent, static_cast<double>(Picture->Height));
+      // An empty line is as high as the mark; a line whose text ran out keeps its mark's height too.
+      if (L.Length == 0 || (L.Length == 1 && P.Text[static_cast<size_t>(L.Start)] == u'\v'))
+        L.Ascent = std::max(L.Ascent, Mark.Ascent), L.Descent = std::max(L.Descent, Mark.Descent);
+      Chain.Lines.push_back(L);
+    };
+    // Where a line starts: at its indent, or the room's left when that is further.
+    auto Indent = [&](int Start) {
+      const double I = LineIndent(F, From + Start == 0);
+      return Room ? std::max(I, Room->Left) : I;
+    };
+    int Start = 0;
+    while (Start < N || (Last && Chain.Lines.empty())) {
+      const double Right = Room ? Room->Right : RightEdge(F, Width);
+      double X = Indent(Start), Inked = X;
+      int LastBreak = -1, Stop = N;
+      bool Forced = false;
+      for (int I = Start; I < N; ++I) {
         char16_t C = P.Text[static_cast<size_t>(From + I)];
-        W = C == u'\t' ? TabEnd(F, Doc.DefaultTabWidth(), W, SegmentAfter(P.Text, From, I, Stop, Adv))
-                        : W + Adv[static_cast<size_t>(I)];
-        if (C != u' ' && C != u'\v') InkedW = W;
+        Breaks.setPosition(I);
+        if (I > Start && Breaks.isAtBoundary()) LastBreak = I;
+        if (C == u'\v') {
+          Stop = I + 1;
+          Forced = true;
+          break;
+        }
+        double Next = C == u'\t' ? TabEnd(F, Doc.DefaultTabWidth(), X, SegmentAfter(P.Text, From, I, N, Adv))
+                                  : X + Adv[static_cast<size_t>(I)];
+        if (C != u' ' && Next > Right + 0.01 && (I > Start || Room)) {
+          if (Room && LastBreak <= Start) return false;  // not a word fits beside the shape
+          Stop = LastBreak > Start ? LastBreak : I;
+          if (Stop < N && IsLowSurrogate(P.Text[static_cast<size_t>(From + Stop)]) && Stop - 1 > Start) --Stop;
+          break;
+        }
+        X = Next;
+        if (C != u' ') Inked = X;
       }
-      Inked = InkedW;
+      if (!Last && ((Stop >= N && !Forced) || Stop > N - kBreakLookAhead)) break;  // the next window's
+      if (Stop < N || Forced) {
+        // The width of what stays on the line, trailing spaces left out.
+        double W = Indent(Start);
+        double InkedW = W;
+        for (int I = Start; I < Stop; ++I) {
+          char16_t C = P.Text[static_cast<size_t>(From + I)];
+          W = C == u'\t' ? TabEnd(F, Doc.DefaultTabWidth(), W, SegmentAfter(P.Text, From, I, Stop, Adv))
+                          : W + Adv[static_cast<size_t>(I)];
+          if (C != u' ' && C != u'\v') InkedW = W;
+        }
+        Inked = InkedW;
+      }
+      Close(Start, Stop, Inked - Indent(Start));
+      if (Room) Chain.Lines.back().Left = Indent(Start), Chain.Lines.back().Right = Right;
+      Start = Stop;
+      if ((Stop >= N && !Forced) || Room) break;
+      if (Start >= N && Last) {  // a line break as the last character: an empty line follows
+        Close(Start, Start, 0);
+        break;
+      }
     }
-    Close(Start, Stop, Inked - Indent(Start));
-    if (Room) {
-      Lines.back().Left = Indent(Start), Lines.back().Right = Right;
-      break;
-    }
-    if (Stop >= N && !Forced) break;
-    Start = Stop;
-    if (Start >= N) {  // a line break as the last character: an empty line follows
-      Close(Start, Start, 0);
-      break;
-    }
+    Chain.Next = From + Start;
+    Chain.Done = Last && Start >= N;  // one line in a room may leave some of the range
+    if (Chain.Done && End == static_cast<int>(P.Text.size())) Chain.Lines.back().LastOfParagraph = true;
+    if (Chain.Lines.size() == Before && !Last) Window *= 2;  // a line longer than the window
   }
-  // An empty line is as high as the mark; a line whose text ran out keeps its mark's height too.
-  TMetrics Mark = Metrics(Doc.FormatAt(P.MarkFormat));
-  for (TRichLine& L : Lines)
-    if (L.Length == 0 || (L.Length == 1 && P.Text[static_cast<size_t>(L.Start)] == u'\v'))
-      L.Ascent = std::max(L.Ascent, Mark.Ascent), L.Descent = std::max(L.Descent, Mark.Descent);
-  if (End == static_cast<int>(P.Text.size()) && Lines.back().Start + Lines.back().Length == End)
-    Lines.back().LastOfParagraph = true;
-  return Lines;
+  return true;
 }
 
-// The lines of [Offset, End) of a paragraph at Width, and the index of the first. A page that goes on
-// with a paragraph starts at a line the page before broke: it takes the lines broken then, so that
-// each page of a long paragraph costs its own lines, not the rest of the paragraph again.
-std::pair<const std::vector<TRichLine>*, size_t> ParagraphLines(TRichLayoutCache& Cache, const TRichTextDocument& Doc,
-                                                                 const TParagraph& P, int Para, int Offset, int End,
-                                                                 int Width) {
-  auto& Lines = Cache.Lines;
-  if (auto It = Lines.find({Para, Offset, End, Width}); It != Lines.end()) return {&It->second, 0};
-  for (auto It = Lines.lower_bound({Para, INT_MIN, INT_MIN, INT_MIN}); It != Lines.end() && It->first.Paragraph == Para &&
-                                                      It->first.Offset < Offset;
-       ++It) {
-    if (It->first.End != End || It->first.Width != Width) continue;
-    const std::vector<TRichLine>& Broken = It->second;
-    auto Line = std::lower_bound(Broken.begin(), Broken.end(), Offset,
+// All the lines of [From, End) of a paragraph.
+std::vector<TRichLine> BreakLines(const TRichTextDocument& Doc, const TParagraph& P, int From, int End, int Width) {
+  TRichLineChain Chain;
+  Chain.Next = From;
+  BreakLines(Doc, P, End, Width, Chain, SIZE_MAX);
+  return std::move(Chain.Lines);
+}
+
+// The lines of [Offset, End) of a paragraph at Width, and the index of the first: a chain that
+// layouts break further as they need. A page that goes on with a paragraph starts at a line the
+// page before broke: it goes on with those lines, so each page of a long paragraph costs its own.
+std::pair<TRichLineChain*, size_t> ParagraphLines(TRichLayoutCache& Cache, int Para, int Offset, int End, int Width) {
+  auto& Chains = Cache.Chains;
+  if (auto It = Chains.find({Para, Offset, End, Width}); It != Chains.end()) return {&It->second, 0};
+  for (auto It = Chains.lower_bound({Para, INT_MIN, INT_MIN, INT_MIN});
+       It != Chains.end() && It->first.Paragraph == Para && It->first.Offset < Offset; ++It) {
+    TRichLineChain& Chain = It->second;
+    if (It->first.End != End || It->first.Width != Width || Offset >= Chain.Next) continue;
+    auto Line = std::lower_bound(Chain.Lines.begin(), Chain.Lines.end(), Offset,
                                  [](const TRichLine& L, int At) { return L.Start < At; });
-    if (Line != Broken.end() && Line->Start == Offset) return {&Broken, static_cast<size_t>(Line - Broken.begin())};
+    if (Line != Chain.Lines.end() && Line->Start == Offset)
+      return {&Chain, static_cast<size_t>(Line - Chain.Lines.begin())};
   }
-  if (Lines.size() >= TRichLayoutCache::MaxEntries) Lines.clear();
-  return {&Lines.emplace(TRichLayoutCache::TKey{Para, Offset, End, Width}, BreakLines(Doc, P, Offset, End, Width))
-               .first->second,
-          0};
+  if (Chains.size() >= TRichLayoutCache::MaxEntries) Chains.clear();
+  TRichLineChain& Chain = Chains[TRichLayoutCache::TKey{Para, Offset, End, Width}];
+  Chain.Next = Offset;
+  return {&Chain, 0};
 }
 
 // Height of a line with the paragraph's spacing, and its baseline from its top.
@@ -525,17 +545,6 @@ std::vector<TRoom> FreeRoom(const std::vector<TShapeArea>& Shapes, double Top, d
   return Free;
 }
 
-// One line from From in Room, or none when not a word fits there. Only a window of the text after
-// From is measured, widened while the line fills it, so that a row costs its own line.
-std::optional<TRichLine> LineIn(const TRichTextDocument& Doc, const TParagraph& P, int From, int End, int Width,
-                                const TRoom& Room) {
-  for (int Window = 1024;; Window *= 2) {
-    const int Stop = End - From > Window ? From + Window : End;
-    const std::vector<TRichLine> Lines = BreakLines(Doc, P, From, Stop, Width, &Room);
-    if (Lines.empty()) return std::nullopt;
-    if (Stop == End || Lines[0].Start + Lines[0].Length < Stop) return Lines[0];
-  }
-}
 }  // namespace
 
 int TRichTextDocument::LayOut(int First, int Last, const TRect& Rc, TLineDrawer* Drawer, int* UsedBottom) {
@@ -603,8 +612,7 @@ int TRichTextDocument::LayOut(int First, int Last, const TRect& Rc, TLineDrawer*
       return Start;
     }
     const int End = std::min(static_cast<int>(P.Text.size()), Last - Start + 1);
-    const auto [Broken, FirstLine] = ParagraphLines(*FLayouts, *this, P, static_cast<int>(PI), Offset, End, Width);
-    const std::span<const TRichLine> Lines(Broken->begin() + static_cast<std::ptrdiff_t>(FirstLine), Broken->end());
+    const auto [Chain, FirstLine] = ParagraphLines(*FLayouts, static_cast<int>(PI), Offset, End, Width);
     AnchorTop = Offset == 0 ? Y + F.SpaceBefore : Y;
     if (Drawer) Drawer->Frame(Rc, AnchorTop);
     // The box of a bordered paragraph: its top border unless the paragraph before shares the box,
@@ -617,8 +625,8 @@ int TRichTextDocument::LayOut(int First, int Last, const TRect& Rc, TLineDrawer*
     // A row of lines at Y (more than one beside a shape, in the pieces of room it leaves); false when
     // it does not fit in the rectangle.
     auto PlaceRow = [&](std::span<const TRichLine> Row) {
-      double H = 0, Base = 0;
-      for (const TRichLine& Line : Row) {
+      auto [H, Base] = LineBox(Row.front(), F);
+      for (const TRichLine& Line : Row.subspan(1)) {
         const auto [LineH, LineBase] = LineBox(Line, F);
         H = std::max(H, LineH), Base = std::max(Base, LineBase);
       }
@@ -650,43 +658,48 @@ int TRichTextDocument::LayOut(int First, int Last, const TRect& Rc, TLineDrawer*
       if (LastRow) Y += F.SpaceAfter;
       return true;
     };
-    AddShapes(PI, Offset, End, Lines.front().Run, Lines.front().RunStart);
+    if (FirstLine >= Chain->Lines.size() && !Chain->Done) BreakLines(*this, P, End, Width, *Chain, FirstLine + 1);
+    const TRichLine& FirstOfRange = Chain->Lines[FirstLine];
+    AddShapes(PI, Offset, End, FirstOfRange.Run, FirstOfRange.RunStart);
     // Beside the shapes the lines are broken a row at a time, in the room each row leaves; below them,
-    // as everywhere else.
+    // from the paragraph's lines as everywhere else.
     int At = Offset;
-    double Guess = LineBox(Lines.front(), F).first;  // a row's height before it is broken
-    std::vector<TRichLine> Row;
-    while (At < End) {
-      std::erase_if(Shapes, [&](const TShapeArea& S) { return S.Bottom <= Y; });
-      if (Shapes.empty()) break;
-      const double Top = Y + (At == 0 ? F.SpaceBefore + TopExtra : 0);
-      Row.clear();
-      for (const TRoom& Room : FreeRoom(Shapes, Top, Top + Guess, LineIndent(F, At == 0), RightEdge(F, Width))) {
-        if (At >= End) break;
-        if (std::optional<TRichLine> Line = LineIn(*this, P, At, End, Width, Room)) {
-          Row.push_back(*Line);
-          At = Line->Start + Line->Length;
+    if (!Shapes.empty()) {
+      TRichLineChain Row;
+      Row.Next = Offset, Row.Run = FirstOfRange.Run, Row.RunStart = FirstOfRange.RunStart;
+      double Guess = LineBox(FirstOfRange, F).first;  // a row's height before it is broken
+      while (At < End) {
+        std::erase_if(Shapes, [&](const TShapeArea& S) { return S.Bottom <= Y; });
+        if (Shapes.empty()) break;
+        const double Top = Y + (At == 0 ? F.SpaceBefore + TopExtra : 0);
+        Row.Lines.clear();
+        // A line break ends the row, not only the piece of room it is in.
+        for (const TRoom& Room : FreeRoom(Shapes, Top, Top + Guess, LineIndent(F, At == 0), RightEdge(F, Width)))
+          if (Row.Lines.empty() ||
+              (Row.Next < End && P.Text[static_cast<size_t>(Row.Next - 1)] != u'\v'))
+            BreakLines(*this, P, End, Width, Row, 0, &Room);
+        if (Row.Lines.empty()) {
+          // Not a word fits beside them: the text goes on below the first of them to end.
+          double Below = HUGE_VAL;
+          for (const TShapeArea& S : Shapes)
+            if (S.Top < Top + Guess && S.Bottom > Top) Below = std::min(Below, S.Bottom);
+          if (Below == HUGE_VAL) break;
+          Y += Below - Top;
+          continue;
         }
+        At = Row.Next;
+        Guess = LineBox(Row.Lines.front(), F).first;
+        if (!PlaceRow(Row.Lines)) return Start + Row.Lines.front().Start;
       }
-      if (Row.empty()) {
-        // Not a word fits beside them: the text goes on below the first of them to end.
-        double Below = HUGE_VAL;
-        for (const TShapeArea& S : Shapes)
-          if (S.Top < Top + Guess && S.Bottom > Top) Below = std::min(Below, S.Bottom);
-        if (Below == HUGE_VAL) break;
-        Y += Below - Top;
-        continue;
-      }
-      Guess = LineBox(Row.front(), F).first;
-      if (!PlaceRow(Row)) return Start + Row.front().Start;
+      if (At >= End) continue;
     }
-    if (At == Offset) {
-      for (const TRichLine& Line : Lines)
-        if (!PlaceRow({&Line, 1})) return Start + Line.Start;
-    } else if (At < End) {
-      const auto [Rest, RestFirst] = ParagraphLines(*FLayouts, *this, P, static_cast<int>(PI), At, End, Width);
-      for (size_t K = RestFirst; K < Rest->size(); ++K)
-        if (!PlaceRow({&(*Rest)[K], 1})) return Start + (*Rest)[K].Start;
+    auto [Lines, K] = At == Offset ? std::pair{Chain, FirstLine}
+                                   : ParagraphLines(*FLayouts, static_cast<int>(PI), At, End, Width);
+    for (;; ++K) {
+      if (K >= Lines->Lines.size() && !Lines->Done) BreakLines(*this, P, End, Width, *Lines, K + 1);
+      if (K >= Lines->Lines.size()) break;
+      const TRichLine& Line = Lines->Lines[K];  // until the chain is broken further
+      if (!PlaceRow({&Line, 1})) return Start + Line.Start;
     }
   }
   return Last < Length ? Last + 1 : Length;
@@ -758,13 +771,16 @@ void TRichTextDocument::LayOutInBox(size_t PI, int Offset, int End, const TRect&
   const double Y0 = std::max<double>(Rc.Top, (B.FromParagraph ? AnchorTop : Rc.Top) + B.Y);
   if (First) BoxY = Y0 + B.Line + B.PadTop;
   const int Width = std::max(1, B.Width - 2 * B.Line - B.PadLeft - B.PadRight);
-  const auto [Broken, FirstLine] = ParagraphLines(*FLayouts, *this, P, static_cast<int>(PI), Offset, End, Width);
+  const auto [Chain, FirstLine] = ParagraphLines(*FLayouts, static_cast<int>(PI), Offset, End, Width);
   if (Offset == 0) BoxY += F.SpaceBefore;
   Drawer.Frame(Rc, BoxY);
-  for (size_t K = FirstLine; K < Broken->size(); ++K) {
-    const auto [H, Base] = LineBox((*Broken)[K], F);
+  for (size_t K = FirstLine;; ++K) {
+    if (K >= Chain->Lines.size() && !Chain->Done) BreakLines(*this, P, End, Width, *Chain, K + 1);
+    if (K >= Chain->Lines.size()) break;
+    const TRichLine& Line = Chain->Lines[K];  // until the chain is broken further
+    const auto [H, Base] = LineBox(Line, F);
     if (BoxY + H > Rc.Bottom + 0.01) return;
-    Drawer.Draw(P, (*Broken)[K], X0 + B.Line + B.PadLeft, Width, BoxY, BoxY + H, BoxY + Base);
+    Drawer.Draw(P, Line, X0 + B.Line + B.PadLeft, Width, BoxY, BoxY + H, BoxY + Base);
     BoxY += H;
   }
   BoxY += F.SpaceAfter;

@@ -22,6 +22,14 @@ struct TRichLine {
   double Left = -1, Right = -1;
 };
 
+// A paragraph's lines from an offset to a range's end, broken as far as layouts have needed them.
+struct TRichLineChain {
+  std::vector<TRichLine> Lines;
+  int Next = 0;        // where the next line starts (offset in the paragraph)
+  bool Done = false;   // the range is broken to its end
+  int Run = 0, RunStart = 0;  // the format run holding Next, and the run's offset
+};
+
 struct TRichLayoutCache {
   struct TKey {
     int Paragraph, Offset, End, Width;
@@ -30,10 +38,12 @@ struct TRichLayoutCache {
   };
   static constexpr size_t MaxEntries = 4096;
   uint64_t Revision = ~0ull;
-  std::map<TKey, std::vector<TRichLine>> Lines;
+  std::map<TKey, std::vector<TRichLine>> Lines;  // table cells' text
+  std::map<TKey, TRichLineChain> Chains;          // paragraphs'
   int BesidePictures = -1;  // whether a picture is placed with the text beside it (-1: not looked yet)
   void Reset(uint64_t ForRevision) {
     Lines.clear();
+    Chains.clear();
     BesidePictures = -1;
     Revision = ForRevision;
   }

@@ -503,9 +503,11 @@ void TppCustomReport::ResetPrinting() {
 }
 
 void TppCustomReport::PrintError(const std::string& Message) {
-  TppProducer::PrintError();
+  const std::string Text = LanguageString(1023) + "\r\n\r\n" + Message;
+  // The producer's step, the devices told why: a preview's status says it.
+  FailJob(Text);
   TppCustomEngine* E = Engine();
   if (E && E->Printing()) E->SetStopPrinting(true);
   if (E && E->SilentExceptions()) return;
-  throw EPrintError(LanguageString(1023) + "\r\n\r\n" + Message);
+  throw EPrintError(Text);
 }

@@ -33,6 +33,13 @@ inline constexpr char SppInvalidBookmark[] = "Not a bookmark of this pipeline's 
 // current record, an entry of its record list) is gone or moved since it was marked.
 inline constexpr char SppMarkedRecordGone[] =
     "Um registro marcado no pipeline %s não está mais nos dados: eles mudaram depois que ele foi marcado.";
+// Told the user: a linked detail whose records are not in the order of its links (the pipeline,
+// its master, the record's number and link values, those of the record before it, the order asked).
+inline constexpr char SppLinkOrder[] =
+    "Os registros da fonte de dados %s não estão na ordem do seu vínculo com %s: o registro %s (%s) vem depois "
+    "de um com %s. Eles precisam vir na ordem dos campos do vínculo (ORDER BY %s).";
+// A record named for the user: its number in the data, the pipeline.
+inline constexpr char SppRecordPlace[] = "registro %s de %s";
 inline constexpr char SppDataTypeNotSupported[] = "DataType not supported by ";
 inline constexpr char SppNoField[] = "No field named %s.";
 inline constexpr char SppNoDataSet[] = "No data set.";

@@ -563,6 +563,26 @@ Variant TppDataPipeline::GetFieldValues(const std::string& Name) {
 
 // ---- names and streams
 
+std::string TppDataPipeline::DisplayName() const { return GetUserName().empty() ? Name() : GetUserName(); }
+
+std::string TppDataPipeline::NameAndData() const {
+  const std::string Data = DataText();
+  return Data.empty() ? DisplayName() : DisplayName() + " (" + Data + ")";
+}
+
+std::string TppDataPipeline::RecordPlace() {
+  TRecordKey Key;
+  if (!GetRecordKey(Key)) return {};
+  std::string Place = Format(SppRecordPlace, {std::to_string(Key.Record + 1), DisplayName()});
+  if (!IsLinked() || !FMasterDataPipeline) return Place;
+  std::string Values;
+  for (int I = 0; I < GetLinkCount(); ++I) {
+    const std::string& Field = GetLinkAt(I)->MasterFieldName;
+    Values += (I ? ", " : "") + Field + " = " + VarToStr(FMasterDataPipeline->GetFieldValue(Field));
+  }
+  return Place + " (" + FMasterDataPipeline->DisplayName() + ": " + Values + ")";
+}
+
 void TppDataPipeline::SetUserName(const std::string& Value) {
   TppRelative::SetUserName(Value);
   if ((HasState(csReading) || HasState(csLoading)) && GetUserName() != Value) FStoredUserName = Value;

@@ -171,6 +171,17 @@ public:
   Variant GetFieldValues(const std::string& Name);
   // The user name asked for while loading when another was given (a clash).
   const std::string& StoredUserName() const { return FStoredUserName; }
+  // What a message calls the pipeline: its user name, else its component name.
+  std::string DisplayName() const;
+  // What it reads, for a message about its data: a select's first line, a table's name; empty
+  // where the pipeline cannot say.
+  virtual std::string DataText() const { return {}; }
+  // Both, for a message about its data: "Itens (SELECT ... FROM ITENS ORDER BY CUSTID)".
+  std::string NameAndData() const;
+  // Where the current record is, for a message that must let the user find it: its number in the
+  // data and, for a linked detail, its master's link values ("registro 7 de Fotos (Clientes: Id = 3)").
+  // Empty when the pipeline cannot tell.
+  std::string RecordPlace();
 
   // ---- record access (descending classes)
   virtual void BuildDetailList(const std::vector<TppDataPipeline*>& Pipelines);
@@ -243,6 +254,11 @@ public:
   // The current detail record against the master's: negative before its detail range, 0 inside,
   // positive after.
   virtual int CompareLinkValues() = 0;
+  // A linked detail's ranges are found by a search in the order of its links: a record out of that
+  // order would give a master another's details, or none. Raises EDataError naming the pipeline,
+  // its link fields and the record when the data is not in that order; nothing when it is, or for
+  // a pipeline that finds its ranges otherwise.
+  virtual void CheckLinkOrder() {}
   // Moves within the current master's detail range.
   virtual void LinkedFirst() = 0;
   virtual void LinkedLast() = 0;

@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "platform/classes/ClassesConsts.h"
+#include "platform/classes/ScopeGuard.h"
+#include "platform/data/DBTables.h"
 #include "platform/graphics/Picture.h"
 #include "platform/rtl/LocaleCase.h"
 #include "ppreport/core/ppConsts.h"
@@ -31,6 +33,22 @@ int CompareLinkValue(const Variant& Detail, const Variant& Master, const TppMast
   }
   const int C = A.compare(B);
   return C < 0 ? -1 : (C > 0 ? 1 : 0);
+}
+
+// A link's order of two records of the detail (negative when A comes first).
+int CompareLinkOrder(const Variant& A, const Variant& B, const TppMasterFieldLink& Link) {
+  const int C = CompareLinkValue(A, B, Link);
+  return Link.DetailSortOrder == soDescending ? -C : C;
+}
+
+// "CUSTID = 1, ID = 7": a record's link values, as the order check names them.
+std::string LinkValuesText(const std::vector<TppMasterFieldLink*>& Links, const std::vector<Variant>& Values) {
+  std::string Text;
+  for (size_t I = 0; I < Links.size(); ++I) {
+    const Variant& V = Values[I];
+    Text += (I ? ", " : "") + Links[I]->DetailFieldName + " = " + (V.IsNull() || V.IsEmpty() ? "NULL" : VarToStr(V));
+  }
+  return Text;
 }
 
 template <class T>
@@ -111,6 +129,16 @@ void TppDataSetPipeline::Notification(TComponent* AComponent, TOperation Operati
     FOpenedDataSet = 0;
     FBookmarks.clear();
   }
+}
+
+std::string TppDataSetPipeline::DataText() const {
+  if (const auto* T = dynamic_cast<const TTable*>(FDataSet)) return T->TableName();
+  const auto* Q = dynamic_cast<const TQuery*>(FDataSet);
+  if (!Q) return {};
+  // Enough of the select to tell the report's selects apart.
+  std::string Sql = Q->SQLText();
+  Sql = Sql.substr(0, Sql.find_first_of("\r\n"));
+  return Sql.size() > 80 ? Sql.substr(0, 77) + "..." : Sql;
 }
 
 // ---- opening and moving
@@ -542,7 +570,40 @@ bool TppDataSetPipeline::FindLinkedRange(int& Start, int& End) {
   return true;
 }
 
+void TppDataSetPipeline::CheckLinkOrder() {
+  if (!IsLinked() || !GetActive() || FDataSet->State() != dsBrowse) return;
+  if (FLinkOrderReading == FDataSet->Reading() && FLinkOrderFields == FFieldsVersion) return;
+  const std::vector<TppMasterFieldLink*> Links = Children().Links;
+  std::vector<TField*> Fields;
+  for (TppMasterFieldLink* L : Links) Fields.push_back(DataField(L->DetailFieldName, "CheckLinkOrder"));
+  const int64_t At = FDataSet->RecNo();
+  TFinally Back([this, At] {
+    if (At > 0) FDataSet->MoveTo(At - 1);
+  });
+  std::vector<Variant> Before(Links.size()), Here(Links.size());
+  int64_t No = 0;
+  for (FDataSet->First(); !FDataSet->Eof(); FDataSet->Next()) {
+    ++No;
+    int Order = 0;
+    for (size_t I = 0; I < Links.size(); ++I) {
+      Here[I] = Fields[I]->AsVariant();
+      if (No > 1 && Order == 0) Order = CompareLinkOrder(Here[I], Before[I], *Links[I]);
+    }
+    if (Order < 0) {
+      std::string By;
+      for (TppMasterFieldLink* L : Links)
+        By += (By.empty() ? "" : ", ") + L->DetailFieldName + (L->DetailSortOrder == soDescending ? " DESC" : "");
+      throw EDataError(Format(SppLinkOrder, {NameAndData(), MasterDataPipeline()->DisplayName(), std::to_string(No),
+                                             LinkValuesText(Links, Here), LinkValuesText(Links, Before), By}));
+    }
+    std::swap(Before, Here);
+  }
+  FLinkOrderReading = FDataSet->Reading();
+  FLinkOrderFields = FFieldsVersion;
+}
+
 void TppDataSetPipeline::LinkedFirst() {
+  CheckLinkOrder();
   SetNoLinkedRecords(false);
   TppDataPipeline* Master = MasterDataPipeline();
   if (!GetActive() || !Master || Master->NoRecords()) {

@@ -5,12 +5,13 @@
 // Fields: the pipeline's TppField children describe the data set's fields; when it has none
 // when it opens, it makes one per field of the data set (alias: the field's display label).
 // Links: a linked detail's data set is sorted by its link fields, in each link's order and
-// collation; the detail range of a master record is then found by binary search and kept in the
-// link range index. The detail follows its master: every move of the master puts the detail on
-// the first record of the new master's range (or marks it empty), so the master's skipping of
-// records without details sees the details of the record it stands on. A detail the application
-// closes and opens again on each master move (a query with the master's values as parameters, in
-// the master's OnRecordPositionChange) takes its state from the rows it shows then.
+// collation (checked once a reading, over every record: CheckLinkOrder); the detail range of a
+// master record is then found by binary search and kept in the link range index. The detail
+// follows its master: every move of the master puts the detail on the first record of the new
+// master's range (or marks it empty), so the master's skipping of records without details sees the
+// details of the record it stands on. A detail the application closes and opens again on each
+// master move (a query with the master's values as parameters, in the master's
+// OnRecordPositionChange) takes its state from the rows it shows then.
 #include <memory>
 #include <unordered_map>
 
@@ -91,6 +92,8 @@ public:
   bool IsLinked() const override;
   void FreeLinks() override;
   int CompareLinkValues() override;
+  // One pass over the records of each reading; the position stays.
+  void CheckLinkOrder() override;
   void LinkedFirst() override;
   void LinkedLast() override;
   int LinkedMoveBy(int Count) override;
@@ -102,6 +105,9 @@ public:
   void FieldChanged() override;
   void InsertChild(int Index, TppRelative* Child) override;
   void RemoveChild(TppRelative* Child) override;
+
+  // The select's first line (cut short), or the table's name.
+  std::string DataText() const override;
 
   // The pipeline's data type of a field type of the platform.
   static TppDataType DataTypeOf(TFieldType Type);
@@ -139,6 +145,8 @@ private:
   std::unique_ptr<TPicture> FPicture;
   mutable std::unique_ptr<TChildIndex> FChildIndex;
   uint64_t FFieldsVersion = 0;
+  // The reading and links whose order was last found right (CheckLinkOrder).
+  uint64_t FLinkOrderReading = 0, FLinkOrderFields = 0;
   // The reading the data set showed at the last move of the master.
   uint64_t FMasterMoveReading = 0;
 };

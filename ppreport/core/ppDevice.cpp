@@ -95,6 +95,8 @@ void TppDevice::CancelJob() {
   if (OnCancelJob) OnCancelJob(this);
 }
 
+void TppDevice::JobFailed(const std::string&) { CancelJob(); }
+
 void TppDevice::Reset() {
   FPageRequest->Reset();
   FCancelled = false;
@@ -269,6 +271,9 @@ void TppPublisher::NotifyDevices(TppDeviceOperation Operation, TppPage* Page) {
         // count goes on) is cancelled too: a cancelled run ends no job, and none may stay busy.
         if (D->WaitingForPage() || D->Busy()) D->CancelJob();
         break;
+      case doFail:
+        if (D->WaitingForPage() || D->Busy()) D->JobFailed(FFailure);
+        break;
       case doEnd: D->EndJob(); break;
       case doCollect:
         if (D->WaitingForPage()) {
@@ -299,6 +304,13 @@ void TppPublisher::EndJob() {
 void TppPublisher::CancelJob() {
   FJobCancelled = true;
   NotifyDevices(doCancel);
+}
+
+void TppPublisher::FailJob(const std::string& Why) {
+  FJobCancelled = true;
+  FFailure = Why;
+  TFinally Told([this] { FFailure.clear(); });
+  NotifyDevices(doFail);
 }
 
 void TppPublisher::ResetDevices() { NotifyDevices(doReset); }

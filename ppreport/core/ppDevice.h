@@ -65,6 +65,9 @@ public:
   virtual void SetStatus(const std::string& Text);
   // Not busy, cancelled; fires OnCancelJob (also when not busy).
   virtual void CancelJob();
+  // The job's run failed, Why its error's message: the job stops as CancelJob stops it (here,
+  // CancelJob); a device that shows a status says why there.
+  virtual void JobFailed(const std::string& Why);
   // False here; a raster device draws the command and answers True.
   virtual bool RenderDrawCommand(TppDrawCommand* DrawCommand);
   // False here; the screen device redraws a command whose value came after the page was shown.
@@ -222,7 +225,7 @@ private:
 };
 
 // The operations of NotifyDevices, applied to every active device in list order.
-enum TppDeviceOperation { doCancel, doEnd, doCollect, doPage, doStart, doReset };
+enum TppDeviceOperation { doCancel, doEnd, doCollect, doPage, doStart, doReset, doFail };
 
 using TppPublisherPageRequestEvent = std::function<void(TObject* Sender, TppPageRequest* aPageRequest)>;
 
@@ -239,6 +242,8 @@ public:
   void Publish();
   void EndJob();    // devices end; the union goes back to all pages
   void CancelJob(); // waiting devices cancel
+  // The run failed with the message Why: as CancelJob, the devices told why (JobFailed).
+  void FailJob(const std::string& Why);
   void ResetDevices();
   // A finished page: cached, handed to every waiting device, checked against the union request,
   // and announced (ciPublisherPageReceive with "Page").
@@ -306,6 +311,7 @@ private:
   bool FFirstPageRequest = false, FRequestingPages = false, FGeneratingPages = false;
   bool FPageRequestsGranted = false, FReadingCache = false, FReportCompleted = false;
   bool FJobCancelled = false;
+  std::string FFailure;  // why the job failed, while FailJob tells the devices
   TCriticalSection FLock;
 };
 

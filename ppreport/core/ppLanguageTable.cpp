@@ -206,6 +206,8 @@ constexpr TEntry Table[] = {
     {1077, "O relatório não tem nenhuma das páginas pedidas: nada foi impresso."},
     // A template column that the data of the template's table does not have.
     {1078, "O campo <name> da matriz não existe na fonte de dados <name>."},
+    // A template loaded from a column of a type that cannot hold one (53 says it of a save).
+    {1079, "Não é possível ler a matriz de um campo deste tipo."},
     // The search panel's search typed while the pages are still being made, which it waits for.
     {1090, "Aguardando as páginas para procurar..."},
     // The preview's status after Cancelar when no page of the run is there to show.

@@ -63,7 +63,7 @@ TppProducer::TppProducer(TComponent* AOwner)
   FPrinterSetup->OnGetPrinter = [this](TObject*, TppCustomPrinter*& Printer) { Printer = GetPrinter(); };
   FPreviewFormSettings->OnChange = [this](TObject*) { ApplyPreviewFormSettings(); };
   FPublisher = new TppPublisher(this);
-  FPublisher->OnPageRequest = [this](TObject* Sender, TppPageRequest* Request) { PageRequestEvent(Sender, Request); };
+  FPublisher->OnPageRequest = [this](TObject* Sender, TppPageRequest* Request) { ServePageRequest(Sender, Request); };
 }
 
 TppProducer::~TppProducer() { BeforeDestruction(); }
@@ -355,6 +355,22 @@ void TppProducer::Reset() {
 
 void TppProducer::PrintError() { FPublisher->CancelJob(); }
 
+void TppProducer::FailJob(const std::string& Why) { FPublisher->FailJob(Why); }
+
+void TppProducer::ServePageRequest(TObject* Sender, TppPageRequest* Request) {
+  try {
+    PageRequestEvent(Sender, Request);
+  } catch (const EAbort&) {
+    throw;  // a cancel: quietly, no failure
+  } catch (const std::exception& E) {
+    // A failure the run did not say through PrintError still reaches the devices.
+    if (!FPublisher->JobCancelled()) FailJob(E.what());
+    if (FPreviewForm && FModalPreview) FPreviewFailure = std::current_exception();
+    throw;
+  }
+  FPreviewFailure = nullptr;
+}
+
 void TppProducer::PrintInBackground() { InternalPrintInBackground(nullptr, FDeviceType, FTextFileName, FArchiveFileName); }
 
 void TppProducer::InternalPrintInBackground(const TppPageRequest* PageRequest, const std::string& DeviceType,
@@ -430,11 +446,24 @@ void TppProducer::Preview() {
   if (FModalPreview) {
     // Generation starts when the window first comes up, not at every later activation.
     auto Started = std::make_shared<bool>(false);
-    Previewer->ShowPreview(true, [this, Started](TObject*) {
+    FPreviewFailure = nullptr;
+    Previewer->ShowPreview(true, [this, Started](TObject* Form) {
       if (*Started || FPrinting || !SameTextAscii(FDeviceType, ppScreenDeviceName)) return;
       *Started = true;
-      PrintToDevices();
+      // A failed run is the window's to show, as an error of its events is; Print raises it again
+      // once the window is closed.
+      try {
+        PrintToDevices();
+      } catch (const EAbort&) {
+        // Cancelled: nothing to say.
+      } catch (...) {
+        FPreviewFailure = std::current_exception();
+        if (!Application) throw;
+        Application->HandleException(Form);
+      }
     });
+    // The window showed its run's failure; the program learns of it once the window is closed.
+    if (std::exception_ptr Failed = std::exchange(FPreviewFailure, nullptr)) std::rethrow_exception(Failed);
   } else {
     Previewer->ShowPreview(false, nullptr);
     PrintToDevices();

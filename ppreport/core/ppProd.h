@@ -9,6 +9,7 @@
 // (PublishProducerProperties); the descriptor names them all. Stored reports carry "Version" and
 // are converted on loading by version thresholds.
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -122,6 +123,9 @@ public:
   // The run is over: the data it opened for itself is closed.
   virtual void ReleaseRunData() {}
   virtual void PrintError();
+  // The publisher's job fails with the message Why: cancelled as PrintError cancels it, every
+  // device told why (a preview's status says it).
+  void FailJob(const std::string& Why);
   virtual void PrintInBackground();
   // "Screen" raises EBackgroundPrintError; else the run goes to the background print handler
   // (EBackgroundPrintError when none is installed).
@@ -210,6 +214,10 @@ private:
   void ConvertBeforePrinting();
   void CleanUpPrintRun();
   void ResetForNewPaper();
+  // The publisher's request, generated: a failure fails the job (FailJob with its message, when
+  // nothing failed it yet) and, in a preview, is kept for Print to raise once the window closes; a
+  // request served drops what an earlier one left.
+  void ServePageRequest(TObject* Sender, TppPageRequest* Request);
 
   std::string FDeviceType = "Screen";
   bool FAllowPrintToArchive = false, FAllowPrintToFile = false;
@@ -228,6 +236,8 @@ private:
   std::unique_ptr<TppPDFSettings> FPDFSettings;
   std::unique_ptr<TppPreviewFormSettings> FPreviewFormSettings;
   std::string FVersion = "1.0";
+  // The failure of the preview's last request (ServePageRequest).
+  std::exception_ptr FPreviewFailure;
   int FVersionNo = 1000;
   bool FConverted = false, FConvertedFromPre40 = false;
   bool FPrinting = false, FProducing = false;

@@ -126,7 +126,15 @@ void TppTemplate::SetFileName(const std::string& Value) {
   FileNameChanged();
 }
 
-bool TppTemplate::DatabaseSettingsValid() const {
+namespace {
+// A template field that cannot hold a template: the load or the save that asked is refused.
+[[noreturn]] void RefuseTemplateField(bool Loading, const std::string& Why) {
+  if (Loading) throw ETemplateLoadError(Why);
+  throw ETemplateSaveError(Why);
+}
+}  // namespace
+
+bool TppTemplate::DatabaseSettingsValidFor(bool Loading) const {
   if (!TppCustomTemplate::DatabaseSettingsValid()) return false;
   const TppTemplateDBSettings& S = *FDatabaseSettings;
   TppDataPipeline* P = S.DataPipeline();
@@ -138,13 +146,11 @@ bool TppTemplate::DatabaseSettingsValid() const {
     // A column the data does not have is missing, not of a wrong type.
     TStringList Names;
     P->GetFieldNames(Names);
-    if (Names.IndexOf(S.TemplateField()) < 0) {
-      const std::string Source = !P->GetUserName().empty() ? P->GetUserName() : P->Name();
-      throw ETemplateSaveError(FormatLanguageString(1078, {S.TemplateField(), Source}));
-    }
+    if (Names.IndexOf(S.TemplateField()) < 0)
+      RefuseTemplateField(Loading, FormatLanguageString(1078, {S.TemplateField(), P->DisplayName()}));
   }
-  throw ETemplateSaveError(LanguageString(53) + " " + S.TemplateField() + " (" + EnumInfo<TppDataType>().NameOf(T) +
-                           ")");
+  RefuseTemplateField(Loading, LanguageString(Loading ? 1079 : 53) + " " + S.TemplateField() + " (" +
+                                   EnumInfo<TppDataType>().NameOf(T) + ")");
 }
 
 namespace {
@@ -227,7 +233,7 @@ void TppTemplate::LoadFromDatabase() {
   TppDataPipeline* P = FDatabaseSettings->DataPipeline();
   if (!P) throw ETemplateLoadError(NotFound);
   TTemplateTableUse Table(P);
-  if (!DatabaseSettingsValid() || !LocateRecord()) throw ETemplateLoadError(NotFound);
+  if (!DatabaseSettingsValidFor(true) || !LocateRecord()) throw ETemplateLoadError(NotFound);
   // The wait is the reading as much as the fetching: the hourglass stays until the load ends.
   TBusyCursor Busy(FShowBusyCursor, ScreenCursor());
   TMemoryStream M;

@@ -117,8 +117,10 @@ public:
 
   void SetFileName(const std::string& Value) override;
   // Also the template field must be a BLOB, memo or text field: ETemplateSaveError otherwise, naming
-  // the field and its type, or saying that the data has no such field.
-  bool DatabaseSettingsValid() const override;
+  // the field and its type, or saying that the data has no such field (ETemplateLoadError, in the
+  // words of a read, when a load asks).
+  bool DatabaseSettingsValid() const override { return DatabaseSettingsValidFor(false); }
+  bool DatabaseSettingsValidFor(bool Loading) const;
   // The file exists and cannot be written.
   virtual bool IsFileReadOnly() const;
 

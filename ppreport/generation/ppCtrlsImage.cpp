@@ -198,8 +198,10 @@ void TppCustomImage::DecodeFailed(const std::string& Why) {
   TppCustomEngine* E = R ? R->Engine() : nullptr;
   if (!E || !E->Printing()) return;
   const std::string Who = GetUserName().empty() ? Name() : GetUserName();
+  const std::string Where = FailedRecord();
   // The picture's own reason follows (a picture too large names its size).
-  R->GetMainReport()->PrintError(ModuleText(290, SppImageLoadFailed) + ": " + Who + "." +
+  R->GetMainReport()->PrintError(ModuleText(290, SppImageLoadFailed) + ": " + Who +
+                                 (Where.empty() ? std::string() : ", " + Where) + "." +
                                  (Why.empty() ? std::string() : " " + Why));
 }
 
@@ -341,6 +343,12 @@ void TppDBImage::LoadFromData(TPicture& Picture) {
       LoadFailed(Picture, E.what());
     }
   }
+}
+
+std::string TppDBImage::FailedRecord() {
+  // An image whose picture came from its handler names no record.
+  TppDataPipeline* P = OnGetPicture || ScriptListens() ? nullptr : GetDataPipeline();
+  return P ? P->RecordPlace() : std::string();
 }
 
 void TppDBImage::LoadFailed(TPicture& Picture, const std::string& Why) {

@@ -69,9 +69,11 @@ public:
 protected:
   // The picture itself, without loading.
   TppPicture& PictureHolder() { return FPicture; }
-  // A picture that did not decode while the report generates: the print error naming the image
-  // and the picture's own reason.
+  // A picture that did not decode while the report generates: the print error naming the image,
+  // the record it came from (FailedRecord) and the picture's own reason.
   void DecodeFailed(const std::string& Why);
+  // Where the picture came from, for that error: empty here.
+  virtual std::string FailedRecord() { return {}; }
   // Raises EInvalidGraphic when G does not decode, decoding it at the size it is drawn.
   void CheckDecodes(const TGraphic& G) const;
 
@@ -111,6 +113,10 @@ public:
   void PropertiesToDrawCommand(TppDrawCommand* DrawCommand) override;
 
   TppPictureEvent OnGetPicture;
+
+protected:
+  // The pipeline's record ("registro 7 de Fotos (Clientes: Id = 3)"): one bad row of thousands found.
+  std::string FailedRecord() override;
 
 private:
   bool ScriptListens() const;

@@ -304,6 +304,7 @@ void TppEngine::Initialize() {
     SendEventNotify(this, ciEngineBeforeOpenDataPipelines, nullptr);
     R->BeginPrinting();
     OpenRunData();
+    CheckLinkOrders();
   }
   OpenDataPipelines();
   if (StopPrinting() && FMasterPipeline) FMasterPipeline->IncludeState(ppdsNoRecords);

@@ -174,7 +174,13 @@ private:
   // the read moment ended: a run that counts its pages, or makes them all, does it once its first
   // page is made.
   void ReadRunDataToEnd();
+  // Opens a pipeline for the run, or stops it through PrintError naming the pipeline and why.
   void OpenDataPipeline(TppDataPipeline* Pipeline);
+  // A pipeline another opened, read anew for the run; a failure stops it as an opening's does.
+  void ReadAnew(TppDataPipeline* Pipeline);
+  // Before the first page: every linked detail and lookup of the run in the order of its links, or
+  // the run stops through PrintError naming it.
+  void CheckLinkOrders();
   void ListenTo(TppDataPipeline* Pipeline);
   void StopListeningTo(TppDataPipeline* Pipeline);
   bool HasData();

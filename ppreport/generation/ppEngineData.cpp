@@ -44,6 +44,12 @@ constexpr uint16_t RecordConditions[9] = {pcTitle,       pcHeader,      pcColumn
                                           pcColumnFooter, pcFooter,     pcSummary};
 
 uint8_t Flag(bool V) { return V ? 1 : 0; }
+
+// A pipeline whose data did not open: named with what it reads, and its data's own reason (an SQL
+// error, a lock).
+std::string OpenFailedText(const TppDataPipeline& P, const std::string& Why) {
+  return LanguageString(40) + ": " + P.NameAndData() + (Why.empty() ? "" : "\r\n" + Why);
+}
 }  // namespace
 
 // ---- record traversal
@@ -337,7 +343,7 @@ void TppEngine::OpenRunData() {
       if (!P->GetActive()) {
         OpenDataPipeline(P);
       } else {
-        P->ReadAnew();
+        ReadAnew(P);
         // The caller gets the record put back after the run: the one it stands on in the new reading.
         for (auto [Caller, Rec] : {std::pair(FCallerMasterPipeline, &FCallerMaster),
                                    std::pair(FCallerDetailPipeline, &FCallerDetail)})
@@ -355,6 +361,18 @@ void TppEngine::OpenRunData() {
   // The detail lists of the last run go: with them the master would skip its records whose detail
   // is not open yet, which counts as empty. The run starts as the first one did.
   for (TppDataPipeline* P : Pipelines) P->InitializeTraversal({});
+}
+
+void TppEngine::CheckLinkOrders() {
+  for (TppDataPipeline* P : RunDataPipelines(*CustomReport())) {
+    try {
+      P->CheckLinkOrder();
+    } catch (const EDataError& E) {
+      CustomReport()->PrintError(E.Message());
+    } catch (const EDatabaseError& E) {
+      CustomReport()->PrintError(P->NameAndData() + ": " + E.Message());
+    }
+  }
 }
 
 void TppEngine::ReadRunDataToEnd() {
@@ -398,11 +416,22 @@ void TppEngine::OpenDataPipeline(TppDataPipeline* Pipeline) {
     // Only what the run opened is closed after it: the application's stays as it left it.
     if (!WasActive && Pipeline->GetActive() && std::ranges::find(FOpenedForRun, Pipeline) == FOpenedForRun.end())
       FOpenedForRun.push_back(Pipeline);
-  } catch (const EDataError&) {
-    R->PrintError(LanguageString(40) + ": " + Pipeline->GetUserName());
+  } catch (const EDataError& E) {
+    R->PrintError(OpenFailedText(*Pipeline, E.Message()));
+    return;
+  } catch (const EDatabaseError& E) {
+    R->PrintError(OpenFailedText(*Pipeline, E.Message()));
     return;
   }
-  if (!Pipeline->GetActive()) R->PrintError(LanguageString(40) + ": " + Pipeline->GetUserName());
+  if (!Pipeline->GetActive()) R->PrintError(OpenFailedText(*Pipeline, {}));
+}
+
+void TppEngine::ReadAnew(TppDataPipeline* Pipeline) {
+  try {
+    Pipeline->ReadAnew();
+  } catch (const EDatabaseError& E) {
+    CustomReport()->PrintError(OpenFailedText(*Pipeline, E.Message()));
+  }
 }
 
 void TppEngine::ReleaseDataPipelines() {

@@ -90,17 +90,33 @@ void TppScreenDevice::EndJob() {
   TppRasterDevice::EndJob();
 }
 
+void TppScreenDevice::ShowPageBefore() {
+  if (FPage->AbsolutePageNo() != 0 || !FShownBefore || FShownBefore->AbsolutePageNo() <= 0) return;
+  FPage->Assign(FShownBefore);
+  FShownBefore->Reset();
+  FPageShown = true;
+  RenderPage();
+  if (FViewer) FViewer->DevicePageShown();
+}
+
 // The status names the page on screen: the page shown before the job when its own page never
 // came, or, with none at all, the cancelled run.
 void TppScreenDevice::CancelJob() {
-  if (FPage->AbsolutePageNo() == 0 && FShownBefore && FShownBefore->AbsolutePageNo() > 0) {
-    FPage->Assign(FShownBefore);
-    FShownBefore->Reset();
-    FPageShown = true;
-    RenderPage();
-    if (FViewer) FViewer->DevicePageShown();
-  }
+  ShowPageBefore();
   SetStatus(FPage->AbsolutePageNo() > 0 ? FPage->GetPageNoText() : LanguageString(1091));
+  TppRasterDevice::CancelJob();
+}
+
+void TppScreenDevice::JobFailed(const std::string& Why) {
+  ShowPageBefore();
+  // Said while the job is still on, so the window's status takes it.
+  std::string Line;
+  for (char C : Why) {
+    const bool Break = C == '\r' || C == '\n';
+    if (!(Break && (Line.empty() || Line.back() == ' '))) Line += Break ? ' ' : C;
+  }
+  while (!Line.empty() && Line.back() == ' ') Line.pop_back();
+  SetStatus(Line);
   TppRasterDevice::CancelJob();
 }
 

@@ -68,6 +68,9 @@ public:
   // ---- the device
   void SetStatus(const std::string& Text) override;
   void CancelJob() override;
+  // As CancelJob, with the status naming the failure (its message on one line), never a page
+  // number the failed run did not make.
+  void JobFailed(const std::string& Why) override;
   bool RenderDrawCommand(TppDrawCommand* Command) override;
   bool RedrawDrawCommand(TppDrawCommand* Command) override;
   void EndJob() override;
@@ -112,6 +115,8 @@ private:
   void DirectDrawImage(TppDrawImage& Image);
   void SelectScreenFont(TppDrawText& Text);
   void ShowPageStatus();
+  // The job ends without its page: the page shown before it comes back.
+  void ShowPageBefore();
   int SpPixels(int32_t Microns, int Axis) const;
 
   IppScreenView* FViewer = nullptr;

@@ -164,7 +164,7 @@ void TppViewer::RegenerateReport() {
     if (TppPublisher* P = FReport->Publisher()) P->Reset();
     Reset();
   }
-  FScreenDevice->RequestPages();
+  AskForPages([this] { FScreenDevice->RequestPages(); });
 }
 
 void TppViewer::DisplayAutoSearchDialog() {
@@ -199,7 +199,7 @@ void TppViewer::ReportEventNotify(TppCommunicator* Sender, int EventID) {
   FSavedPrinterSetup.reset();
   if (Changed) {
     UpdatePageDef();
-    FScreenDevice->RequestPages();
+    AskForPages([this] { FScreenDevice->RequestPages(); });
   }
 }
 
@@ -209,17 +209,26 @@ void TppViewer::Cancel() { FScreenDevice->CancelReport(); }
 
 void TppViewer::FirstPage() {
   if (FScreenDevice->Busy()) return Hold(hmFirst, 0);
-  FScreenDevice->FirstPage();
+  AskForPages([this] { FScreenDevice->FirstPage(); });
 }
 
 void TppViewer::LastPage() {
   if (FScreenDevice->Busy()) return Hold(hmLast, 0);
-  FScreenDevice->LastPage();
+  AskForPages([this] { FScreenDevice->LastPage(); });
 }
 
 void TppViewer::GotoPage(int PageNo) {
   if (FScreenDevice->Busy()) return Hold(hmPage, PageNo);
-  FScreenDevice->GotoPage(PageNo);
+  AskForPages([this, PageNo] { FScreenDevice->GotoPage(PageNo); });
+}
+
+void TppViewer::AskForPages(const std::function<void()>& Ask) {
+  try {
+    Ask();
+  } catch (...) {
+    if (!Application) throw;
+    Application->HandleException(this);
+  }
 }
 
 void TppViewer::NextPage() {

@@ -4,6 +4,7 @@
 // and offers navigation, zoom, printing, cancelling and regeneration; clicks on clickable draw
 // commands reach the commands (drill-down). Its notices are also broadcast through its
 // walkie-talkie (94 page change, 95 print state, 96 status, 97 reset, 129 mouse down).
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -118,6 +119,11 @@ private:
   enum THeldMove { hmNone, hmFirst, hmLast, hmPage, hmStep };
   void Hold(THeldMove Move, int Value);
   void MakeHeldMove();
+  // Asks the screen device for pages. A run that fails there has said why in the status (the device
+  // was told); its error goes to the application's exception handling, as an error of any event of
+  // the window does (a message box, or the exception reporter when started), and no further: an
+  // exception must not unwind through the toolkit's event delivery.
+  void AskForPages(const std::function<void()>& Ask);
 
   TColor FPageColor = clWindow;
   TppProducer* FReport = nullptr;

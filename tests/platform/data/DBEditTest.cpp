@@ -201,6 +201,30 @@ TEST_F(SQLiteEdit, AFailedPostChangesNothingAndTheDataSetGoesOn) {
   EXPECT_EQ(Dump("SELECT * FROM P"), "b|2\n");
 }
 
+// The typed setters store what the same field's getters read back, in the column's own form.
+TEST_F(SQLiteEdit, TypedSettersStoreWhatTheGettersRead) {
+  Exec("CREATE TABLE V (I INTEGER, F REAL, B BOOLEAN, D DATETIME, S TEXT)");
+  TTable T(nullptr);
+  T.SetDatabaseName(Path);
+  T.SetTableName("V");
+  T.Open();
+  T.Insert();
+  T.FieldByName("I")->SetAsInteger(int64_t(1) << 40);
+  T.FieldByName("F")->SetAsFloat(-2.5);
+  T.FieldByName("B")->SetAsBoolean(true);
+  T.FieldByName("D")->SetAsDateTime(EncodeDate(2024, 5, 6) + EncodeTime(7, 8, 9, 0));
+  T.FieldByName("S")->SetAsInteger(12);  // a number into a text column is its text
+  T.Post();
+  EXPECT_EQ(T.FieldByName("I")->AsInteger(), int64_t(1) << 40);
+  EXPECT_EQ(T.FieldByName("F")->AsFloat(), -2.5);
+  EXPECT_TRUE(T.FieldByName("B")->AsBoolean());
+  EXPECT_EQ(T.FieldByName("D")->AsDateTime(), EncodeDate(2024, 5, 6) + EncodeTime(7, 8, 9, 0));
+  EXPECT_EQ(T.FieldByName("S")->AsString(), "12");
+  EXPECT_EQ(Dump("SELECT I, F, B, D, S, typeof(S) FROM V"), "1099511627776|-2.5|1|2024-05-06 07:08:09|12|text\n");
+  // Outside an edit, as the other setters.
+  EXPECT_THROW(T.FieldByName("F")->SetAsFloat(1), EDatabaseError);
+}
+
 // Which selects can be changed: the rows of one table with its rowid. The others say why.
 TEST_F(SQLiteEdit, AQueryIsChangedWhereItReadsOneTableWithItsRowid) {
   Exec(

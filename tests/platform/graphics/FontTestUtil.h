@@ -4,6 +4,10 @@
 // to; without them such a test fails and says what to install.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
 #include "platform/graphics/FontEngine.h"
 
 #define REQUIRE_METRIC_FONTS()                                                                           \
@@ -19,3 +23,16 @@
               FontEngine::FaceInstalledFor(U'\ud55c'))                                                    \
       << "this test needs faces for Hebrew, Arabic, Japanese and Korean: install fonts-dejavu-core, "     \
          "fonts-droid-fallback and fonts-wqy-microhei (scripts/deps.sh)"
+
+// Length characters of Hebrew words of 6 to 14 letters between spaces, the same for the same seed.
+inline std::u16string HebrewWords(size_t Length, uint32_t Seed) {
+  std::u16string Text;
+  while (Text.size() < Length) {
+    Seed = Seed * 1103515245u + 12345u;
+    for (uint32_t K = 0, N = 6 + (Seed >> 8) % 9; K < N; ++K)
+      Text += static_cast<char16_t>(0x05D0 + (Seed >> (K % 16)) % 27);
+    Text += u' ';
+  }
+  Text.resize(Length);
+  return Text;
+}

@@ -4,7 +4,9 @@
 
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 #include "FontTestUtil.h"
@@ -437,13 +439,7 @@ TEST(QtPainterDCTest, CharactersTheFontLacksAreDrawnFromAFaceThatHasThemAsWideAs
 TEST(QtPainterDCTest, ARightToLeftRunOf65000CharactersIsMeasuredAndDrawn) {
   REQUIRE_METRIC_FONTS();
   REQUIRE_SCRIPT_FONTS();
-  std::u16string Run;
-  for (uint32_t Seed = 7; Run.size() < 65000;) {
-    Seed = Seed * 1103515245u + 12345u;
-    for (uint32_t K = 0, N = 6 + (Seed >> 8) % 9; K < N; ++K) Run += static_cast<char16_t>(0x05D0 + (Seed >> (K % 16)) % 27);
-    Run += u' ';
-  }
-  Run.resize(65000);
+  const std::u16string Run = HebrewWords(65000, 7);
   TLogFont Font;
   Font.FaceName = "Arial";
   Font.Height = -13;

@@ -7,9 +7,11 @@
 #include <QBuffer>
 #include <QImage>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <vector>
 
 #include "platform/graphics/CallLogDC.h"
 #include "platform/graphics/QtPainterDC.h"
@@ -98,9 +100,10 @@ TEST(RichTextLayoutTest, PageRangesAreContiguous) {
     if (P % 4 == 0) Paragraphs += "\\line linha";
     Paragraphs += "\\par\n";
   }
-  // One paragraph over many pages: words in two fonts and sizes, tabs and line breaks.
+  // One paragraph over many pages, longer than the stretch of text lines are broken in at a time:
+  // words in two fonts and sizes, tabs and line breaks.
   std::string OneParagraph = Head + "\\pard\\qj\\fi360 ";
-  for (int W = 0; W < 400; ++W)
+  for (int W = 0; W < 1600; ++W)
     OneParagraph += W % 7 == 0     ? "{\\b\\f1\\fs28 palavra} "
                     : W % 90 == 89 ? "fim\\line "
                     : W % 11 == 0  ? "x\\tab "
@@ -214,6 +217,39 @@ TEST(RichTextLayoutTest, TabStopsOfEveryKindPlaceTheTextAfterThem) {
     // The second tab goes on to the next default stop (every 720 twips).
     const int EndOfText = C.Left + 120 * static_cast<int>(std::string(C.After).size());
     EXPECT_EQ((EndOfText / 720 + 1) * 720, Xs[2]);
+  }
+}
+
+// One paragraph of 65,000 Hebrew characters, a run past the shaper's fixed point at the size it is
+// shaped at, splits into pages that join, each a part of it, and a page draws its text.
+TEST(RichTextLayoutTest, ALongRightToLeftParagraphIsSplitIntoPagesAndDrawn) {
+  REQUIRE_METRIC_FONTS();
+  REQUIRE_SCRIPT_FONTS();
+  const std::u16string Text = HebrewWords(65000, 11);
+  TRichEdit E = Loaded(U8(Text));
+  ASSERT_EQ(E.Length(), 65000);
+  TCallLogDC Printer(600);
+  const TRect Page{0, 0, 9000, 13000};
+  std::vector<std::pair<int, int>> Pages;
+  for (int First = 0; First < E.Length();) {
+    const int Next = Format(E, Printer, First, E.Length() - 1, Page);
+    ASSERT_GT(Next, First);
+    ASSERT_LT(Next - First, 10000) << "page " << Pages.size() << " claims the rest of the paragraph";
+    Pages.emplace_back(First, Next - 1);
+    First = Next;
+  }
+  EXPECT_GT(Pages.size(), 10u);
+  for (const auto& [First, Last] : {Pages.front(), Pages[Pages.size() / 2]}) {
+    QImage Img(600, 870, QImage::Format_RGB32);
+    Img.fill(Qt::white);
+    {
+      TQtPainterDC Dc(&Img, 96, 96);
+      EXPECT_EQ(Format(E, Dc, First, Last, Page, true), Last + 1);
+    }
+    int Ink = 0;
+    for (int Y = 0; Y < Img.height(); ++Y)
+      for (int X = 0; X < Img.width(); ++X) Ink += Img.pixel(X, Y) != qRgb(255, 255, 255);
+    EXPECT_GT(Ink, 20000) << "page from " << First;
   }
 }
 

@@ -298,9 +298,14 @@ TEST_F(TppMasterDetailTest, MastersWithoutDetailsAreSkipped) {
   EXPECT_TRUE(Detail->IsFieldNull("Id"));
   EXPECT_EQ(0, Detail->GetFieldAsDouble("Id"));
   EXPECT_THROW(Detail->GetFieldValue("Nope"), EDataError);
+  EXPECT_EQ("", Detail->RecordPlace()) << "no record of its own";
   Master->Next();
   Detail->First();
   EXPECT_EQ("40", Detail->GetFieldAsString("Id"));
+  // A message names the record by its number in the select and its master's link values.
+  Detail->Next();
+  EXPECT_EQ("registro 5 de Orders (Customers: CustNo = 4)", Detail->RecordPlace());
+  EXPECT_EQ("registro 4 de Customers", Master->RecordPlace());
 }
 
 TEST_F(TppMasterDetailTest, ARangeAndBookmarksOfTheMaster) {

@@ -476,25 +476,36 @@ TEST_F(TemplateTest, ATextColumnTakesTheTextFormAndTheTableIsFreeAfterEachSaveAn
     EXPECT_EQ(OpenedHere, Pipe->DataSet()->Active());
   }
   Pipe->Close();
+  // A column that cannot hold a template: a save says it cannot write there, a load that it cannot
+  // read from there.
   S.SetTemplateField("Count");
-  for (auto Run : {+[](TppTemplate& T) { T.Save(); }, +[](TppTemplate& T) { T.Load(); }}) {
-    try {
-      Run(*T);
-      ADD_FAILURE() << "a template in an integer column";
-    } catch (const ETemplateSaveError& E) {
-      EXPECT_EQ("Não é possível gravar a matriz em um campo deste tipo. Count (dtInteger)", E.Message());
-    }
-    EXPECT_EQ(SQLITE_OK, Free());
+  try {
+    T->Save();
+    ADD_FAILURE() << "a template saved in an integer column";
+  } catch (const ETemplateSaveError& E) {
+    EXPECT_EQ("Não é possível gravar a matriz em um campo deste tipo. Count (dtInteger)", E.Message());
   }
+  EXPECT_EQ(SQLITE_OK, Free());
+  try {
+    T->Load();
+    ADD_FAILURE() << "a template loaded from an integer column";
+  } catch (const ETemplateLoadError& E) {
+    EXPECT_EQ("Não é possível ler a matriz de um campo deste tipo. Count (dtInteger)", E.Message());
+  }
+  EXPECT_EQ(SQLITE_OK, Free());
   Pipe->SetName("TemplatesPipe");
   S.SetTemplateField("Layout");
-  for (auto Run : {+[](TppTemplate& T) { T.Save(); }, +[](TppTemplate& T) { T.Load(); }}) {
-    try {
-      Run(*T);
-      ADD_FAILURE() << "a template in a column the table lacks";
-    } catch (const ETemplateSaveError& E) {
-      EXPECT_EQ("O campo Layout da matriz não existe na fonte de dados TemplatesPipe.", E.Message());
-    }
+  try {
+    T->Save();
+    ADD_FAILURE() << "a template saved in a column the table lacks";
+  } catch (const ETemplateSaveError& E) {
+    EXPECT_EQ("O campo Layout da matriz não existe na fonte de dados TemplatesPipe.", E.Message());
+  }
+  try {
+    T->Load();
+    ADD_FAILURE() << "a template loaded from a column the table lacks";
+  } catch (const ETemplateLoadError& E) {
+    EXPECT_EQ("O campo Layout da matriz não existe na fonte de dados TemplatesPipe.", E.Message());
   }
 }
 

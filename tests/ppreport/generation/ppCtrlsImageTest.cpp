@@ -17,6 +17,7 @@
 #include "platform/app/Application.h"
 #include "platform/rtl/SysUtils.h"
 #include "ppreport/core/ppDataSetPipe.h"
+#include "ppreport/core/ppTemplate.h"
 #include "ppreport/generation/ppCtrlsImage.h"
 #include "ppreport/generation/ppGenConsts.h"
 #include "ppreport/generation/ppGeneration.h"
@@ -182,8 +183,8 @@ TEST_F(Images, WmfPicturesFromABlobField) {
   }
 }
 
-// Bytes that do not decode stop the run with the print error naming the image, by either way in;
-// outside a run the image is only empty. An empty blob is an empty picture, no error.
+// Bytes that do not decode stop the run with the print error naming the image and its record, by
+// either way in; outside a run the image is only empty. An empty blob is an empty picture, no error.
 TEST_F(Images, DamagedPictureStopsTheRunNamingTheImage) {
   struct Case {
     const char* Kind;
@@ -206,7 +207,12 @@ TEST_F(Images, DamagedPictureStopsTheRunNamingTheImage) {
       ADD_FAILURE() << "no print error";
     } catch (const EPrintError& E) {
       EXPECT_NE(std::string::npos, E.Message().find(SppImageLoadFailed)) << E.Message();
-      EXPECT_NE(std::string::npos, E.Message().find("Photo")) << E.Message();
+      // The image and the record its picture came from: the bitmap is the first, read as another
+      // type it fails first.
+      const bool First = Huge || std::string(C.Type) != "Bitmap";
+      EXPECT_NE(std::string::npos, E.Message().find(std::string("Photo, registro ") + (First ? "1" : "2") + " de " +
+                                                    P->DisplayName() + "."))
+          << E.Message();
       // A picture too large for the budget says its size; one that does not decode, its format.
       if (Huge) EXPECT_NE(std::string::npos, E.Message().find(C.Why)) << E.Message();
     }

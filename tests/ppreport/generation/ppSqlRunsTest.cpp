@@ -155,6 +155,41 @@ TEST_F(SqlRunsTest, ADataSetTheApplicationOpenedStaysAsTheApplicationLeftIt) {
   EXPECT_FALSE(Notes->DataSet()->Active());
 }
 
+// A select that fails stops the print naming its pipeline and the select, with SQLite's reason: a
+// column it names that is not there, a table that is not (a pipeline without a name of its own has
+// the one it was given), and a column that went after the application had opened the select.
+TEST_F(SqlRunsTest, ASelectThatFailsIsNamed) {
+  Build(rsSubReports);
+  auto Says = [this] {
+    try {
+      Printed();
+      return std::string("printed");
+    } catch (const EPrintError& E) {
+      return E.Message();
+    }
+  };
+  const std::string Head = "Não foi possível gerar o relatório.\r\n\r\nNão foi possível abrir a Fonte de Dados.: ";
+  auto* Customers = static_cast<TQuery*>(Pipe->DataSet());
+  Customers->SetSQLText("SELECT Id, NameX AS Name FROM Customer ORDER BY Id");
+  EXPECT_EQ(Head + "CustomersPipe (SELECT Id, NameX AS Name FROM Customer ORDER BY Id)\r\nErro no SQL: no such column: NameX",
+            Says());
+  Customers->SetSQLText("SELECT Id, Name FROM Customer ORDER BY Id");
+
+  auto* OrderSet = static_cast<TQuery*>(Orders->DataSet());
+  Orders->SetName("");
+  OrderSet->SetSQLText("SELECT Id, CustId, Item FROM Ordrs ORDER BY CustId, Id");
+  EXPECT_EQ(Head + "DataSetPipeline1 (SELECT Id, CustId, Item FROM Ordrs ORDER BY CustId, Id)\r\n" +
+                "Erro no SQL: no such table: Ordrs",
+            Says());
+  OrderSet->SetSQLText("SELECT Id, CustId, Item FROM Orders ORDER BY CustId, Id");
+  EXPECT_EQ("printed", Says());
+
+  Customers->Open();
+  Customers->ReleaseRead();
+  ASSERT_EQ(SQLITE_OK, SqlWriteElsewhere(Path, "ALTER TABLE Customer RENAME COLUMN Name TO Nome"));
+  EXPECT_EQ(Head + "CustomersPipe (SELECT Id, Name FROM Customer ORDER BY Id)\r\nErro no SQL: no such column: Name",
+            Says());
+}
 
 // Requests after one that raised: each gets its page or raises, never an empty answer. A select
 // that fails at its 1,500th row (an expression overflows) fails every request, which reads it to

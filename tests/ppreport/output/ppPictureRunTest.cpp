@@ -1,8 +1,8 @@
 // A picture whose bytes are whole (every PNG chunk and checksum) but whose compressed body does
 // not inflate, printed by a real report over a SQLite blob column: the run stops with the print
-// error naming the image on the screen device, the printer and the archive, never printing a blank
-// box; an archive that holds such a picture is damaged when its page is read; GetAsBitmap gives no
-// bitmap for it.
+// error naming the image and its record on the screen device, the printer and the archive, never
+// printing a blank box; an archive that holds such a picture is damaged when its page is read;
+// GetAsBitmap gives no bitmap for it.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/graphics/GraphicsConsts.h"
+#include "ppreport/core/ppBand.h"
 #include "ppreport/core/ppDrwCmd.h"
 #include "ppreport/generation/ppCtrlsImage.h"
 #include "ppreport/generation/ppGenConsts.h"
@@ -84,14 +85,14 @@ protected:
     Report->SetShowCancelDialog(false);
     return Report;
   }
-  // The run's print error, naming the image and the picture's reason.
+  // The run's print error, naming the image, its record and the picture's reason.
   template <class Run>
   void ExpectPrintError(Run&& Go) {
     try {
       Go();
       ADD_FAILURE() << "the run went on";
     } catch (const EPrintError& E) {
-      EXPECT_NE(std::string::npos, E.Message().find(std::string(SppImageLoadFailed) + ": DBImage1. " + SInvalidPng))
+      EXPECT_NE(std::string::npos, E.Message().find(std::string(SppImageLoadFailed) + ": DBImage1, registro 2 de Customers. " + SInvalidPng))
           << E.Message();
     }
   }
