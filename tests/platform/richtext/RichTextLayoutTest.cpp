@@ -8,9 +8,12 @@
 #include <QImage>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "platform/graphics/CallLogDC.h"
@@ -933,6 +936,46 @@ TEST(RichTextLayoutTest, LinesGoBesideAPictureTheTextWrapsAround) {
     }
     EXPECT_EQ(First, E.Length());
   }
+}
+
+// A paragraph longer than the stretch of text lines are broken in at a time, beside a tall picture
+// and on below it: every word drawn once and in order, beside the picture in the room on its right,
+// below it across the whole width; paged, every character is reached.
+TEST(RichTextLayoutTest, ALongParagraphGoesBesideAPictureAndOnBelowIt) {
+  REQUIRE_METRIC_FONTS();
+  constexpr int Count = 2000;  // words of 6 letters and a space, 840 twips: 14,000 characters
+  std::string Words;
+  char Word[16];
+  for (int I = 0; I < Count; ++I) std::snprintf(Word, sizeof Word, "w%05d ", I), Words += Word;
+  TRichEdit E = Loaded(std::string(Mono) + "{\\shp{\\*\\shpinst\\shpwr2\\shpleft0\\shpright2400\\shptop0"
+                       "\\shpbottom2880\\shpbypara\\shpbxcolumn{\\sp{\\sn pib}{\\sv {\\pict\\pngblip"
+                       "\\picwgoal2400\\pichgoal2880 " + PngHex(8, 4) + "}}}}}" + Words + "\\par}");
+  TCallLogDC Dc(1440);
+  Format(E, Dc, 0, -1, TRect{0, 0, 6000, 400000}, true);
+  // The lines' left edges, in order: those of the rows the picture reaches, then the others.
+  std::vector<int> Lefts;
+  int Next = 0;
+  for (const std::string& Call : Dc.Calls("ExtTextOut(")) {
+    Lefts.push_back(std::atoi(Call.c_str() + 11));
+    const size_t Quote = Call.find('"');
+    std::istringstream Text(Call.substr(Quote + 1, Call.rfind('"') - Quote - 1));
+    for (std::string W; Text >> W; ++Next) {
+      std::snprintf(Word, sizeof Word, "w%05d", Next);
+      ASSERT_EQ(W, Word) << "in line " << Lefts.size();
+    }
+  }
+  EXPECT_EQ(Next, Count);
+  const int Line = LineHeight(E, Dc);
+  const size_t Beside = static_cast<size_t>((2880 + Line - 1) / Line);
+  ASSERT_GT(Lefts.size(), Beside + 100);
+  for (size_t I = 0; I < Lefts.size(); ++I) EXPECT_EQ(Lefts[I], I < Beside ? 2580 : 0) << "line " << I;
+  int First = 0, Pages = 0;
+  for (const int Length = E.Length(); First < Length && Pages < 1000; ++Pages) {
+    const int After = Format(E, Dc, First, -1, TRect{0, 0, 6000, 2000}, true);
+    ASSERT_GT(After, First);
+    First = After;
+  }
+  EXPECT_EQ(First, E.Length());
 }
 
 // Words in scripts Arial's stand-in lacks, in rich text on the screen: drawn from a face that has
