@@ -660,6 +660,20 @@ std::map<std::string, std::pair<int, int>> DrawnAt(TRichEdit& E, int Width = 900
   }
   return At;
 }
+
+// Lays E out in rectangles like Rc, each from where the one before stopped: where the last stopped.
+int PagedThrough(TRichEdit& E, TDeviceContext& Dc, const TRect& Rc) {
+  int First = 0;
+  for (int Pages = 0; First < E.Length() && Pages < 1000; ++Pages) {
+    const int Next = Format(E, Dc, First, -1, Rc, true);
+    if (Next <= First) {
+      ADD_FAILURE() << "a rectangle took nothing at " << First;
+      break;
+    }
+    First = Next;
+  }
+  return First;
+}
 }  // namespace
 
 // Tables and lists as pandoc writes them (every cell's text a paragraph of its own, the list number
@@ -928,13 +942,7 @@ TEST(RichTextLayoutTest, LinesGoBesideAPictureTheTextWrapsAround) {
       EXPECT_NEAR(At.at(W.Word).second, Base + W.Row * Line, 1);
     }
     if (C.Lines[0].Row > 0) EXPECT_GT(At.at("aaaa").second, 720) << "below the picture";
-    int First = 0, Pages = 0;
-    for (const int Length = E.Length(); First < Length && Pages < 100; ++Pages) {
-      const int Next = Format(E, Dc, First, -1, TRect{0, 0, 6000, 900}, true);
-      ASSERT_GT(Next, First);
-      First = Next;
-    }
-    EXPECT_EQ(First, E.Length());
+    EXPECT_EQ(PagedThrough(E, Dc, TRect{0, 0, 6000, 900}), E.Length());
   }
 }
 
@@ -969,13 +977,7 @@ TEST(RichTextLayoutTest, ALongParagraphGoesBesideAPictureAndOnBelowIt) {
   const size_t Beside = static_cast<size_t>((2880 + Line - 1) / Line);
   ASSERT_GT(Lefts.size(), Beside + 100);
   for (size_t I = 0; I < Lefts.size(); ++I) EXPECT_EQ(Lefts[I], I < Beside ? 2580 : 0) << "line " << I;
-  int First = 0, Pages = 0;
-  for (const int Length = E.Length(); First < Length && Pages < 1000; ++Pages) {
-    const int After = Format(E, Dc, First, -1, TRect{0, 0, 6000, 2000}, true);
-    ASSERT_GT(After, First);
-    First = After;
-  }
-  EXPECT_EQ(First, E.Length());
+  EXPECT_EQ(PagedThrough(E, Dc, TRect{0, 0, 6000, 2000}), E.Length());
 }
 
 // Words in scripts Arial's stand-in lacks, in rich text on the screen: drawn from a face that has
