@@ -103,16 +103,27 @@ struct TRichCell {
 };
 constexpr size_t MaxCellParagraphs = 256;
 
+// How the text goes around a shape (a placed picture or text box), as RTF gives it: \shpwr (2, and
+// 4 and 5 taken as 2: lines beside it; 1: above and below; 3: none, drawn over), \shpwrk (beside it on
+// both sides, the left only, the right only, the larger side) and the distances kept clear (twips).
+struct TRichWrap {
+  int Kind = 3;
+  int Side = 0;
+  int Left = 180, Top = 0, Right = 180, Bottom = 0;
+  bool Beside() const { return Kind == 2 || Kind == 4 || Kind == 5; }
+  bool operator==(const TRichWrap&) const = default;
+};
+
 // A text box (a shape's \shptxt): its paragraphs follow the paragraph it is anchored in and are laid
 // out inside it, placed as a shape's picture is (from the rectangle's left and the anchor's top, or the
-// rectangle's top), taking no room in the text. Twips; the padding is inside its line. Wrap is the
-// shape's \shpwr, kept for the writer.
+// rectangle's top), taking no room in the text unless the text goes beside it. Twips; the padding is
+// inside its line.
 struct TRichTextBox {
   int X = 0, Y = 0, Width = 0, Height = 0;
   bool FromParagraph = true;
   int PadLeft = 144, PadTop = 72, PadRight = 144, PadBottom = 72;
   int Line = 15;  // the width of the box's line (0: none)
-  int Wrap = 2;
+  TRichWrap Wrap;
   bool operator==(const TRichTextBox&) const = default;
 };
 
@@ -169,6 +180,7 @@ struct TRichPicture {
   // paragraph's top (or, not FromParagraph, from the rectangle's top). Twips.
   bool Floating = false, FromParagraph = true;
   int FloatX = 0, FloatY = 0;
+  TRichWrap Wrap;  // of a floating picture
   // A bitmap's picture, made from Data when first drawn (Tried then), its pixels decoded within the
   // picture budget of the whole program (platform/graphics/PictureBudget.h).
   mutable bool Tried = false;

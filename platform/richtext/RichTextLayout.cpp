@@ -11,6 +11,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <span>
 
 #include "platform/graphics/Bidi.h"
 #include "platform/graphics/FontEngine.h"
@@ -215,14 +216,23 @@ bool IsLowSurrogate(char16_t C) { return C >= 0xDC00 && C <= 0xDFFF; }
 // window: where a line may break, and how a shaped run measures, depend on what follows.
 constexpr int kBreakWindow = 8192;
 constexpr int kBreakLookAhead = 64;
+// A line beside a shape is one line in a narrower room: its window starts smaller.
+constexpr int kRoomWindow = 512;
+
+// The room a line is broken in beside a shape: from Left to Right (twips from the rectangle's left).
+struct TRoom {
+  double Left, Right;
+};
 
 // Breaks the lines of a paragraph from Chain.Next to End, at most Width twips each, into Chain until
-// it holds Want lines or the range is broken to its end.
-void BreakLines(const TRichTextDocument& Doc, const TParagraph& P, int End, int Width, TRichLineChain& Chain,
-                size_t Want, const std::vector<uint8_t>* Levels) {
+// it holds Want lines or the range is broken to its end. Given a Room, it breaks one line there
+// instead, and none (false, Chain as it was) when not even a word fits.
+bool BreakLines(const TRichTextDocument& Doc, const TParagraph& P, int End, int Width, TRichLineChain& Chain,
+                size_t Want, const std::vector<uint8_t>* Levels, const TRoom* Room = nullptr) {
   const TRichParaFormat& F = P.Format();
   const TMetrics Mark = Metrics(Doc.FormatAt(P.MarkFormat));
-  int Window = kBreakWindow;
+  if (Room) Want = Chain.Lines.size() + 1;
+  int Window = Room ? kRoomWindow : kBreakWindow;
   while (!Chain.Done && Chain.Lines.size() < Want) {
     const int From = Chain.Next;
     const bool Last = End - From <= Window;
@@ -262,10 +272,15 @@ void BreakLines(const TRichTextDocument& Doc, const TParagraph& P, int End, int 
         L.Ascent = std::max(L.Ascent, Mark.Ascent), L.Descent = std::max(L.Descent, Mark.Descent);
       Chain.Lines.push_back(L);
     };
+    // Where a line starts: at its indent, or the room's left when that is further.
+    auto Indent = [&](int Start) {
+      const double I = LineIndent(F, From + Start == 0);
+      return Room ? std::max(I, Room->Left) : I;
+    };
     int Start = 0;
     while (Start < N || (Last && Chain.Lines.empty())) {
-      const double Right = RightEdge(F, Width);
-      double X = LineIndent(F, From + Start == 0), Inked = X;
+      const double Right = Room ? Room->Right : RightEdge(F, Width);
+      double X = Indent(Start), Inked = X;
       int LastBreak = -1, Stop = N;
       bool Forced = false;
       for (int I = Start; I < N; ++I) {
@@ -279,7 +294,8 @@ void BreakLines(const TRichTextDocument& Doc, const TParagraph& P, int End, int 
         }
         double Next = C == u'\t' ? TabEnd(F, Doc.DefaultTabWidth(), X, SegmentAfter(P.Text, From, I, N, Adv))
                                   : X + Adv[static_cast<size_t>(I)];
-        if (C != u' ' && Next > Right + 0.01 && I > Start) {
+        if (C != u' ' && Next > Right + 0.01 && (I > Start || Room)) {
+          if (Room && LastBreak <= Start) return false;  // not a word fits beside the shape
           Stop = LastBreak > Start ? LastBreak : I;
           if (Stop < N && IsLowSurrogate(P.Text[static_cast<size_t>(From + Stop)]) && Stop - 1 > Start) --Stop;
           break;
@@ -290,7 +306,7 @@ void BreakLines(const TRichTextDocument& Doc, const TParagraph& P, int End, int 
       if (!Last && ((Stop >= N && !Forced) || Stop > N - kBreakLookAhead)) break;  // the next window's
       if (Stop < N || Forced) {
         // The width of what stays on the line, trailing spaces left out.
-        double W = LineIndent(F, From + Start == 0);
+        double W = Indent(Start);
         double InkedW = W;
         for (int I = Start; I < Stop; ++I) {
           char16_t C = P.Text[static_cast<size_t>(From + I)];
@@ -300,19 +316,21 @@ void BreakLines(const TRichTextDocument& Doc, const TParagraph& P, int End, int 
         }
         Inked = InkedW;
       }
-      Close(Start, Stop, Inked - LineIndent(F, From + Start == 0));
+      Close(Start, Stop, Inked - Indent(Start));
+      if (Room) Chain.Lines.back().Left = Indent(Start), Chain.Lines.back().Right = Right;
       Start = Stop;
-      if (Stop >= N && !Forced) break;
+      if ((Stop >= N && !Forced) || Room) break;
       if (Start >= N && Last) {  // a line break as the last character: an empty line follows
         Close(Start, Start, 0);
         break;
       }
     }
     Chain.Next = From + Start;
-    Chain.Done = Last;
-    if (Last && End == static_cast<int>(P.Text.size())) Chain.Lines.back().LastOfParagraph = true;
+    Chain.Done = Last && Start >= N;  // one line in a room may leave some of the range
+    if (Chain.Done && End == static_cast<int>(P.Text.size())) Chain.Lines.back().LastOfParagraph = true;
     if (Chain.Lines.size() == Before && !Last) Window *= 2;  // a line longer than the window
   }
+  return true;
 }
 
 // All the lines of [From, End) of a paragraph.
@@ -386,8 +404,8 @@ public:
     const int From = L.Start, End = L.Start + L.Length;
     const std::vector<int> Formats = CharFormats(P, From, End, L.Run, L.RunStart);
     const std::vector<double> Adv = Advances(FDoc, P, From, End, Formats, Levels);
-    const double Indent = LineIndent(F, L.FirstOfParagraph);
-    const double Room = RightEdge(F, Width) - Indent;
+    const double Indent = L.Left >= 0 ? L.Left : LineIndent(F, L.FirstOfParagraph);
+    const double Room = (L.Right >= 0 ? L.Right : RightEdge(F, Width)) - Indent;
     double Offset = 0, Extra = 0;
     int Spaces = 0;
     bool Broken = L.Length > 0 && P.Text[static_cast<size_t>(End - 1)] == u'\v';
@@ -566,6 +584,36 @@ bool SameBox(const TRichParaFormat& A, const TRichParaFormat& B) {
 
 // A border in twips: one line, or two of its width with as much between them.
 void DrawBorder(TLineDrawer& Drawer, const TRichBorder& B, double X0, double Y0, double X1, double Y1, bool Across);
+
+// Where a shape the text goes beside keeps it away (twips: across from the rectangle's left, down as
+// the layout's Y), and on which sides of it the text goes (TRichWrap::Side).
+struct TShapeArea {
+  double Left, Top, Right, Bottom;
+  int Side;
+};
+TShapeArea AreaOf(const TRichWrap& W, double X, double Y, double Width, double Height) {
+  return {X - W.Left, Y - W.Top, X + Width + W.Right, Y + Height + W.Bottom, W.Side};
+}
+
+// The pieces of [Lo, Hi) the shapes across the band [Top, Bottom) leave to the text, left to right.
+std::vector<TRoom> FreeRoom(const std::vector<TShapeArea>& Shapes, double Top, double Bottom, double Lo, double Hi) {
+  std::vector<std::pair<double, double>> Taken;
+  for (const TShapeArea& S : Shapes) {
+    if (S.Top >= Bottom || S.Bottom <= Top) continue;
+    const int Side = S.Side != 3 ? S.Side : S.Left - Lo >= Hi - S.Right ? 1 : 2;
+    Taken.push_back({Side == 2 ? Lo : S.Left, Side == 1 ? Hi : S.Right});  // 1: its left side only
+  }
+  std::sort(Taken.begin(), Taken.end());
+  std::vector<TRoom> Free;
+  double X = Lo;
+  for (const auto& [L, R] : Taken) {
+    if (std::min(L, Hi) > X) Free.push_back({X, std::min(L, Hi)});
+    X = std::max(X, R);
+  }
+  if (X < Hi) Free.push_back({X, Hi});
+  return Free;
+}
+
 }  // namespace
 
 int TRichTextDocument::LayOut(int First, int Last, const TRect& Rc, TLineDrawer* Drawer, int* UsedBottom) {
@@ -579,6 +627,35 @@ int TRichTextDocument::LayOut(int First, int Last, const TRect& Rc, TLineDrawer*
   // last and the top of its box's next paragraph.
   double AnchorTop = Rc.Top, BoxY = 0;
   size_t BoxPara = FParas.size();
+  // Shapes anchored on this page the text goes beside, until the text is below them.
+  std::vector<TShapeArea> Shapes;
+  if (FLayouts->BesidePictures < 0)
+    FLayouts->BesidePictures = std::any_of(FPictures.begin(), FPictures.end(), [](const auto& Picture) {
+      return Picture && Picture->Floating && Picture->Wrap.Beside();
+    });
+  // Those of paragraph PI from its run Run (at RunStart): its placed pictures in [Offset, End), placed
+  // as the drawer places them, and the text boxes after it, placed as LayOutInBox places them.
+  auto AddShapes = [&](size_t PI, int Offset, int End, int Run, int RunStart) {
+    const TParagraph& P = FParas[PI];
+    for (size_t K = static_cast<size_t>(Run), Pos = static_cast<size_t>(RunStart);
+         FLayouts->BesidePictures && K < P.Runs.size() && Pos < static_cast<size_t>(End); Pos += P.Runs[K++].Length) {
+      const TRichPicture* Picture = PictureOf(FormatAt(P.Runs[K].Format));
+      if (!Picture || !Picture->Floating || !Picture->Wrap.Beside() ||
+          Pos + static_cast<size_t>(P.Runs[K].Length) <= static_cast<size_t>(Offset))
+        continue;
+      const double X =
+          std::max<double>(Rc.Left, std::min<double>(Rc.Left + Picture->FloatX, Rc.Right - Picture->Width));
+      const double Y0 = std::max<double>(Rc.Top, (Picture->FromParagraph ? AnchorTop : Rc.Top) + Picture->FloatY);
+      Shapes.push_back(AreaOf(Picture->Wrap, X - Rc.Left, Y0, Picture->Width, Picture->Height));
+    }
+    for (size_t K = PI + 1; K < FParas.size() && FParas[K].Format().Box; ++K) {
+      const TRichTextBox& B = *FParas[K].Format().Box;
+      if (!B.Wrap.Beside() || (K > PI + 1 && FParas[K - 1].Format().Box == FParas[K].Format().Box)) continue;
+      const double X = std::max<double>(Rc.Left, std::min<double>(Rc.Left + B.X, Rc.Right - B.Width));
+      const double Y0 = std::max<double>(Rc.Top, (B.FromParagraph ? AnchorTop : Rc.Top) + B.Y);
+      Shapes.push_back(AreaOf(B.Wrap, X - Rc.Left, Y0, B.Width, B.Height));
+    }
+  };
   for (size_t PI = static_cast<size_t>(Para); PI < FParas.size(); ++PI, Offset = 0) {
     const TParagraph& P = FParas[PI];
     const TRichParaFormat& F = P.Format();
@@ -615,30 +692,34 @@ int TRichTextDocument::LayOut(int First, int Last, const TRect& Rc, TLineDrawer*
     const bool JoinsNext = Boxed && PI + 1 < FParas.size() && SameBox(F, FParas[PI + 1].Format());
     const double TopExtra = F.BorderTop.Width && !JoinsPrevious ? Thickness(F.BorderTop) + F.BorderSpace : 0;
     const double BottomExtra = F.BorderBottom.Width && !JoinsNext ? Thickness(F.BorderBottom) + F.BorderSpace : 0;
-    for (size_t K = FirstLine;; ++K) {
-      if (K >= Chain->Lines.size() && !Chain->Done) BreakLines(*this, P, End, Width, *Chain, K + 1, Levels);
-      if (K >= Chain->Lines.size()) break;
-      const TRichLine& Line = Chain->Lines[K];  // until the chain is broken further
-      auto [H, Base] = LineBox(Line, F);
+    // A row of lines at Y (more than one beside a shape, in the pieces of room it leaves); false when
+    // it does not fit in the rectangle.
+    auto PlaceRow = [&](std::span<const TRichLine> Row) {
+      auto [H, Base] = LineBox(Row.front(), F);
+      for (const TRichLine& Line : Row.subspan(1)) {
+        const auto [LineH, LineBase] = LineBox(Line, F);
+        H = std::max(H, LineH), Base = std::max(Base, LineBase);
+      }
+      const bool FirstRow = Row.front().FirstOfParagraph, LastRow = Row.back().LastOfParagraph;
       const double Above = Y;
-      const double BoxTop = Y + (Line.FirstOfParagraph ? F.SpaceBefore : 0);
-      const double Top = BoxTop + (Line.FirstOfParagraph ? TopExtra : 0);
-      const double BoxBottom = Top + H + (Line.LastOfParagraph ? BottomExtra : 0);
-      if (BoxBottom > Rc.Bottom + 0.01) return Start + Line.Start;
+      const double BoxTop = Y + (FirstRow ? F.SpaceBefore : 0);
+      const double Top = BoxTop + (FirstRow ? TopExtra : 0);
+      const double BoxBottom = Top + H + (LastRow ? BottomExtra : 0);
+      if (BoxBottom > Rc.Bottom + 0.01) return false;
       if (Drawer) {
-        Drawer->Draw(P, Line, Rc.Left, Width, Top, Top + H, Top + Base, Levels);
+        for (const TRichLine& Line : Row) Drawer->Draw(P, Line, Rc.Left, Width, Top, Top + H, Top + Base, Levels);
         if (Boxed) {
           // The box from the start indent to the end one: a right-to-left paragraph's start is at its right.
           const double StartIndent = std::max(0, std::min(F.LeftIndent, F.LeftIndent + F.FirstIndent));
           const double L = Rc.Left + (F.RightToLeft ? F.RightIndent : StartIndent);
           const double R = Rc.Left + Width - (F.RightToLeft ? StartIndent : F.RightIndent);
-          if (Line.FirstOfParagraph && !JoinsPrevious)
+          if (FirstRow && !JoinsPrevious)
             DrawBorder(*Drawer, F.BorderTop, L, BoxTop, R, BoxTop + Thickness(F.BorderTop), true);
-          if (Line.LastOfParagraph && !JoinsNext)
+          if (LastRow && !JoinsNext)
             DrawBorder(*Drawer, F.BorderBottom, L, BoxBottom - Thickness(F.BorderBottom), R, BoxBottom, true);
           // The sides run down the line, and through the space between paragraphs of one box.
-          const double SideTop = Line.FirstOfParagraph && !JoinsPrevious ? BoxTop : Above;
-          const double SideBottom = Line.LastOfParagraph && JoinsNext ? BoxBottom + F.SpaceAfter : BoxBottom;
+          const double SideTop = FirstRow && !JoinsPrevious ? BoxTop : Above;
+          const double SideBottom = LastRow && JoinsNext ? BoxBottom + F.SpaceAfter : BoxBottom;
           DrawBorder(*Drawer, F.BorderLeft, L, SideTop, L + Thickness(F.BorderLeft), SideBottom, false);
           DrawBorder(*Drawer, F.BorderRight, R - Thickness(F.BorderRight), SideTop, R, SideBottom, false);
         }
@@ -646,7 +727,52 @@ int TRichTextDocument::LayOut(int First, int Last, const TRect& Rc, TLineDrawer*
       Y = BoxBottom;
       Placed = true;
       if (UsedBottom) *UsedBottom = static_cast<int>(std::ceil(Y - 0.01));
-      if (Line.LastOfParagraph) Y += F.SpaceAfter;
+      if (LastRow) Y += F.SpaceAfter;
+      return true;
+    };
+    if (FirstLine >= Chain->Lines.size() && !Chain->Done)
+      BreakLines(*this, P, End, Width, *Chain, FirstLine + 1, Levels);
+    const TRichLine& FirstOfRange = Chain->Lines[FirstLine];
+    AddShapes(PI, Offset, End, FirstOfRange.Run, FirstOfRange.RunStart);
+    // Beside the shapes the lines are broken a row at a time, in the room each row leaves; below them,
+    // from the paragraph's lines as everywhere else.
+    int At = Offset;
+    if (!Shapes.empty()) {
+      TRichLineChain Row;
+      Row.Next = Offset, Row.Run = FirstOfRange.Run, Row.RunStart = FirstOfRange.RunStart;
+      double Guess = LineBox(FirstOfRange, F).first;  // a row's height before it is broken
+      while (At < End) {
+        std::erase_if(Shapes, [&](const TShapeArea& S) { return S.Bottom <= Y; });
+        if (Shapes.empty()) break;
+        const double Top = Y + (At == 0 ? F.SpaceBefore + TopExtra : 0);
+        Row.Lines.clear();
+        // A line break ends the row, not only the piece of room it is in.
+        for (const TRoom& Room : FreeRoom(Shapes, Top, Top + Guess, LineIndent(F, At == 0), RightEdge(F, Width)))
+          if (Row.Lines.empty() ||
+              (Row.Next < End && P.Text[static_cast<size_t>(Row.Next - 1)] != u'\v'))
+            BreakLines(*this, P, End, Width, Row, 0, Levels, &Room);
+        if (Row.Lines.empty()) {
+          // Not a word fits beside them: the text goes on below the first of them to end.
+          double Below = HUGE_VAL;
+          for (const TShapeArea& S : Shapes)
+            if (S.Top < Top + Guess && S.Bottom > Top) Below = std::min(Below, S.Bottom);
+          if (Below == HUGE_VAL) break;
+          Y += Below - Top;
+          continue;
+        }
+        At = Row.Next;
+        Guess = LineBox(Row.Lines.front(), F).first;
+        if (!PlaceRow(Row.Lines)) return Start + Row.Lines.front().Start;
+      }
+      if (At >= End) continue;
+    }
+    auto [Lines, K] = At == Offset ? std::pair{Chain, FirstLine}
+                                   : ParagraphLines(*FLayouts, static_cast<int>(PI), At, End, Width);
+    for (;; ++K) {
+      if (K >= Lines->Lines.size() && !Lines->Done) BreakLines(*this, P, End, Width, *Lines, K + 1, Levels);
+      if (K >= Lines->Lines.size()) break;
+      const TRichLine& Line = Lines->Lines[K];  // until the chain is broken further
+      if (!PlaceRow({&Line, 1})) return Start + Line.Start;
     }
   }
   return Last < Length ? Last + 1 : Length;

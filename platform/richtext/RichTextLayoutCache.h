@@ -17,6 +17,9 @@ struct TRichLine {
   double Width = 0;                // twips, trailing spaces left out
   bool FirstOfParagraph = false, LastOfParagraph = false;
   int Run = 0, RunStart = 0;  // the paragraph's format run holding Start, and the run's offset
+  // Beside a shape the text goes around, the room the line was broken in (twips from the rectangle's
+  // left; -1: the paragraph's own).
+  double Left = -1, Right = -1;
 };
 
 // A paragraph's lines from an offset to a range's end, broken as far as layouts have needed them.
@@ -39,10 +42,12 @@ struct TRichLayoutCache {
   std::map<TKey, TRichLineChain> Chains;          // paragraphs'
   // Each drawn paragraph's bidirectional levels (none: it is drawn in the order written).
   std::map<int, std::vector<uint8_t>> Levels;
+  int BesidePictures = -1;  // whether a picture is placed with the text beside it (-1: not looked yet)
   void Reset(uint64_t ForRevision) {
     Lines.clear();
     Chains.clear();
     Levels.clear();
+    BesidePictures = -1;
     Revision = ForRevision;
   }
 };

@@ -237,6 +237,8 @@ private:
     int Left = 0, Top = 0, Right = 0, Bottom = 0;
     int FromX = 2, FromY = 2;  // 0 margin, 1 page, 2 column / paragraph
     int Wrap = 2;              // \shpwr: 1 above and below, 2 around, 3 none...
+    int WrapSide = 0;          // \shpwrk
+    int WrapDistance[4] = {180, 0, 180, 0};  // twips: left, top, right, bottom
     int Padding[4] = {144, 72, 144, 72};  // a text box's, inside its line: left, top, right, bottom
     bool Line = true;
     int LineWidth = 15;
@@ -249,6 +251,7 @@ private:
   void ShapePicture(TRichPicture Picture);
   void ShapeProperty();
   void EndShape();
+  static TRichWrap ShapeWrap(const TShape& S);
   TShape FShape;
   // Text boxes: a shape's \shptxt is read into a document of its own, the reading of the paragraph it
   // stands in saved meanwhile; the end of the paragraph it is anchored in (a row's, the document's)

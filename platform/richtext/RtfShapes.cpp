@@ -30,6 +30,7 @@ bool TRtfReader::ShapeWord(std::string_view Word, int Param) {
   else if (Word == "shpbypage") FShape.FromY = 1;
   else if (Word == "shpbypara") FShape.FromY = 2;
   else if (Word == "shpwr") FShape.Wrap = Param;
+  else if (Word == "shpwrk") FShape.WrapSide = std::clamp(Param, 0, 3);
   else if (Word == "sn") FState.ShapeText = 1, FShapeName.clear();
   else if (Word == "sv") FState.ShapeText = 2, FShapeValue.clear();
   else return false;
@@ -43,13 +44,25 @@ void TRtfReader::ShapeProperty() {
   const int Value = static_cast<int>(std::clamp(Number, 0L, 3L));
   if (FShapeName == "posrelh") FShape.FromX = std::min(Value, 2);
   if (FShapeName == "posrelv") FShape.FromY = std::min(Value, 2);
-  // Lengths in EMU (635 a twip): a text box's padding and its line.
+  // Lengths in EMU (635 a twip): a text box's padding and its line, the distances the text keeps.
   const int Twips = static_cast<int>(std::clamp(Number / 635, 0L, 1440L));
   static constexpr std::string_view Padding[] = {"dxTextLeft", "dyTextTop", "dxTextRight", "dyTextBottom"};
-  for (int I = 0; I < 4; ++I)
+  static constexpr std::string_view Distance[] = {"dxWrapDistLeft", "dyWrapDistTop", "dxWrapDistRight",
+                                                  "dyWrapDistBottom"};
+  for (int I = 0; I < 4; ++I) {
     if (FShapeName == Padding[I]) FShape.Padding[I] = Twips;
+    if (FShapeName == Distance[I]) FShape.WrapDistance[I] = Twips;
+  }
   if (FShapeName == "fLine") FShape.Line = Number != 0;
   if (FShapeName == "lineWidth") FShape.LineWidth = Twips;
+}
+
+TRichWrap TRtfReader::ShapeWrap(const TShape& S) {
+  TRichWrap W;
+  W.Kind = std::clamp(S.Wrap, 0, 5);
+  W.Side = S.WrapSide;
+  W.Left = S.WrapDistance[0], W.Top = S.WrapDistance[1], W.Right = S.WrapDistance[2], W.Bottom = S.WrapDistance[3];
+  return W;
 }
 
 void TRtfReader::ShapePicture(TRichPicture Picture) {
@@ -72,7 +85,7 @@ void TRtfReader::EndShape() {
     Box.FromParagraph = S.FromY == 2;
     Box.PadLeft = S.Padding[0], Box.PadTop = S.Padding[1], Box.PadRight = S.Padding[2], Box.PadBottom = S.Padding[3];
     Box.Line = S.Line ? S.LineWidth : 0;
-    Box.Wrap = std::clamp(S.Wrap, 0, 5);
+    Box.Wrap = ShapeWrap(S);
     for (int I = S.TextFirst; I < S.TextEnd; ++I) {
       TRichParaFormat F = FBoxDoc.Paragraphs()[static_cast<size_t>(I)].Format();
       F.Box = Box;
@@ -90,6 +103,7 @@ void TRtfReader::EndShape() {
   P.FloatX = S.Left - (S.FromX == 1 ? FMarginLeft : 0);
   P.FloatY = S.Top - (S.FromY == 1 ? FMarginTop : 0);
   P.FromParagraph = S.FromY == 2;
+  P.Wrap = ShapeWrap(S);
   AddPictureChar(std::move(P));
 }
 

@@ -141,12 +141,21 @@ private:
     FSpaceBefore = SpaceBefore, FSpaceAfter = SpaceAfter;
   }
 
-  // A shape's place and size, what they are measured from, and how the text goes around it (\shpwr).
-  void WriteShapePlace(int X, int Y, int Width, int Height, bool FromParagraph, int Wrap) {
+  // A shape's place and size, what they are measured from, and how the text goes around it (\shpwr,
+  // \shpwrk and the distances it keeps, those only where they are not the usual ones).
+  void WriteShapePlace(int X, int Y, int Width, int Height, bool FromParagraph, const TRichWrap& Wrap) {
     FOut += "\\shpleft" + std::to_string(X) + "\\shptop" + std::to_string(Y) + "\\shpright" +
             std::to_string(X + Width) + "\\shpbottom" + std::to_string(Y + Height) + "\\shpbxcolumn\\shpbxignore" +
-            (FromParagraph ? "\\shpbypara" : "\\shpbymargin") + "\\shpbyignore\\shpwr" + std::to_string(Wrap) +
+            (FromParagraph ? "\\shpbypara" : "\\shpbymargin") + "\\shpbyignore\\shpwr" + std::to_string(Wrap.Kind) +
+            (Wrap.Side ? "\\shpwrk" + std::to_string(Wrap.Side) : std::string()) +
             "{\\sp{\\sn posrelh}{\\sv 2}}{\\sp{\\sn posrelv}{\\sv " + (FromParagraph ? "2" : "0") + "}}";
+    const TRichWrap Usual;
+    const std::tuple<const char*, int, int> Distances[] = {{"dxWrapDistLeft", Wrap.Left, Usual.Left},
+                                                           {"dyWrapDistTop", Wrap.Top, Usual.Top},
+                                                           {"dxWrapDistRight", Wrap.Right, Usual.Right},
+                                                           {"dyWrapDistBottom", Wrap.Bottom, Usual.Bottom}};
+    for (const auto& [Name, Twips, Default] : Distances)
+      if (Twips != Default) ShapeProperty(Name, Twips * 635);
   }
 
   void ShapeProperty(const char* Name, int Value) {
@@ -330,7 +339,7 @@ private:
     if (P.Floating) {
       // A picture placed on its own goes as a shape holding it, at its place and size.
       FOut += "{\\shp{\\*\\shpinst";
-      WriteShapePlace(P.FloatX, P.FloatY, P.Width, P.Height, P.FromParagraph, 3);
+      WriteShapePlace(P.FloatX, P.FloatY, P.Width, P.Height, P.FromParagraph, P.Wrap);
       FOut += "{\\sp{\\sn pib}{\\sv ";
       WritePict(P);
       FOut += "}}}}";

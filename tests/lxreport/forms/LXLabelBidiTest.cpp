@@ -145,10 +145,7 @@ TEST_F(LXLabelBidiTest, ThePrintedPageHasEachWordWhereTheSentenceReadFromTheRigh
   // The sheet as pixels (a queue's PDF keeps where the glyphs are, not always which): each word's
   // ink, back on the page.
   constexpr int Ppi = 150;
-  const std::string Png = TempFiles.Path(Token);
-  RunCommand("pdftoppm -r " + std::to_string(Ppi) + " -f 1 -l 1 -gray -png '" + Pdf + "' '" + Png + "' 2>/dev/null");
-  const QImage Sheet(QString::fromStdString(Png + "-1.png"));
-  std::remove((Png + "-1.png").c_str());
+  const QImage Sheet = wordplaces::GrayPage(Pdf, Ppi, TempFiles.Path(Token));
   ASSERT_FALSE(Sheet.isNull());
   const double Scale = Caps.PageWidth / PageTwips;  // printer pixels a twip of the page
   const int Shift = -static_cast<int>(std::lround(Caps.PhysicalOffsetX / Scale));  // the sheet's left, on the page

@@ -1,9 +1,11 @@
 #pragma once
 // Where words are drawn, as lines of words left to right with their edges in twips: read from a PDF
 // (pdftotext) or found in the ink of an image, and compared with where another program draws them.
+#include <QImage>
 #include <QString>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -21,6 +23,15 @@ inline std::ostream& operator<<(std::ostream& Out, const TWord& W) {
   return Out << W.Text << " at " << W.X << "-" << W.Right;
 }
 using TLines = std::vector<std::vector<TWord>>;
+
+// Page 1 of a PDF in grays at Ppi (pdftoppm writes it beside PngBase; the file goes again). Null
+// when it could not be made.
+inline QImage GrayPage(const std::string& Pdf, int Ppi, const std::string& PngBase) {
+  RunCommand("pdftoppm -r " + std::to_string(Ppi) + " -f 1 -l 1 -gray -png '" + Pdf + "' '" + PngBase + "' 2>/dev/null");
+  const QImage Sheet(QString::fromStdString(PngBase + "-1.png"));
+  std::remove((PngBase + "-1.png").c_str());
+  return Sheet;
+}
 
 // The words of one page of a PDF as lines top to bottom, each left to right. Boxes less than half a
 // point apart are one word (a stop may be in another face than its word); letters as their

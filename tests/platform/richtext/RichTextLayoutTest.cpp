@@ -8,9 +8,12 @@
 #include <QImage>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "platform/graphics/CallLogDC.h"
@@ -657,6 +660,20 @@ std::map<std::string, std::pair<int, int>> DrawnAt(TRichEdit& E, int Width = 900
   }
   return At;
 }
+
+// Lays E out in rectangles like Rc, each from where the one before stopped: where the last stopped.
+int PagedThrough(TRichEdit& E, TDeviceContext& Dc, const TRect& Rc) {
+  int First = 0;
+  for (int Pages = 0; First < E.Length() && Pages < 1000; ++Pages) {
+    const int Next = Format(E, Dc, First, -1, Rc, true);
+    if (Next <= First) {
+      ADD_FAILURE() << "a rectangle took nothing at " << First;
+      break;
+    }
+    First = Next;
+  }
+  return First;
+}
 }  // namespace
 
 // Tables and lists as pandoc writes them (every cell's text a paragraph of its own, the list number
@@ -882,6 +899,85 @@ TEST(RichTextLayoutTest, PicturesInShapesObjectsAndBitmapsAreDrawn) {
   EXPECT_EQ(Img.pixel(72, 24), qRgb(255, 255, 255));
   EXPECT_EQ(Img.pixel(24, 72), qRgb(0, 0, 255));
   EXPECT_EQ(Img.pixel(72, 72), qRgb(0, 255, 0));
+}
+
+// Lines beside a picture the text wraps around (\shpwr2) go in the room it leaves, 180 twips kept
+// clear on each side: on both sides, its left only, its right only or the larger side (\shpwrk);
+// with room for no word, below it; over it when the text does not wrap (\shpwr3). Paged through
+// rectangles of a few rows, every character is laid out once.
+TEST(RichTextLayoutTest, LinesGoBesideAPictureTheTextWrapsAround) {
+  REQUIRE_METRIC_FONTS();
+  struct TWord {
+    const char* Word;
+    int X, Row;  // twips across; rows below the first
+  };
+  struct TCase {
+    const char* Name;
+    std::string Shape;  // \shpwr and \shpwrk, the picture's left and right (720 high)
+    std::vector<TWord> Lines;
+  } Cases[] = {
+      // Four-letter words, 600 twips with their space: three fit in 2220 twips.
+      {"both sides", "\\shpwr2\\shpleft2400\\shpright3600", {{"aaaa", 0, 0}, {"dddd", 3780, 0}, {"gggg", 0, 1}}},
+      {"its left", "\\shpwr2\\shpwrk1\\shpleft2400\\shpright3600", {{"aaaa", 0, 0}, {"dddd", 0, 1}}},
+      {"its right", "\\shpwr2\\shpwrk2\\shpleft2400\\shpright3600", {{"aaaa", 3780, 0}, {"dddd", 3780, 1}}},
+      {"the larger side", "\\shpwr2\\shpwrk3\\shpleft3600\\shpright4800", {{"aaaa", 0, 0}, {"ffff", 0, 1}}},
+      {"no room", "\\shpwr2\\shpleft300\\shpright5700", {{"aaaa", 0, 3}, {"kkkk", 0, 4}}},
+      {"over it", "\\shpwr3\\shpleft2400\\shpright3600", {{"aaaa", 0, 0}, {"kkkk", 0, 1}}},
+  };
+  const std::string Words = "aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk llll mmmm nnnn oooo pppp";
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TRichEdit E = Loaded(std::string(Mono) + "{\\shp{\\*\\shpinst" + C.Shape +
+                         "\\shptop0\\shpbottom720\\shpbypara\\shpbxcolumn{\\sp{\\sn pib}{\\sv {\\pict\\pngblip"
+                         "\\picwgoal1200\\pichgoal720 " + PngHex(8, 4) + "}}}}}" + Words + "\\par next}");
+    TCallLogDC Dc(1440);
+    const int Line = LineHeight(E, Dc);
+    const auto At = DrawnAt(E, 6000);
+    ASSERT_TRUE(At.contains("aaaa"));
+    const int Base = At.at("aaaa").second - C.Lines[0].Row * Line;
+    for (const TWord& W : C.Lines) {
+      SCOPED_TRACE(W.Word);
+      ASSERT_TRUE(At.contains(W.Word)) << "a line starts with it";
+      EXPECT_EQ(At.at(W.Word).first, W.X);
+      EXPECT_NEAR(At.at(W.Word).second, Base + W.Row * Line, 1);
+    }
+    if (C.Lines[0].Row > 0) EXPECT_GT(At.at("aaaa").second, 720) << "below the picture";
+    EXPECT_EQ(PagedThrough(E, Dc, TRect{0, 0, 6000, 900}), E.Length());
+  }
+}
+
+// A paragraph longer than the stretch of text lines are broken in at a time, beside a tall picture
+// and on below it: every word drawn once and in order, beside the picture in the room on its right,
+// below it across the whole width; paged, every character is reached.
+TEST(RichTextLayoutTest, ALongParagraphGoesBesideAPictureAndOnBelowIt) {
+  REQUIRE_METRIC_FONTS();
+  constexpr int Count = 2000;  // words of 6 letters and a space, 840 twips: 14,000 characters
+  std::string Words;
+  char Word[16];
+  for (int I = 0; I < Count; ++I) std::snprintf(Word, sizeof Word, "w%05d ", I), Words += Word;
+  TRichEdit E = Loaded(std::string(Mono) + "{\\shp{\\*\\shpinst\\shpwr2\\shpleft0\\shpright2400\\shptop0"
+                       "\\shpbottom2880\\shpbypara\\shpbxcolumn{\\sp{\\sn pib}{\\sv {\\pict\\pngblip"
+                       "\\picwgoal2400\\pichgoal2880 " + PngHex(8, 4) + "}}}}}" + Words + "\\par}");
+  TCallLogDC Dc(1440);
+  Format(E, Dc, 0, -1, TRect{0, 0, 6000, 400000}, true);
+  // The lines' left edges, in order: those of the rows the picture reaches, then the others.
+  std::vector<int> Lefts;
+  int Next = 0;
+  for (const std::string& Call : Dc.Calls("ExtTextOut(")) {
+    Lefts.push_back(std::atoi(Call.c_str() + 11));
+    const size_t Quote = Call.find('"');
+    std::istringstream Text(Call.substr(Quote + 1, Call.rfind('"') - Quote - 1));
+    for (std::string W; Text >> W; ++Next) {
+      std::snprintf(Word, sizeof Word, "w%05d", Next);
+      ASSERT_EQ(W, Word) << "in line " << Lefts.size();
+    }
+  }
+  EXPECT_EQ(Next, Count);
+  const int Line = LineHeight(E, Dc);
+  const size_t Beside = static_cast<size_t>((2880 + Line - 1) / Line);
+  ASSERT_GT(Lefts.size(), Beside + 100);
+  for (size_t I = 0; I < Lefts.size(); ++I) EXPECT_EQ(Lefts[I], I < Beside ? 2580 : 0) << "line " << I;
+  EXPECT_EQ(PagedThrough(E, Dc, TRect{0, 0, 6000, 2000}), E.Length());
 }
 
 // Words in scripts Arial's stand-in lacks, in rich text on the screen: drawn from a face that has

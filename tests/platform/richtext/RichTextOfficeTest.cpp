@@ -42,7 +42,7 @@ TEST(RichTextOfficeTest, DocumentsAreDrawnWhereAWordProcessorDrawsThem) {
   REQUIRE_METRIC_FONTS();
   ASSERT_EQ(std::system("command -v pdftotext >/dev/null 2>&1"), 0) << "poppler-utils is installed by scripts/deps.sh";
   TTestTempFiles Temp;
-  for (const char* Name : {"tables"}) {
+  for (const char* Name : {"tables", "wrap"}) {
     SCOPED_TRACE(Name);
     TRichEdit E = Loaded(ReadDataFile(RichTextData(std::string(Name) + ".rtf")));
     const std::vector<TWordAt> Office = ReadWordPositions(RichTextData(std::string(Name) + ".words"));

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <tuple>
 #include <utility>
 
 #include "platform/app/Dialogs.h"
@@ -31,8 +32,7 @@
 #include "tests/SqlFile.h"
 #include "tests/TestTemp.h"
 #include "tests/platform/forms/FormsTestUtil.h"
-#include "tests/ppreport/ppSqlPipeline.h"
-#include "tests/ppreport/ppTestPage.h"
+#include "tests/ppreport/ppSqlListReport.h"
 
 // Named: the unity build puts this file beside others with helpers of the same names.
 namespace previewfailure {
@@ -70,19 +70,7 @@ public:  // the cases below make their files and reports through it
                       Cut.toHex().toStdString() + "' ELSE X'" + Png.toHex().toStdString() + "' END FROM S");
   }
   void MakeReport(const std::string& Database, const char* Sql = "SELECT Id, Texto, Foto FROM Linha ORDER BY Id") {
-    Pipe = ppSqlPipeline(Form.get(), Database, "Linhas", Sql);
-    Report = new TppReport(Form.get());
-    UseTestPage(Report);
-    Report->SetDataPipeline(Pipe);
-    Report->CreateMissingBands();
-    for (TppBand* B : {Report->GetHeaderBand(), Report->GetFooterBand()}) B->SetVisible(false);
-    Report->GetDetailBand()->ChangeHeight(10 * mm);
-    auto* T = new TppDBText(Form.get());
-    T->SetAutoSize(false);
-    T->SetBounds(0, 0, 50 * mm, 5 * mm);
-    T->SetBand(Report->GetDetailBand());
-    T->SetDataPipeline(Pipe);
-    T->SetDataField("Texto");
+    std::tie(Report, Pipe) = ppSqlListReport(Form.get(), Database, Sql, "Texto", 10 * mm);
     auto* I = new TppDBImage(Form.get());
     I->SetName("Foto");
     I->SetBounds(55 * mm, 0, 5 * mm, 5 * mm);

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <tuple>
 
 #include "platform/data/DBTables.h"
 #include "platform/forms/ComCtrls.h"
@@ -23,8 +24,7 @@
 #include "tests/SqlFile.h"
 #include "tests/TestTemp.h"
 #include "tests/platform/forms/FormsTestUtil.h"
-#include "tests/ppreport/ppSqlPipeline.h"
-#include "tests/ppreport/ppTestPage.h"
+#include "tests/ppreport/ppSqlListReport.h"
 
 // Named: the unity build puts this file beside others with helpers of the same names.
 namespace sqlpreviewstate {
@@ -54,19 +54,7 @@ protected:
     TearDown();
     Report = nullptr;
     Form = std::make_unique<TComponent>(nullptr);
-    Pipe = ppSqlPipeline(Form.get(), Path, "Linhas", "SELECT Id, Texto FROM Linha ORDER BY Id");
-    Report = new TppReport(Form.get());
-    UseTestPage(Report);
-    Report->SetDataPipeline(Pipe);
-    Report->CreateMissingBands();
-    for (TppBand* B : {Report->GetHeaderBand(), Report->GetFooterBand()}) B->SetVisible(false);
-    Report->GetDetailBand()->ChangeHeight(5 * mm);
-    auto* T = new TppDBText(Form.get());
-    T->SetAutoSize(false);
-    T->SetBounds(0, 0, 50 * mm, 5 * mm);
-    T->SetBand(Report->GetDetailBand());
-    T->SetDataPipeline(Pipe);
-    T->SetDataField("Texto");
+    std::tie(Report, Pipe) = ppSqlListReport(Form.get(), Path, "SELECT Id, Texto FROM Linha ORDER BY Id", "Texto", 5 * mm);
     Report->TextSearchSettings()->SetEnabled(true);
     Report->TextSearchSettings()->SetVisible(true);
     Report->SetDeviceType("Screen");

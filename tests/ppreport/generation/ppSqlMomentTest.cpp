@@ -28,6 +28,30 @@ std::future<int> WriteMeanwhile(const std::string& Path, const std::string& Sql)
   });
 }
 
+// A second report of its own over Pipe, listing field Name; the texts of its page 1 (none when it
+// printed no page).
+TLines PrintNames(TComponent& Owner, TppDataPipeline* Pipe) {
+  auto* B = new TppReport(&Owner);
+  UseTestPage(B);
+  B->SetDataPipeline(Pipe);
+  B->CreateMissingBands();
+  B->OutlineSettings()->SetEnabled(false);
+  auto* Name = new TppDBText(&Owner);
+  Name->SetBounds(0, 0, 25 * mm, 5 * mm);
+  Name->SetBand(B->GetDetailBand());
+  Name->SetDataPipeline(Pipe);
+  Name->SetDataField("Name");
+  auto* Device = new TPageKeeper(&Owner);
+  Device->SetPublisher(B->Publisher());
+  B->PrintToDevices();
+  TLines Printed;
+  if (Device->Pages.contains(1))
+    for (int I = 0; I < Device->Pages.at(1)->GetDrawCommandCount(); ++I)
+      if (auto* C = dynamic_cast<TppDrawText*>(Device->Pages.at(1)->GetDrawCommand(I))) Printed.push_back(C->Text());
+  B->ReleaseRunData();
+  return Printed;
+}
+
 class SqlMomentTest : public SqlShopTest {
 protected:
   void SetUp() override {
@@ -146,31 +170,13 @@ TEST_F(SqlMomentTest, ARunReadsAnewWhatAnotherOpened) {
     ASSERT_EQ(SQLITE_OK, SqlWriteElsewhere(Path, "DELETE FROM Customer WHERE Id = 2; "
                                                  "UPDATE Customer SET Name = 'Ana2' WHERE Id = 1"));
     TComponent Other(nullptr);
-    auto* B = new TppReport(&Other);
-    UseTestPage(B);
     TppDataPipeline* BPipe = Pipe;
     if (OwnPipeline) {
       auto* P = new TppDataSetPipeline(&Other);
       P->SetDataSet(Pipe->DataSet());
       BPipe = P;
     }
-    B->SetDataPipeline(BPipe);
-    B->CreateMissingBands();
-    B->OutlineSettings()->SetEnabled(false);
-    auto* Name = new TppDBText(&Other);
-    Name->SetBounds(0, 0, 25 * mm, 5 * mm);
-    Name->SetBand(B->GetDetailBand());
-    Name->SetDataPipeline(BPipe);
-    Name->SetDataField("Name");
-    auto* BDevice = new TPageKeeper(&Other);
-    BDevice->SetPublisher(B->Publisher());
-    B->PrintToDevices();
-    ASSERT_TRUE(BDevice->Pages.contains(1));
-    TLines Printed;
-    for (int I = 0; I < BDevice->Pages.at(1)->GetDrawCommandCount(); ++I)
-      if (auto* C = dynamic_cast<TppDrawText*>(BDevice->Pages.at(1)->GetDrawCommand(I))) Printed.push_back(C->Text());
-    EXPECT_EQ((TLines{"Ana2", "Caio"}), Printed);
-    B->ReleaseRunData();
+    EXPECT_EQ((TLines{"Ana2", "Caio"}), PrintNames(Other, BPipe));
     RequestAlone(1);
     EXPECT_EQ((TLines{"Ana2", "Caio"}), Texts(1));
   }
@@ -292,24 +298,7 @@ TEST_F(SqlMomentTest, TheApplicationsWritesAndRunsDuringARunAreInNoneOfItsPages)
                                        : "INSERT INTO Orders VALUES (5, 2, 'NEW'); INSERT INTO Customer VALUES (4, 'Dani')");
         Write.ExecSQL();
         TComponent Other(nullptr);
-        auto* B = new TppReport(&Other);
-        UseTestPage(B);
-        TppDataSetPipeline* BPipe = ppSqlPipeline(&Other, Path, "", "SELECT Name FROM Customer ORDER BY Id");
-        B->SetDataPipeline(BPipe);
-        B->CreateMissingBands();
-        B->OutlineSettings()->SetEnabled(false);
-        auto* Name = new TppDBText(&Other);
-        Name->SetBounds(0, 0, 25 * mm, 5 * mm);
-        Name->SetBand(B->GetDetailBand());
-        Name->SetDataPipeline(BPipe);
-        Name->SetDataField("Name");
-        auto* BDevice = new TPageKeeper(&Other);
-        BDevice->SetPublisher(B->Publisher());
-        B->PrintToDevices();
-        if (BDevice->Pages.contains(1))
-          for (int I = 0; I < BDevice->Pages.at(1)->GetDrawCommandCount(); ++I)
-            if (auto* C = dynamic_cast<TppDrawText*>(BDevice->Pages.at(1)->GetDrawCommand(I))) Nested.push_back(C->Text());
-        B->ReleaseRunData();
+        Nested = PrintNames(Other, ppSqlPipeline(&Other, Path, "", "SELECT Name FROM Customer ORDER BY Id"));
       };
       EXPECT_EQ(Before, FirstPage());
       ASSERT_TRUE(Acted);

@@ -498,10 +498,7 @@ TEST_F(ppPrnDevCupsTest, RightToLeftRichTextPrintsAsAWordProcessorDrawsIt) {
   ASSERT_FALSE(Pdf.empty());
   TempFiles.Adopt(Pdf);
   constexpr int Ppi = 150;
-  const std::string Png = TempFiles.Path(Token);
-  RunCommand("pdftoppm -r " + std::to_string(Ppi) + " -f 1 -l 1 -gray -png '" + Pdf + "' '" + Png + "' 2>/dev/null");
-  const QImage Sheet(QString::fromStdString(Png + "-1.png"));
-  std::remove((Png + "-1.png").c_str());
+  const QImage Sheet = wordplaces::GrayPage(Pdf, Ppi, TempFiles.Path(Token));
   ASSERT_FALSE(Sheet.isNull());
   const bididoc::TLines Ink = bididoc::InkedWords(Sheet.width(), Sheet.height(), Ppi / 1440.0, -45, bididoc::Office,
                                                   [&](int X, int Y) { return qGray(Sheet.pixel(X, Y)) < 160; });
