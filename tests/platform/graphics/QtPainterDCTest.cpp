@@ -464,6 +464,20 @@ TEST(QtPainterDCTest, ARightToLeftRunOf65000CharactersIsMeasuredAndDrawn) {
   EXPECT_LT(Ink.Left, Ink.Right) << "nothing drawn";
 }
 
+namespace {
+// Measures the text (an advance for each unit, finite) and draws it; the ink drawn.
+TRect MeasuredAndDrawn(const TLogFont& Font, const std::u16string& T) {
+  const std::vector<double> A = FontEngine::Advances(Font, T);
+  EXPECT_EQ(A.size(), T.size());
+  for (double V : A) EXPECT_TRUE(std::isfinite(V) && V >= 0) << V;
+  TImageCanvas I(200, 40);
+  I.Dc.SelectFont(Font);
+  I.Dc.ExtTextOut(5, 5, 0, nullptr, T, nullptr);
+  I.Dc.End();
+  return I.Inked();
+}
+}  // namespace
+
 // Text a damaged file may hold: controls, lone surrogates, code points that are no character,
 // private-use ones, marks with nothing to sit on, bidi controls. Each is measured and drawn
 // (no face is looked for what no face has).
@@ -474,15 +488,7 @@ TEST(QtPainterDCTest, TextOfOddCodePointsIsMeasuredAndDrawn) {
                                   u"\U0001f600\U000e0001"};
   TLogFont Font;
   Font.Height = -20;
-  for (const std::u16string& T : Texts) {
-    const std::vector<double> A = FontEngine::Advances(Font, T);
-    ASSERT_EQ(A.size(), T.size());
-    for (double V : A) EXPECT_TRUE(std::isfinite(V) && V >= 0) << V;
-    TImageCanvas I(200, 40);
-    I.Dc.SelectFont(Font);
-    I.Dc.ExtTextOut(5, 5, 0, nullptr, T, nullptr);
-    I.Dc.End();
-  }
+  for (const std::u16string& T : Texts) MeasuredAndDrawn(Font, T);
 }
 
 // Right-to-left reading (ExtTextOut's ETO_RTLREADING, or TA_RTLREADING in the alignment) makes the
@@ -561,14 +567,7 @@ TEST(QtPainterDCShapingTest, ShapedCharactersNoFaceHasAreDrawnAsMissingCharacter
       TLogFont Font;
       Font.Height = -20;
       Font.FaceName = Face;
-      const std::vector<double> A = FontEngine::Advances(Font, T);
-      ASSERT_EQ(A.size(), T.size());
-      for (double V : A) EXPECT_TRUE(std::isfinite(V) && V >= 0) << V;
-      TImageCanvas I(200, 40);
-      I.Dc.SelectFont(Font);
-      I.Dc.ExtTextOut(5, 5, 0, nullptr, T, nullptr);
-      I.Dc.End();
-      const TRect Ink = I.Inked();
+      const TRect Ink = MeasuredAndDrawn(Font, T);
       EXPECT_LT(Ink.Left, Ink.Right) << Face << ": nothing drawn";
       const std::vector<double> Marked = FontEngine::Advances(Font, u"e\u0301"), Plain = FontEngine::Advances(Font, u"e");
       EXPECT_NEAR(Marked[0] + Marked[1], Plain[0], 0.5) << Face;
