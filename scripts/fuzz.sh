@@ -12,7 +12,7 @@ BUILD=${BUILD_DIR:-build/fuzz}
 JOBS=${JOBS:-$(nproc)}
 TARGET=${FUZZ_TARGET:-fuzz_report_file}
 CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DMOR_SANITIZE=ON -DMOR_FUZZ=ON -DMOR_TESTS=OFF -DMOR_BENCH=OFF >/dev/null
+  -DMOR_SANITIZE=ON -DMOR_FUZZ=ON -DMOR_TESTS=OFF -DMOR_BENCH=OFF -DMOR_WERROR=ON >/dev/null
 cmake --build "$BUILD" --target "$TARGET" -j"$JOBS"
 # libFuzzer adds what it finds to the first folder: a copy, so the committed
 # seeds change only when someone commits new ones.
