@@ -14,6 +14,7 @@
 #include "platform/classes/ByteReader.h"
 #include "platform/classes/Streams.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/EmfDib.h"
 #include "platform/graphics/EmfPlayer.h"
 #include "platform/graphics/Jpeg.h"
 #include "platform/graphics/RasterImage.h"
@@ -37,19 +38,15 @@ std::unique_ptr<TBitmap> DibBitmap(const std::vector<uint8_t>& Dib) {
   TByteReader R(Dib.data(), Dib.size());
   if (!R.Has(0, 12)) return nullptr;
   const uint32_t HeaderSize = R.U32(0);
-  uint32_t Bits = 0, Compression = 0, Used = 0;
-  if (HeaderSize == 12) Bits = R.U16(10);
-  else if (HeaderSize >= 40 && R.Has(0, 40)) Bits = R.U16(14), Compression = R.U32(16), Used = R.U32(32);
-  else return nullptr;
-  const uint32_t Colours = Bits <= 8 ? (Used && Used <= 256u ? Used : 1u << Bits) : 0;
-  const uint32_t Masks = HeaderSize == 40 && (Compression == 3 || Compression == 6) ? 12 : 0;
-  const uint32_t Offset = 14 + HeaderSize + Colours * (HeaderSize == 12 ? 3 : 4) + Masks;
+  if (HeaderSize != 12 && !(HeaderSize >= 40 && R.Has(0, 40))) return nullptr;
+  // The bits start where a metafile's bitmap record finds them after the same header.
+  const uint64_t Offset = 14 + DibInfoSize(R);
   TMemoryStream S;
   S.WriteByte('B');
   S.WriteByte('M');
   S.WriteUInt32(static_cast<uint32_t>(std::min<size_t>(14 + Dib.size(), UINT32_MAX)));
   S.WriteUInt32(0);
-  S.WriteUInt32(Offset);
+  S.WriteUInt32(static_cast<uint32_t>(std::min<uint64_t>(Offset, UINT32_MAX)));
   S.WriteBuffer(Dib.data(), static_cast<int64_t>(Dib.size()));
   S.SetPosition(0);
   auto B = std::make_unique<TBitmap>();

@@ -883,22 +883,27 @@ TEST(RichTextLayoutTest, PicturesInShapesObjectsAndBitmapsAreDrawn) {
       E.LoadFromBytes(E.SaveToBytes());
     }
   }
-  // The bitmap kept as it came (decoded when drawn, at the size drawn), its pixels top row first.
-  TRichEdit E = Loaded("{\\rtf1 {\\pict\\dibitmap0\\picw2\\pich2\\picwgoal1440\\pichgoal1440 " + Dib + "}}");
-  const TRichPicture* P = OnlyPicture(E);
-  ASSERT_NE(P, nullptr);
-  EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(P->Data.data()), static_cast<int>(P->Data.size())).toHex().toStdString(),
-            Dib);
-  QImage Img(200, 200, QImage::Format_RGB32);
-  Img.fill(Qt::white);
-  {
-    TQtPainterDC Dc(&Img, 96, 96);
-    Format(E, Dc, 0, -1, TRect{0, 0, 3000, 3000}, true);
+  // The bitmap kept as it came (decoded when drawn, at the size drawn), its pixels top row first; the
+  // same with a colour table a 24-bit bitmap may carry (biClrUsed 2), its bits after it.
+  const std::string WithTable = Dib.substr(0, 64) + "02000000" + Dib.substr(72, 8) + "ffffff00ffffff00" + Dib.substr(80);
+  for (const std::string& Bitmap : {Dib, WithTable}) {
+    SCOPED_TRACE(Bitmap == Dib ? "no colour table" : "a colour table");
+    TRichEdit E = Loaded("{\\rtf1 {\\pict\\dibitmap0\\picw2\\pich2\\picwgoal1440\\pichgoal1440 " + Bitmap + "}}");
+    const TRichPicture* P = OnlyPicture(E);
+    ASSERT_NE(P, nullptr);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(P->Data.data()), static_cast<int>(P->Data.size())).toHex().toStdString(),
+              Bitmap);
+    QImage Img(200, 200, QImage::Format_RGB32);
+    Img.fill(Qt::white);
+    {
+      TQtPainterDC Dc(&Img, 96, 96);
+      Format(E, Dc, 0, -1, TRect{0, 0, 3000, 3000}, true);
+    }
+    EXPECT_EQ(Img.pixel(24, 24), qRgb(255, 0, 0));
+    EXPECT_EQ(Img.pixel(72, 24), qRgb(255, 255, 255));
+    EXPECT_EQ(Img.pixel(24, 72), qRgb(0, 0, 255));
+    EXPECT_EQ(Img.pixel(72, 72), qRgb(0, 255, 0));
   }
-  EXPECT_EQ(Img.pixel(24, 24), qRgb(255, 0, 0));
-  EXPECT_EQ(Img.pixel(72, 24), qRgb(255, 255, 255));
-  EXPECT_EQ(Img.pixel(24, 72), qRgb(0, 0, 255));
-  EXPECT_EQ(Img.pixel(72, 72), qRgb(0, 255, 0));
 }
 
 // Lines beside a picture the text wraps around (\shpwr2) go in the room it leaves, 180 twips kept
