@@ -42,28 +42,32 @@ inline std::string UniqueJobTitle(const std::string& Prefix) {
          std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 100000000);
 }
 
-// Waits up to TimeoutSeconds for the job titled with Token on the PDF queue to
-// complete, then returns the PDF that cups-pdf wrote for it (its backend has
-// closed the file when the job completes). Empty when the job was cancelled or
-// aborted, did not complete in time, or left no file.
-inline std::string WaitForCupsPdf(const std::string& Token, int TimeoutSeconds = 60) {
-  namespace fs = std::filesystem;
+// Waits up to TimeoutSeconds for the job titled with Token on Queue to end, and returns its last
+// state (pending when CUPS never listed it); says on stderr when it did not complete.
+inline ipp_jstate_t WaitForCupsJob(const std::string& Queue, const std::string& Token, int TimeoutSeconds = 60) {
   auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(TimeoutSeconds);
   ipp_jstate_t State = IPP_JSTATE_PENDING;
   while (std::chrono::steady_clock::now() < Deadline) {
     cups_job_t* Jobs = nullptr;
-    int N = cupsGetJobs2(CUPS_HTTP_DEFAULT, &Jobs, CupsPdfQueueName, 0, CUPS_WHICHJOBS_ALL);
+    int N = cupsGetJobs2(CUPS_HTTP_DEFAULT, &Jobs, Queue.c_str(), 0, CUPS_WHICHJOBS_ALL);
     for (int I = 0; I < N; ++I)
       if (Jobs[I].title && std::string(Jobs[I].title).find(Token) != std::string::npos) State = Jobs[I].state;
     cupsFreeJobs(N, Jobs);
     if (State >= IPP_JSTATE_CANCELED) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  if (State != IPP_JSTATE_COMPLETED) {
+  if (State != IPP_JSTATE_COMPLETED)
     std::fprintf(stderr, "CUPS job %s: state %d (%s) after waiting\n", Token.c_str(), static_cast<int>(State),
                  State == IPP_JSTATE_PENDING ? "pending or not listed" : ippEnumString("job-state", State));
-    return {};
-  }
+  return State;
+}
+
+// Waits up to TimeoutSeconds for the job titled with Token on the PDF queue to complete, then
+// returns the PDF that cups-pdf wrote for it (its backend has closed the file when the job
+// completes). Empty when the job was cancelled or aborted, did not complete in time, or left no file.
+inline std::string WaitForCupsPdf(const std::string& Token, int TimeoutSeconds = 60) {
+  namespace fs = std::filesystem;
+  if (WaitForCupsJob(CupsPdfQueueName, Token, TimeoutSeconds) != IPP_JSTATE_COMPLETED) return {};
   for (const auto& Dir : CupsPdfFolders()) {
     std::error_code Ec;
     for (fs::directory_iterator It(Dir, Ec), End; !Ec && It != End; It.increment(Ec)) {
