@@ -29,7 +29,7 @@
 
 class TCupsScheduler {
 public:
-  // Started when Error() is empty; otherwise Error() says what failed.
+  // Started when Error() is empty; otherwise Error() says what failed at the start.
   TCupsScheduler() { Start(); }
   ~TCupsScheduler() { Stop(); }
   TCupsScheduler(const TCupsScheduler&) = delete;
@@ -38,14 +38,15 @@ public:
   const std::string& Error() const { return FError; }
   // A path in the scheduler's folder (removed with it).
   std::string Path(const std::string& Name) const { return FFolder + "/" + Name; }
-  // Runs a CUPS command (lpadmin, cupsreject...) against this scheduler; false, with the command's
-  // words in Error(), when it fails.
+  // Runs a CUPS command (lpadmin, cupsreject...) against this scheduler; false when it fails, its
+  // words then in Output().
   bool Run(const std::string& Command) {
     const std::string Out = Path("command.log");
-    if (std::system((Command + " >'" + Out + "' 2>&1").c_str()) == 0) return true;
-    FError = Command + ": " + ReadAll(Out);
-    return false;
+    const bool Ok = std::system((Command + " >'" + Out + "' 2>&1").c_str()) == 0;
+    FOutput = Command + ": " + ReadAll(Out);
+    return Ok;
   }
+  const std::string& Output() const { return FOutput; }
   // The scheduler's own log, for a failure's message.
   std::string Log() const { return ReadAll(Path("log/error_log")) + ReadAll(Path("cupsd.out")); }
 
@@ -153,6 +154,6 @@ private:
     }
   }
 
-  std::string FFolder, FSocket, FError;
+  std::string FFolder, FSocket, FError, FOutput;
   pid_t FPid = -1;
 };

@@ -101,7 +101,7 @@ std::vector<TPdfFont> PdfFonts(const std::string& Pdf) {
 // order, and every font is embedded and drawn as outlines, not Type 3 glyphs.
 TEST_F(ppSearchablePdfTest, AQueueThatKeepsThePdfHoldsTheReportsText) {
   const std::string Pdf = Cups->Path("relatorio.pdf"), Queue = "MivoPDFText";
-  ASSERT_TRUE(AddQueue(Queue, Pdf)) << Cups->Error();
+  ASSERT_TRUE(AddQueue(Queue, Pdf)) << Cups->Output();
   ASSERT_TRUE(Listed(Queue)) << "the queue is not among the printers";
   const std::string Title = UniqueJobTitle("MivoText");
   LinesReport(Queue, Title)->Print();
@@ -138,8 +138,8 @@ TEST_F(ppSearchablePdfTest, AQueueThatKeepsThePdfHoldsTheReportsText) {
 // A queue that refuses jobs: Print() raises the print error naming it, and no file claims the job.
 TEST_F(ppSearchablePdfTest, ARefusingQueueRaisesAndWritesNothing) {
   const std::string Pdf = Cups->Path("recusado.pdf"), Queue = "MivoPDFRefusing";
-  ASSERT_TRUE(AddQueue(Queue, Pdf)) << Cups->Error();
-  ASSERT_TRUE(Cups->Run("cupsreject " + Queue)) << Cups->Error();
+  ASSERT_TRUE(AddQueue(Queue, Pdf)) << Cups->Output();
+  ASSERT_TRUE(Cups->Run("cupsreject " + Queue)) << Cups->Output();
   ASSERT_TRUE(Listed(Queue));
   const std::string Title = UniqueJobTitle("MivoRefused");
   try {
