@@ -91,7 +91,7 @@ public:
 
 private:
   void Walk(Dwarf_Die* Parent, int ParentTag, int Function, Dwarf_Files* Files);
-  void AddFunction(Dwarf_Die* Die, int ParentTag);
+  void AddFunction(Dwarf_Die* Die, int ParentTag, Dwarf_Files* Files);
   uint32_t FileId(const char* Path);
   std::string UnitNameOf(uint32_t File);
   const std::string& ProjectPath(uint32_t File);
@@ -154,7 +154,7 @@ const std::string& TReader::ProjectPath(uint32_t File) {
   return *P;
 }
 
-void TReader::AddFunction(Dwarf_Die* Die, int ParentTag) {
+void TReader::AddFunction(Dwarf_Die* Die, int ParentTag, Dwarf_Files* Files) {
   TFunction F;
   F.Offset = dwarf_dieoffset(Die);
   if (IsClassTag(ParentTag)) FMemberDecls.insert(F.Offset);
@@ -180,6 +180,12 @@ void TReader::AddFunction(Dwarf_Die* Die, int ParentTag) {
   else if (const char* N = dwarf_diename(Die))
     F.Qualified = N;
   const char* Decl = dwarf_decl_file(Die);
+  // DWARF 5 numbers the unit's own source file 0, which libdw takes for "no file": clang names it so
+  // where it was given the source by a relative path (as ccache's base folder gives it).
+  Dwarf_Word DeclIndex;
+  if (!Decl && Files && dwarf_formudata(dwarf_attr_integrate(Die, DW_AT_decl_file, &A), &DeclIndex) == 0 &&
+      DeclIndex == 0)
+    Decl = dwarf_filesrc(Files, 0, nullptr, nullptr);
   F.InRoot = FRoot.empty() || (Decl && !ProjectPath(FileId(Decl)).empty());
   uint32_t Id = static_cast<uint32_t>(FFunctions.size());
   for (auto [Lo, Hi] : RangesOf(Die)) {
@@ -200,7 +206,7 @@ void TReader::Walk(Dwarf_Die* Parent, int ParentTag, int Function, Dwarf_Files* 
         int Own = -1;
         if (dwarf_hasattr(&Child, DW_AT_low_pc) || dwarf_hasattr(&Child, DW_AT_ranges)) {
           Own = static_cast<int>(FFunctions.size());
-          AddFunction(&Child, ParentTag);
+          AddFunction(&Child, ParentTag, Files);
         } else if (IsClassTag(ParentTag)) {
           FMemberDecls.insert(dwarf_dieoffset(&Child));
         }

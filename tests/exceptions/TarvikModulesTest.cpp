@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -153,12 +154,17 @@ TEST(TarvikModulesTest, SampleAddressesResolveAsAddr2LineSays) {
       {"sample::Shape|Count", "tests/exceptions/DebugSample.cpp"},
       {"|sample::FreeFunction", "tests/exceptions/DebugSample.cpp"},  // also the inlined call's site
       {"|(anonymous namespace)::Hidden", "tests/exceptions/DebugSample.cpp"},
-      {"sample::Lambdas(int)::{lambda(int)#1}|operator()", "tests/exceptions/DebugSample.cpp"},
       {"sample::Holder<int>|Touch", "tests/exceptions/DebugSample.h"},
       {"|sample::OtherFile", "tests/exceptions/DebugSampleMore.cpp"},
       {"|SampleCollect", "tests/exceptions/DebugSample.cpp"},
   };
   for (const auto& [Proc, Unit] : Want) EXPECT_EQ(UnitsOfProcedures[Proc], Unit) << Proc;
+  // A lambda's class is named as its compiler names it ("{lambda(int)#1}" by gcc's, "$_0" by clang's).
+  auto Lambda = std::find_if(UnitsOfProcedures.begin(), UnitsOfProcedures.end(), [](const auto& P) {
+    return P.first.starts_with("sample::Lambdas(int)::") && P.first.ends_with("|operator()");
+  });
+  ASSERT_NE(Lambda, UnitsOfProcedures.end());
+  EXPECT_EQ(Lambda->second, "tests/exceptions/DebugSample.cpp");
   TTarvikModuleInfo* M = FindModuleRecord(S.Handle());
   ASSERT_NE(M, nullptr);
   EXPECT_EQ(M->Kind, mkLibrary);
