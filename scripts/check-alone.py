@@ -6,13 +6,17 @@ source what the sources before it included, and so hides an include that is miss
     scripts/check-alone.py BUILD_DIR [JOBS] [--sources] [--only PREFIX...]
 
 BUILD_DIR is a configured tree (its compile_commands.json and batch files; nothing needs to be
-built). Each file is only parsed (-fsyntax-only) with the flags of its own target: a source with
-those of its batch, a header with those of the nearest folder that holds a compiled source. Prints
-the name of every file that does not compile alone with the compiler's first lines about it, and
-ends with status 1 when there is one. --only checks the files whose paths start with one of the
-prefixes given (a folder, say). scripts/test.sh checks the headers (a few seconds of CPU
-each); the sources cost as much again and more, and are left to a build with -DMOR_UNITY=OFF or a
-run with --sources.
+built). Each file is compiled with the flags of its own target: a source with those of its batch, a
+header (from a file of its own that includes it, BUILD_DIR/alone/<header>.cpp) with those of the
+nearest folder that holds a compiled source. The objects go to BUILD_DIR/alone, through the tree's
+compiler launcher (ccache), so that a header checked before and unchanged since, with all it
+includes, costs nothing the next time. A header that a source the tree compiles alone includes
+first (its first directive, with no precompiled header before it) is proven by that source and is
+not compiled again. Prints the name of every file that does not compile alone
+with the compiler's first lines about it, and ends with status 1 when there is one. --only checks
+the files whose paths start with one of the prefixes given (a folder, say). scripts/test.sh checks
+the headers of its tree, which compiles every source alone (-DMOR_UNITY=OFF); --sources serves a tree
+of batches.
 """
 import json
 import os
@@ -30,26 +34,57 @@ ERROR_LINES = 12
 
 def command_words(entry):
     words = shlex.split(entry["command"]) if "command" in entry else list(entry["arguments"])
-    # The launcher (ccache) caches no parse; the output, the dependency file and the source go.
-    if words and os.path.basename(words[0]) == "ccache":
-        words = words[1:]
-    kept, skip = [], False
-    for word in words:
+    # The output, the dependency file and the source go: each check names its own. So does a
+    # precompiled header (GoogleTest's, of the test programs), which would lend a header what it
+    # lacks.
+    kept, skip = [], 0
+    for index, word in enumerate(words):
         if skip:
-            skip = False
+            skip -= 1
+            continue
+        if word == "-Xclang" and index + 1 < len(words) and words[index + 1] in ("-include-pch", "-include"):
+            skip = 3
+            continue
+        if word in ("-include", "-include-pch"):
+            skip = 1
+            continue
+        if word == "-Winvalid-pch":
             continue
         if word in ("-o", "-MT", "-MF", "-MQ"):
-            skip = True
+            skip = 1
             continue
         if word in ("-c", "-MD", "-MMD", "-Werror") or word == entry["file"]:
             continue
         kept.append(word)
-    return kept + ["-fsyntax-only"]
+    return kept
+
+
+def launcher(build):
+    """The compiler launcher the tree was configured with (ccache), else none."""
+    with open(os.path.join(build, "CMakeCache.txt"), encoding="utf-8") as f:
+        found = re.search(r"^CMAKE_CXX_COMPILER_LAUNCHER:\w+=(.+)$", f.read(), re.M)
+    return shlex.split(found.group(1)) if found else []
 
 
 def batch_sources(path):
     with open(path, encoding="utf-8") as f:
         return re.findall(r'^#include "([^"]+\.cpp)"$', f.read(), re.M)
+
+
+def first_include(source):
+    """The project header a source names in its first directive, if that directive includes it."""
+    with open(os.path.join(ROOT, source), encoding="utf-8", errors="replace") as f:
+        for line in f:
+            if line.lstrip().startswith("#"):
+                found = re.match(r'\s*#\s*include\s+"([^"]+)"', line)
+                if not found:
+                    return None
+                for candidate in (found.group(1), os.path.join(os.path.dirname(source), found.group(1))):
+                    candidate = os.path.normpath(candidate)
+                    if os.path.isfile(os.path.join(ROOT, candidate)):
+                        return candidate
+                return None
+    return None
 
 
 def main():
@@ -67,7 +102,8 @@ def main():
     with open(os.path.join(build, "compile_commands.json"), encoding="utf-8") as f:
         entries = json.load(f)
 
-    checks = []  # (shown name, command, standard input or None, folder to run in)
+    checks = []  # (shown name, command, file to compile, folder to run in)
+    proven = set()  # headers that a source compiled alone includes first
     by_folder = {}  # a folder of the repository: the flags of a source compiled there
     for entry in entries:
         words = command_words(entry)
@@ -76,14 +112,19 @@ def main():
             sources = batch_sources(path)
         else:
             sources = [os.path.relpath(path, ROOT)] if path.startswith(ROOT + os.sep) else []
-            # Compiled alone by the build itself: its folder's flags serve its headers.
+            # Compiled alone by the build itself: its folder's flags serve its headers, and the
+            # header it includes first, before anything else (no precompiled header), is proven.
             for source in sources:
                 by_folder.setdefault(os.path.dirname(source), (words, entry["directory"]))
+                if "cmake_pch" not in " ".join(words):
+                    first = first_include(source)
+                    if first:
+                        proven.add(first)
             continue
         for source in sources:
             by_folder.setdefault(os.path.dirname(source), (words, entry["directory"]))
             if with_sources:
-                checks.append((source, words + [os.path.join(ROOT, source)], None, entry["directory"]))
+                checks.append((source, words, os.path.join(ROOT, source), entry["directory"]))
 
     # A folder of headers alone (shared test helpers) takes the flags of a source that includes one.
     includers = {}
@@ -117,12 +158,25 @@ def main():
             for name in sorted(files):
                 if name.endswith(".h"):
                     header = os.path.join(relative, name)
+                    if header in proven:
+                        continue
                     # Included from a file of its own, so that "#pragma once" is not in the main file.
-                    checks.append((header, words + ["-x", "c++", "-"], '#include "%s"\n' % header, directory))
+                    unit = os.path.join(build, "alone", header + ".cpp")
+                    os.makedirs(os.path.dirname(unit), exist_ok=True)
+                    text = '#include "%s"\n' % header
+                    if not os.path.exists(unit) or open(unit, encoding="utf-8").read() != text:
+                        with open(unit, "w", encoding="utf-8") as f:
+                            f.write(text)
+                    checks.append((header, words, unit, directory))
+
+    prefix = launcher(build)
 
     def run(check):
-        shown, words, stdin, directory = check
-        done = subprocess.run(words + ["-I" + ROOT], input=stdin, cwd=directory, capture_output=True, text=True)
+        shown, words, unit, directory = check
+        output = os.path.join(build, "alone", shown + ".o")
+        os.makedirs(os.path.dirname(output), exist_ok=True)
+        done = subprocess.run(prefix + words + ["-I" + ROOT, "-c", unit, "-o", output], cwd=directory,
+                              capture_output=True, text=True)
         return shown, done.returncode, done.stderr
 
     if only:
@@ -134,8 +188,8 @@ def main():
                 failed += 1
                 lines = [l for l in errors.splitlines() if l.strip()][:ERROR_LINES]
                 print("does not compile alone: %s\n  %s" % (shown, "\n  ".join(lines)), flush=True)
-    print("check-alone: %d %s, %d do not compile alone" %
-          (len(checks), "headers and sources of batches" if with_sources else "headers", failed))
+    print("check-alone: %d %s, %d do not compile alone (%d headers proven by the source that includes them first)" %
+          (len(checks), "headers and sources of batches" if with_sources else "headers", failed, len(proven)))
     return 1 if failed else 0
 
 

@@ -24,9 +24,11 @@ if [ -z "${CMAKE_CXX_COMPILER_LAUNCHER:-}" ] && command -v ccache >/dev/null; th
   export CMAKE_CXX_COMPILER_LAUNCHER=ccache
   export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=1
 fi
-UNITY_DIR=$(sed -n 's/^MOR_UNITY_DIR:PATH=//p' "$BUILD/CMakeCache.txt")
-# The libraries are sanitized: the programs link the sanitizers' run-time.
-SANITIZE_LINK=-fsanitize=address,undefined
+cached() { sed -n "s/^$1:[A-Z]*=//p" "$BUILD/CMakeCache.txt"; }
+# The libraries are sanitized: the programs link the sanitizers' run-time, that of the test tree's
+# compiler, and take its linker.
+SANITIZE_LINK="-fsanitize=address,undefined $(cached CMAKE_EXE_LINKER_FLAGS)"
+TREE=(-DCMAKE_CXX_COMPILER="$(cached CMAKE_CXX_COMPILER)" "-DCMAKE_EXE_LINKER_FLAGS=$SANITIZE_LINK")
 
 # The quick starts in the READMEs are these programs, whole.
 python3 - <<'EOF'
@@ -42,6 +44,16 @@ if bad:
 EOF
 
 cmake --install "$BUILD" --prefix "$PREFIX" >/dev/null
+
+# Every installed header as a program that names the include folder with -I sees them, all in one
+# file: none warns with the warnings such programs turn on, and none leaves a macro that breaks
+# another (Qt's headers are system headers there too).
+find "$PREFIX/include/mivoreport" -name '*.h' -printf '%P\n' | LC_ALL=C sort |
+  sed 's/.*/#include "&"/' >"$OUT/headers.cpp"
+# shellcheck disable=SC2046
+c++ -std=c++20 -fsyntax-only -Wall -Wextra -Wpedantic -Wshadow -Werror -I"$PREFIX/include/mivoreport" \
+    $(pkg-config --cflags Qt6Widgets Qt6PrintSupport | sed 's/-I/-isystem /g') "$OUT/headers.cpp"
+echo "installed headers: $(wc -l <"$OUT/headers.cpp") compile together without a warning"
 
 # run <build folder>: both report programs write their report, with the texts it must hold; the
 # program with its own rich-edit class has it lay out its rich text; the reporter's program ends an error nothing caught in the reporter's report, which names the function
@@ -72,12 +84,16 @@ run() {
 # Found afresh in this run's prefix.
 rm -rf "$INSTALLED"
 cmake -S tests/consumer -B "$INSTALLED" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_PREFIX_PATH="$PREFIX" \
-      "-DCMAKE_CXX_FLAGS=-Wall -Wextra -Werror" "-DCMAKE_EXE_LINKER_FLAGS=$SANITIZE_LINK" >/dev/null
+      "-DCMAKE_CXX_FLAGS=-Wall -Wextra -Werror" "${TREE[@]}" >/dev/null
 cmake --build "$INSTALLED" -j"$JOBS"
 run "$INSTALLED"
-# The test tree's flags and batch folder, so that ccache serves the libraries' objects.
-cmake -S tests/consumer -B "$SUBDIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMOR_SOURCE_DIR="$PWD" -DMOR_SANITIZE=ON \
-      -DMOR_WERROR=ON -DMOR_UNITY_DIR="$UNITY_DIR" "-DCMAKE_EXE_LINKER_FLAGS=$SANITIZE_LINK" >/dev/null
+# The test tree's compiler, flags and batches, so that ccache serves the libraries' objects.
+cmake -S tests/consumer -B "$SUBDIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMOR_SOURCE_DIR="$PWD" "${TREE[@]}" \
+      "-DCMAKE_CXX_FLAGS_DEBUG=$(cached CMAKE_CXX_FLAGS_DEBUG)" "-DCMAKE_SHARED_LINKER_FLAGS=$(cached CMAKE_SHARED_LINKER_FLAGS)" \
+      "-DCMAKE_MODULE_LINKER_FLAGS=$(cached CMAKE_MODULE_LINKER_FLAGS)" -DMOR_SANITIZE="$(cached MOR_SANITIZE)" \
+      -DMOR_FUZZ="$(cached MOR_FUZZ)" -DMOR_FUZZ_COVERAGE="$(cached MOR_FUZZ_COVERAGE)" -DMOR_UNITY="$(cached MOR_UNITY)" \
+      -DMOR_UNITY_DIR="$(cached MOR_UNITY_DIR)" \
+      -DMOR_WERROR=ON >/dev/null
 TIMEFORMAT='consumer-test.sh: the add_subdirectory build took %R s (processor: %U s user, %S s system)'
 time cmake --build "$SUBDIR" -j"$JOBS"
 run "$SUBDIR"

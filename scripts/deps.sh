@@ -5,7 +5,7 @@
 # desktop databases the programs use) and, without --build, of the tools the tests run (GoogleTest,
 # the CUPS scheduler and its PDF queue, the virtual X server and a window manager, LibreOffice's
 # word processor and spreadsheet, the PDF, RTF, WMF and barcode readers, Unicode's data files,
-# ccache); then of the packages named.
+# ccache, clang with its sanitizers and libFuzzer, lld); then of the packages named.
 # Never waits for a password: without root or password-less sudo it names the missing packages and
 # fails.
 set -euo pipefail
@@ -14,7 +14,7 @@ BUILD_PKGS=(build-essential cmake ninja-build pkg-config binutils
             libx11-dev libxfixes-dev fonts-liberation fontconfig qt6-translations-l10n
             fonts-dejavu-core fonts-droid-fallback fonts-wqy-microhei
             shared-mime-info desktop-file-utils)
-TEST_PKGS=(ccache libgtest-dev libgmock-dev
+TEST_PKGS=(ccache libgtest-dev libgmock-dev clang lld libclang-rt-14-dev
            poppler-utils qpdf emf2svg cups printer-driver-cups-pdf xvfb xauth
            python3-xlrd unrtf libwmf-bin python3-aiosmtpd libreoffice-writer-nogui libreoffice-calc-nogui
            python3

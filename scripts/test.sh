@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer, checks that every header
-# compiles alone (scripts/check-alone.py) and runs every test; then builds the background print
-# tests alone with ThreadSanitizer and runs them; then builds and runs
+# What CI runs (.ci/run). Builds everything with clang, AddressSanitizer and UndefinedBehaviorSanitizer,
+# the libFuzzer targets with it (the compiler of scripts/fuzz.sh); checks that every source, tests
+# included, and every header compiles alone (scripts/check-alone.py); runs every test and replays each
+# fuzz target's committed seeds; then compiles the libraries and programs again with gcc, the release
+# build's compiler, with ThreadSanitizer, and runs the background print tests so; then builds and runs
 # the consumer project against the installed package and through add_subdirectory
-# (scripts/consumer-test.sh). A compiler warning fails the builds. Each step's time is printed.
-# JOBS caps the parallel build and test jobs (default: the number of cores). The
-# printing tests leave the CUPS scheduler running (see README.md).
+# (scripts/consumer-test.sh). A warning of either compiler fails the builds. Each step's time is
+# printed. JOBS caps the parallel build and test jobs (default: the number of cores); BUILD_DIR and
+# TSAN_BUILD_DIR move the trees. The printing tests leave the CUPS scheduler running (see README.md).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -20,6 +22,8 @@ JOBS=${JOBS:-$(nproc)}
 if [ -z "${CMAKE_CXX_COMPILER_LAUNCHER:-}" ] && command -v ccache >/dev/null; then
   export CMAKE_CXX_COMPILER_LAUNCHER=ccache
   export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=1
+  # The test programs' precompiled GoogleTest header (tests/CMakeLists.txt) is cached too.
+  export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:+$CCACHE_SLOPPINESS,}pch_defines,time_macros
 fi
 Started=$SECONDS
 step() {
@@ -27,26 +31,63 @@ step() {
   printf 'test.sh: %s took %dm%02ds\n' "$1" $((T / 60)) $((T % 60))
   Started=$SECONDS
 }
+# configure <tree> <compiler> <options...>: a tree configured before with another compiler starts
+# afresh (CMake would drop the options given along with the new compiler).
+configure() {
+  local Tree=$1 Compiler=$2
+  shift 2
+  if [ -f "$Tree/CMakeCache.txt" ] &&
+     [ "$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$Tree/CMakeCache.txt")" != "$(command -v "$Compiler")" ]; then
+    rm -rf "$Tree/CMakeCache.txt" "$Tree/CMakeFiles"
+  fi
+  cmake -S . -B "$Tree" -G Ninja -DCMAKE_CXX_COMPILER="$(command -v "$Compiler")" "$@" >/dev/null
+}
 # The batch sources lie beside the tree, where the consumer's add_subdirectory build finds them at
 # the same relative path (scripts/consumer-test.sh).
 mkdir -p "$(dirname "$BUILD")"
 UNITY_DIR=$(cd "$(dirname "$BUILD")" && pwd)/unity
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMOR_SANITIZE=ON -DMOR_BENCH=OFF -DMOR_WERROR=ON \
-      -DMOR_UNITY_DIR="$UNITY_DIR" >/dev/null
+# clang: the fuzz targets' compiler, which only it builds; the tests run in the same tree. Sources
+# compile one by one, so that one that lacks an include fails here (a batch would lend it what the
+# sources before it included). The seeds' replay needs no coverage, which would slow the tests. lld
+# links the tree's hundred-odd programs in a fraction of the default linker's time.
+LLD=-fuse-ld=lld
+configure "$BUILD" clang++ -DCMAKE_BUILD_TYPE=Debug -DMOR_SANITIZE=ON -DMOR_FUZZ=ON -DMOR_FUZZ_COVERAGE=OFF \
+  -DMOR_UNITY=OFF -DMOR_BENCH=OFF -DMOR_WERROR=ON -DMOR_UNITY_DIR="$UNITY_DIR" -DCMAKE_EXE_LINKER_FLAGS=$LLD \
+  -DCMAKE_SHARED_LINKER_FLAGS=$LLD -DCMAKE_MODULE_LINKER_FLAGS=$LLD
 cmake --build "$BUILD" -j"$JOBS"
-step "the ASan/UBSan build"
-# Every header compiles alone, as -DMOR_UNITY=OFF would compile it: the batches hide an include one
-# lacks. Each that does not is named with the compiler's first lines. (Run beside the tests it
-# starves their longest suites of the processor: it runs on its own, about 560 CPU seconds.)
-python3 scripts/check-alone.py "$BUILD" "$JOBS"
-step "the headers compiled alone"
+step "the clang build (ASan/UBSan, every source alone, the fuzz targets)"
+# gcc, the compiler of scripts/run.sh and of most programs that use the libraries: its warnings
+# differ from clang's. Its tree is the ThreadSanitizer one, in batches (cmake/MorUnity.cmake) as the
+# release build compiles: every object of the libraries and programs is compiled, and the background
+# print tests are linked (and run after the other tests).
+TSAN_BUILD=${TSAN_BUILD_DIR:-build/tsan}
+beside() {
+  # Every header compiles alone too, as a program that includes it first compiles it. Each that
+  # does not is named with the compiler's first lines.
+  python3 scripts/check-alone.py "$BUILD" "$JOBS" || return 1
+  configure "$TSAN_BUILD" g++ -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DMOR_TSAN=ON -DMOR_BENCH=OFF \
+    -DMOR_WERROR=ON
+  local Objects
+  mapfile -t Objects < <(ninja -C "$TSAN_BUILD" -t targets all | sed -n 's/^\([^:]*\.o\): CXX_COMPILER.*/\1/p' |
+                         grep -v '^tests/')
+  ninja -C "$TSAN_BUILD" -j"$JOBS" "${Objects[@]}" ppreport_bgprint_tests || return 1
+  echo "the gcc build compiled ${#Objects[@]} objects of the libraries and programs"
+}
+# Both run beside the tests at the lowest priority: they take the processor time the suites leave
+# idle (their waits for CUPS, the X server, the office programs) and the suites keep what they need,
+# their time-outs included. Their own process group, so that an early end stops them too.
+BESIDE_LOG=$(mktemp)
+set -m
+(renice -n 19 "$BASHPID" >/dev/null; beside) >"$BESIDE_LOG" 2>&1 &
+BESIDE=$!
+set +m
 bash scripts/cups-queue.sh
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 # Tests write into their temporary folders only: a file they leave in their working folders fails.
 STAMP=$(mktemp)
-trap 'rm -f "$STAMP"' EXIT
+trap 'kill -- -"$BESIDE" 2>/dev/null; rm -f "$STAMP" "$BESIDE_LOG"' EXIT
 # Each suite writes what became of each of its tests (cmake/MorTestSuites.cmake), so that the count
 # of tests and those skipped are known although ctest runs whole suites.
 RESULTS="$BUILD/Testing/gtest"
@@ -63,12 +104,16 @@ if [ -n "$LEFT" ]; then
   printf 'tests left files in their working folders:\n%s\n' "$LEFT" >&2
   exit 1
 fi
-step "the tests"
-TSAN_BUILD=${TSAN_BUILD_DIR:-build/tsan}
-cmake -S . -B "$TSAN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMOR_TSAN=ON -DMOR_BENCH=OFF -DMOR_WERROR=ON >/dev/null
-cmake --build "$TSAN_BUILD" -j"$JOBS" --target ppreport_bgprint_tests
+step "the tests and the fuzz targets' seeds (beside them: the headers' check and the gcc build)"
+if ! wait "$BESIDE"; then
+  cat "$BESIDE_LOG" >&2
+  echo "test.sh: the headers' check or the gcc build failed" >&2
+  exit 1
+fi
+grep -E '^(check-alone|the gcc build):' "$BESIDE_LOG" || true
+step "the rest of the headers' check and the gcc build"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
   "$TSAN_BUILD/tests/ppreport/output/ppreport_bgprint_tests"
-step "the ThreadSanitizer build and tests"
+step "the background print tests with ThreadSanitizer"
 bash scripts/consumer-test.sh
 step "the consumer project"
