@@ -87,7 +87,7 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 # Tests write into their temporary folders only: a file they leave in their working folders fails.
 STAMP=$(mktemp)
-trap 'kill -- -"$BESIDE" 2>/dev/null; rm -f "$STAMP" "$BESIDE_LOG"' EXIT
+trap 'kill -- -"$BESIDE" 2>/dev/null || true; rm -f "$STAMP" "$BESIDE_LOG"' EXIT
 # Each suite writes what became of each of its tests (cmake/MorTestSuites.cmake), so that the count
 # of tests and those skipped are known although ctest runs whole suites.
 RESULTS="$BUILD/Testing/gtest"
@@ -110,7 +110,7 @@ if ! wait "$BESIDE"; then
   echo "test.sh: the headers' check or the gcc build failed" >&2
   exit 1
 fi
-grep -E '^(check-alone|the gcc build):' "$BESIDE_LOG" || true
+grep -E '^(check-alone:|the gcc build compiled)' "$BESIDE_LOG" || true
 step "the rest of the headers' check and the gcc build"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
   "$TSAN_BUILD/tests/ppreport/output/ppreport_bgprint_tests"
