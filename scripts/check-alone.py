@@ -107,6 +107,8 @@ def main():
     by_folder = {}  # a folder of the repository: the flags of a source compiled there
     for entry in entries:
         words = command_words(entry)
+        # Read before command_words drops it: a precompiled header comes before the first directive.
+        with_pch = "cmake_pch" in entry.get("command", " ".join(entry.get("arguments", [])))
         path = os.path.normpath(os.path.join(entry["directory"], entry["file"]))
         if "/unity/" in path and os.path.basename(path).endswith(".cpp") and os.path.exists(path):
             sources = batch_sources(path)
@@ -116,7 +118,7 @@ def main():
             # header it includes first, before anything else (no precompiled header), is proven.
             for source in sources:
                 by_folder.setdefault(os.path.dirname(source), (words, entry["directory"]))
-                if "cmake_pch" not in " ".join(words):
+                if not with_pch:
                     first = first_include(source)
                     if first:
                         proven.add(first)
