@@ -90,7 +90,9 @@ BESIDE=$!
 set +m
 bash scripts/cups-queue.sh
 export QT_QPA_PLATFORM=offscreen
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+# Ten frames of where a block was made and freed locate it; the default thirty, unwound at every
+# allocation, cost the suites a tenth of their time.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:malloc_context_size=10}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 # Tests write into their temporary folders only: a file they leave in their working folders fails.
 STAMP=$(mktemp)
