@@ -5,7 +5,8 @@ gcc objects that no program of its gcc tree links).
 
     scripts/syntax-only.py BUILD_DIR JOBS OBJECT...
 
-OBJECT is an output path relative to BUILD_DIR, as ninja names it. Prints the compiler's output of
+OBJECT is an output path relative to BUILD_DIR, as ninja names it; a source the build writes is
+made first. Prints the compiler's output of
 each source that fails, and ends with status 1 when there is one.
 """
 import json
@@ -42,6 +43,11 @@ def main():
         commands.append((entry["file"], kept + ["-fsyntax-only"], entry["directory"]))
     if objects:
         sys.exit("syntax-only: no compile command for %s" % ", ".join(sorted(objects)))
+    # Sources the build writes (Qt's resource compiler's) are made first.
+    generated = [os.path.relpath(os.path.join(d, f), build) for f, _, d in commands
+                 if os.path.join(d, f).startswith(build + os.sep)]
+    if generated and subprocess.run(["ninja", "-C", build] + generated).returncode != 0:
+        return 1
 
     def run(command):
         source, words, directory = command
