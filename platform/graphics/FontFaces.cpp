@@ -107,6 +107,10 @@ struct TFallbacks {
   };
   std::map<std::string, TProbe> Probes;
   std::vector<FontEngine::TFontFamily> Families;  // by name
+  // Beside each family: its probe once loaded (in Probes), and whether it is a private family,
+  // so that a search over every family costs no lookup by name.
+  std::vector<TProbe*> FamilyProbes;
+  std::vector<char> Private;
   bool Listed = false;
 };
 constexpr size_t kMaxFallbackBlocks = 32768;
@@ -137,35 +141,50 @@ std::string SearchFallback(TFallbacks& Fb, const std::string& Own, uint16_t OwnN
     Fb.Families = FontEngine::InstalledFamilies();
     std::sort(Fb.Families.begin(), Fb.Families.end(),
               [](const FontEngine::TFontFamily& A, const FontEngine::TFontFamily& B) { return A.Name < B.Name; });
+    Fb.FamilyProbes.assign(Fb.Families.size(), nullptr);
+    Fb.Private.clear();
+    for (const FontEngine::TFontFamily& F : Fb.Families)
+      Fb.Private.push_back(QFontDatabase::isPrivateFamily(QString::fromStdString(F.Name)));
     Fb.Listed = true;
   }
+  // Own's entries in the list (sorted by name).
+  using TFamily = FontEngine::TFontFamily;
+  const size_t OwnBegin = static_cast<size_t>(
+      std::lower_bound(Fb.Families.begin(), Fb.Families.end(), Own,
+                       [](const TFamily& F, const std::string& Name) { return F.Name < Name; }) -
+      Fb.Families.begin());
+  const size_t OwnEnd = static_cast<size_t>(
+      std::upper_bound(Fb.Families.begin(), Fb.Families.end(), Own,
+                       [](const std::string& Name, const TFamily& F) { return Name < F.Name; }) -
+      Fb.Families.begin());
   auto KindIt = Fb.Kinds.find(OwnNumber);
-  if (KindIt == Fb.Kinds.end() || OwnNumber == 0) {
-    int Kind = 0;
-    for (const FontEngine::TFontFamily& F : Fb.Families)
-      if (F.Name == Own) Kind = F.Family;
-    KindIt = Fb.Kinds.insert_or_assign(OwnNumber, Kind).first;
-  }
+  if (KindIt == Fb.Kinds.end() || OwnNumber == 0)
+    KindIt = Fb.Kinds.insert_or_assign(OwnNumber, OwnEnd > OwnBegin ? Fb.Families[OwnEnd - 1].Family : 0).first;
   const int Kind = KindIt->second;
-  auto Has = [&](const std::string& Family) {
-    auto It = Fb.Probes.find(Family);
-    if (It == Fb.Probes.end()) {
-      QFont F(QString::fromStdString(Family));
-      F.setPixelSize(static_cast<int>(kProbeEm));
-      F.setStyleStrategy(QFont::StyleStrategy(QFont::ForceOutline | QFont::NoFontMerging));
-      TFallbacks::TProbe P;
-      P.Raw = QRawFont::fromFont(F);
-      P.Real = RealFace(P.Raw);
-      It = Fb.Probes.emplace(Family, std::move(P)).first;
+  auto Has = [&](size_t I) {
+    TFallbacks::TProbe*& Probe = Fb.FamilyProbes[I];
+    if (!Probe) {
+      const std::string& Family = Fb.Families[I].Name;
+      auto It = Fb.Probes.find(Family);
+      if (It == Fb.Probes.end()) {
+        QFont F(QString::fromStdString(Family));
+        F.setPixelSize(static_cast<int>(kProbeEm));
+        F.setStyleStrategy(QFont::StyleStrategy(QFont::ForceOutline | QFont::NoFontMerging));
+        TFallbacks::TProbe P;
+        P.Raw = QRawFont::fromFont(F);
+        P.Real = RealFace(P.Raw);
+        It = Fb.Probes.emplace(Family, std::move(P)).first;
+      }
+      Probe = &It->second;
     }
-    return It->second.Real && It->second.Raw.supportsCharacter(C);
+    return Probe->Real && Probe->Raw.supportsCharacter(C);
   };
   for (int Pass = 0; Pass < 3; ++Pass)
-    for (const FontEngine::TFontFamily& F : Fb.Families) {
-      const bool Symbol = F.Family >= 4;
-      const bool InPass = Pass == 0 ? F.Family == Kind && !Symbol : Pass == 1 ? F.Family != Kind && !Symbol : Symbol;
-      if (InPass && F.Name != Own && !QFontDatabase::isPrivateFamily(QString::fromStdString(F.Name)) && Has(F.Name))
-        return F.Name;
+    for (size_t I = 0; I < Fb.Families.size(); ++I) {
+      const int Family = Fb.Families[I].Family;
+      const bool Symbol = Family >= 4;
+      const bool InPass = Pass == 0 ? Family == Kind && !Symbol : Pass == 1 ? Family != Kind && !Symbol : Symbol;
+      if (InPass && (I < OwnBegin || I >= OwnEnd) && !Fb.Private[I] && Has(I)) return Fb.Families[I].Name;
     }
   return Own;
 }
@@ -362,6 +381,8 @@ void ForgetFallbackFaces() {
   Probes.swap(Fb.Probes);
   Fb.Listed = false;
   Fb.Families.clear();
+  Fb.FamilyProbes.clear();
+  Fb.Private.clear();
   Fb.Kinds.clear();
   L.unlock();
 }

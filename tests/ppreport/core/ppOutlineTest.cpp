@@ -606,10 +606,11 @@ TEST(OutlineSnapshot, RefreezingFollowsEveryKindOfChange) {
     }
     if (Pick(3) == 0 && Step % 7 != 0) continue;  // several changes between two freezes too
     auto Frozen = TppOutlineNode::Freeze(Root.get());
-    const std::string Copy = Dump(TppOutlineNode::CopyTree(Root.get()).get());
+    const auto Tree = TppOutlineNode::CopyTree(Root.get());
+    const std::string Copy = Dump(Tree.get());
     ASSERT_EQ(Copy, Dump(TppOutlineNode::Thaw(*Frozen).get())) << "step " << Step;
     // The count an outline tree shows without making the nodes.
-    ASSERT_EQ(TppOutlineNode::CopyTree(Root.get())->GetAbsoluteChildNodeCount(), Frozen->Descendants) << "step " << Step;
+    ASSERT_EQ(Tree->GetAbsoluteChildNodeCount(), Frozen->Descendants) << "step " << Step;
     if (Step % 50 == 0) Kept.emplace_back(Frozen, Copy);
   }
   for (const auto& [Frozen, Then] : Kept) EXPECT_EQ(Then, Dump(TppOutlineNode::Thaw(*Frozen).get()));

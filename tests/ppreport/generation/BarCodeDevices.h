@@ -2,6 +2,7 @@
 // Raster devices over a bitmap for the barcode draw command: a printer at any resolution and a
 // screen at the screen's resolution with a zoom, computing rectangles as the printer and screen
 // devices do and recording the borders asked for. The page bitmap is written to a grey PNG for zbarimg.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,18 +62,47 @@ public:
     if (C.Border()->Visible()) Borders.push_back(R);
   }
 
-  // The page as grey bytes (the green channel), row by row.
-  std::string Grey() {
-    std::string G;
-    for (int Y = 0; Y < Page.Height(); ++Y)
-      for (int X = 0; X < Page.Width(); ++X) G += static_cast<char>((Page.ScanLine(Y)[X] >> 8) & 0xFF);
-    return G;
+  // The page cut to what was drawn on it with a white margin of Margin pixels (10 mm at 300 dpi by
+  // default, the white the symbols have on the page before them), so that zbarimg scans no more of
+  // the empty page than the quiet zones need. A page with nothing drawn is written whole.
+  void WritePng(const std::string& Path, int Margin = 118) {
+    int L = Page.Width(), T = Page.Height(), R = -1, B = -1;
+    for (int Y = 0; Y < Page.Height(); ++Y) {
+      const uint32_t* Row = Page.ScanLine(Y);
+      for (int X = 0; X < Page.Width(); ++X)
+        if (((Row[X] >> 8) & 0xFF) != 0xFF) {
+          L = std::min(L, X);
+          R = std::max(R, X);
+          T = std::min(T, Y);
+          B = std::max(B, Y);
+        }
+    }
+    if (R < 0) {
+      L = T = 0;
+      R = Page.Width() - 1;
+      B = Page.Height() - 1;
+    } else {
+      L = std::max(0, L - Margin);
+      T = std::max(0, T - Margin);
+      R = std::min(Page.Width() - 1, R + Margin);
+      B = std::min(Page.Height() - 1, B + Margin);
+    }
+    WriteGreyPng(Path, R - L + 1, B - T + 1, GreyOf(L, T, R - L + 1, B - T + 1));
   }
-  void WritePng(const std::string& Path) { WriteGreyPng(Path, Page.Width(), Page.Height(), Grey()); }
   // The pixel as 0x00RRGGBB.
   uint32_t At(int X, int Y) { return Page.ScanLine(Y)[X] & 0xFFFFFF; }
 
 private:
+  // A rectangle of the page as grey bytes (the green channel), row by row.
+  std::string GreyOf(int Left, int Top, int Width, int Height) {
+    std::string G(static_cast<size_t>(Width) * Height, '\0');
+    char* Out = G.data();
+    for (int Y = Top; Y < Top + Height; ++Y) {
+      const uint32_t* Row = Page.ScanLine(Y);
+      for (int X = Left; X < Left + Width; ++X) *Out++ = static_cast<char>((Row[X] >> 8) & 0xFF);
+    }
+    return G;
+  }
   TPoint GetPixelsPerInch() const override {
     return FKind == rkPrinter ? TPoint{FPpi, FPpi} : TPoint{ScreenPixelsPerInch(), ScreenPixelsPerInch()};
   }

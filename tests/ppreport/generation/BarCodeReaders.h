@@ -65,7 +65,11 @@ inline std::string BarsOf(const std::string& Pattern, bool FullOnly = false) {
 // An 8-bit grey PNG of Width x Height pixels, one byte each, row by row.
 inline void WriteGreyPng(const std::string& Path, int Width, int Height, const std::string& Pixels) {
   std::string Raw;
-  for (int Y = 0; Y < Height; ++Y) Raw += '\0' + Pixels.substr(static_cast<size_t>(Y) * Width, Width);  // filter 0
+  Raw.reserve((static_cast<size_t>(Width) + 1) * Height);
+  for (int Y = 0; Y < Height; ++Y) {
+    Raw += '\0';  // filter 0
+    Raw.append(Pixels, static_cast<size_t>(Y) * Width, Width);
+  }
   uLongf Size = compressBound(Raw.size());
   std::string Packed(Size, '\0');
   compress(reinterpret_cast<Bytef*>(Packed.data()), &Size, reinterpret_cast<const Bytef*>(Raw.data()), Raw.size());

@@ -1,4 +1,4 @@
-// A report of one band of 60,000 labels: whatever the product writes of it reads back whole, its
+// A report of one band of 33,000 labels: whatever the product writes of it reads back whole, its
 // template in both forms and its page in an archive.
 #include <gtest/gtest.h>
 
@@ -17,7 +17,9 @@
 
 namespace {
 
-constexpr int Labels = 60000;
+// Past 32,767: a count, index or number kept in 16 signed bits anywhere on the way (the band's
+// objects, the page's draw commands, the names' numbers) loses labels. The lefts pass 65,535.
+constexpr int Labels = 33000;
 
 std::string SaveTemplate(TppReport* Report, TppFormatType Format) {
   TMemoryStream M;
@@ -33,7 +35,7 @@ int LabelsOf(TppReport* Report) {
   return N;
 }
 
-TEST(ppLargeReportTest, SixtyThousandLabelsReadBackFromTheirTemplateAndTheirArchive) {
+TEST(ppLargeReportTest, ThirtyThreeThousandLabelsReadBackFromTheirTemplateAndTheirArchive) {
   TComponent Form(nullptr);
   auto* Report = new TppReport(&Form);
   Report->SetName("Report");
@@ -41,7 +43,7 @@ TEST(ppLargeReportTest, SixtyThousandLabelsReadBackFromTheirTemplateAndTheirArch
   Report->CreateMissingBands();
   TppBand* Detail = Report->GetDetailBand();
   Detail->ChangeHeight(40000);
-  // A grid of small labels, 200 across and 300 down the band, named as they are made.
+  // A grid of small labels, 200 across and 165 down the band, named as they are made.
   for (int I = 0; I < Labels; ++I) {
     auto* L = new TppLabel(&Form);
     L->SetAutoSize(false);
