@@ -5,8 +5,8 @@ gcc objects that no program of its gcc tree links).
 
     scripts/syntax-only.py BUILD_DIR JOBS OBJECT...
 
-OBJECT is an output path relative to BUILD_DIR, as ninja names it; a source the build writes is
-made first. Prints the compiler's output of
+OBJECT is an output path relative to BUILD_DIR, as ninja names it; a source the build writes and
+has not written yet is made first. Prints the compiler's output of
 each source that fails, and ends with status 1 when there is one.
 """
 import json
@@ -43,9 +43,10 @@ def main():
         commands.append((entry["file"], kept + ["-fsyntax-only"], entry["directory"]))
     if objects:
         sys.exit("syntax-only: no compile command for %s" % ", ".join(sorted(objects)))
-    # Sources the build writes (Qt's resource compiler's) are made first.
+    # Sources the build writes (Qt's resource compiler's) are made first; those of the batches were
+    # written by the configuration.
     generated = [os.path.relpath(os.path.join(d, f), build) for f, _, d in commands
-                 if os.path.join(d, f).startswith(build + os.sep)]
+                 if not os.path.exists(os.path.join(d, f))]
     if generated and subprocess.run(["ninja", "-C", build] + generated).returncode != 0:
         return 1
 
