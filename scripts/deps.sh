@@ -27,9 +27,14 @@ else
   PKGS+=("${TEST_PKGS[@]}")
 fi
 PKGS+=("$@")
+# One query for all: the tests run this before what they need, and a query a package took seconds.
+declare -A installed=()
+while read -r p; do
+  installed[$p]=1
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${PKGS[@]}" 2>/dev/null | sed -n 's/ install ok installed$//p')
 missing=()
 for p in "${PKGS[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 ((${#missing[@]})) || exit 0
 SUDO=""

@@ -30,15 +30,51 @@ const TMethodInfo* TClassInfo::FindMethod(std::string_view MethodName) const {
   return nullptr;
 }
 
+namespace {
+// A property name's hash, ASCII case ignored (as SameTextAscii compares).
+size_t NameHash(std::string_view Name) {
+  size_t H = 14695981039346656037ull;
+  for (char C : Name) {
+    if (C >= 'a' && C <= 'z') C = static_cast<char>(C - 32);
+    H = (H ^ static_cast<unsigned char>(C)) * 1099511628211ull;
+  }
+  return H;
+}
+}  // namespace
+
 std::vector<const TPropInfo*> TClassInfo::AllProps() const {
   std::vector<const TClassInfo*> Chain;
-  for (const TClassInfo* C = this; C; C = C->Parent) Chain.push_back(C);
-  std::vector<const TPropInfo*> Result;
+  size_t Count = 0;
+  for (const TClassInfo* C = this; C; C = C->Parent) {
+    Chain.push_back(C);
+    Count += C->Props.size();
+  }
   // A property a descendant publishes again under the same name hides the ancestor's (as FindProp
-  // finds it): streams write it once, and read it through the descendant's.
-  for (auto It = Chain.rbegin(); It != Chain.rend(); ++It)
-    for (const TPropInfo& P : (*It)->Props)
-      if (FindProp(P.Name) == &P) Result.push_back(&P);
+  // finds it): streams write it once, and read it through the descendant's. Walked as FindProp
+  // walks, the first property of each name is the one it finds; a table of the names met keeps
+  // that linear (streams ask this for every object they write).
+  size_t Size = 16;
+  while (Size < 2 * Count) Size *= 2;
+  std::vector<const TPropInfo*> Met(Size, nullptr);
+  std::vector<bool> Hidden(Count, false);
+  size_t Index = 0;
+  for (const TClassInfo* C : Chain)
+    for (const TPropInfo& P : C->Props) {
+      size_t Slot = NameHash(P.Name) & (Size - 1);
+      while (Met[Slot] && !SameTextAscii(Met[Slot]->Name, P.Name)) Slot = (Slot + 1) & (Size - 1);
+      if (Met[Slot])
+        Hidden[Index] = true;
+      else
+        Met[Slot] = &P;
+      ++Index;
+    }
+  std::vector<const TPropInfo*> Result;
+  Result.reserve(Count);
+  for (auto It = Chain.rbegin(); It != Chain.rend(); ++It) {
+    Index -= (*It)->Props.size();
+    for (size_t I = 0; I < (*It)->Props.size(); ++I)
+      if (!Hidden[Index + I]) Result.push_back(&(*It)->Props[I]);
+  }
   return Result;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <utility>
 
@@ -212,16 +213,20 @@ thread_local sqlite3* LockWaitRanOut = nullptr;
 constexpr int LockWaitSeconds = 5;
 
 // Another program holds the write lock: wait for it up to 5 s, as a busy time-out does, with the
-// scope's Wait every few milliseconds.
+// scope's Wait every few milliseconds. The wait ends when the clock or the sleeps the file system
+// reports (as SQLite's own busy time-out counts them) reach it: the clock bounds a wait whose
+// scope takes long, the sleeps one whose file system does not sleep.
 int WaitForLock(void* Db, int Tries) {
   using Clock = std::chrono::steady_clock;
   thread_local Clock::time_point Since;
+  thread_local int64_t SleptMs = 0;
   if (Tries == 0) {
     Since = Clock::now();
+    SleptMs = 0;
     if (LockWaitStopped == Db) LockWaitStopped = nullptr;
     if (LockWaitRanOut == Db) LockWaitRanOut = nullptr;
   }
-  if (Clock::now() - Since >= std::chrono::seconds(LockWaitSeconds)) {
+  if (Clock::now() - Since >= std::chrono::seconds(LockWaitSeconds) || SleptMs >= LockWaitSeconds * 1000) {
     LockWaitRanOut = static_cast<sqlite3*>(Db);
     return 0;
   }
@@ -229,7 +234,7 @@ int WaitForLock(void* Db, int Tries) {
     LockWaitStopped = static_cast<sqlite3*>(Db);
     return 0;
   }
-  sqlite3_sleep(Tries < 4 ? 1 : 5);
+  SleptMs += sqlite3_sleep(Tries < 4 ? 1 : 5);
   return 1;
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/classes/Classes.h"
 
 namespace {
@@ -104,6 +106,14 @@ TEST(TypInfoTest, APropertyPublishedAgainHidesTheAncestorsOne) {
     }
   EXPECT_EQ(1, Found);
   EXPECT_EQ(Info.AllProps().size(), TSample::StaticClassInfo().AllProps().size());
+  // Names match as FindProp matches them, case aside; the hidden one keeps no place in the order.
+  static const TClassInfo Upper = TClassDef<TSampleChild>("TSampleUpper", &TSample::StaticClassInfo())
+                                      .Prop("COUNT", &TSampleChild::FCaption, &TSampleChild::FCaption);
+  std::vector<const TPropInfo*> Expected;
+  for (const TPropInfo* P : TSample::StaticClassInfo().AllProps())
+    if (P->Name != std::string("Count")) Expected.push_back(P);
+  Expected.push_back(Upper.FindProp("count"));
+  EXPECT_EQ(Expected, Upper.AllProps());
 }
 
 TEST(TypInfoTest, AccessorsReadAndWriteThroughTheObject) {

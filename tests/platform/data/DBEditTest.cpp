@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <functional>
 
 #include "platform/classes/ScopeGuard.h"
@@ -10,6 +11,7 @@
 #include "platform/data/DBConsts.h"
 #include "platform/data/DBTables.h"
 #include "platform/data/MemDataSet.h"
+#include "tests/InstantSleeps.h"
 #include "tests/platform/data/SQLiteFileTest.h"
 
 namespace {
@@ -38,36 +40,6 @@ protected:
     sqlite3_close(Db);
     return Out;
   }
-};
-
-// The default VFS with sleeps that return at once and are counted. SQLite's busy wait counts its
-// sleeps, not the clock: a wait for a lock gives up at once, and a test acts at a known sleep.
-class TInstantSleeps {
-public:
-  TInstantSleeps() : FBase(sqlite3_vfs_find(nullptr)), FShim(*FBase) {
-    Current = this;
-    FShim.zName = "mor-instant-sleeps";
-    FShim.xSleep = [](sqlite3_vfs*, int Microseconds) {
-      ++Current->Count;
-      if (Current->OnSleep) Current->OnSleep();
-      return Microseconds;
-    };
-    sqlite3_vfs_register(&FShim, 1);
-  }
-  ~TInstantSleeps() {
-    sqlite3_vfs_unregister(&FShim);
-    sqlite3_vfs_register(FBase, 1);
-    Current = nullptr;
-  }
-  TInstantSleeps(const TInstantSleeps&) = delete;
-  TInstantSleeps& operator=(const TInstantSleeps&) = delete;
-  int Count = 0;
-  std::function<void()> OnSleep;
-
-private:
-  static inline TInstantSleeps* Current = nullptr;
-  sqlite3_vfs* FBase;
-  sqlite3_vfs FShim;
 };
 
 }  // namespace
@@ -588,6 +560,7 @@ TEST_F(SQLiteEdit, APostBesideAHalfReadSelectIsWrittenWhateverAnotherConnectionD
 // lock and the file, not the select's text; the open goes through once the lock is gone.
 TEST_F(SQLiteEdit, AnOpenPastTheWaitForALockNamesTheLock) {
   Exec("CREATE TABLE P (Name TEXT, Qty INTEGER); INSERT INTO P VALUES ('a', 1);");
+  TInstantSleeps Sleeps;
   sqlite3* Other = nullptr;
   TFinally Close([&] { sqlite3_close(Other); });
   ASSERT_EQ(SQLITE_OK, sqlite3_open(Path.c_str(), &Other));
@@ -603,6 +576,7 @@ TEST_F(SQLiteEdit, AnOpenPastTheWaitForALockNamesTheLock) {
                                "' continuou bloqueado por outra conexão durante os 5 s de espera; tente de novo quando "
                                "ela o liberar");
   }
+  EXPECT_GE(Sleeps.Slept, 5'000'000);  // the whole wait, not a give-up at the first busy answer
   EXPECT_FALSE(Q.Active());
   ASSERT_EQ(SQLITE_OK, sqlite3_exec(Other, "COMMIT", nullptr, nullptr, nullptr));
   Q.Open();

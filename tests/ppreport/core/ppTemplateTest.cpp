@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "platform/app/Cursors.h"
@@ -20,6 +21,7 @@
 #include "ppreport/core/ppModuleTemplate.h"
 #include "ppreport/core/ppRelatv.h"
 #include "ppreport/core/ppTemplate.h"
+#include "tests/InstantSleeps.h"
 #include "tests/SqlFile.h"
 #include "tests/TinyDisk.h"
 #include "tests/ppreport/core/ppTemplateTestSupport.h"
@@ -691,7 +693,9 @@ TEST_F(TemplateTest, ADatabaseSaveStoresWhatALoadFindsOrNothingAtAll) {
     const TRows Before = Rows(Db);
     ASSERT_EQ(1u, Before.size());
     sqlite3* Holder = nullptr;
+    std::optional<TInstantSleeps> Sleeps;  // the wait for the lock runs out without the clock
     if (C.Place == Held) {
+      Sleeps.emplace();
       ASSERT_EQ(SQLITE_OK, sqlite3_open(Db.c_str(), &Holder));
       ASSERT_EQ(SQLITE_OK, sqlite3_exec(Holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr));
     }
@@ -718,6 +722,7 @@ TEST_F(TemplateTest, ADatabaseSaveStoresWhatALoadFindsOrNothingAtAll) {
       }
     }
     if (Holder) {
+      EXPECT_GE(Sleeps->Slept, 5'000'000);  // the whole wait
       sqlite3_exec(Holder, "COMMIT", nullptr, nullptr, nullptr);
       sqlite3_close(Holder);
       EXPECT_EQ(Rows(Db), Before);

@@ -236,10 +236,12 @@ TEST_F(PrintRun, CancelInThePrintDialogPrintsNothing) {
 // Cancel pressed in the cancel dialog while page 2 prints, or the window manager's close request on
 // it (its close box, Alt+F4), modal or not: the job ends and nothing reaches the queue.
 TEST_F(PrintRun, CancelInTheCancelDialogSendsNothingToTheQueue) {
+  std::vector<std::pair<std::string, std::string>> Queued;  // each case's job title and name
   for (const auto& Case : {std::pair{true, false}, {false, false}, {true, true}, {false, true}}) {
     // Plain variables: clang 14 cannot capture structured bindings.
     const bool Modal = Case.first, CloseBox = Case.second;
-    SCOPED_TRACE(std::string(Modal ? "modal" : "not modal") + (CloseBox ? ", close box" : ", Cancel"));
+    const std::string Name = std::string(Modal ? "modal" : "not modal") + (CloseBox ? ", close box" : ", Cancel");
+    SCOPED_TRACE(Name);
     Heard.clear();
     Token = UniqueJobTitle("MivoRunCancel");
     Report->PrinterSetup()->SetDocumentName(Token);
@@ -272,9 +274,14 @@ TEST_F(PrintRun, CancelInTheCancelDialogSendsNothingToTheQueue) {
     EXPECT_EQ(Expected, Heard);
     EXPECT_FALSE(Report->Producing());
     EXPECT_EQ(nullptr, Report->CancelDialog());
-    sleep(1);
-    EXPECT_TRUE(NothingSent());
+    if (Virtual)
+      EXPECT_TRUE(NothingSent());
+    else
+      Queued.emplace_back(Token, Name);
   }
+  // A job sent to the queue by mistake shows there within a second: one wait for the four.
+  sleep(1);
+  for (const auto& [Title, Name] : Queued) EXPECT_FALSE(CupsJobExists(Title)) << Name;
 }
 
 // Cancel pressed in the modal cancel dialog before the job started: the run ends without it.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -116,18 +117,28 @@ inline int DarkRunY(const QImage& I, int X, int Y0) {
   while (Dark(I, X, Y + N)) ++N;
   return N;
 }
-// The bounding box of the pixels that Pick says yes to (empty when none).
-inline TRect BoxOf(const QImage& I, const std::function<bool(QRgb)>& Pick) {
+// The bounding box of the pixels that Pick says yes to (empty when none). Pick is asked once a run
+// of equal pixels: a page is mostly white, and its millions of pixels are many calls at -O0.
+template <class TPick>
+TRect BoxOf(const QImage& I, TPick Pick) {
   TRect R{I.width(), I.height(), -1, -1};
+  QRgb Last = 0;
+  bool Known = false, Picked = false;
   for (int Y = 0; Y < I.height(); ++Y) {
     const QRgb* Line = reinterpret_cast<const QRgb*>(I.constScanLine(Y));
-    for (int X = 0; X < I.width(); ++X)
-      if (Pick(Line[X])) {
+    for (int X = 0; X < I.width(); ++X) {
+      if (!Known || Line[X] != Last) {
+        Last = Line[X];
+        Picked = Pick(Last);
+        Known = true;
+      }
+      if (Picked) {
         R.Left = std::min(R.Left, X);
         R.Top = std::min(R.Top, Y);
         R.Right = std::max(R.Right, X + 1);
         R.Bottom = std::max(R.Bottom, Y + 1);
       }
+    }
   }
   return R.Right < 0 ? TRect{} : R;
 }
