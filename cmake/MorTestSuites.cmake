@@ -1,15 +1,15 @@
 # mor_add_test_suites(<target> TIMEOUT <seconds per test> ENVIRONMENT <var=value>...)
 #
 # Registers the tests of a GoogleTest executable with ctest, one ctest test per test suite
-# (`Suite.*`), found when ctest starts rather than when the executable is linked. A sanitized test
-# process takes most of a second to start and end, more than most single tests take: a suite in one
-# process runs its tests as the test program runs them for anyone who starts it. A suite's time-out
-# is the time-out of one test times (the suite's tests + 1), so each test keeps at least the time it
-# had alone.
+# (`Suite.*`), or per few short suites (MorTestSuitesList.cmake), found when ctest starts rather than
+# when the executable is linked. A sanitized test process takes most of a second to start and end,
+# more than most single tests take: a suite in one process runs its tests as the test program runs
+# them for anyone who starts it. A suite's time-out is the time-out of one test times (the suite's
+# tests + 1), so each test keeps at least the time it had alone; suites run together add theirs.
 #
-# Each suite writes what became of each of its tests to Testing/gtest/<program>.<suite>.xml, for
-# scripts/test-results.py. The list is made again when the executable, or the script that makes it,
-# is newer than it.
+# Each ctest test writes what became of each of its tests to Testing/gtest/<program>.<suite>.xml
+# (its first suite's name), for scripts/test-results.py. The list is made again when the executable,
+# the script that makes it, or tests/CTestCostData.txt is newer than it.
 set(MOR_TEST_SUITES_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/MorTestSuitesList.cmake")
 
 function(mor_add_test_suites target)
@@ -27,6 +27,7 @@ set(MOR_SUITES_CMAKE \"${CMAKE_COMMAND}\")
 set(MOR_SUITES_RESULTS \"${PROJECT_BINARY_DIR}/Testing/gtest\")
 set(MOR_SUITES_WORKING_DIRECTORY \"${CMAKE_CURRENT_BINARY_DIR}\")
 set(MOR_SUITES_SCRIPT \"${MOR_TEST_SUITES_SCRIPT}\")
+set(MOR_SUITES_COSTS \"${PROJECT_SOURCE_DIR}/tests/CTestCostData.txt\")
 include(\"${MOR_TEST_SUITES_SCRIPT}\")
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")

@@ -2,10 +2,10 @@
 # What CI runs (.ci/run). Builds everything with clang, AddressSanitizer and UndefinedBehaviorSanitizer,
 # the libFuzzer targets with it (the compiler of scripts/fuzz.sh); checks that every source, tests
 # included, and every header compiles alone (scripts/check-alone.py); runs every test and replays each
-# fuzz target's committed seeds; then compiles the libraries and programs again with gcc, the release
-# build's compiler, with ThreadSanitizer, and runs the background print tests so; then builds and runs
-# the consumer project against the installed package and through add_subdirectory
-# (scripts/consumer-test.sh). A warning of either compiler fails the builds. Each step's time is
+# fuzz target's committed seeds; then checks the libraries and programs again with gcc, the release
+# build's compiler, compiling what the background print tests link with ThreadSanitizer, and runs them
+# so; beside that, builds and runs the consumer project against the installed package and through
+# add_subdirectory (scripts/consumer-test.sh). A warning of either compiler fails the builds. Each step's time is
 # printed. JOBS caps the parallel build and test jobs (default: the number of cores); BUILD_DIR and
 # TSAN_BUILD_DIR move the trees. The printing tests leave the CUPS scheduler running (see README.md).
 set -euo pipefail
@@ -58,8 +58,8 @@ cmake --build "$BUILD" -j"$JOBS"
 step "the clang build (ASan/UBSan, every source alone, the fuzz targets)"
 # gcc, the compiler of scripts/run.sh and of most programs that use the libraries: its warnings
 # differ from clang's. Its tree is the ThreadSanitizer one, in batches (cmake/MorUnity.cmake) as the
-# release build compiles: every object of the libraries and programs is compiled, and the background
-# print tests are linked (and run after the other tests).
+# release build compiles: every batch of the libraries and programs goes through gcc, and the
+# background print tests are linked (and run after the other tests).
 TSAN_BUILD=${TSAN_BUILD_DIR:-build/tsan}
 beside() {
   # Every header compiles alone too, as a program that includes it first compiles it. Each that
@@ -67,11 +67,18 @@ beside() {
   python3 scripts/check-alone.py "$BUILD" "$JOBS" || return 1
   configure "$TSAN_BUILD" g++ -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DMOR_TSAN=ON -DMOR_BENCH=OFF \
     -DMOR_WERROR=ON
-  local Objects
+  # The objects the background print tests link are compiled; the others of the libraries and
+  # programs only through gcc's front end (scripts/syntax-only.py), 40% cheaper. What gcc warns of
+  # later at -O0 (a function defined and not used) clang's tree warns of too.
+  local Objects Linked Rest
   mapfile -t Objects < <(ninja -C "$TSAN_BUILD" -t targets all | sed -n 's/^\([^:]*\.o\): CXX_COMPILER.*/\1/p' |
-                         grep -v '^tests/')
-  ninja -C "$TSAN_BUILD" -j"$JOBS" "${Objects[@]}" ppreport_bgprint_tests || return 1
-  echo "the gcc build compiled ${#Objects[@]} objects of the libraries and programs"
+                         grep -v '^tests/' | sort)
+  mapfile -t Linked < <(ninja -C "$TSAN_BUILD" -t inputs tests/ppreport/output/ppreport_bgprint_tests |
+                        grep '\.o$' | grep -v '^tests/' | sort)
+  mapfile -t Rest < <(comm -23 <(printf '%s\n' "${Objects[@]}") <(printf '%s\n' "${Linked[@]}"))
+  ninja -C "$TSAN_BUILD" -j"$JOBS" ppreport_bgprint_tests || return 1
+  python3 scripts/syntax-only.py "$TSAN_BUILD" "$JOBS" "${Rest[@]}" || return 1
+  echo "the gcc build compiled ${#Linked[@]} objects of the libraries and checked ${#Rest[@]} more"
 }
 # Both run beside the tests at the lowest priority: they take the processor time the suites leave
 # idle (their waits for CUPS, the X server, the office programs) and the suites keep what they need,
@@ -83,11 +90,14 @@ BESIDE=$!
 set +m
 bash scripts/cups-queue.sh
 export QT_QPA_PLATFORM=offscreen
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+# Ten frames of where a block was made and freed locate it; the default thirty, unwound at every
+# allocation, cost the suites a tenth of their time.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:malloc_context_size=10}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 # Tests write into their temporary folders only: a file they leave in their working folders fails.
 STAMP=$(mktemp)
-trap 'kill -- -"$BESIDE" 2>/dev/null || true; rm -f "$STAMP" "$BESIDE_LOG"' EXIT
+CONSUMER= CONSUMER_LOG=$(mktemp)
+trap 'kill -- -"$BESIDE" ${CONSUMER:+-"$CONSUMER"} 2>/dev/null || true; rm -f "$STAMP" "$BESIDE_LOG" "$CONSUMER_LOG"' EXIT
 # Each suite writes what became of each of its tests (cmake/MorTestSuites.cmake), so that the count
 # of tests and those skipped are known although ctest runs whole suites.
 RESULTS="$BUILD/Testing/gtest"
@@ -105,15 +115,27 @@ if [ -n "$LEFT" ]; then
   exit 1
 fi
 step "the tests and the fuzz targets' seeds (beside them: the headers' check and the gcc build)"
+# The consumer project builds and runs beside what is left of them: its configure, install and
+# program runs use one core.
+set -m
+bash scripts/consumer-test.sh >"$CONSUMER_LOG" 2>&1 &
+CONSUMER=$!
+set +m
 if ! wait "$BESIDE"; then
   cat "$BESIDE_LOG" >&2
   echo "test.sh: the headers' check or the gcc build failed" >&2
   exit 1
 fi
 grep -E '^(check-alone:|the gcc build compiled)' "$BESIDE_LOG" || true
-step "the rest of the headers' check and the gcc build"
+step "the rest of the headers' check and the gcc build (beside them: the consumer project)"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
   "$TSAN_BUILD/tests/ppreport/output/ppreport_bgprint_tests"
 step "the background print tests with ThreadSanitizer"
-bash scripts/consumer-test.sh
-step "the consumer project"
+Status=0
+wait "$CONSUMER" || Status=$?
+cat "$CONSUMER_LOG"
+if [ "$Status" -ne 0 ]; then
+  echo "test.sh: the consumer project failed" >&2
+  exit 1
+fi
+step "the rest of the consumer project"

@@ -82,13 +82,19 @@ std::vector<uint8_t> EncodeUnitLines(const TDebugUnit& U) {
   std::vector<uint8_t> Out;
   // What a reader's state holds: its current procedure and the class a ".name" continues.
   std::string ReaderProc, SavedClass;
+  // Rows of one procedure follow each other: its name is converted once, not once a row.
+  const std::string* Converted = nullptr;
+  std::string Bytes;
   bool First = true;
   for (size_t I = 0; I < U.Rows.size(); ++I) {
     const TDebugRow& Row = U.Rows[I];
     bool Last = I + 1 == U.Rows.size();
     int Ld = Last ? 0 : static_cast<int>(U.Rows[I + 1].Line - Row.Line);
     uint32_t Ad = (Last ? U.End : U.Rows[I + 1].Offset) - Row.Offset;
-    std::string Bytes = Utf8ToWin1252(Row.Procedure).substr(0, MaxDebugName);
+    if (!Converted || *Converted != Row.Procedure) {
+      Bytes = Utf8ToWin1252(Row.Procedure).substr(0, MaxDebugName);
+      Converted = &Row.Procedure;
+    }
     bool NameChanges = Bytes != ReaderProc && !(First && Bytes.empty());
     std::string Name;
     if (NameChanges) {
