@@ -177,8 +177,9 @@ def main():
         shown, words, unit, directory = check
         output = os.path.join(build, "alone", shown + ".o")
         os.makedirs(os.path.dirname(output), exist_ok=True)
-        done = subprocess.run(prefix + words + ["-I" + ROOT, "-c", unit, "-o", output], cwd=directory,
-                              capture_output=True, text=True)
+        # The dependency file lets ccache's depend mode (scripts/test.sh) skip the preprocessor.
+        done = subprocess.run(prefix + words + ["-I" + ROOT, "-c", unit, "-o", output, "-MD", "-MF", output + ".d"],
+                              cwd=directory, capture_output=True, text=True)
         return shown, done.returncode, done.stderr
 
     if only:

@@ -16,12 +16,13 @@ JOBS=${JOBS:-$(nproc)}
 # Every tree compiles through ccache, with paths inside the repository taken relative to it: the
 # consumer's add_subdirectory build takes the test tree's objects of the libraries, and a later run,
 # of this clone or another, takes all of them. The objects name their sources relative to the build
-# folder, so the reporter's debug data names them alike whichever clone compiled them. On a cold
-# cache ccache costs next to nothing (16 objects compiled alone: within the noise of the plain
-# compiler's time).
+# folder, so the reporter's debug data names them alike whichever clone compiled them. ccache's
+# depend mode never runs the preprocessor: in its default mode every miss preprocesses the source
+# once more to hash it, which made a cold build of these sources a quarter dearer than the compiler
+# alone; in the depend mode a miss costs what the compiler does.
 if [ -z "${CMAKE_CXX_COMPILER_LAUNCHER:-}" ] && command -v ccache >/dev/null; then
   export CMAKE_CXX_COMPILER_LAUNCHER=ccache
-  export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=1
+  export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=1 CCACHE_DEPEND=${CCACHE_DEPEND:-1}
   # The test programs' precompiled GoogleTest header (tests/CMakeLists.txt) is cached too.
   export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:+$CCACHE_SLOPPINESS,}pch_defines,time_macros
 fi
