@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <tuple>
 #include <utility>
 
@@ -29,6 +30,7 @@
 #include "ppreport/output/forms/ppPreview.h"
 #include "ppreport/output/forms/ppPrvDlg.h"
 #include "ppreport/output/forms/ppViewer.h"
+#include "tests/InstantSleeps.h"
 #include "tests/SqlFile.h"
 #include "tests/TestTemp.h"
 #include "tests/platform/forms/FormsTestUtil.h"
@@ -100,6 +102,7 @@ public:  // the cases below make their files and reports through it
   std::string Path;
   int Files = 0;
   sqlite3* Locker = nullptr;  // another program holding the file
+  std::optional<TInstantSleeps> Sleeps;  // the wait for Locker's lock runs out without the clock
   TppDataSetPipeline* Pipe = nullptr;
   TppReport* Report = nullptr;
   TScriptedDialogService* Service = nullptr;
@@ -145,6 +148,7 @@ TEST_F(PreviewFailure, AModalPreviewWhoseRunFails) {
        [](PreviewFailure& T) {
          T.MakeFile(0);
          T.MakeReport(T.Path);
+         T.Sleeps.emplace();
          sqlite3_open(T.Path.c_str(), &T.Locker);
          sqlite3_exec(T.Locker, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
        },
@@ -192,6 +196,10 @@ TEST_F(PreviewFailure, AModalPreviewWhoseRunFails) {
     }
     Watch.stop();
     if (Locker) sqlite3_close(std::exchange(Locker, nullptr));
+    if (Sleeps) {
+      EXPECT_GE(Sleeps->Slept, 5'000'000) << "the error came before the whole wait for the lock";
+      Sleeps.reset();
+    }
     // The program learns of it once the window is closed.
     EXPECT_EQ(0u, Raised.find(std::string("Não foi possível gerar o relatório.\r\n\r\n") + C.Says)) << Raised;
     // The user read it in a message box, and in the window's status on one line.
