@@ -19,6 +19,7 @@ class TppCustomReport;
 class TppDataPipeline;
 class TppDataPipelineList;
 class TppPage;
+class TppPageRestorePoint;
 
 // One page of a group's state in the page cache, little-endian; the reserved bytes are written as 0.
 #pragma pack(push, 1)
@@ -198,7 +199,7 @@ private:
   bool FNewPage = false;
   int32_t FNewColumnThreshold = 0;
   int32_t FNewPageThreshold = 0;
-  std::unique_ptr<TppPage> FPageSnapshot;
+  std::unique_ptr<TppPageRestorePoint> FPageSnapshot;
   std::unique_ptr<TppOutlineSettings> FOutlineSettings;
   std::string FPriorValue;
   TppCustomReport* FReport = nullptr;

@@ -25,7 +25,7 @@ void TppGroup::PrepareKeepTogether() {
     FCacheManager = new TppCacheManager(FReport);
     AddNotify(FCacheManager);
   }
-  if (!FPageSnapshot) FPageSnapshot = std::make_unique<TppPage>(nullptr);
+  if (!FPageSnapshot) FPageSnapshot = std::make_unique<TppPageRestorePoint>();
   ResetKeepTogetherCache();
 }
 
@@ -49,7 +49,7 @@ void TppGroup::SaveKeepTogetherState() {
   ResetKeepTogetherCache();
   FCacheManager->SaveToCache(0);
   FCacheManager->SetTruncateNotices(true);
-  if (FPageSnapshot && Engine->Page()) FPageSnapshot->Assign(Engine->Page());
+  if (FPageSnapshot && Engine->Page()) FPageSnapshot->Take(*Engine->Page());
   FKeepTogetherSaved = true;
 }
 
@@ -62,5 +62,5 @@ void TppGroup::RestoreKeepTogether() {
   Engine->RestoreDataPipelineStates();
   FKeptTogether = true;
   FKeepTogetherSaved = false;
-  if (FPageSnapshot && Engine->Page()) Engine->Page()->Assign(FPageSnapshot.get());
+  if (FPageSnapshot && Engine->Page()) FPageSnapshot->Restore(*Engine->Page());
 }

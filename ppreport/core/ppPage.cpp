@@ -65,6 +65,7 @@ TppPage::TppPage(TComponent* AOwner) : TppRelative(AOwner), FPrinterSetup(std::m
 TppPage::~TppPage() { BeforeDestruction(); }
 
 void TppPage::Destroying() {
+  PreserveRestorePoints();
   ClearDrawCommands();
   SetProducer(nullptr);
   TppRelative::Destroying();
@@ -105,13 +106,22 @@ void TppPage::AddDrawCommand(TppDrawCommand* DrawCommand) {
 
 void TppPage::RemoveDrawCommand(TppDrawCommand* DrawCommand) {
   if (!DrawCommand || DrawCommand->Page() != this) return;
+  PreserveRestorePoints();
   DrawCommand->LinkPage(nullptr);
   std::erase(FClickables, DrawCommand);
   std::erase(FUpdateables, DrawCommand);
   if (DrawCommand->Owner() == this && !HasState(csDestroying)) RemoveComponent(DrawCommand);
 }
 
-void TppPage::ClearDrawCommands() { FreeChildren(); }
+void TppPage::ClearDrawCommands() {
+  PreserveRestorePoints();
+  FreeChildren();
+}
+
+void TppPage::PreserveRestorePoints() {
+  // Each point copies and leaves: the list empties, and a later change costs nothing.
+  while (!FRestorePoints.empty()) FRestorePoints.back()->CopyCommands();
+}
 
 TppDrawCommand* TppPage::GetDrawCommand(int Index) const { return static_cast<TppDrawCommand*>(GetChild(Index)); }
 
@@ -122,6 +132,7 @@ void TppPage::InsertChild(int Index, TppRelative* Child) {
       throw EReadError(Text);
     throw ETalvorError(ppErrorText("TppPage", "InsertChild", Text));
   }
+  if (Index < GetChildCount()) PreserveRestorePoints();
   TppRelative::InsertChild(Index, Child);
 }
 
@@ -131,6 +142,7 @@ TppDrawCommand* TppPage::GetClickable(int Index) const {
 }
 
 void TppPage::RedrawUpdateables(TppDevice* Device) {
+  PreserveRestorePoints();
   // A redraw may add or remove commands: walk a copy, skipping those that left.
   const std::vector<TppDrawCommand*> Commands = FUpdateables;
   for (TppDrawCommand* C : Commands) {
@@ -169,6 +181,13 @@ void TppPage::Assign(const TPersistent* Source) {
     TppRelative::Assign(Source);
     return;
   }
+  AssignProperties(*S);
+  ClearDrawCommands();
+  CopyDrawCommands(*S, S->GetChildCount());
+}
+
+void TppPage::AssignProperties(const TppPage& Source) {
+  const TppPage* S = &Source;
   FAbsolutePageNo = S->FAbsolutePageNo;
   FAbsolutePageCount = S->FAbsolutePageCount;
   FPageNo = S->FPageNo;
@@ -185,9 +204,11 @@ void TppPage::Assign(const TPersistent* Source) {
   FPrintDateTime = S->FPrintDateTime;
   SetProducer(S->FProducer);
   FPrinterSetup->CopySettings(*S->FPrinterSetup);
-  ClearDrawCommands();
-  for (int I = 0; I < S->GetChildCount(); ++I) {
-    const TppDrawCommand* From = S->GetDrawCommand(I);
+}
+
+void TppPage::CopyDrawCommands(const TppPage& Source, int Count) {
+  for (int I = 0; I < Count; ++I) {
+    const TppDrawCommand* From = Source.GetDrawCommand(I);
     if (!From || !From->ClassInfo()->Create) continue;
     // Owned by this page from the start, so a failing copy is freed with it.
     auto* To = dynamic_cast<TppDrawCommand*>(From->ClassInfo()->Create(this));
@@ -195,6 +216,43 @@ void TppPage::Assign(const TPersistent* Source) {
     To->Assign(From);
     To->SetPage(this);
   }
+}
+
+// ---- the restore point
+
+TppPageRestorePoint::TppPageRestorePoint() : FState(std::make_unique<TppPage>(nullptr)) {}
+
+TppPageRestorePoint::~TppPageRestorePoint() { Detach(); }
+
+void TppPageRestorePoint::Take(TppPage& Page) {
+  Release();
+  FState->AssignProperties(Page);
+  FCount = Page.GetDrawCommandCount();
+  FPage = &Page;
+  Page.FRestorePoints.push_back(this);
+}
+
+void TppPageRestorePoint::Restore(TppPage& Target) {
+  CopyCommands();
+  Target.Assign(FState.get());
+}
+
+void TppPageRestorePoint::Release() {
+  Detach();
+  FState->ClearDrawCommands();
+}
+
+void TppPageRestorePoint::CopyCommands() {
+  if (!FPage) return;
+  TppPage& Page = *FPage;
+  Detach();
+  FState->CopyDrawCommands(Page, FCount);
+}
+
+void TppPageRestorePoint::Detach() {
+  if (!FPage) return;
+  std::erase(FPage->FRestorePoints, this);
+  FPage = nullptr;
 }
 
 void TppPage::Loaded() {

@@ -17,6 +17,7 @@
 #include "ppreport/core/ppPrinterSetup.h"
 
 class TppDevice;
+class TppPageRestorePoint;
 
 class TppPage : public TppRelative {
   DECLARE_CLASSINFO(TppPage)
@@ -72,6 +73,9 @@ public:
   void RemoveDrawCommand(TppDrawCommand* DrawCommand);
   // Frees every command, last to first.
   void ClearDrawCommands();
+  // Commands already on the page are about to change in place: the restore points taken on it
+  // copy them first (see TppPageRestorePoint). Adding commands at the end needs no call.
+  void PreserveRestorePoints();
   int GetDrawCommandCount() const { return GetChildCount(); }
   // EListError outside the list. Every child is a draw command (InsertChild refuses others).
   TppDrawCommand* GetDrawCommand(int Index) const;
@@ -113,6 +117,12 @@ protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
+  friend class TppPageRestorePoint;
+  // What Assign copies besides the commands.
+  void AssignProperties(const TppPage& Source);
+  // Appends a copy of each of Source's first Count commands.
+  void CopyDrawCommands(const TppPage& Source, int Count);
+
   int FAbsolutePageNo = 0, FAbsolutePageCount = 0, FPageNo = 0, FPageCount = 0, FControlGroupBreakNo = 0;
   bool FCalculation = false, FFinal = false, FFirstPage = false, FLastPage = false;
   TColor FColor = clWhite;
@@ -123,6 +133,37 @@ private:
   std::unique_ptr<TppPrinterSetup> FPrinterSetup;
   TComponent* FProducer = nullptr;
   std::vector<TppDrawCommand*> FClickables, FUpdateables;
+  std::vector<TppPageRestorePoint*> FRestorePoints;  // taken on this page, commands not copied yet
+};
+
+// A point a page goes back to, as if a copy of the page (Assign) had been taken there, at the cost
+// of what changes: taking it copies the page's properties and counts its commands. The commands
+// themselves are copied only when the page is about to change other than by new commands at its
+// end (a command removed or changed in place, the page cleared, reset, assigned or freed), or when
+// the point is restored. A point never taken restores an empty page.
+class TppPageRestorePoint {
+public:
+  TppPageRestorePoint();
+  ~TppPageRestorePoint();
+  TppPageRestorePoint(const TppPageRestorePoint&) = delete;
+  TppPageRestorePoint& operator=(const TppPageRestorePoint&) = delete;
+
+  void Take(TppPage& Page);
+  // Target becomes the page as it was when the point was taken, its commands as copies; the point
+  // stays and can be restored again.
+  void Restore(TppPage& Target);
+  // Forgets the page and the copies: restoring now gives the properties alone.
+  void Release();
+
+private:
+  friend class TppPage;
+  // Copies the counted commands and leaves the page.
+  void CopyCommands();
+  void Detach();
+
+  std::unique_ptr<TppPage> FState;  // the properties, and the commands once copied
+  TppPage* FPage = nullptr;          // while its first FCount commands are not copied yet
+  int FCount = 0;
 };
 
 class TppPageRequest : public TPersistent {

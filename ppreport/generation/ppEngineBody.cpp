@@ -289,6 +289,7 @@ void TppEngine::EndPage() {
 
 void TppEngine::AdjustLastPage() {
   TppPage* P = Page();
+  P->PreserveRestorePoints();
   std::vector<TppDrawCommand*> Remove;
   auto CommandsOf = [P](TppBand* B) {
     std::vector<TppDrawCommand*> L;

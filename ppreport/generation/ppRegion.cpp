@@ -44,7 +44,7 @@ void TppCustomRegion::Destroying() {
     if (!M->HasState(csDestroying)) M->Free();
   }
   FSnapshots.clear();
-  FPageCopy.reset();
+  FPagePoint.reset();
   TppStretchable::Destroying();
 }
 
@@ -292,8 +292,8 @@ void TppCustomRegion::TakeRestorePoint() {
   TppCustomBand* B = GenerationBand();
   TppCustomEngine* E = B ? B->Engine() : nullptr;
   if (!E || !E->GetPage()) return;
-  if (!FPageCopy) FPageCopy = std::make_unique<TppPage>(nullptr);
-  FPageCopy->Assign(E->GetPage());
+  if (!FPagePoint) FPagePoint = std::make_unique<TppPageRestorePoint>();
+  FPagePoint->Take(*E->GetPage());
   FSnapshots.clear();
   for (int I = 0; I < MemberCount(); ++I) FSnapshots.emplace_back(GetMember(I), GetMember(I)->SaveSnapshot());
 }
@@ -303,7 +303,7 @@ void TppCustomRegion::RestoreKeepTogether() {
   for (auto& [Member, Snapshot] : FSnapshots) Member->RestoreSnapshot(Snapshot);
   // A state the pipelines refuse does not come back: the engine makes the page again.
   E->RestoreDataPipelineStates();
-  E->GetPage()->Assign(FPageCopy.get());
+  FPagePoint->Restore(*E->GetPage());
   SetSpaceUsed(0);
   SetKeptTogether(true);
   for (int I = 0; I < MemberCount(); ++I) {
@@ -321,6 +321,8 @@ void TppCustomRegion::GenerateContent() {
   if (RestorePoint) TakeRestorePoint();
   GenerateMembers(FListIndex, FMemberIndex);
   if (RestorePoint && OverFlow()) RestoreKeepTogether();
+  // Nothing goes back to the point after this: the page need not keep it.
+  if (RestorePoint && FPagePoint) FPagePoint->Release();
   if (KeptTogether() && !OverFlow()) SetKeptTogether(false);
 }
 

@@ -19,6 +19,7 @@
 #include "ppreport/generation/ppStrtch.h"
 
 class TppPage;
+class TppPageRestorePoint;
 
 // One page of a region's state in the page cache (20 bytes, little-endian). The member index
 // takes the place of a stretchable's shifter index, which goes into the bytes the layout leaves
@@ -128,7 +129,7 @@ private:
   bool FFirstUnfinishedStretches = false, FFirstUnfinishedNoted = false, FResumeListNoted = false;
   int32_t FLowestBottom = 0;
   // The keep-together restore point: the engine's page and each member's state.
-  std::unique_ptr<TppPage> FPageCopy;
+  std::unique_ptr<TppPageRestorePoint> FPagePoint;
   std::vector<std::pair<TppComponent*, std::vector<std::byte>>> FSnapshots;
 };
 

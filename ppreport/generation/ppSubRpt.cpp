@@ -844,6 +844,7 @@ void TppSubReport::CreateDrawCommand(TppPage* Page) {
   else  // the fixed area: the commands stay inside the sub-report's own bounds
     Printable = {Area.Left + Def->mmMarginLeft(), Area.Top + Def->mmMarginTop(),
                  Area.Left + mmWidth() - Def->mmMarginRight(), Area.Top + mmHeight() - Def->mmMarginBottom()};
+  Child->PreserveRestorePoints();  // the commands move before they leave
   while (Child->GetDrawCommandCount() > 0) {
     TppDrawCommand* C = Child->GetDrawCommand(0);
     if (!C) {

@@ -157,6 +157,69 @@ TEST(ppPageTest, CopyIsDeepAndIndependent) {
   EXPECT_THROW(Copy->Assign(Copy->PrinterSetup()), EConvertError);
 }
 
+// A restore point gives back the page as it was where it was taken: the commands drawn after it go,
+// those before come back as they were (as copies), and so do the page's properties; also when the
+// page was cleared and refilled meanwhile (a page break), and for points taken one inside another.
+TEST(ppPageTest, RestorePointGivesBackThePageAsItWas) {
+  auto AddText = [](TppPage& Page, const std::string& Text) {
+    auto* T = new TppDrawText(nullptr);
+    T->SetText(Text);
+    T->SetTop(static_cast<int32_t>(Page.GetDrawCommandCount()) * 100);
+    T->SetPage(&Page);
+    return T;
+  };
+  auto Texts = [](const TppPage& Page) {
+    std::vector<std::string> R;
+    for (int I = 0; I < Page.GetDrawCommandCount(); ++I)
+      R.push_back(dynamic_cast<TppDrawText*>(Page.GetDrawCommand(I))->Text());
+    return R;
+  };
+  const std::vector<std::string> AB{"a", "b"};
+  const std::vector<std::string> ABC{"a", "b", "c"};
+  TOwned<TppPage> Page(MakePage(2, 5));
+  Page->SetDocumentName("doc");
+  AddText(*Page, "a");
+  AddText(*Page, "b")->SetClickable(true);
+  TOwned<TppPage> Before(new TppPage(nullptr));
+  Before->Assign(Page.get());
+
+  TppPageRestorePoint Outer;
+  Outer.Take(*Page);
+  AddText(*Page, "c");
+  TppPageRestorePoint Inner;
+  Inner.Take(*Page);
+  AddText(*Page, "d")->SetClickable(true);
+  Page->SetAbsolutePageNo(3);
+  Inner.Restore(*Page);
+  EXPECT_EQ(ABC, Texts(*Page));
+  EXPECT_EQ(2, Page->AbsolutePageNo());
+  EXPECT_EQ(1, Page->GetClickableCount());
+
+  // The page is sent and the next one begins before the outer point is restored.
+  Page->Reset();
+  Page->SetAbsolutePageNo(3);
+  Page->SetDocumentName("next");
+  AddText(*Page, "x");
+  Outer.Restore(*Page);
+  ASSERT_EQ(AB, Texts(*Page));
+  EXPECT_EQ("doc", Page->DocumentName());
+  EXPECT_EQ(2, Page->AbsolutePageNo());
+  EXPECT_EQ(5, Page->AbsolutePageCount());
+  for (int I = 0; I < 2; ++I) EXPECT_TRUE(Before->GetDrawCommand(I)->IsEqual(*Page->GetDrawCommand(I))) << I;
+  EXPECT_EQ(1, Page->GetClickableCount());
+  EXPECT_EQ(Page->GetDrawCommand(1), Page->GetClickable(0));
+
+  // A point outlives its page, and restores again.
+  TOwned<TppPage> Other(new TppPage(nullptr));
+  Outer.Take(*Page);
+  AddText(*Page, "y");
+  Page.reset();
+  Outer.Restore(*Other);
+  EXPECT_EQ(AB, Texts(*Other));
+  Outer.Restore(*Other);
+  EXPECT_EQ(AB, Texts(*Other));
+}
+
 TEST(ppPageTest, ResetKeepsDateFirstPageAndSetup) {
   TOwned<TppPage> Page(MakePage(1, 1));
   Page->SetPrintDateTime(44000);
