@@ -37,9 +37,6 @@ def main():
                 skip = 1
             elif word not in ("-c", "-MD", "-MMD"):
                 kept.append(word)
-        # The launcher (ccache) keeps nothing of a syntax check: the compiler runs it itself.
-        while kept and os.path.basename(kept[0]) == "ccache":
-            kept.pop(0)
         commands.append((entry["file"], kept + ["-fsyntax-only"], entry["directory"]))
     if objects:
         sys.exit("syntax-only: no compile command for %s" % ", ".join(sorted(objects)))
