@@ -49,19 +49,13 @@ TDbReadMoment::~TDbReadMoment() {
   }
 }
 
-std::shared_ptr<TDbReadMoment> TDbReadMoment::ForRun() {
-  const TDbThread& T = TDbThread::Mine();
-  if (!T.Making.empty())
-    if (std::shared_ptr<TDbReadMoment> Outer = T.Making.back()->weak_from_this().lock()) return Outer;
-  return std::make_shared<TDbReadMoment>();
-}
-
 bool TDbReadMoment::Alive(const TDbReadMoment* M) {
   return M && std::ranges::find(TDbThread::Mine().Moments, M) != TDbThread::Mine().Moments.end();
 }
 
 void TDbReadMoment::StartMaking() {
   ++FMaking;
+  FWaiting = false;
   FThread->Making.push_back(this);
 }
 
@@ -82,6 +76,7 @@ void TDbReadMoment::Bind(TDataSet* D, std::string_view Label) {
   CheckNotChanging(D, Label);
   auto* B = dynamic_cast<TDBDataSet*>(D);
   if (!B || B->FMoment == this) return;
+  if (B->FMoment && B->FMoment->FMaking > 0 && Alive(B->FMoment)) return;
   FBound.push_back({B, B->FMoment, Label.empty() ? B->Name() : std::string(Label)});
   B->FMoment = this;
   // A select half read on the data set's own connection, outside a transaction, with no step of it
@@ -191,16 +186,18 @@ void TDbReadMoment::LetGoOf(TReader& R) {
   if (TDBDataSet::Exec(R.Db, "COMMIT") == SQLITE_OK && sqlite3_get_autocommit(R.Db)) R.State = TState::LetGo;
 }
 
-void TDbReadMoment::LetGoOfFiles(const std::function<void()>& Between) {
-  if (FMaking > 0) return;
+void TDbReadMoment::LetGoOfFiles(const std::function<void()>& Between, bool Making) {
+  if (FMaking != (Making ? 1 : 0)) return;
   for (size_t I = 0; I < FBound.size(); ++I) FBound[I].D->LeaveMoment(this, Between);
   for (TReader& R : FReaders) LetGoOf(R);
+  if (!Making) FWaiting = true;
 }
 
 void TDbReadMoment::Abandon() {
   if (FMaking > 0) return;
   for (const TBound& B : FBound) B.D->StopReading(this, B.Label);
   for (TReader& R : FReaders) LetGoOf(R);
+  FWaiting = true;
 }
 
 void TDbReadMoment::Posted(const std::string& File, const std::string& Table, int64_t RowId, TPostedRow Values) {

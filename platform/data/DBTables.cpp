@@ -440,13 +440,14 @@ sqlite3* TDBDataSet::StatementDb() const { return FStmt ? sqlite3_db_handle(FStm
 
 void TDBDataSet::PrepareSelect() {
   const std::string SQL = SelectSQL();
-  sqlite3* Db = FMoment ? FMoment->ConnectionFor(this) : FDb;
+  TDbReadMoment* Moment = ActiveMoment();
+  sqlite3* Db = Moment ? Moment->ConnectionFor(this) : FDb;
   if (InStep(Db)) throw EDatabaseError(SDataSetBusy);
   if (sqlite3_prepare_v2(Db, SQL.c_str(), static_cast<int>(SQL.size()), &FStmt, nullptr) != SQLITE_OK)
     RaiseSQLite(Db, PrepareFailure(Db, SSQLErrorReading));
   if (!FStmt) throw EDatabaseError(SEmptySQL);
   FFirstStep = true;
-  FReadMoment = Db != FDb ? FMoment->FSerial : 0;
+  FReadMoment = Db != FDb ? Moment->FSerial : 0;
   if (sqlite3_column_count(FStmt) == 0) throw EDatabaseError(SNoResultSet);
   BindParams(FStmt, sqlite3_bind_parameter_count(FStmt));
 }
@@ -489,7 +490,12 @@ void TDBDataSet::ApplyPosts() {
       if (SameTextAscii(FTarget.Columns[I], Column)) ReplaceFetched(static_cast<int>(I), Value);
 }
 
-bool TDBDataSet::ReadAtThisMoment() const { return FMoment && FReadMoment != 0 && FReadMoment == FMoment->FSerial; }
+TDbReadMoment* TDBDataSet::ActiveMoment() const { return FMoment && !FMoment->FWaiting ? FMoment : nullptr; }
+
+bool TDBDataSet::ReadAtThisMoment() const {
+  const TDbReadMoment* Moment = ActiveMoment();
+  return Moment && FReadMoment != 0 && FReadMoment == Moment->FSerial;
+}
 
 void TDBDataSet::CheckCanReadAgain() const {
   if (InStep(StatementDb())) throw EDatabaseError(SDataSetBusy);
@@ -498,7 +504,8 @@ void TDBDataSet::CheckCanReadAgain() const {
 void TDBDataSet::Refetch() {
   FCount = -1;
   FReadError.clear();
-  if (FStmt && FDb && StatementDb() == (FMoment ? FMoment->ConnectionFor(this) : FDb)) {
+  TDbReadMoment* Moment = ActiveMoment();
+  if (FStmt && FDb && StatementDb() == (Moment ? Moment->ConnectionFor(this) : FDb)) {
     sqlite3_reset(FStmt);
     FFirstStep = true;
     return;
@@ -564,7 +571,8 @@ void TDBDataSet::InternalOpen() {
   sqlite3_progress_handler(FDb, 1000, BetweenSteps, this);
   // Asked where the select will read: at a read moment, its connection holds the file already, and
   // another program waiting to write keeps a new read of the file waiting until the moment ends.
-  sqlite3* Db = FMoment ? FMoment->ConnectionFor(this) : FDb;
+  TDbReadMoment* Moment = ActiveMoment();
+  sqlite3* Db = Moment ? Moment->ConnectionFor(this) : FDb;
   if (InStep(Db)) throw EDatabaseError(SDataSetBusy);
   BeforeSelect(Db);
   PrepareSelect();

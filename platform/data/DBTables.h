@@ -108,20 +108,17 @@ class TDBDataSet;
 // ran out, every read of that file at the moment fails at once with the same error.
 //
 // A moment and the data sets bound to it belong to the thread that made it.
-class TDbReadMoment : public std::enable_shared_from_this<TDbReadMoment> {
+class TDbReadMoment {
 public:
   TDbReadMoment();
   ~TDbReadMoment();
   TDbReadMoment(const TDbReadMoment&) = delete;
   TDbReadMoment& operator=(const TDbReadMoment&) = delete;
-  // The moment a run starting now reads at: a run started while another makes its pages at a moment
-  // owned through a shared_ptr (from one of its events, or a message handled meanwhile) reads at that
-  // one, so a data set both read keeps one reading; otherwise a new moment.
-  static std::shared_ptr<TDbReadMoment> ForRun();
   // From now until the moment ends, D's selects read at the moment: its opening, a reading anew
   // (TDataSet::ReadAnew keeps a reading begun at the moment), a posted record. A select D holds half
   // read of its file's latest state becomes the moment's reading of that file, not read again. A data set
-  // that reads no database file is left as it is. Raises EDatabaseError, binding nothing, when D has a
+  // that reads no database file is left as it is, and so is one bound to a moment whose run makes pages
+  // now (this run was started from one of its events): it keeps that run's reading. Raises EDatabaseError, binding nothing, when D has a
   // record being changed (Edit or Insert not yet posted or cancelled): a run would post or drop it with
   // its first move. Label names D in that error and in the moment's others (D's Name when empty).
   void Bind(TDataSet* D, std::string_view Label = {});
@@ -134,8 +131,12 @@ public:
   void StopMaking();
   // The run waits: each select half read at the moment is read to its end into its spool (Between runs
   // every few hundred records meanwhile) and, under the rollback journal, the file is let go until the
-  // run reads it again. Nothing while the moment's run (or one nested in it) makes pages.
-  void LetGoOfFiles(const std::function<void()>& Between = {});
+  // run reads it again. Until StartMaking the bound data sets read as unbound ones do (the application
+  // refreshing a grid while a preview waits reads the file as it is; the run then sees a new reading).
+  // Making: the caller makes pages at the moment now (its selects are read and it
+  // lays the rest out). Nothing while another run makes pages at the moment (the caller's run was
+  // started inside it).
+  void LetGoOfFiles(const std::function<void()>& Between = {}, bool Making = false);
   // The run failed or was cancelled: each select half read at the moment stops where it is, without
   // reading on (its records read stay; a step further raises naming it, until it is read anew or
   // closed), and the files are let go. Nothing while a run makes pages at the moment.
@@ -206,6 +207,9 @@ private:
   std::vector<TBound> FBound;
   std::map<std::tuple<std::string, std::string, int64_t>, TPostedRow> FPosted;
   int FMaking = 0;
+  // The run waits for its next request (let go of its files, or failed): its data sets read as
+  // unbound ones meanwhile.
+  bool FWaiting = false;
 };
 
 // While one lives, SQLite's long stretches of work on this thread's data sets (the sort before a
@@ -311,6 +315,9 @@ private:
   void StopReading(TDbReadMoment* M, const std::string& Label);
   // The record just read holds what was posted to its row at the moment it is read at.
   void ApplyPosts();
+  // The moment the data set reads at now: the one it is bound to, unless that one's run waits (between
+  // its requests), when the data set reads the file as it is, as an unbound one does.
+  TDbReadMoment* ActiveMoment() const;
   // The connection the statement reads through; null without one.
   sqlite3* StatementDb() const;
   bool StepRow();

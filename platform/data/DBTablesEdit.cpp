@@ -208,12 +208,12 @@ void TDBDataSet::AfterPost(int64_t Hint, int64_t Stood, const std::vector<TDbVal
   // Bound to a run's read moment, the data set keeps the run's reading, its records and their order,
   // and the record written holds what was posted there; the moment's later readings of that row show
   // it too. A record inserted is in the file, not in the reading: the data set stays where it stood.
-  if (FMoment) {
+  if (TDbReadMoment* Moment = ActiveMoment()) {
     if (Hint >= 0) ReplaceRecord(Hint, Written);
     TDbReadMoment::TPostedRow Row;
     for (size_t I = 0; I < Changed.size() && I < FTarget.Columns.size(); ++I)
       if (Changed[I] && !FTarget.Columns[I].empty()) Row.emplace_back(FTarget.Columns[I], Written[I]);
-    if (!Row.empty()) FMoment->Posted(FileOf(FDb), FTarget.Table, FPostedRowId, std::move(Row));
+    if (!Row.empty()) Moment->Posted(FileOf(FDb), FTarget.Table, FPostedRowId, std::move(Row));
     (void)Stood;
     return;
   }

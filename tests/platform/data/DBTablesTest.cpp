@@ -613,10 +613,14 @@ TEST_F(SQLiteFile, AMomentThatLetItsFileGoReadsItAgainAsItWasOrNamesWhatItCannot
     Moment.BeginReading();
     EXPECT_EQ("a", ReadLine(1));
     Moment.LetGoOfFiles();
+    Moment.StartMaking();
     EXPECT_EQ("b", ReadLine(2));  // nobody wrote meanwhile: the same state
+    Moment.StopMaking();
     Moment.LetGoOfFiles();
-    // The file is free while the run waits, under either journal.
+    // The file is free while the run waits, under either journal, and the query reads it as it is then.
     ASSERT_EQ(SQLITE_OK, SqlWriteElsewhere(Path, "UPDATE M SET V = 'z' WHERE Id = 1"));
+    EXPECT_EQ("z", ReadLine(1));
+    Moment.StartMaking();
     if (Journal == "WAL") {
       EXPECT_EQ("a", ReadLine(1));
       continue;
