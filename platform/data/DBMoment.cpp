@@ -66,6 +66,11 @@ void TDbReadMoment::StopMaking() {
   if (It != FThread->Making.rend()) FThread->Making.erase(std::next(It).base());
 }
 
+bool TDbReadMoment::ReadsNow(const TDataSet* D) {
+  const auto* B = dynamic_cast<const TDBDataSet*>(D);
+  return B && B->FMoment && B->FMoment->FMaking > 0 && Alive(B->FMoment);
+}
+
 void TDbReadMoment::CheckNotChanging(const TDataSet* D, std::string_view Label) {
   if (D && (D->State() == dsEdit || D->State() == dsInsert))
     throw EDatabaseError(Format(SRecordBeingChanged, {Label.empty() ? D->Name() : std::string(Label)}));

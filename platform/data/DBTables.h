@@ -124,6 +124,8 @@ public:
   void Bind(TDataSet* D, std::string_view Label = {});
   // Raises that error when D has a record being changed.
   static void CheckNotChanging(const TDataSet* D, std::string_view Label = {});
+  // D is bound to a moment whose run makes pages now: that run reads it.
+  static bool ReadsNow(const TDataSet* D);
   // The read of every file of the data sets bound so far begins now, if it has not.
   void BeginReading();
   // The run makes pages at the moment from StartMaking to StopMaking (nested pairs count).

@@ -235,5 +235,70 @@ TEST_F(SqlRunWritesTest, AParameterSubDetailOneLevelDownPrintsInEveryRunType) {
   }
 }
 
+// The application closes the master query the run reads from an event, and does not open it again:
+// the run stops there naming the pipeline, instead of ending the document.
+TEST_F(SqlRunWritesTest, ClosingADataSetTheRunReadsStopsTheRunNamingIt) {
+  MakeFile(false);
+  Build("SELECT Id, Name FROM Masters ORDER BY Id", "SELECT Id, Mid, Pid FROM Lines ORDER BY Mid, Id");
+  for (TppDataSetPipeline* Closed : {Pipe}) {
+    SCOPED_TRACE(Closed->Name());
+    Report->GetDetailBand()->AfterPrint = [&](TObject*) {
+      if (Pipe->DataSet()->FieldByName("Id")->AsInteger() == 3) Closed->DataSet()->Close();
+    };
+    try {
+      RunAll(rtWhole);
+      ADD_FAILURE() << "a run went on over a data set closed under it";
+    } catch (const std::exception& E) {
+      EXPECT_NE(std::string::npos, std::string(E.what()).find(Closed->Name())) << E.what();
+    }
+    Report->GetDetailBand()->AfterPrint = nullptr;
+  }
+  EXPECT_EQ(Expected(), RunAll(rtWhole));
+}
+
+// A report printed from inside the run's event over the run's own master pipeline walks the master
+// as the run reads it; the run goes on from its record, every master once with its lines; a value
+// posted during the run prints as posted.
+TEST_F(SqlRunWritesTest, AReportPrintedInsideTheRunOverItsMasterKeepsTheRunsReading) {
+  MakeFile(false);
+  Build("SELECT Id, Name FROM Masters ORDER BY Id", "SELECT Id, Mid, Pid FROM Lines ORDER BY Mid, Id");
+  Text<TppDBText>(Child->GetDetailBand(), Products, "Stock", 50 * mm);
+  TLines Inner;
+  Report->GetDetailBand()->BeforePrint = [&](TObject*) {
+    if (Pipe->DataSet()->FieldByName("Id")->AsInteger() != 2 || !Inner.empty()) return;
+    auto* Other = new TppReport(&Form);
+    UseTestPage(Other);
+    Other->SetDataPipeline(Pipe);
+    Other->CreateMissingBands();
+    Other->OutlineSettings()->SetEnabled(false);
+    auto* Name = new TppDBText(&Form);
+    Name->SetBounds(0, 0, 25 * mm, 5 * mm);
+    Name->SetBand(Other->GetDetailBand());
+    Name->SetDataPipeline(Pipe);
+    Name->SetDataField("Name");
+    auto* Keeper = new TPageKeeper(&Form);
+    Keeper->SetPublisher(Other->Publisher());
+    Other->PrintToDevices();
+    for (int I = 0; Keeper->Pages.contains(1) && I < Keeper->Pages.at(1)->GetDrawCommandCount(); ++I)
+      if (auto* C = dynamic_cast<TppDrawText*>(Keeper->Pages.at(1)->GetDrawCommand(I))) Inner.push_back(C->Text());
+  };
+  TDataSet* P = Products->DataSet();
+  Child->GetDetailBand()->BeforePrint = [&](TObject*) {
+    if (P->FieldByName("Id")->AsInteger() != 1 || P->FieldByName("Stock")->AsInteger() != 100) return;
+    P->Edit();
+    P->FieldByName("Stock")->SetAsInteger(7);
+    P->Post();
+  };
+  TLines Want;
+  bool Posted = false;
+  for (const std::string& T : Expected()) {
+    Want.push_back(T);
+    if (T[0] == 'p') Want.push_back(T == "p1" ? (std::exchange(Posted, true), "7") : "100");
+  }
+  EXPECT_EQ(Want, RunAll(rtWhole));
+  ASSERT_FALSE(Inner.empty());
+  EXPECT_EQ("m1", Inner.front());
+}
+
 }  // namespace
 }  // namespace reporttest
