@@ -151,13 +151,7 @@ private:
   const std::u16string& FlatText() const;
   // The loop of FormatRange: Last is inclusive, Length for the end.
   int LayOut(int First, int Last, const TRect& Rc, TLineDrawer* Drawer, int* UsedBottom);
-  // One table row at Y, which it moves below the row; false when the row does not fit (a row that
-  // does not fit at the top of the rectangle is laid out all the same, its overflow cut off).
-  bool LayOutRow(size_t Para, const TRect& Rc, double& Y, TLineDrawer* Drawer, int* UsedBottom, bool AtTop);
-  // A text box's paragraph drawn in its box, which stands from AnchorTop; BoxY is the top of the box's
-  // next paragraph (First: this one is the first drawn of its box).
-  void LayOutInBox(size_t Para, int Offset, int End, const TRect& Rc, double AnchorTop, bool First, double& BoxY,
-                   TLineDrawer& Drawer);
+  friend class TRichLayoutPass;
 
   std::vector<TParagraph> FParas;
   std::vector<std::shared_ptr<const TRichPicture>> FPictures;

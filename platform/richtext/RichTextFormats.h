@@ -114,16 +114,30 @@ struct TRichWrap {
   bool operator==(const TRichWrap&) const = default;
 };
 
-// A text box (a shape's \shptxt): its paragraphs follow the paragraph it is anchored in and are laid
-// out inside it, placed as a shape's picture is (from the rectangle's left and the anchor's top, or the
-// rectangle's top), taking no room in the text unless the text goes beside it. Twips; the padding is
-// inside its line.
-struct TRichTextBox {
-  int X = 0, Y = 0, Width = 0, Height = 0;
+// Where a shape placed on its own (a picture's, a text box's) stands, in twips: X from the
+// rectangle's left edge (from its right edge in a right-to-left paragraph, as word processors mirror
+// it there), Y from the top of its paragraph on the page its anchor is laid out on (or, not
+// FromParagraph, from the rectangle's top), and how the text goes around it.
+struct TRichPlacement {
+  int X = 0, Y = 0;
   bool FromParagraph = true;
+  TRichWrap Wrap;
+  bool operator==(const TRichPlacement&) const = default;
+};
+
+// A text box (a shape's \shptxt): its paragraphs follow the paragraph it is anchored in (at Anchor,
+// an offset in that paragraph's text) and are laid out inside it, on the page its anchor is laid out
+// on, taking no room in the text unless the text goes beside it. Twips; the padding is inside its
+// line, which is drawn in LineColor over the fill (none unless Filled).
+struct TRichTextBox {
+  TRichPlacement Place;
+  int Width = 0, Height = 0;
+  int Anchor = 0;
   int PadLeft = 144, PadTop = 72, PadRight = 144, PadBottom = 72;
   int Line = 15;  // the width of the box's line (0: none)
-  TRichWrap Wrap;
+  TColorRef LineColor = 0;
+  bool Filled = true;
+  TColorRef FillColor = 0xFFFFFF;
   bool operator==(const TRichTextBox&) const = default;
 };
 
@@ -176,11 +190,11 @@ struct TRichPicture {
   // Twips the picture takes in its line (at least 1), as the reader works them out.
   int Width = 1, Height = 1;
   // A picture anchored where its object character stands but placed on its own (RTF \shp): it takes
-  // no room in its line and is drawn at FloatX from the rectangle's left edge and FloatY from its
-  // paragraph's top (or, not FromParagraph, from the rectangle's top). Twips.
-  bool Floating = false, FromParagraph = true;
-  int FloatX = 0, FloatY = 0;
-  TRichWrap Wrap;  // of a floating picture
+  // no room in its line and is drawn at its placement, Width by Height.
+  // A picture of a shape whose text goes above and below it (\shpwr1) stands in its line, kept a
+  // shape (Shape) so that it is written back as one.
+  bool Floating = false, Shape = false;
+  TRichPlacement Place;
   // A bitmap's picture, made from Data when first drawn (Tried then), its pixels decoded within the
   // picture budget of the whole program (platform/graphics/PictureBudget.h).
   mutable bool Tried = false;

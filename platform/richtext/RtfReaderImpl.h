@@ -240,8 +240,10 @@ private:
     int WrapSide = 0;          // \shpwrk
     int WrapDistance[4] = {180, 0, 180, 0};  // twips: left, top, right, bottom
     int Padding[4] = {144, 72, 144, 72};  // a text box's, inside its line: left, top, right, bottom
-    bool Line = true;
+    bool Line = true, Filled = true;
     int LineWidth = 15;
+    TColorRef LineColor = 0, FillColor = 0xFFFFFF;
+    int Anchor = 0;  // where it stands in its paragraph's text
     bool HasPicture = false;
     TRichPicture Picture;
     int TextFirst = -1, TextEnd = -1;  // FBoxDoc's paragraphs of its text (-1: it has none)
@@ -251,7 +253,7 @@ private:
   void ShapePicture(TRichPicture Picture);
   void ShapeProperty();
   void EndShape();
-  static TRichWrap ShapeWrap(const TShape& S);
+  TRichPlacement ShapePlace(const TShape& S) const;
   TShape FShape;
   // Text boxes: a shape's \shptxt is read into a document of its own, the reading of the paragraph it
   // stands in saved meanwhile; the end of the paragraph it is anchored in (a row's, the document's)

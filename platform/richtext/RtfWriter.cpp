@@ -86,7 +86,8 @@ public:
   }
 
 private:
-  // A paragraph (or row) without its mark; the paragraphs [BoxFirst, BoxEnd) in boxes go in it first.
+  // A paragraph (or row) without its mark; the paragraphs [BoxFirst, BoxEnd) in boxes go in it where
+  // their boxes are anchored.
   void WriteParagraph(const TRichTextDocument::TParagraph& P, size_t BoxFirst, size_t BoxEnd) {
     const TRichParaFormat& Format = P.Format();
     const std::vector<TRichCell>& Cells = Format.Cells;
@@ -94,12 +95,28 @@ private:
     if (!Cells.empty()) WriteRow(Format);
     WritePara(Format);
     if (!Cells.empty()) WriteCellStart(Cells[0]);
-    WriteBoxes(BoxFirst, BoxEnd);
-    size_t Pos = 0;
+    size_t Pos = 0, Box = BoxFirst;
+    // The boxes anchored at Offset (past the text: those anchored at its end or beyond).
+    auto Boxes = [&](size_t Offset) {
+      const auto& Paras = FDoc.Paragraphs();
+      size_t End = Box;
+      while (End < BoxEnd && (static_cast<size_t>(std::max(0, Paras[End].Format().Box->Anchor)) <= Offset ||
+                              Offset >= P.Text.size()))
+        ++End;
+      if (End == Box) return;
+      WriteBoxes(Box, End);
+      Box = End;
+      FCurrent = -1;
+    };
     for (const TRichTextDocument::TRun& R : P.Runs) {
-      Select(R.Format, WrittenRightToLeft(std::u16string_view(P.Text).substr(Pos, static_cast<size_t>(R.Length))));
+      const bool Rtl = WrittenRightToLeft(std::u16string_view(P.Text).substr(Pos, static_cast<size_t>(R.Length)));
+      Select(R.Format, Rtl);
       const TRichPicture* Picture = FDoc.PictureOf(FDoc.FormatAt(R.Format));
-      for (size_t K = 0; K < static_cast<size_t>(R.Length); ++K)
+      for (size_t K = 0; K < static_cast<size_t>(R.Length); ++K) {
+        if (Box < BoxEnd) {
+          Boxes(Pos + K);
+          Select(R.Format, Rtl);
+        }
         if (Picture && P.Text[Pos + K] == RichObjectChar) {
           WritePicture(*Picture);
         } else if (P.Text[Pos + K] == RichCellMark && !Cells.empty()) {
@@ -110,8 +127,10 @@ private:
         } else {
           Char(FOut, P.Text[Pos + K], FAnsi);
         }
+      }
       Pos += static_cast<size_t>(R.Length);
     }
+    Boxes(P.Text.size());
     // The mark's format, also for the last paragraph: it is the height of an empty line.
     Select(P.MarkFormat, false);
   }
@@ -123,12 +142,15 @@ private:
     for (size_t I = First; I < End;) {
       const TRichTextBox& B = *Paras[I].Format().Box;
       FOut += "{\\shp{\\*\\shpinst";
-      WriteShapePlace(B.X, B.Y, B.Width, B.Height, B.FromParagraph, B.Wrap);
+      WriteShapePlace(B.Place, B.Width, B.Height);
       const std::pair<const char*, int> Lengths[] = {{"dxTextLeft", B.PadLeft},   {"dyTextTop", B.PadTop},
                                                      {"dxTextRight", B.PadRight}, {"dyTextBottom", B.PadBottom},
                                                      {"lineWidth", B.Line}};
       FOut += "{\\sp{\\sn shapeType}{\\sv 202}}{\\sp{\\sn fLine}{\\sv " + std::string(B.Line ? "1" : "0") + "}}";
       for (const auto& [Name, Twips] : Lengths) ShapeProperty(Name, Twips * 635);
+      ShapeProperty("lineColor", static_cast<int>(B.LineColor & 0xFFFFFF));
+      ShapeProperty("fFilled", B.Filled ? 1 : 0);
+      ShapeProperty("fillColor", static_cast<int>(B.FillColor & 0xFFFFFF));
       FOut += "{\\shptxt\r\n";
       for (; I < End && *Paras[I].Format().Box == B; ++I) {
         WriteParagraph(Paras[I], 0, 0);
@@ -142,13 +164,15 @@ private:
   }
 
   // A shape's place and size, what they are measured from, and how the text goes around it (\shpwr,
-  // \shpwrk and the distances it keeps, those only where they are not the usual ones).
-  void WriteShapePlace(int X, int Y, int Width, int Height, bool FromParagraph, const TRichWrap& Wrap) {
-    FOut += "\\shpleft" + std::to_string(X) + "\\shptop" + std::to_string(Y) + "\\shpright" +
-            std::to_string(X + Width) + "\\shpbottom" + std::to_string(Y + Height) + "\\shpbxcolumn\\shpbxignore" +
-            (FromParagraph ? "\\shpbypara" : "\\shpbymargin") + "\\shpbyignore\\shpwr" + std::to_string(Wrap.Kind) +
-            (Wrap.Side ? "\\shpwrk" + std::to_string(Wrap.Side) : std::string()) +
-            "{\\sp{\\sn posrelh}{\\sv 2}}{\\sp{\\sn posrelv}{\\sv " + (FromParagraph ? "2" : "0") + "}}";
+  // \shpwrk as word processors always write it, and the distances it keeps where they are not the
+  // usual ones).
+  void WriteShapePlace(const TRichPlacement& Place, int Width, int Height) {
+    const TRichWrap& Wrap = Place.Wrap;
+    FOut += "\\shpleft" + std::to_string(Place.X) + "\\shptop" + std::to_string(Place.Y) + "\\shpright" +
+            std::to_string(Place.X + Width) + "\\shpbottom" + std::to_string(Place.Y + Height) +
+            "\\shpbxcolumn\\shpbxignore" + (Place.FromParagraph ? "\\shpbypara" : "\\shpbymargin") +
+            "\\shpbyignore\\shpwr" + std::to_string(Wrap.Kind) + "\\shpwrk" + std::to_string(Wrap.Side) +
+            "{\\sp{\\sn posrelh}{\\sv 2}}{\\sp{\\sn posrelv}{\\sv " + (Place.FromParagraph ? "2" : "0") + "}}";
     const TRichWrap Usual;
     const std::tuple<const char*, int, int> Distances[] = {{"dxWrapDistLeft", Wrap.Left, Usual.Left},
                                                            {"dyWrapDistTop", Wrap.Top, Usual.Top},
@@ -336,10 +360,10 @@ private:
   }
 
   void WritePicture(const TRichPicture& P) {
-    if (P.Floating) {
-      // A picture placed on its own goes as a shape holding it, at its place and size.
+    if (P.Floating || P.Shape) {
+      // A picture of a shape goes as a shape holding it, at its place and size.
       FOut += "{\\shp{\\*\\shpinst";
-      WriteShapePlace(P.FloatX, P.FloatY, P.Width, P.Height, P.FromParagraph, P.Wrap);
+      WriteShapePlace(P.Place, P.Width, P.Height);
       FOut += "{\\sp{\\sn pib}{\\sv ";
       WritePict(P);
       FOut += "}}}}";

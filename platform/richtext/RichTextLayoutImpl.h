@@ -1,0 +1,92 @@
+#pragma once
+// The layout's pieces shared by its files (private to the module). RichTextLayout.cpp measures,
+// breaks and draws lines; RichTextFlow.cpp lays a range out paragraph by paragraph, with the shapes
+// placed on their own, the text beside them and text boxes; RichTextRows.cpp lays out table rows.
+// Twips throughout; across, from the left edge of the rectangle laid out in unless said otherwise.
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "platform/richtext/RichTextDocument.h"
+#include "platform/richtext/RichTextLayoutCache.h"
+
+class TLineDrawer;
+
+namespace RichLayout {
+using TParagraph = TRichTextDocument::TParagraph;
+
+// Twips a border takes (a double one three times its width).
+int Thickness(const TRichBorder& B);
+// Twips a paragraph's left and right borders, with their space, take from its text's room.
+double LeftInset(const TRichParaFormat& F);
+double RightInset(const TRichParaFormat& F);
+// A line is laid out from its paragraph's start: the left edge of a left-to-right paragraph, the right
+// edge of a right-to-left one. Where a line's text starts, from the start, and where its room ends.
+double LineIndent(const TRichParaFormat& F, bool First);
+double RightEdge(const TRichParaFormat& F, double Width);
+
+// The bidirectional levels of a paragraph's text, kept for each paragraph drawn; null for one drawn
+// in the order written.
+const std::vector<uint8_t>* ParagraphLevels(TRichLayoutCache& Cache, int Index, const TParagraph& P);
+
+// The room a line is broken in beside a shape: from Left to Right, counted from the paragraph's start
+// as its indents are.
+struct TRoom {
+  double Left, Right;
+};
+// Breaks the lines of a paragraph from Chain.Next to End, at most Width twips each, into Chain until
+// it holds Want lines or the range is broken to its end. Given a Room, it breaks one line there
+// instead, and none (false, Chain as it was) when not even a word fits.
+bool BreakLines(const TRichTextDocument& Doc, const TParagraph& P, int End, int Width, TRichLineChain& Chain,
+                size_t Want, const std::vector<uint8_t>* Levels, const TRoom* Room = nullptr);
+// All the lines of [From, End) of a paragraph.
+std::vector<TRichLine> BreakLines(const TRichTextDocument& Doc, const TParagraph& P, int From, int End, int Width,
+                                  const std::vector<uint8_t>* Levels);
+// The lines of [Offset, End) of a paragraph at Width, and the index of the first: a chain that layouts
+// break further as they need.
+std::pair<TRichLineChain*, size_t> ParagraphLines(TRichLayoutCache& Cache, int Para, int Offset, int End, int Width);
+// Height of a line with the paragraph's spacing, and its baseline from its top.
+std::pair<double, double> LineBox(const TRichLine& L, const TRichParaFormat& F);
+
+// Where a shape placed on its own stands on the page (twips of the page, not of the rectangle).
+struct TShapeRect {
+  double Left, Top, Right, Bottom;
+};
+// The one placement of pictures and text boxes, for drawing them and for the text that goes around
+// them: from the rectangle's left (its right, mirrored, in a right-to-left paragraph) and from the top
+// of the paragraph part on this page (AnchorTop) or the rectangle's; kept inside the rectangle across
+// and below its top, as a rectangle has no margins to hold it.
+TShapeRect PlaceShape(const TRichPlacement& Place, double Width, double Height, const TRect& Rc, double AnchorTop,
+                      bool RightToLeft);
+
+// Drawing (TLineDrawer, RichTextLayout.cpp). A line of a paragraph in the box from Left across Width,
+// its baseline at Base, with Top and Bottom for background fills; Alignment: the cell's, for the
+// paragraph's. Frame: where pictures placed on their own are measured from (the rectangle, the top
+// of the paragraph or row drawn). Fill: a rectangle, at least a pixel each way.
+void DrawLine(TLineDrawer& Drawer, const TParagraph& P, const TRichLine& L, double Left, double Width, double Top,
+              double Bottom, double Base, const std::vector<uint8_t>* Levels,
+              const TParaAlignment* Alignment = nullptr);
+void SetFrame(TLineDrawer& Drawer, const TRect& Rc, double ParaTop);
+void FillRect(TLineDrawer& Drawer, double Left, double Top, double Right, double Bottom, TColorRef Color);
+// A border from (X0, Y0) to (X1, Y1): one line, or two of its width with as much between them; Across:
+// a top or bottom one.
+void DrawBorder(TLineDrawer& Drawer, const TRichBorder& B, double X0, double Y0, double X1, double Y1, bool Across);
+}  // namespace RichLayout
+
+// Table rows (RichTextRows.cpp), laid out across a rectangle.
+class TRowLayout {
+public:
+  TRowLayout(const TRichTextDocument& Doc, TRichLayoutCache& Cache, const TRect& Rc, TLineDrawer* Drawer)
+      : FDoc(Doc), FCache(Cache), FRc(Rc), FDrawer(Drawer) {}
+  // The row of paragraph Para at Y, which it moves below the row; false when the row does not fit
+  // (one at the rectangle's top, AtTop, is laid out all the same, its overflow cut off). UsedBottom,
+  // when given, gets the twips below it.
+  bool LayOut(size_t Para, double& Y, bool AtTop, int* UsedBottom);
+
+private:
+  const TRichTextDocument& FDoc;
+  TRichLayoutCache& FCache;
+  const TRect FRc;
+  TLineDrawer* const FDrawer;
+};
