@@ -109,10 +109,10 @@ private:
   int Text(size_t PI, int Offset, int End);
   // Its lines from Y, beside the shapes and below them; the rectangle ends before the line that holds
   // Limit (End: none does).
-  int Lines(size_t PI, int Offset, int End, int Limit, const std::vector<uint8_t>* Levels);
+  int Lines(size_t PI, int Offset, int End, int Limit, TRichLevels* Levels);
   // A row of lines at Y (more than one beside a shape, in the pieces of room it leaves); false when it
   // does not fit.
-  bool PlaceRow(size_t PI, std::span<const TRichLine> Row, const std::vector<uint8_t>* Levels);
+  bool PlaceRow(size_t PI, std::span<const TRichLine> Row, TRichLevels* Levels);
   bool JoinsPrevious(size_t PI) const;
   double TopExtra(size_t PI) const;
   // The shapes anchored in [Offset, End) of paragraph PI (FirstLine: the line holding Offset): its
@@ -221,7 +221,7 @@ std::vector<TAnchored> TRichLayoutPass::Shapes(size_t PI, int Offset, int End, c
 int TRichLayoutPass::Text(size_t PI, int Offset, int End) {
   const TParagraph& P = FParas[PI];
   const TRichParaFormat& F = P.Format();
-  const std::vector<uint8_t>* Levels = ParagraphLevels(FCache, static_cast<int>(PI), P);
+  TRichLevels* Levels = ParagraphLevels(FCache, static_cast<int>(PI), P);
   const auto [Chain, FirstLine] = ParagraphLines(FCache, static_cast<int>(PI), Offset, End, FWidth);
   if (FirstLine >= Chain->Lines.size() && !Chain->Done) BreakLines(FDoc, P, End, FWidth, *Chain, FirstLine + 1, Levels);
   const TRichLine FirstOfRange = Chain->Lines[FirstLine];
@@ -274,7 +274,7 @@ double TRichLayoutPass::TopExtra(size_t PI) const {
   return F.BorderTop.Width && !JoinsPrevious(PI) ? Thickness(F.BorderTop) + F.BorderSpace : 0;
 }
 
-bool TRichLayoutPass::PlaceRow(size_t PI, std::span<const TRichLine> Row, const std::vector<uint8_t>* Levels) {
+bool TRichLayoutPass::PlaceRow(size_t PI, std::span<const TRichLine> Row, TRichLevels* Levels) {
   const TParagraph& P = FParas[PI];
   const TRichParaFormat& F = P.Format();
   const bool Boxed = HasBorders(F);
@@ -318,7 +318,7 @@ bool TRichLayoutPass::PlaceRow(size_t PI, std::span<const TRichLine> Row, const 
   return true;
 }
 
-int TRichLayoutPass::Lines(size_t PI, int Offset, int End, int Limit, const std::vector<uint8_t>* Levels) {
+int TRichLayoutPass::Lines(size_t PI, int Offset, int End, int Limit, TRichLevels* Levels) {
   const TParagraph& P = FParas[PI];
   const TRichParaFormat& F = P.Format();
   const auto [Chain, FirstLine] = ParagraphLines(FCache, static_cast<int>(PI), Offset, End, FWidth);
@@ -403,7 +403,7 @@ void TRichLayoutPass::DrawBox(size_t First, double AnchorTop, bool RightToLeft) 
       continue;
     }
     const int End = static_cast<int>(P.Text.size());
-    const std::vector<uint8_t>* Levels = ParagraphLevels(FCache, static_cast<int>(PI), P);
+    TRichLevels* Levels = ParagraphLevels(FCache, static_cast<int>(PI), P);
     const auto [Chain, FirstLine] = ParagraphLines(FCache, static_cast<int>(PI), 0, End, Width);
     Y += Before(F);
     SetFrame(*FDrawer, FRc, Y);

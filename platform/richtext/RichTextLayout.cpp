@@ -75,8 +75,9 @@ constexpr size_t kMeasurePiece = 4096;
 // Advances in twips of [From, End), measured run by run (tabs and line breaks 0). A run is of one
 // format and, in a paragraph of bidirectional levels, of one level: as it is drawn.
 std::vector<double> Advances(const TRichTextDocument& Doc, const TParagraph& P, int From, int End,
-                             const std::vector<int>& Formats, const std::vector<uint8_t>* Levels) {
+                             const std::vector<int>& Formats, TRichLevels* Levels) {
   std::vector<double> Out(static_cast<size_t>(End - From), 0.0);
+  if (Levels) Levels->Cover(From, End);
   auto SameLevel = [&](size_t A, size_t B) {
     return !Levels || (*Levels)[static_cast<size_t>(From) + A] == (*Levels)[static_cast<size_t>(From) + B];
   };
@@ -142,28 +143,120 @@ double RightEdge(const TRichParaFormat& F, double Width) {
   return Width - F.RightIndent - (F.RightToLeft ? LeftInset(F) : RightInset(F));
 }
 
-// The bidirectional levels of a paragraph's text (rule L1 not applied), kept for each paragraph
-// drawn; null for a left-to-right paragraph without right-to-left text, drawn as written. A table
-// row's cells are paragraphs of their own.
-const std::vector<uint8_t>* ParagraphLevels(TRichLayoutCache& Cache, int Index, const TParagraph& P) {
+}  // namespace RichLayout
+
+namespace {
+// The levels of a text, the cells of a row each alone.
+std::vector<uint8_t> TextLevels(std::u16string_view Text, bool Rtl) {
+  std::vector<uint8_t> Levels(Text.size(), Rtl ? 1 : 0);
+  for (size_t From = 0; From < Text.size();) {
+    size_t To = Text.find(RichCellMark, From);
+    if (To == std::u16string::npos) To = Text.size();
+    const std::vector<uint8_t> Cell = Bidi::TextLevels(Text.substr(From, To - From), Rtl);
+    std::copy(Cell.begin(), Cell.end(), Levels.begin() + static_cast<std::ptrdiff_t>(From));
+    From = To + 1;
+  }
+  return Levels;
+}
+
+// Whether a character is one of rule BD16's paired brackets: a look at the character first, as few are.
+bool MaybeBracket(char16_t C) {
+  if (C < 0x80) return C == '(' || C == ')' || C == '[' || C == ']' || C == '{' || C == '}';
+  return C >= 0x0F3A && C <= 0xFF63 && Bidi::BracketOf(C).Key != 0;
+}
+
+// What a paragraph's text says of its levels (TRichBidiText): one look at each character.
+TRichBidiText ReadBidiText(const std::u16string& Text, bool Rtl) {
+  TRichBidiText T;
+  if (!Rtl && !Bidi::HasRightToLeft(Text)) {
+    T.Ordered = true;
+    return T;
+  }
+  constexpr size_t MaxDepth = 63;  // rule BD16's stack
+  std::vector<std::pair<char32_t, int>> Open;
+  for (size_t I = 0; I < Text.size() && !T.Whole; ++I) {
+    const char16_t C = Text[I];
+    // Embeddings, overrides, isolates and separators reach past any stretch.
+    if ((C >= 0x202A && C <= 0x202E) || (C >= 0x2066 && C <= 0x2069) || C == RichCellMark || C == 0x2029 ||
+        C == 0x0085 || (C >= 0x1C && C <= 0x1E) || C == u'\n' || C == u'\r') {
+      T.Whole = true;
+    } else if (MaybeBracket(C)) {
+      const Bidi::TBracket B = Bidi::BracketOf(C);
+      if (B.Opens) {
+        if (Open.size() >= MaxDepth) T.Whole = true;
+        else Open.push_back({B.Key, static_cast<int>(I)});
+      } else {
+        auto It = std::find_if(Open.rbegin(), Open.rend(), [&](const auto& O) { return O.first == B.Key; });
+        if (It != Open.rend()) {
+          const int From = It->second;
+          Open.erase(std::next(It).base(), Open.end());
+          // The outermost pairs: one inside the last kept is in it already.
+          while (!T.Brackets.empty() && T.Brackets.back().first > From) T.Brackets.pop_back();
+          if (T.Brackets.empty() || T.Brackets.back().second < From) T.Brackets.push_back({From, static_cast<int>(I)});
+        }
+      }
+    }
+  }
+  if (T.Whole) T.WholeLevels = TextLevels(Text, Rtl);
+  return T;
+}
+
+// A letter of a strong direction: the resolved levels of what follows it never look past it, nor
+// those of what comes before it.
+bool Strong(char16_t C) {
+  if (C < 0x80) return (C | 0x20) >= 'a' && (C | 0x20) <= 'z';
+  if (C >= 0xD800 && C <= 0xDFFF) return false;
+  const Bidi::TClass K = Bidi::ClassOf(C);
+  return K == Bidi::TClass::L || K == Bidi::TClass::R || K == Bidi::TClass::AL;
+}
+}  // namespace
+
+void TRichLevels::Cover(int From, int To) {
+  if (Bidi->Whole || (From >= Begin && To <= Begin + static_cast<int>(Values.size()))) return;
+  const std::u16string& T = *Text;
+  const int Size = static_cast<int>(T.size());
+  // Inside a pair of brackets (opening before At, closing at or after it).
+  auto Inside = [&](int At) {
+    auto It = std::lower_bound(Bidi->Brackets.begin(), Bidi->Brackets.end(), At,
+                               [](const std::pair<int, int>& B, int X) { return B.first < X; });
+    return It != Bidi->Brackets.begin() && std::prev(It)->second >= At;
+  };
+  // A stretch of some length past what is asked for, so that a page's lines widen it seldom.
+  constexpr int Margin = 16384;
+  int A = std::clamp(From, 0, Size), B = std::clamp(std::max(To, From) + Margin, 0, Size);
+  // One near the stretch kept widens it (lines drawn behind those broken ahead).
+  const int End = Begin + static_cast<int>(Values.size());
+  if (!Values.empty() && A <= End + Margin && B >= Begin - Margin && std::max(B, End) - std::min(A, Begin) <= 4 * Margin)
+    A = std::min(A, Begin), B = std::max(B, End);
+  while (A > 0 && !(Strong(T[static_cast<size_t>(A)]) && !Inside(A))) --A;
+  while (B < Size && !(Strong(T[static_cast<size_t>(B - 1)]) && !Inside(B))) ++B;
+  Begin = A;
+  Values = Bidi::TextLevels(std::u16string_view(T).substr(static_cast<size_t>(A), static_cast<size_t>(B - A)),
+                            RightToLeft);
+}
+
+namespace RichLayout {
+// The bidirectional levels of a paragraph's text (rule L1 not applied), over the stretch drawn; null
+// for a left-to-right paragraph without right-to-left text, drawn as written. A table row's cells are
+// paragraphs of their own.
+TRichLevels* ParagraphLevels(TRichLayoutCache& Cache, int Index, const TParagraph& P) {
+  auto Read = Cache.BidiTexts.find(Index);
+  if (Read == Cache.BidiTexts.end()) {
+    if (Cache.BidiTexts.size() >= TRichLayoutCache::MaxEntries) Cache.BidiTexts.clear(), Cache.Levels.clear();
+    Read = Cache.BidiTexts.emplace(Index, ReadBidiText(P.Text, P.Format().RightToLeft)).first;
+  }
+  if (Read->second.Ordered) return nullptr;
   auto It = Cache.Levels.find(Index);
   if (It == Cache.Levels.end()) {
     if (Cache.Levels.size() >= TRichLayoutCache::MaxEntries) Cache.Levels.clear();
-    std::vector<uint8_t> Levels;
-    const bool Rtl = P.Format().RightToLeft;
-    if (Rtl || Bidi::HasRightToLeft(P.Text)) {
-      Levels.assign(P.Text.size(), Rtl ? 1 : 0);
-      for (size_t From = 0; From < P.Text.size();) {
-        size_t To = P.Text.find(RichCellMark, From);
-        if (To == std::u16string::npos) To = P.Text.size();
-        const std::vector<uint8_t> Cell = Bidi::TextLevels(std::u16string_view(P.Text).substr(From, To - From), Rtl);
-        std::copy(Cell.begin(), Cell.end(), Levels.begin() + static_cast<std::ptrdiff_t>(From));
-        From = To + 1;
-      }
-    }
-    It = Cache.Levels.emplace(Index, std::move(Levels)).first;
+    It = Cache.Levels.emplace(Index, TRichLevels{}).first;
   }
-  return It->second.empty() ? nullptr : &It->second;
+  TRichLevels& L = It->second;
+  L.Text = &P.Text;
+  L.Bidi = &Read->second;
+  L.RightToLeft = P.Format().RightToLeft;
+  if (L.Bidi->Whole && L.Values.empty()) L.Begin = 0, L.Values = L.Bidi->WholeLevels;
+  return &L;
 }
 
 // What follows a tab up to the next tab or line break (or Limit): its width, and the width of its
@@ -227,7 +320,7 @@ constexpr int kRoomWindow = 512;
 // it holds Want lines or the range is broken to its end. Given a Room, it breaks one line there
 // instead, and none (false, Chain as it was) when not even a word fits.
 bool BreakLines(const TRichTextDocument& Doc, const TParagraph& P, int End, int Width, TRichLineChain& Chain,
-                size_t Want, const std::vector<uint8_t>* Levels, const TRoom* Room) {
+                size_t Want, TRichLevels* Levels, const TRoom* Room) {
   const TRichParaFormat& F = P.Format();
   const TMetrics Mark = Metrics(Doc.FormatAt(P.MarkFormat));
   if (Room) Want = Chain.Lines.size() + 1;
@@ -334,7 +427,7 @@ bool BreakLines(const TRichTextDocument& Doc, const TParagraph& P, int End, int 
 
 // All the lines of [From, End) of a paragraph.
 std::vector<TRichLine> BreakLines(const TRichTextDocument& Doc, const TParagraph& P, int From, int End, int Width,
-                                  const std::vector<uint8_t>* Levels) {
+                                  TRichLevels* Levels) {
   TRichLineChain Chain;
   Chain.Next = From;
   BreakLines(Doc, P, End, Width, Chain, SIZE_MAX, Levels);
@@ -400,7 +493,7 @@ public:
   // with Top and Bottom (twips) for background fills. Levels are the paragraph's bidirectional ones
   // (null: drawn as written).
   void Draw(const TParagraph& P, const TRichLine& L, double Left, double Width, double Top, double Bottom,
-            double Base, const std::vector<uint8_t>* Levels, const TParaAlignment* Alignment = nullptr) {
+            double Base, TRichLevels* Levels, const TParaAlignment* Alignment = nullptr) {
     const TRichParaFormat& F = P.Format();
     const int From = L.Start, End = L.Start + L.Length;
     const std::vector<int> Formats = CharFormats(P, From, End, L.Run, L.RunStart);
@@ -447,7 +540,7 @@ public:
       const int Base = F.RightToLeft ? 1 : 0;
       LineLevels.assign(N, static_cast<uint8_t>(Base));
       if (Levels)
-        std::copy(Levels->begin() + From, Levels->begin() + End, LineLevels.begin());
+        for (int I = From; I < End; ++I) LineLevels[static_cast<size_t>(I - From)] = (*Levels)[static_cast<size_t>(I)];
       const std::vector<Bidi::TClass> Classes =
           Bidi::TextClasses(std::u16string_view(P.Text).substr(static_cast<size_t>(From), N));
       Bidi::ResetWhitespace(Classes.data(), LineLevels.data(), N, Base);
@@ -550,7 +643,7 @@ private:
 
 namespace RichLayout {
 void DrawLine(TLineDrawer& Drawer, const TParagraph& P, const TRichLine& L, double Left, double Width, double Top,
-              double Bottom, double Base, const std::vector<uint8_t>* Levels, const TParaAlignment* Alignment) {
+              double Bottom, double Base, TRichLevels* Levels, const TParaAlignment* Alignment) {
   Drawer.Draw(P, L, Left, Width, Top, Bottom, Base, Levels, Alignment);
 }
 void SetFrame(TLineDrawer& Drawer, const TRect& Rc, double ParaTop) { Drawer.Frame(Rc, ParaTop); }

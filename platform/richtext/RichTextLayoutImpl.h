@@ -28,7 +28,7 @@ double RightEdge(const TRichParaFormat& F, double Width);
 
 // The bidirectional levels of a paragraph's text, kept for each paragraph drawn; null for one drawn
 // in the order written.
-const std::vector<uint8_t>* ParagraphLevels(TRichLayoutCache& Cache, int Index, const TParagraph& P);
+TRichLevels* ParagraphLevels(TRichLayoutCache& Cache, int Index, const TParagraph& P);
 
 // The room a line is broken in beside a shape: from Left to Right, counted from the paragraph's start
 // as its indents are.
@@ -39,10 +39,10 @@ struct TRoom {
 // it holds Want lines or the range is broken to its end. Given a Room, it breaks one line there
 // instead, and none (false, Chain as it was) when not even a word fits.
 bool BreakLines(const TRichTextDocument& Doc, const TParagraph& P, int End, int Width, TRichLineChain& Chain,
-                size_t Want, const std::vector<uint8_t>* Levels, const TRoom* Room = nullptr);
+                size_t Want, TRichLevels* Levels, const TRoom* Room = nullptr);
 // All the lines of [From, End) of a paragraph.
 std::vector<TRichLine> BreakLines(const TRichTextDocument& Doc, const TParagraph& P, int From, int End, int Width,
-                                  const std::vector<uint8_t>* Levels);
+                                  TRichLevels* Levels);
 // The lines of [Offset, End) of a paragraph at Width, and the index of the first: a chain that layouts
 // break further as they need.
 std::pair<TRichLineChain*, size_t> ParagraphLines(TRichLayoutCache& Cache, int Para, int Offset, int End, int Width);
@@ -65,7 +65,7 @@ TShapeRect PlaceShape(const TRichPlacement& Place, double Width, double Height, 
 // paragraph's. Frame: where pictures placed on their own are measured from (the rectangle, the top
 // of the paragraph or row drawn). Fill: a rectangle, at least a pixel each way.
 void DrawLine(TLineDrawer& Drawer, const TParagraph& P, const TRichLine& L, double Left, double Width, double Top,
-              double Bottom, double Base, const std::vector<uint8_t>* Levels,
+              double Bottom, double Base, TRichLevels* Levels,
               const TParaAlignment* Alignment = nullptr);
 void SetFrame(TLineDrawer& Drawer, const TRect& Rc, double ParaTop);
 void FillRect(TLineDrawer& Drawer, double Left, double Top, double Right, double Bottom, TColorRef Color);

@@ -91,7 +91,7 @@ bool TRowLayout::LayOut(size_t PI, double& Y, bool AtTop, int* UsedBottom) {
   }
   std::vector<TCellLayout> Cells;
   double Height = 0;
-  const std::vector<uint8_t>* Levels = ParagraphLevels(FCache, static_cast<int>(PI), P);
+  TRichLevels* Levels = ParagraphLevels(FCache, static_cast<int>(PI), P);
   for (size_t C = 0; C < F.Cells.size(); ++C) {
     const TRichCell& Def = F.Cells[C];
     TCellLayout L;
