@@ -171,13 +171,18 @@ int TRichLayoutPass::Run(int First, int Last) {
     // A page break: the paragraph starts the next rectangle, unless this one is still empty.
     if (F.PageBreakBefore && Offset == 0 && FPlaced) return Finish(Start);
     if (!F.Cells.empty()) {
-      // A table row: whole, or not at all unless it is the first thing in the rectangle.
+      // A table row: whole, or not at all unless it is the first thing in the rectangle, where one
+      // taller than it goes on in the next.
       const double Top = FY;
-      if (!TRowLayout(FDoc, FCache, FRc, FDrawer).LayOut(PI, FY, FY <= FRc.Top, FUsedBottom)) return Finish(Start);
+      const int Size = static_cast<int>(P.Text.size());
+      const int End = std::min(Size, Last - Start + 1);
+      const int Stop = TRowLayout(FDoc, FCache, FRc, FDrawer).LayOut(PI, Offset, End, FY, FY <= FRc.Top, FUsedBottom);
+      if (Stop <= Offset && Offset < Size) return Finish(Start + Offset);
       FPlaced = true;
-      if (FDrawer)
-        for (const TAnchored& S : Shapes(PI, 0, static_cast<int>(P.Text.size()) + 1, TRichLine{}))
+      if (FDrawer && Offset == 0)
+        for (const TAnchored& S : Shapes(PI, 0, Size + 1, TRichLine{}))
           if (S.BoxPara) FBoxes.push_back({S.BoxPara, Top, F.RightToLeft});
+      if (Stop < Size) return Finish(Start + Stop);
       continue;
     }
     const int End = std::min(static_cast<int>(P.Text.size()), Last - Start + 1);
@@ -399,7 +404,7 @@ void TRichLayoutPass::DrawBox(size_t First, double AnchorTop, bool RightToLeft) 
     const TRichParaFormat& F = P.Format();
     if (!F.Cells.empty()) {
       TRowLayout(FDoc, FCache, TRect{Inner.Left, Inner.Top, Inner.Left + Width, Inner.Bottom}, FDrawer)
-          .LayOut(PI, Y, false, nullptr);
+          .LayOut(PI, 0, static_cast<int>(P.Text.size()), Y, false, nullptr);
       continue;
     }
     const int End = static_cast<int>(P.Text.size());
@@ -419,7 +424,7 @@ void TRichLayoutPass::DrawBox(size_t First, double AnchorTop, bool RightToLeft) 
     Y += After(F);
   }
   if (B.Line) {
-    const TRichBorder Line{B.Line, B.LineColor, false};
+    const TRichBorder Line{B.Line, B.LineColor, TRichBorderStyle::Single};
     DrawBorder(*FDrawer, Line, S.Left, S.Top, S.Right, S.Top + B.Line, true);
     DrawBorder(*FDrawer, Line, S.Left, S.Bottom - B.Line, S.Right, S.Bottom, true);
     DrawBorder(*FDrawer, Line, S.Left, S.Top, S.Left + B.Line, S.Bottom, false);

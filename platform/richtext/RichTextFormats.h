@@ -70,22 +70,47 @@ struct TRichTab {
 };
 
 // A table row: a paragraph whose text holds one cell mark (U+0007) at the end of each cell, laid out
-// side by side in the cells' columns. Twips from the formatting rectangle's left edge.
+// side by side in the cells' columns. Twips from the formatting rectangle's left edge. A table nested
+// in a cell (RTF \itap2) is rows of that cell's text, each a paragraph of the cell whose cells end
+// with a nested cell mark (U+0008): TRichCell::Nested.
 constexpr char16_t RichCellMark = 0x0007;
+constexpr char16_t RichNestedCellMark = 0x0008;
 constexpr int MaxTableCells = 63;
+
+// Single, double (two lines of Width with Width between them), dotted or dashed.
+enum class TRichBorderStyle : uint8_t { Single, Double, Dotted, Dashed };
 
 struct TRichBorder {
   int Width = 0;  // twips; 0: no border
   TColorRef Color = 0;
-  bool Double = false;  // two lines of Width with Width between them
+  TRichBorderStyle Style = TRichBorderStyle::Single;
   bool operator==(const TRichBorder&) const = default;
+};
+
+struct TRichCell;
+// A row of a table nested in a cell: the cell's line breaks (counted from 0, as TRichCell counts
+// them) before its text starts and the one that ends it, and its cells, edges from the left of the
+// cell's text.
+struct TRichNestedRow {
+  int FirstBreak = 0, EndBreak = 0;
+  std::vector<TRichCell> Cells;
+  int RowLeft = 0, CellGap = 0, RowHeight = 0;
+  bool operator==(const TRichNestedRow&) const;
 };
 
 struct TRichCell {
   int Right = 0;  // the cell's right edge (RTF \cellx)
   TRichBorder Left, Top, RightBorder, Bottom;
+  // Shading (RTF \clcbpat, \clcfpat, \clshdng): the pattern's colour over the background's in
+  // ShadePercent hundredths of a per cent, drawn as their mix, Shade.
   bool Shaded = false;
   TColorRef Shade = 0xFFFFFF;
+  TColorRef ShadeBack = 0xFFFFFF, ShadeFore = 0;
+  int ShadePercent = 0;
+  // Merged with the cells after it across (\clmgf: 1, those: \clmrg, 2), or with those below it in
+  // the next rows (\clvmgf: 1, those: \clvmrg, 2): one cell, the text of those merged into it after
+  // its own.
+  uint8_t MergeAcross = 0, MergeDown = 0;
   TParaAlignment Alignment = TParaAlignment::Left;  // of the cell's text
   // Space between the edges and the text (RTF \clpadl...; -1 on the sides: the row's gap).
   int PadLeft = -1, PadRight = -1, PadTop = 0, PadBottom = 0;
@@ -99,9 +124,14 @@ struct TRichCell {
   };
   std::vector<TSpacing> Spacing;
   std::vector<int> ParagraphEnds;  // ascending
+  std::vector<TRichNestedRow> Nested;  // ascending
   bool operator==(const TRichCell&) const = default;
 };
 constexpr size_t MaxCellParagraphs = 256;
+inline bool TRichNestedRow::operator==(const TRichNestedRow& B) const {
+  return FirstBreak == B.FirstBreak && EndBreak == B.EndBreak && Cells == B.Cells && RowLeft == B.RowLeft &&
+         CellGap == B.CellGap && RowHeight == B.RowHeight;
+}
 
 // How the text goes around a shape (a placed picture or text box), as RTF gives it: \shpwr (2, and
 // 4 and 5 taken as 2: lines beside it; 1: above and below; 3: none, drawn over), \shpwrk (beside it on
@@ -158,6 +188,9 @@ struct TRichParaFormat {
   // Where the row stands across the rectangle (RTF \trql, \trqc, \trqr); one wider than the
   // rectangle stands at its left edge as a row aligned left does.
   TParaAlignment RowAlignment = TParaAlignment::Left;
+  // A right-to-left row (RTF \rtlrow, \taprtl): its first cell at its right, the cells mirrored
+  // across its extent. A header row (\trhdr), as the table's first rows are marked.
+  bool RowRightToLeft = false, RowHeader = false;
   // Borders around the paragraph (RTF \brdrt, \brdrb, \brdrl, \brdrr, \box) and the twips between
   // them and the text (\brsp); paragraphs of the same borders one after another share one box.
   TRichBorder BorderTop, BorderBottom, BorderLeft, BorderRight;

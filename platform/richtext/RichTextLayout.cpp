@@ -124,7 +124,7 @@ TMetrics Metrics(const TRichCharFormat& F) {
 }  // namespace
 
 namespace RichLayout {
-int Thickness(const TRichBorder& B) { return B.Double ? 3 * B.Width : B.Width; }
+int Thickness(const TRichBorder& B) { return B.Style == TRichBorderStyle::Double ? 3 * B.Width : B.Width; }
 
 // Twips a paragraph's left and right borders, with their space, take from its text's room.
 double LeftInset(const TRichParaFormat& F) { return F.BorderLeft.Width ? Thickness(F.BorderLeft) + F.BorderSpace : 0; }

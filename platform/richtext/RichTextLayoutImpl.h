@@ -76,17 +76,53 @@ void DrawBorder(TLineDrawer& Drawer, const TRichBorder& B, double X0, double Y0,
 
 // Table rows (RichTextRows.cpp), laid out across a rectangle.
 class TRowLayout {
+  using TParagraph = RichLayout::TParagraph;
+
 public:
   TRowLayout(const TRichTextDocument& Doc, TRichLayoutCache& Cache, const TRect& Rc, TLineDrawer* Drawer)
       : FDoc(Doc), FCache(Cache), FRc(Rc), FDrawer(Drawer) {}
-  // The row of paragraph Para at Y, which it moves below the row; false when the row does not fit
-  // (one at the rectangle's top, AtTop, is laid out all the same, its overflow cut off). UsedBottom,
-  // when given, gets the twips below it.
-  bool LayOut(size_t Para, double& Y, bool AtTop, int* UsedBottom);
+  // The row of paragraph Para at Y, which it moves below what it laid out, from its offset From (0:
+  // its top; else where a rectangle before ended it) to the line that starts at End (the text's
+  // length: to its end). Answers where the rectangle ends the row (its length when it is laid out
+  // to its end), From when it does not fit; one that does not fit at the rectangle's top (AtTop)
+  // goes on in the next from the first line that did not fit, or, not even a line fitting, is laid
+  // out all the same, its overflow cut off. UsedBottom, when given, gets the twips below it.
+  int LayOut(size_t Para, int From, int End, double& Y, bool AtTop, int* UsedBottom);
+
+  struct TBlock;
+  struct TCell;
 
 private:
+  // A row's definition: a paragraph's, or a row's nested in a cell (edges from the cell's text).
+  struct TRowDefView {
+    const std::vector<TRichCell>* Cells;
+    int RowLeft, CellGap, RowHeight;
+    TParaAlignment Alignment;
+    bool RightToLeft, Nested;
+  };
+  struct TRowPart {
+    std::vector<TCell> Cells;
+    double Height = 0;
+  };
+  std::vector<TCell> Cells(const TParagraph& P, int From, int To, char16_t Mark, const TRowDefView& Row,
+                           double Origin, double Width);
+  double Blocks(const TParagraph& P, int From, int To, const TRichCell& Def, int Width, double Y,
+                std::vector<TBlock>& Out);
+  double NestedHeight(const TParagraph& P, const TRichNestedRow& N, int From, int To, int Width);
+  void Nested(const TParagraph& P, const TRichNestedRow& N, int From, int To, double Left, double& Y);
+  static double CellHeight(const TCell& C, double TextHeight);
+  void DrawCells(const TParagraph& P, const std::vector<TCell>& Cells, double Top, double Bottom, double Height,
+                 double From, double Upto, bool First, bool Last);
+  static double ShiftOf(const std::vector<TCell>& Cells, double From);
+  static double TopAt(const std::vector<TCell>& Cells, int Offset);
+  double SpanNeed(size_t Para, size_t Column);
+  TRowPart Measure(size_t Para, bool Spans);
+
   const TRichTextDocument& FDoc;
   TRichLayoutCache& FCache;
   const TRect FRc;
   TLineDrawer* const FDrawer;
+  int FDepth = 0;  // of the table laid out: 1 in a cell
+  int FPara = 0;   // the paragraph laid out
+  TRichLevels* FLevels = nullptr;
 };

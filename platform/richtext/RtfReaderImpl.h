@@ -35,6 +35,8 @@ struct TRtfState {
   int CodePage = 0;  // of the font's bytes (\fcharset, \cpg); 0: the document's (\ansicpg)
   TTabKind NextTabKind = TTabKind::Left;
   bool InTable = false;  // \intbl: the paragraph is in a table row
+  int Nesting = 1;        // \itap: the depth of the table it is in (2: nested in a cell)
+  bool NestedProps = false;  // in a nested row's definition (\nesttableprops)
   int List = -1, ListLevel = 0;  // \ls, \ilvl: the paragraph's list (-1: none) and level
   bool ListText = false;  // in a list number written as text (\listtext, \pntext)
   int ShapeText = 0;      // in a shape property's name (1, \sn) or value (2, \sv)
@@ -206,6 +208,16 @@ private:
   // defined and which of its borders the border words go to, and the row's cells so far.
   void Cell();
   void Row();
+  // Nested tables: a nested cell's end, its row's definition starting, and the row's end.
+  void NestedCell();
+  void NestedProps();
+  void NestedRow();
+  // A paragraph in a nested table's cell: its row is open from the cell's line break counted here.
+  void NestedParagraph();
+  bool FNestedOpen = false;
+  int FNestedFirstBreak = 0;
+  std::vector<TParaAlignment> FNestedAlignments;
+  TRichParaFormat FOuterRow;  // the row definition nested props stand in for
   TRichParaFormat RowFormat();
   TRichParaFormat FRow, FRowInUse;
   TRichCell FCellDef;

@@ -6,6 +6,8 @@
 void TRtfReader::Cell() {
   if (FState.Destination != TDestination::Text) return;
   if (FRow.Cells.empty()) return Special(u'\t');
+  FNestedOpen = false;
+  FNestedAlignments.clear();
   if (FCellAlignments.empty()) FRowInUse = FRow;  // the definition in force where the row's cells begin
   // The cell's text is aligned as its last paragraph: one that ended with a mark just before (as in
   // "{\pard\intbl\qr Qty\par}\cell") had its alignment in a group that is closed now.
@@ -58,14 +60,67 @@ TRichParaFormat TRtfReader::RowFormat() {
     Format.Cells[I].Alignment = FCellAlignments[I];
     Format.Cells[I].Spacing = std::move(FCellParagraphs[I].Spacing);
     Format.Cells[I].ParagraphEnds = std::move(FCellParagraphs[I].ParagraphEnds);
+    Format.Cells[I].Nested = std::move(FCellParagraphs[I].Nested);
   }
   Format.RowLeft = FRowInUse.RowLeft;
   Format.CellGap = FRowInUse.CellGap;
   Format.RowHeight = FRowInUse.RowHeight;
   Format.RowAlignment = FRowInUse.RowAlignment;
+  Format.RowRightToLeft = FRowInUse.RowRightToLeft;
+  Format.RowHeader = FRowInUse.RowHeader;
   FCellAlignments.clear();
   FCellParagraphs.clear();
   FCellNow = TRichCell{};
   FCellBreaks = 0;
   return Format;
+}
+
+// Nested tables, as word processors write them: the nested cells' paragraphs (\itap2) end with
+// \nestcell, then the row's definition follows in \nesttableprops and ends with \nestrow; a reader
+// without nested tables reads the \nonesttables paragraph after it instead. The nested row is a
+// paragraph of the outer cell: its cells' text, each ended with a nested cell mark, then a line break.
+// Deeper tables keep their cells as tabs.
+void TRtfReader::NestedParagraph() {
+  if (FState.Destination != TDestination::Text || FState.Nesting != 2 || FNestedOpen) return;
+  FNestedOpen = true;
+  FNestedFirstBreak = FCellBreaks;
+}
+
+void TRtfReader::NestedCell() {
+  if (FState.Destination != TDestination::Text) return;
+  if (FState.Nesting != 2 || FRow.Cells.empty() || FState.NestedProps) return Special(u'\t');
+  NestedParagraph();
+  if (FNestedAlignments.size() < static_cast<size_t>(MaxTableCells)) FNestedAlignments.push_back(FState.Para.Alignment);
+  if (!FListText.empty()) PutListText(FState.Char);
+  if (!FText.empty() && !(FState.Char == FTextFormat)) Flush();
+  if (FText.empty()) FTextFormat = FState.Char;
+  FText += RichNestedCellMark;
+  FCellMarkLast = false;
+}
+
+void TRtfReader::NestedProps() {
+  if (FState.Destination != TDestination::Text || FState.NestedProps || !FNestedOpen) return SkipDestination();
+  FState.NestedProps = true;
+  FOuterRow = FRow;
+}
+
+void TRtfReader::NestedRow() {
+  if (!FState.NestedProps) return;
+  TRichNestedRow Row;
+  Row.FirstBreak = FNestedFirstBreak;
+  Row.Cells = std::move(FRow.Cells);
+  for (size_t I = 0; I < Row.Cells.size() && I < FNestedAlignments.size(); ++I) Row.Cells[I].Alignment = FNestedAlignments[I];
+  Row.RowLeft = FRow.RowLeft, Row.CellGap = FRow.CellGap, Row.RowHeight = FRow.RowHeight;
+  FRow = FOuterRow;
+  FState.NestedProps = false;
+  FNestedOpen = false;
+  FNestedAlignments.clear();
+  if (Row.Cells.empty()) return;
+  // The row ends a paragraph of the outer cell.
+  const int Breaks = FCellBreaks;
+  Special(u'\v');
+  if (FCellBreaks == Breaks) return;
+  CellParagraphEnd();
+  Row.EndBreak = FCellBreaks - 1;
+  if (FCellNow.Nested.size() < MaxCellParagraphs) FCellNow.Nested.push_back(std::move(Row));
 }

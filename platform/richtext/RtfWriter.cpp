@@ -124,6 +124,8 @@ private:
           if (++Cell < Cells.size()) WriteCellStart(Cells[Cell]);
         } else if (P.Text[Pos + K] == u'\v' && Cell < Cells.size()) {
           CellBreak(Cells[Cell]);
+        } else if (P.Text[Pos + K] == RichNestedCellMark && Cell < Cells.size()) {
+          NestedCellEnd();
         } else {
           Char(FOut, P.Text[Pos + K], FAnsi);
         }
@@ -204,12 +206,15 @@ private:
       const TRichParaFormat& F = P.Format();
       for (const TRichBorder* B : {&F.BorderTop, &F.BorderBottom, &F.BorderLeft, &F.BorderRight})
         if (B->Width) AddColor(B->Color);
-      for (const TRichCell& C : F.Cells) {
-        for (const TRichBorder* B : {&C.Left, &C.Top, &C.RightBorder, &C.Bottom})
-          if (B->Width) AddColor(B->Color);
-        if (C.Shaded) AddColor(C.Shade);
-      }
+      for (const TRichCell& C : F.Cells) AddCellColors(C);
     }
+  }
+  void AddCellColors(const TRichCell& C) {
+    for (const TRichBorder* B : {&C.Left, &C.Top, &C.RightBorder, &C.Bottom})
+      if (B->Width) AddColor(B->Color);
+    if (C.Shaded) AddColor(C.ShadePercent ? C.ShadeBack : C.Shade), AddColor(C.ShadeFore);
+    for (const TRichNestedRow& Row : C.Nested)
+      for (const TRichCell& N : Row.Cells) AddCellColors(N);
   }
   void AddFont(const TRichCharFormat& F) {
     if (FFontIndex.emplace(FontKey(F), static_cast<int>(FFonts.size())).second) FFonts.push_back(F);
@@ -292,13 +297,21 @@ private:
     FCurrent = -1;  // \pard leaves character attributes alone, but a fresh run start is clearer
   }
 
-  // A row's definition: its edges, then each cell's borders, shading and right edge.
+  // A row's definition: its edges, then each cell's borders, shading, merges and right edge.
   void WriteRow(const TRichParaFormat& F) {
-    FOut += "\\trowd\\trgaph" + std::to_string(F.CellGap) + "\\trleft" + std::to_string(F.RowLeft);
+    FOut += "\\trowd";
+    if (F.RowRightToLeft) FOut += "\\rtlrow";
+    if (F.RowHeader) FOut += "\\trhdr";
     if (F.RowAlignment == TParaAlignment::Center) FOut += "\\trqc";
     if (F.RowAlignment == TParaAlignment::Right) FOut += "\\trqr";
-    if (F.RowHeight) FOut += "\\trrh" + std::to_string(F.RowHeight);
-    for (const TRichCell& C : F.Cells) {
+    WriteCells(F.Cells, F.RowLeft, F.CellGap, F.RowHeight);
+    FOut += "\r\n";
+  }
+
+  void WriteCells(const std::vector<TRichCell>& Cells, int Left, int Gap, int Height) {
+    FOut += "\\trgaph" + std::to_string(Gap) + "\\trleft" + std::to_string(Left);
+    if (Height) FOut += "\\trrh" + std::to_string(Height);
+    for (const TRichCell& C : Cells) {
       const std::pair<const char*, const TRichBorder*> Borders[] = {
           {"t", &C.Top}, {"l", &C.Left}, {"b", &C.Bottom}, {"r", &C.RightBorder}};
       for (const auto& [Side, B] : Borders)
@@ -306,7 +319,14 @@ private:
           FOut += std::string("\\clbrdr") + Side;
           Border(*B);
         }
-      if (C.Shaded) FOut += "\\clcbpat" + std::to_string(FColorIndex.at(C.Shade & 0xFFFFFF));
+      if (C.Shaded) {
+        // Without a pattern, the colour drawn is the background's.
+        FOut += "\\clcbpat" + std::to_string(FColorIndex.at((C.ShadePercent ? C.ShadeBack : C.Shade) & 0xFFFFFF));
+        if (C.ShadeFore & 0xFFFFFF) FOut += "\\clcfpat" + std::to_string(FColorIndex.at(C.ShadeFore & 0xFFFFFF));
+        if (C.ShadePercent) FOut += "\\clshdng" + std::to_string(C.ShadePercent);
+      }
+      if (C.MergeAcross) FOut += C.MergeAcross == 1 ? "\\clmgf" : "\\clmrg";
+      if (C.MergeDown) FOut += C.MergeDown == 1 ? "\\clvmgf" : "\\clvmrg";
       // Word processors take \clpadt for the left padding and \clpadl for the top one.
       const std::pair<const char*, int> Pads[] = {{"t", C.PadLeft}, {"r", C.PadRight}, {"l", C.PadTop}, {"b", C.PadBottom}};
       for (const auto& [Side, Pad] : Pads)
@@ -315,32 +335,56 @@ private:
       if (C.VerticalAlignment == 2) FOut += "\\clvertalb";
       FOut += "\\cellx" + std::to_string(C.Right);
     }
-    FOut += "\r\n";
   }
 
   void Border(const TRichBorder& B) {
-    FOut += std::string(B.Double ? "\\brdrdb" : "\\brdrs") + "\\brdrw" + std::to_string(B.Width) + "\\brdrcf" +
+    static const char* const Styles[] = {"\\brdrs", "\\brdrdb", "\\brdrdot", "\\brdrdash"};
+    FOut += std::string(Styles[static_cast<size_t>(B.Style) & 3]) + "\\brdrw" + std::to_string(B.Width) + "\\brdrcf" +
             std::to_string(FColorIndex.at(B.Color & 0xFFFFFF));
   }
 
-  void WriteCellStart(const TRichCell& C) {
-    FOut += "\\intbl";
-    switch (C.Alignment) {
+  void Alignment(TParaAlignment A) {
+    switch (A) {
       case TParaAlignment::Left: FOut += "\\ql"; break;
       case TParaAlignment::Right: FOut += "\\qr"; break;
       case TParaAlignment::Center: FOut += "\\qc"; break;
       case TParaAlignment::Justify: FOut += "\\qj"; break;
     }
+  }
+
+  void WriteCellStart(const TRichCell& C) {
+    FOut += "\\intbl";
+    Alignment(C.Alignment);
     FCellParagraph = 0;
     FCellBreak = 0;
+    FNestedRow = nullptr;
     CellSpacing(C);
     FOut += ' ';
+    NestedStart(C);
   }
 
   // A line break in a cell: one that ends a paragraph goes as \par, the next paragraph's spacing after
-  // it (the state keeps the rest of the cell's format).
+  // it (the state keeps the rest of the cell's format); in a nested table's cell, as its paragraph's
+  // end; one that ends a nested row, as the row's definition and end.
   void CellBreak(const TRichCell& C) {
-    const bool Ends = std::binary_search(C.ParagraphEnds.begin(), C.ParagraphEnds.end(), FCellBreak++);
+    const int Break = FCellBreak++;
+    if (FNestedRow && FNestedRow->EndBreak == Break) {
+      FOut += "{\\*\\nesttableprops\\trowd\\itap2";
+      WriteCells(FNestedRow->Cells, FNestedRow->RowLeft, FNestedRow->CellGap, FNestedRow->RowHeight);
+      FOut += "\\nestrow}{\\nonesttables\\par}\r\n\\pard\\intbl\\itap1";
+      FNestedRow = nullptr;
+      Alignment(C.Alignment);
+      FSpaceBefore = FSpaceAfter = 0;
+      ++FCellParagraph;
+      CellSpacing(C);
+      FOut += ' ';
+      return NestedStart(C);
+    }
+    if (FNestedRow) {
+      FOut += "\\par ";
+      return;
+    }
+    const bool Ends = std::binary_search(C.ParagraphEnds.begin(), C.ParagraphEnds.end(), Break);
     if (!Ends) {
       FOut += "\\line ";
       return;
@@ -348,6 +392,32 @@ private:
     FOut += "\\par";
     ++FCellParagraph;
     CellSpacing(C);
+    FOut += ' ';
+    NestedStart(C);
+  }
+
+  // A nested row starting where the cell is now: its first cell's paragraph.
+  void NestedStart(const TRichCell& C) {
+    for (const TRichNestedRow& Row : C.Nested)
+      if (Row.FirstBreak == FCellBreak && Row.EndBreak >= FCellBreak && !Row.Cells.empty()) {
+        FNestedRow = &Row;
+        FNestedCell = 0;
+        FOut += "\\pard\\intbl\\itap2";
+        Alignment(Row.Cells[0].Alignment);
+        FOut += ' ';
+        FSpaceBefore = FSpaceAfter = 0;
+        return;
+      }
+  }
+
+  // A nested cell's end, and the next one's alignment.
+  void NestedCellEnd() {
+    if (!FNestedRow) {
+      FOut += "\\tab ";
+      return;
+    }
+    FOut += "\\nestcell";
+    if (++FNestedCell < FNestedRow->Cells.size()) Alignment(FNestedRow->Cells[FNestedCell].Alignment);
     FOut += ' ';
   }
 
@@ -445,6 +515,9 @@ private:
   int FSpaceBefore = 0, FSpaceAfter = 0;
   size_t FCellParagraph = 0;
   int FCellBreak = 0;
+  // The nested row being written in the cell, and its cell.
+  const TRichNestedRow* FNestedRow = nullptr;
+  size_t FNestedCell = 0;
 };
 }  // namespace
 

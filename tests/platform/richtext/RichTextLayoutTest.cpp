@@ -1118,3 +1118,36 @@ TEST(RichTextLayoutTest, NegativeParagraphSpacingCountsAsNone) {
       Drawn("one\\par\\sb-400 two\\par\\sb0\\sa-400 three\\par" + Row + "\\sb-300 cell\\par\\sb-300 second\\cell x\\cell\\row");
   EXPECT_EQ(Negative, Plain);
 }
+
+// A row far taller than a page, its cells of 6,000 and 700 words: its pages, each measured and then
+// drawn to the character measured last, draw every word of each cell once and in order, and each
+// page's lines lie inside it.
+TEST(RichTextLayoutTest, ARowTallerThanThePageIsDrawnWholeOverPages) {
+  REQUIRE_METRIC_FONTS();
+  std::string A, B;
+  for (int I = 0; I < 6000; ++I) A += "p" + std::to_string(I) + " ";
+  for (int I = 0; I < 700; ++I) B += "q" + std::to_string(I) + " ";
+  TRichEdit E = Loaded(std::string(Mono) + "before\\par\\trowd\\trgaph100\\cellx3000\\cellx6000\\pard\\intbl " + A +
+                       "\\cell " + B + "\\cell\\row after}");
+  TCallLogDC Dc(1440);
+  const TRect Rc{0, 0, 6000, 5000};
+  std::map<char, int> Next{{'p', 0}, {'q', 0}};
+  int First = 0, Pages = 0;
+  for (; First < E.Length() && Pages < 500; ++Pages) {
+    const int To = Format(E, Dc, First, -1, Rc);
+    ASSERT_GT(To, First) << "page " << Pages;
+    TCallLogDC Page(1440);
+    EXPECT_EQ(Format(E, Page, First, To - 1, Rc, true), To);
+    for (const TDrawnText& T : DrawnTexts(Page)) {
+      EXPECT_LE(T.Y, Rc.Bottom);
+      std::istringstream Words(T.Text);
+      for (std::string W; Words >> W;)
+        if (W[0] == 'p' || W[0] == 'q') EXPECT_EQ(W, W.substr(0, 1) + std::to_string(Next[W[0]]++)) << "page " << Pages;
+    }
+    First = To;
+  }
+  EXPECT_EQ(First, E.Length());
+  EXPECT_EQ(Next['p'], 6000);
+  EXPECT_EQ(Next['q'], 700);
+  EXPECT_GT(Pages, 20);
+}

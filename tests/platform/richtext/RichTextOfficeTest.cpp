@@ -1,6 +1,7 @@
 // Documents as word processors write them, drawn where LibreOffice draws their words: tables whose
 // rows stand centred or right, whose cells' paragraphs have space around them and whose borders two
-// cells share. Each document is drawn on a letter page at its margins into a PDF, at the screen's
+// cells share; cells merged across and down, a right-to-left row, a table nested in a cell, dotted,
+// dashed and shaded cells (as Word writes them); a table in a text box. Each document is drawn on a letter page at its margins into a PDF, at the screen's
 // resolution and at a printer's, and every word read back lies within 30 twips of where LibreOffice
 // put it (data/*.words). Text boxes' words are drawn where LibreOffice draws them.
 #include <gtest/gtest.h>
@@ -36,7 +37,10 @@ std::vector<std::vector<TWordAt>> DrawnPages(TRichEdit& E, int Height, int Ppi, 
       R.Dc = &Pdf.BeginPage(21590, Height * 127 / 72);
       R.Rc = R.RcPage = TRect{Margins.Left, Margins.Top, Margins.Right, Height - 1440};
       R.First = First;
-      const int Next = E.FormatRange(R, true);
+      // Measured, then drawn to the character measured last, as a report's pages are.
+      const int Next = E.FormatRange(R, false);
+      R.Last = Next - 1;
+      EXPECT_EQ(E.FormatRange(R, true), Next);
       if (Next <= First) {
         ADD_FAILURE() << "a page took nothing at " << First;
         break;
@@ -70,7 +74,7 @@ TEST(RichTextOfficeTest, DocumentsAreDrawnWhereAWordProcessorDrawsThem) {
   REQUIRE_METRIC_FONTS();
   ASSERT_EQ(std::system("command -v pdftotext >/dev/null 2>&1"), 0) << "poppler-utils is installed by scripts/deps.sh";
   TTestTempFiles Temp;
-  for (const char* Name : {"tables", "wrap"}) {
+  for (const char* Name : {"tables", "wrap", "wordtables", "boxtable"}) {
     SCOPED_TRACE(Name);
     TRichEdit E = Loaded(ReadDataFile(RichTextData(std::string(Name) + ".rtf")));
     const std::vector<TWordAt> Office = ReadWordPositions(RichTextData(std::string(Name) + ".words"));
@@ -238,6 +242,24 @@ TEST(RichTextOfficeTest, ATextBoxStandsOnThePageOfItsAnchor) {
   TRichEdit E = Loaded(ReadDataFile(RichTextData("boxpages.rtf")));
   const std::vector<std::vector<TWordAt>> Office = {ReadWordPositions(RichTextData("boxpages.words")),
                                                     ReadWordPositions(RichTextData("boxpages.p2.words"))};
+  for (int Round = 0; Round < 2; ++Round, E.LoadFromBytes(E.SaveToBytes())) {
+    SCOPED_TRACE(Round);
+    const std::vector<std::vector<TWordAt>> Ours = DrawnPages(E, 6880, 600, Temp);
+    ASSERT_EQ(Ours.size(), Office.size());
+    for (size_t Page = 0; Page < Ours.size(); ++Page)
+      EXPECT_EQ(WordsAway(Ours[Page], Office[Page], 30), std::vector<std::string>{}) << "page " << Page + 1;
+  }
+}
+
+// A row taller than a page, as LibreOffice writes one: it starts on the page where it stands and goes
+// on on the next, each cell from its first line that did not fit, every word once and where
+// LibreOffice draws it.
+TEST(RichTextOfficeTest, ARowTallerThanAPageGoesOnOnTheNext) {
+  REQUIRE_METRIC_FONTS();
+  TTestTempFiles Temp;
+  TRichEdit E = Loaded(ReadDataFile(RichTextData("tallrow.rtf")));
+  const std::vector<std::vector<TWordAt>> Office = {ReadWordPositions(RichTextData("tallrow.words")),
+                                                    ReadWordPositions(RichTextData("tallrow.p2.words"))};
   for (int Round = 0; Round < 2; ++Round, E.LoadFromBytes(E.SaveToBytes())) {
     SCOPED_TRACE(Round);
     const std::vector<std::vector<TWordAt>> Ours = DrawnPages(E, 6880, 600, Temp);
