@@ -127,6 +127,10 @@ public:
   const TRichPicture* PictureOf(const TRichCharFormat& Format) const;
   static constexpr size_t MaxPictures = 4096;
 
+  // The document's lists by the number their paragraphs name them with (TRichParaFormat::List).
+  std::map<int, TRichList> Lists() const;
+  void SetLists(std::map<int, TRichList> Lists);
+
   // Read access for the writer and the layout; the caller holds RichTextLock().
   const std::vector<TParagraph>& Paragraphs() const { return FParas; }
   const TRichCharFormat& FormatAt(int Index) const { return FFormats[static_cast<size_t>(Index)]; }
@@ -155,6 +159,7 @@ private:
 
   std::vector<TParagraph> FParas;
   std::vector<std::shared_ptr<const TRichPicture>> FPictures;
+  std::map<int, TRichList> FLists;
   std::vector<TRichCharFormat> FFormats;
   std::map<TRichCharFormat, int> FFormatIndex;
   int FDefaultFormat = 0;

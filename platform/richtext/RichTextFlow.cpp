@@ -47,6 +47,8 @@ public:
   // The shape at S of a paragraph of that direction: the sides are mirrored in a right-to-left one.
   void Add(const TRichWrap& W, const TShapeRect& S, const TRect& Rc, bool RightToLeft) {
     const int Side = RightToLeft && (W.Side == 1 || W.Side == 2) ? 3 - W.Side : W.Side;
+    // One the text goes above and below takes the whole width.
+    if (!W.Beside()) return FAreas.push_back({-HUGE_VAL, S.Top - W.Top, HUGE_VAL, S.Bottom + W.Bottom, 0});
     FAreas.push_back({S.Left - Rc.Left - W.Left, S.Top - W.Top, S.Right - Rc.Left + W.Right, S.Bottom + W.Bottom, Side});
   }
   bool Empty() const { return FAreas.empty(); }
@@ -152,7 +154,7 @@ int TRichLayoutPass::Run(int First, int Last) {
   FDoc.BuildStarts();
   if (FCache.BesidePictures < 0)
     FCache.BesidePictures = std::any_of(FDoc.FPictures.begin(), FDoc.FPictures.end(), [](const auto& Picture) {
-      return Picture && Picture->Floating && Picture->Place.Wrap.Beside();
+      return Picture && Picture->Floating && Picture->Place.Wrap.Around();
     });
   for (size_t PI = static_cast<size_t>(Para); PI < FParas.size(); ++PI, Offset = 0) {
     const TParagraph& P = FParas[PI];
@@ -204,7 +206,7 @@ std::vector<TAnchored> TRichLayoutPass::Shapes(size_t PI, int Offset, int End, c
   for (size_t K = static_cast<size_t>(FirstLine.Run), Pos = static_cast<size_t>(FirstLine.RunStart);
        FCache.BesidePictures && K < P.Runs.size() && Pos < static_cast<size_t>(End); Pos += P.Runs[K++].Length) {
     const TRichPicture* Picture = FDoc.PictureOf(FDoc.FormatAt(P.Runs[K].Format));
-    if (!Picture || !Picture->Floating || !Picture->Place.Wrap.Beside()) continue;
+    if (!Picture || !Picture->Floating || !Picture->Place.Wrap.Around()) continue;
     for (size_t I = std::max(Pos, static_cast<size_t>(Offset));
          I < std::min(Pos + static_cast<size_t>(P.Runs[K].Length), static_cast<size_t>(End)); ++I)
       if (P.Text[I] == RichObjectChar)
@@ -237,12 +239,12 @@ int TRichLayoutPass::Text(size_t PI, int Offset, int End) {
   std::vector<TAnchored> Anchored =
       Shapes(PI, Offset, End == Size ? Size + 1 : End, FirstOfRange);
   auto Add = [&](const TAnchored& S) {
-    if (S.Place->Wrap.Beside())
+    if (S.Place->Wrap.Around())
       FWrap.Add(S.Place->Wrap, PlaceShape(*S.Place, S.Width, S.Height, FRc, FAnchorTop, F.RightToLeft), FRc,
                 F.RightToLeft);
   };
   int Limit = End;
-  if (std::any_of(Anchored.begin(), Anchored.end(), [](const TAnchored& S) { return S.Place->Wrap.Beside(); })) {
+  if (std::any_of(Anchored.begin(), Anchored.end(), [](const TAnchored& S) { return S.Place->Wrap.Around(); })) {
     // A shape anchored where the rectangle ends is the next one's: a try without drawing finds where
     // that is, with all of them. The text then ends before the line of the first left out, even when
     // it would fit now that its room is back.

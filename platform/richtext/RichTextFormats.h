@@ -134,13 +134,15 @@ inline bool TRichNestedRow::operator==(const TRichNestedRow& B) const {
 }
 
 // How the text goes around a shape (a placed picture or text box), as RTF gives it: \shpwr (2, and
-// 4 and 5 taken as 2: lines beside it; 1: above and below; 3: none, drawn over), \shpwrk (beside it on
-// both sides, the left only, the right only, the larger side) and the distances kept clear (twips).
+// 4 and 5 taken as 2: lines beside it; 1: above and below it; 3: none, drawn over), \shpwrk (beside
+// it on both sides, the left only, the right only, the larger side) and the distances kept clear
+// (twips). Around: the text keeps clear of it (beside it, or above and below it).
 struct TRichWrap {
   int Kind = 3;
   int Side = 0;
   int Left = 180, Top = 0, Right = 180, Bottom = 0;
   bool Beside() const { return Kind == 2 || Kind == 4 || Kind == 5; }
+  bool Around() const { return Beside() || Kind == 1; }
   bool operator==(const TRichWrap&) const = default;
 };
 
@@ -169,6 +171,22 @@ struct TRichTextBox {
   bool Filled = true;
   TColorRef FillColor = 0xFFFFFF;
   bool operator==(const TRichTextBox&) const = default;
+};
+
+// A level of a list, as the list table gives it (RTF \listlevel): its number's kind (\levelnfc:
+// 0 decimal, 1 and 2 roman, 3 and 4 letters, 23 a bullet...), its first number (\levelstartat), what
+// follows the number (\levelfollow: 0 a tab, 1 a space, 2 nothing) and its text (\leveltext:
+// characters 0 to 8 stand for the numbers of those levels).
+struct TRichListLevel {
+  int Kind = 0, Start = 1, Follow = 0;
+  std::u16string Text;
+  bool operator==(const TRichListLevel&) const = default;
+};
+// A list (RTF \list), by the number its paragraphs name it with (\ls).
+struct TRichList {
+  int Id = 0;
+  std::vector<TRichListLevel> Levels;
+  bool operator==(const TRichList&) const = default;
 };
 
 struct TRichParaFormat {
@@ -202,6 +220,10 @@ struct TRichParaFormat {
   // first line's) at its right and the right one at its left, tab stops counted from the right.
   // Alignments stay where they are on the page (\qr is the right edge).
   bool RightToLeft = false;
+  // A paragraph of a list (RTF \ls: the document's list of that number; 0: none) at a level (\ilvl),
+  // and how many of its first characters are its number (RTF \listtext), which the list's readers
+  // make again.
+  int List = 0, ListLevel = 0, ListText = 0;
   // A paragraph of a text box: drawn in the box, not in the text's flow.
   std::optional<TRichTextBox> Box;
   bool operator==(const TRichParaFormat&) const = default;
@@ -224,9 +246,7 @@ struct TRichPicture {
   int Width = 1, Height = 1;
   // A picture anchored where its object character stands but placed on its own (RTF \shp): it takes
   // no room in its line and is drawn at its placement, Width by Height.
-  // A picture of a shape whose text goes above and below it (\shpwr1) stands in its line, kept a
-  // shape (Shape) so that it is written back as one.
-  bool Floating = false, Shape = false;
+  bool Floating = false;
   TRichPlacement Place;
   // A bitmap's picture, made from Data when first drawn (Tried then), its pixels decoded within the
   // picture budget of the whole program (platform/graphics/PictureBudget.h).

@@ -165,21 +165,17 @@ private:
   // Lists (RtfLists.cpp): the list table's levels (number kind, start, text with the places of the
   // level numbers), the overrides that number them, and each list's count so far. A paragraph of a
   // list whose number the document does not write (\listtext) gets it at its start.
-  struct TListLevel {
-    int Kind = 0, Start = 1;  // \levelnfc, \levelstartat
-    std::u16string Text;      // characters 0-8 stand for the numbers of those levels
-  };
-  struct TList {
-    int Id = 0;
-    std::vector<TListLevel> Levels;
-  };
+  using TList = TRichList;
   void ListWord(std::string_view Word, int Param);
   void ParagraphText();
+  // The lists the document's paragraphs name (\ls), for the document.
+  std::map<int, TRichList> ReadLists() const;
   std::vector<TList> FLists;
   std::map<int, int> FListOverrides;              // \ls: \listid
   std::map<int, std::vector<int>> FListCounts;    // \ls: the count of each level (0: not started)
   int FOverrideList = 0;
   bool FParaStarted = false, FParaNumbered = false;
+  int FParaListText = 0;  // the characters of the paragraph's number at its start
   // A list number written as text, held until the paragraph's text shows its format: the number
   // takes it unless its own group named a font.
   std::u16string FListText;

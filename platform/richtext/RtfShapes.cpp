@@ -110,8 +110,7 @@ void TRtfReader::EndShape() {
     P.Width = std::min(S.Right - S.Left, MaxIndentTwips);
     P.Height = std::min(S.Bottom - S.Top, MaxIndentTwips);
   }
-  P.Floating = S.Wrap != 1;
-  P.Shape = true;
+  P.Floating = true;
   P.Place = ShapePlace(S);
   AddPictureChar(std::move(P));
 }

@@ -600,6 +600,7 @@ void TRtfReader::PutListText(const TRichCharFormat& ParaFormat) {
   const TRichCharFormat Format = FListTextFontNamed ? FListTextFormat : ParaFormat;
   const std::u16string Text = std::move(FListText);
   FListText.clear();
+  if (Target().Paragraphs().back().Text.empty() && FText.empty()) FParaListText = static_cast<int>(Text.size());
   if (!FText.empty() && !(Format == FTextFormat)) Flush();
   if (FText.empty()) FTextFormat = Format;
   FText += Text;
@@ -629,6 +630,9 @@ void TRtfReader::Paragraph() {
 
 TRichParaFormat TRtfReader::EndingParaFormat(const TRichParaFormat& Format, bool Row) {
   TRichParaFormat F = Format;
+  // A paragraph of a list, and its number's characters.
+  if (!Row && FState.List > 0) F.List = FState.List, F.ListLevel = FState.ListLevel, F.ListText = FParaListText;
+  FParaListText = 0;
   if (FPageBreak || (FSectionBreak && FSectionPage)) F.PageBreakBefore = true;
   FPageBreak = FSectionBreak = false;
   if (!Row && FEnded.Index >= 0 && FEnded.Style == FState.ParaStyle) {
@@ -647,6 +651,7 @@ TRichParaFormat TRtfReader::EndingParaFormat(const TRichParaFormat& Format, bool
 
 void TRtfReader::Finish() {
   Flush();
+  FDoc.SetLists(ReadLists());
   // Text boxes anchored in the last paragraph follow it, the last of them the document's last.
   const bool Boxes = FBoxDoc.ParagraphCount() > 1;
   if (!FCellAlignments.empty()) {

@@ -70,6 +70,7 @@ public:
     FOut = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deftab" + std::to_string(FDoc.DefaultTabWidth()) + "\\uc1\r\n";
     WriteFontTable();
     WriteColorTable();
+    WriteLists();
     const auto& Paras = FDoc.Paragraphs();
     for (size_t I = 0; I < Paras.size();) {
       // The text boxes anchored in a paragraph are the paragraphs in a box after it: they go in it as
@@ -96,6 +97,10 @@ private:
     WritePara(Format);
     if (!Cells.empty()) WriteCellStart(Cells[0]);
     size_t Pos = 0, Box = BoxFirst;
+    // A list paragraph's number, as readers without lists show it.
+    const size_t Number = Format.List && Cells.empty() && static_cast<size_t>(Format.ListText) <= P.Text.size()
+                              ? static_cast<size_t>(Format.ListText)
+                              : 0;
     // The boxes anchored at Offset (past the text: those anchored at its end or beyond).
     auto Boxes = [&](size_t Offset) {
       const auto& Paras = FDoc.Paragraphs();
@@ -113,6 +118,16 @@ private:
       Select(R.Format, Rtl);
       const TRichPicture* Picture = FDoc.PictureOf(FDoc.FormatAt(R.Format));
       for (size_t K = 0; K < static_cast<size_t>(R.Length); ++K) {
+        if (Pos + K < Number) {
+          if (Pos + K == 0) FOut += "{\\listtext ";
+          Char(FOut, P.Text[Pos + K], FAnsi);
+          if (Pos + K + 1 == Number) {
+            FOut += "}";
+            FCurrent = -1;  // the group's end undid what was selected in it
+            Select(R.Format, Rtl);
+          }
+          continue;
+        }
         if (Box < BoxEnd) {
           Boxes(Pos + K);
           Select(R.Format, Rtl);
@@ -165,15 +180,17 @@ private:
     FSpaceBefore = SpaceBefore, FSpaceAfter = SpaceAfter;
   }
 
-  // A shape's place and size, what they are measured from, and how the text goes around it (\shpwr,
-  // \shpwrk as word processors always write it, and the distances it keeps where they are not the
-  // usual ones).
+  // A shape's place and size, what they are measured from, and how the text goes around it: \shpwr;
+  // \shpwrk for text beside it (word processors take a wrap without it as none), not for text above
+  // and below it (which they would then take as beside it); the distances it keeps where they are not
+  // the usual ones.
   void WriteShapePlace(const TRichPlacement& Place, int Width, int Height) {
     const TRichWrap& Wrap = Place.Wrap;
     FOut += "\\shpleft" + std::to_string(Place.X) + "\\shptop" + std::to_string(Place.Y) + "\\shpright" +
             std::to_string(Place.X + Width) + "\\shpbottom" + std::to_string(Place.Y + Height) +
             "\\shpbxcolumn\\shpbxignore" + (Place.FromParagraph ? "\\shpbypara" : "\\shpbymargin") +
-            "\\shpbyignore\\shpwr" + std::to_string(Wrap.Kind) + "\\shpwrk" + std::to_string(Wrap.Side) +
+            "\\shpbyignore\\shpwr" + std::to_string(Wrap.Kind) +
+            (Wrap.Beside() || Wrap.Side ? "\\shpwrk" + std::to_string(Wrap.Side) : std::string()) +
             "{\\sp{\\sn posrelh}{\\sv 2}}{\\sp{\\sn posrelv}{\\sv " + (Place.FromParagraph ? "2" : "0") + "}}";
     const TRichWrap Usual;
     const std::tuple<const char*, int, int> Distances[] = {{"dxWrapDistLeft", Wrap.Left, Usual.Left},
@@ -242,6 +259,37 @@ private:
     FOut += "}\r\n";
   }
 
+  // The lists the paragraphs name: each list's levels, and the number naming it (\ls).
+  void WriteLists() {
+    const std::map<int, TRichList> Lists = FDoc.Lists();
+    if (Lists.empty()) return;
+    FOut += "{\\*\\listtable";
+    std::map<int, const TRichList*> ById;
+    for (const auto& [Number, List] : Lists) ById.emplace(List.Id, &List);
+    for (const auto& [Id, List] : ById) {
+      FOut += "{\\list\\listtemplateid" + std::to_string(Id);
+      for (const TRichListLevel& L : List->Levels) {
+        FOut += "{\\listlevel\\levelnfc" + std::to_string(L.Kind) + "\\levelnfcn" + std::to_string(L.Kind) +
+                "\\leveljc0\\leveljcn0\\levelfollow" + std::to_string(L.Follow) + "\\levelstartat" +
+                std::to_string(L.Start) + "{\\leveltext";
+        // Its length first, then the text, whose characters 0 to 8 stand for the levels' numbers, at the
+        // places \levelnumbers gives.
+        std::string Numbers;
+        for (size_t I = 0; I < L.Text.size(); ++I) {
+          if (L.Text[I] < 0x20) Hex(FOut, L.Text[I]);
+          else Char(FOut, L.Text[I], true);
+          if (I > 0 && L.Text[I] < 9) Hex(Numbers, static_cast<unsigned>(I));
+        }
+        FOut += ";}{\\levelnumbers" + Numbers + ";}}";
+      }
+      FOut += "\\listid" + std::to_string(Id) + "}";
+    }
+    FOut += "}\r\n{\\*\\listoverridetable";
+    for (const auto& [Number, List] : Lists)
+      FOut += "{\\listoverride\\listid" + std::to_string(List.Id) + "\\listoverridecount0\\ls" + std::to_string(Number) + "}";
+    FOut += "}\r\n";
+  }
+
   void WriteColorTable() {
     if (FColors.size() <= 1) return;
     FOut += "{\\colortbl ;";
@@ -271,6 +319,7 @@ private:
     Num("sa", P.SpaceAfter);
     FSpaceBefore = P.SpaceBefore, FSpaceAfter = P.SpaceAfter;
     if (P.PageBreakBefore) FOut += "\\pagebb";
+    if (P.List) FOut += "\\ls" + std::to_string(P.List) + "\\ilvl" + std::to_string(P.ListLevel);
     if (P.RightToLeft) FOut += "\\rtlpar";
     const std::pair<const char*, const TRichBorder*> Borders[] = {
         {"t", &P.BorderTop}, {"b", &P.BorderBottom}, {"l", &P.BorderLeft}, {"r", &P.BorderRight}};
@@ -430,11 +479,12 @@ private:
   }
 
   void WritePicture(const TRichPicture& P) {
-    if (P.Floating || P.Shape) {
+    if (P.Floating) {
       // A picture of a shape goes as a shape holding it, at its place and size.
       FOut += "{\\shp{\\*\\shpinst";
       WriteShapePlace(P.Place, P.Width, P.Height);
-      FOut += "{\\sp{\\sn pib}{\\sv ";
+      // A picture frame, of no line of its own.
+      FOut += "{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn fLine}{\\sv 0}}{\\sp{\\sn pib}{\\sv ";
       WritePict(P);
       FOut += "}}}}";
       return;

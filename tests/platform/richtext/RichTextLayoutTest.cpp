@@ -820,6 +820,7 @@ TEST(RichTextLayoutTest, PicturesInShapesObjectsAndBitmapsAreDrawn) {
     std::string Text;  // the object character as "#"
     bool Floating;
     int Width, Height, X, Y;  // twips: size and where drawn (Y from the rectangle's top)
+    bool Below = false;       // the text goes on below it
   } Cases[] = {
       {"LibreOffice's logo",
        "{\\shp{\\*\\shpinst\\shpwr2\\shpwrk3\\shpbypara\\shpbyignore\\shptop0\\shpbottom720\\shpbxcolumn"
@@ -837,7 +838,7 @@ TEST(RichTextLayoutTest, PicturesInShapesObjectsAndBitmapsAreDrawn) {
       {"text above and below",
        "{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright1440\\shpbottom720\\shpwr1{\\sp{\\sn pib}{\\sv "
        "{\\pict\\pngblip\\picwgoal1440\\pichgoal720 " + Png + "}}}}}Letter head",
-       "#Letter head", false, 1440, 720, 0, 0},
+       "#Letter head", true, 1440, 720, 0, 0, true},
       {"an object's result",
        "{\\object\\objemb{\\*\\objclass Paint.Picture}\\objw1440\\objh720{\\*\\objdata 01050000020000000b}"
        "{\\result {\\pict\\pngblip\\picwgoal1440\\pichgoal720 " + Png + "}}}Letter head",
@@ -872,7 +873,11 @@ TEST(RichTextLayoutTest, PicturesInShapesObjectsAndBitmapsAreDrawn) {
       EXPECT_EQ(Y1 - Y0, C.Height);
       const auto At = DrawnAt(E, 11000);
       ASSERT_TRUE(At.contains("Letter"));
-      if (C.Floating) {
+      if (C.Below) {
+        EXPECT_EQ(Y0, C.Y);
+        EXPECT_EQ(At.at("Letter").first, 0);
+        EXPECT_GT(At.at("Letter").second, Y1) << "the text below it";
+      } else if (C.Floating) {
         EXPECT_EQ(Y0, C.Y);
         EXPECT_EQ(At.at("Letter").first, 0) << "a picture on its own takes no room";
         EXPECT_LT(At.at("Letter").second, 300) << "nor makes its line taller";
