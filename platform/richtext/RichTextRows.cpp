@@ -392,15 +392,17 @@ int TRowLayout::LayOut(size_t PI, int From, int End, double& Y, bool AtTop, int*
         Height = std::max(Height, CellHeight(C, C.Height) - Shift - Thickness(C.Def->Top) - std::max(0, C.Def->PadTop));
   }
   // The rest ends before the line that starts at End (a rectangle measured before ended it there), or
-  // where the rectangle ends when the row cannot go whole to the next (at its top, not of a fixed height).
+  // where the rectangle ends.
   double Upto = HUGE_VAL;
   int Next = Size;
   if (End < Size) {
     Upto = TopAt(Part.Cells, End);
     Next = End;
+  } else if (Top + Height > FRc.Bottom + 0.01 && F.RowHeight < 0) {
+    // A row of a fixed height goes whole, and at the rectangle's top is cut.
+    if (!AtTop) return From;
   } else if (Top + Height > FRc.Bottom + 0.01) {
-    // A row of a fixed height goes whole.
-    if (F.RowHeight < 0 && !AtTop) return From;
+    // Split before the first block of any cell that does not fit (the earliest of those at one top).
     const double Room = FRc.Bottom - Top - TopSpace - BottomSpace + Shift;
     double Split = HUGE_VAL;
     int At = Size;
@@ -411,12 +413,8 @@ int TRowLayout::LayOut(size_t PI, int From, int End, double& Y, bool AtTop, int*
           Split = B.Top, At = B.From;
     // Not even a line of it fits: the row goes to the next rectangle, or at its top is laid out all
     // the same, its overflow cut off.
-    if (F.RowHeight < 0) {
-    } else if (Split > Done + 0.01 && Split < HUGE_VAL) {
-      Upto = Split, Next = At;
-    } else if (!AtTop) {
-      return From;
-    }
+    if (Split > Done + 0.01 && Split < HUGE_VAL) Upto = Split, Next = At;
+    else if (!AtTop) return From;
   }
   if (Upto < HUGE_VAL) {
     // The part's height: its blocks', in each cell.

@@ -232,39 +232,26 @@ TEST(RichTextOfficeTest, ARightToLeftParagraphGoesBesideItsPicture) {
   }
 }
 
-// A text box anchored at the start of a paragraph that runs over two pages, and one anchored in the
-// part on the second page, as LibreOffice writes them: each stands, with the room the text leaves it,
-// on the page of its anchor, placed from the top of the paragraph's part there, its words drawn once,
-// and every word of each page where LibreOffice draws it.
-TEST(RichTextOfficeTest, ATextBoxStandsOnThePageOfItsAnchor) {
+// Documents over two pages, as LibreOffice writes them, each page where LibreOffice draws it, also
+// once written and read again: a text box anchored at the start of a paragraph that runs over the
+// pages and one anchored in its part on the second page, each standing with the room the text leaves
+// it on the page of its anchor, placed from the top of the paragraph's part there, its words drawn
+// once; a row taller than a page, which starts on the page where it stands and goes on on the next,
+// each cell from its first line that did not fit, every word once.
+TEST(RichTextOfficeTest, DocumentsOverPagesAreDrawnPageByPage) {
   REQUIRE_METRIC_FONTS();
   TTestTempFiles Temp;
-  TRichEdit E = Loaded(ReadDataFile(RichTextData("boxpages.rtf")));
-  const std::vector<std::vector<TWordAt>> Office = {ReadWordPositions(RichTextData("boxpages.words")),
-                                                    ReadWordPositions(RichTextData("boxpages.p2.words"))};
-  for (int Round = 0; Round < 2; ++Round, E.LoadFromBytes(E.SaveToBytes())) {
-    SCOPED_TRACE(Round);
-    const std::vector<std::vector<TWordAt>> Ours = DrawnPages(E, 6880, 600, Temp);
-    ASSERT_EQ(Ours.size(), Office.size());
-    for (size_t Page = 0; Page < Ours.size(); ++Page)
-      EXPECT_EQ(WordsAway(Ours[Page], Office[Page], 30), std::vector<std::string>{}) << "page " << Page + 1;
-  }
-}
-
-// A row taller than a page, as LibreOffice writes one: it starts on the page where it stands and goes
-// on on the next, each cell from its first line that did not fit, every word once and where
-// LibreOffice draws it.
-TEST(RichTextOfficeTest, ARowTallerThanAPageGoesOnOnTheNext) {
-  REQUIRE_METRIC_FONTS();
-  TTestTempFiles Temp;
-  TRichEdit E = Loaded(ReadDataFile(RichTextData("tallrow.rtf")));
-  const std::vector<std::vector<TWordAt>> Office = {ReadWordPositions(RichTextData("tallrow.words")),
-                                                    ReadWordPositions(RichTextData("tallrow.p2.words"))};
-  for (int Round = 0; Round < 2; ++Round, E.LoadFromBytes(E.SaveToBytes())) {
-    SCOPED_TRACE(Round);
-    const std::vector<std::vector<TWordAt>> Ours = DrawnPages(E, 6880, 600, Temp);
-    ASSERT_EQ(Ours.size(), Office.size());
-    for (size_t Page = 0; Page < Ours.size(); ++Page)
-      EXPECT_EQ(WordsAway(Ours[Page], Office[Page], 30), std::vector<std::string>{}) << "page " << Page + 1;
+  for (const char* Name : {"boxpages", "tallrow"}) {
+    SCOPED_TRACE(Name);
+    TRichEdit E = Loaded(ReadDataFile(RichTextData(std::string(Name) + ".rtf")));
+    const std::vector<std::vector<TWordAt>> Office = {ReadWordPositions(RichTextData(std::string(Name) + ".words")),
+                                                      ReadWordPositions(RichTextData(std::string(Name) + ".p2.words"))};
+    for (int Round = 0; Round < 2; ++Round, E.LoadFromBytes(E.SaveToBytes())) {
+      SCOPED_TRACE(Round);
+      const std::vector<std::vector<TWordAt>> Ours = DrawnPages(E, 6880, 600, Temp);
+      ASSERT_EQ(Ours.size(), Office.size());
+      for (size_t Page = 0; Page < Ours.size(); ++Page)
+        EXPECT_EQ(WordsAway(Ours[Page], Office[Page], 30), std::vector<std::string>{}) << "page " << Page + 1;
+    }
   }
 }
