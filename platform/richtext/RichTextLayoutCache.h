@@ -57,6 +57,29 @@ struct TRichLevels {
   void Cover(int From, int To);
 };
 
+struct TRichCell;
+struct TRichNestedRow;
+// A table row laid out (RichTextRows.cpp): each cell's edges (twips from the rectangle's left) and
+// what it holds from the top of its text, lines and rows nested in it, top to bottom.
+struct TRichRowBlock {
+  double Top = 0, Height = 0, Base = 0;
+  const TRichLine* Line = nullptr;  // in the cache's Lines
+  const TRichNestedRow* Nested = nullptr;
+  int From = 0, To = 0;  // the nested row's text; a line's start (From) otherwise
+};
+struct TRichRowCell {
+  double Left = 0, Right = 0, TextLeft = 0, TextRight = 0;
+  const TRichCell* Def = nullptr;
+  std::vector<TRichRowBlock> Blocks;
+  double Height = 0;    // its blocks', with the space after them
+  bool Hidden = false;  // merged into the one before
+  bool Spans = false;   // merged with those below: its text stands over their rows
+};
+struct TRichRowPart {
+  std::vector<TRichRowCell> Cells;
+  double Height = 0;  // of the row
+};
+
 struct TRichLayoutCache {
   struct TKey {
     int Paragraph, Offset, End, Width;
@@ -67,6 +90,9 @@ struct TRichLayoutCache {
   uint64_t Revision = ~0ull;
   std::map<TKey, std::vector<TRichLine>> Lines;  // table cells' text
   std::map<TKey, TRichLineChain> Chains;          // paragraphs'
+  // Rows laid out, by paragraph and width (Offset: whether their spans' heights count), holding lines
+  // of Lines: emptied with it.
+  std::map<TKey, TRichRowPart> Rows;
   // Each drawn paragraph's bidirectional levels, and what its text says of them: kept over the
   // passes of a document unchanged, as a device or a rectangle changes nothing of them.
   std::map<int, TRichLevels> Levels;
@@ -75,6 +101,7 @@ struct TRichLayoutCache {
   void Reset(uint64_t ForRevision) {
     Lines.clear();
     Chains.clear();
+    Rows.clear();
     if (ForRevision != Revision) Levels.clear(), BidiTexts.clear();
     BesidePictures = -1;
     Revision = ForRevision;

@@ -89,8 +89,8 @@ public:
   // out all the same, its overflow cut off. UsedBottom, when given, gets the twips below it.
   int LayOut(size_t Para, int From, int End, double& Y, bool AtTop, int* UsedBottom);
 
-  struct TBlock;
-  struct TCell;
+  using TBlock = TRichRowBlock;
+  using TCell = TRichRowCell;
 
 private:
   // A row's definition: a paragraph's, or a row's nested in a cell (edges from the cell's text).
@@ -100,10 +100,7 @@ private:
     TParaAlignment Alignment;
     bool RightToLeft, Nested;
   };
-  struct TRowPart {
-    std::vector<TCell> Cells;
-    double Height = 0;
-  };
+  using TRowPart = TRichRowPart;
   std::vector<TCell> Cells(const TParagraph& P, int From, int To, char16_t Mark, const TRowDefView& Row,
                            double Origin, double Width);
   double Blocks(const TParagraph& P, int From, int To, const TRichCell& Def, int Width, double Y,
@@ -116,7 +113,7 @@ private:
   static double ShiftOf(const std::vector<TCell>& Cells, double From);
   static double TopAt(const std::vector<TCell>& Cells, int Offset);
   double SpanNeed(size_t Para, size_t Column);
-  TRowPart Measure(size_t Para, bool Spans);
+  const TRowPart& Measure(size_t Para, bool Spans);
 
   const TRichTextDocument& FDoc;
   TRichLayoutCache& FCache;

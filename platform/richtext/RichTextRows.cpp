@@ -50,29 +50,18 @@ int Thickest(const TRichParaFormat& F, TRichBorder TRichCell::*Side) {
   return T;
 }
 
+// The first of a cell's blocks (top to bottom, their bottoms ascending too) whose bottom is below Y.
+std::vector<TRichRowBlock>::const_iterator FirstBelow(const std::vector<TRichRowBlock>& Blocks, double Y) {
+  return std::partition_point(Blocks.begin(), Blocks.end(),
+                              [&](const TRichRowBlock& B) { return B.Top + B.Height <= Y + 0.01; });
+}
+
 // A negative space counts as none, as outside tables: the text stays inside its row.
 TRichCell::TSpacing SpacingOf(const TRichCell& Def, size_t K) {
   const TRichCell::TSpacing S = K < Def.Spacing.size() ? Def.Spacing[K] : TRichCell::TSpacing{};
   return {std::max(0, S.Before), std::max(0, S.After)};
 }
 }  // namespace
-
-// What a cell holds from the top of its text: lines, and rows nested in it.
-struct TRowLayout::TBlock {
-  double Top = 0, Height = 0, Base = 0;
-  const TRichLine* Line = nullptr;
-  const TRichNestedRow* Nested = nullptr;
-  int From = 0, To = 0;  // the nested row's text; a line's start (From) otherwise
-};
-
-struct TRowLayout::TCell {
-  double Left = 0, Right = 0, TextLeft = 0, TextRight = 0;  // from the rectangle's left
-  const TRichCell* Def = nullptr;
-  std::vector<TBlock> Blocks;
-  double Height = 0;  // its blocks', with the space after them
-  bool Hidden = false;  // merged into the one before
-  bool Spans = false;   // merged with those below: its text stands over their rows
-};
 
 // The cells' edges, and their text: what ends with each mark of [From, To) of the paragraph (text
 // after the last goes with it), those merged across given to the first.
@@ -189,7 +178,6 @@ double TRowLayout::Blocks(const TParagraph& P, int From, int To, const TRichCell
     TRichLayoutCache::TKey Key{FPara, At, Stop, Width};
     auto It = FCache.Lines.find(Key);
     if (It == FCache.Lines.end()) {
-      if (FCache.Lines.size() >= TRichLayoutCache::MaxEntries) FCache.Lines.clear();
       It = FCache.Lines.emplace(Key, BreakLines(FDoc, P, At, Stop, Width, FLevels)).first;
     }
     const std::vector<TRichLine>& Lines = It->second;
@@ -260,8 +248,9 @@ void TRowLayout::DrawCells(const TParagraph& P, const std::vector<TCell>& Cells,
                                                       : 0) -
                            Shift;
     const double TextLeft = FRc.Left + C.TextLeft, TextWidth = C.TextRight - C.TextLeft;
-    for (const TBlock& B : C.Blocks) {
-      if (B.Top + B.Height <= From + 0.01 || (!C.Spans && B.Top + B.Height > Upto + 0.01)) continue;
+    for (auto It = FirstBelow(C.Blocks, From); It != C.Blocks.end(); ++It) {
+      const TBlock& B = *It;
+      if (!C.Spans && (B.Top + B.Height > Upto + 0.01 || TextTop + B.Top > Bottom)) break;
       const double BlockTop = TextTop + B.Top;
       // Lines the cell cannot hold (a row of fixed height) are left out; one spanning rows goes on.
       if (!C.Spans && BlockTop + B.Height > Bottom + 0.01) continue;
@@ -294,19 +283,21 @@ void TRowLayout::DrawCells(const TParagraph& P, const std::vector<TCell>& Cells,
 double TRowLayout::ShiftOf(const std::vector<TCell>& Cells, double From) {
   double Shift = HUGE_VAL;
   for (const TCell& C : Cells)
-    for (const TBlock& B : C.Blocks)
-      if (!C.Hidden && B.Top + B.Height > From + 0.01) Shift = std::min(Shift, B.Top);
+    if (const auto It = FirstBelow(C.Blocks, From); !C.Hidden && It != C.Blocks.end()) Shift = std::min(Shift, It->Top);
   return Shift == HUGE_VAL ? From : Shift;
 }
 
 // The top of the first block from the top of the row's text that starts at Offset, or that holds it.
 double TRowLayout::TopAt(const std::vector<TCell>& Cells, int Offset) {
   double Top = HUGE_VAL;
-  for (const TCell& C : Cells)
-    for (const TBlock& B : C.Blocks) {
-      const int End = B.Nested ? B.To : B.Line->Start + B.Line->Length;
-      if (B.From == Offset || (B.From < Offset && Offset < End)) Top = std::min(Top, B.Top);
-    }
+  for (const TCell& C : Cells) {
+    // The last block starting at or before Offset (they go in the text's order).
+    auto It = std::partition_point(C.Blocks.begin(), C.Blocks.end(), [&](const TBlock& B) { return B.From <= Offset; });
+    if (It == C.Blocks.begin()) continue;
+    const TBlock& B = *--It;
+    const int End = B.Nested ? B.To : B.Line->Start + B.Line->Length;
+    if (B.From == Offset || Offset < End) Top = std::min(Top, B.Top);
+  }
   return Top;
 }
 
@@ -322,7 +313,7 @@ double TRowLayout::SpanNeed(size_t PI, size_t Column) {
     const auto Same = std::find_if(F.Cells.begin(), F.Cells.end(), [&](const TRichCell& C) { return C.Right == Here.Right; });
     if (Same == F.Cells.end()) return 0;
     if (Same->MergeDown == 1) {
-      const TRowPart Part = Measure(K, false);
+      const TRowPart& Part = Measure(K, false);
       const size_t C = static_cast<size_t>(Same - F.Cells.begin());
       return std::max(0.0, CellHeight(Part.Cells[C], Part.Cells[C].Height) - Part.Height - Between);
     }
@@ -333,18 +324,18 @@ double TRowLayout::SpanNeed(size_t PI, size_t Column) {
 }
 
 // A row's cells and its height (its spans' text left out, or counted where they end).
-TRowLayout::TRowPart TRowLayout::Measure(size_t PI, bool Spans) {
+const TRowLayout::TRowPart& TRowLayout::Measure(size_t PI, bool Spans) {
   const std::vector<TParagraph>& Paras = FDoc.Paragraphs();
   const TParagraph& P = Paras[PI];
   const TRichParaFormat& F = P.Format();
+  // Kept while the document is unchanged: the pages a row goes on over each lay it out once.
+  const TRichLayoutCache::TKey Key{static_cast<int>(PI), Spans, 0, FRc.Right - FRc.Left};
+  if (auto It = FCache.Rows.find(Key); It != FCache.Rows.end()) return It->second;
   const TRowDefView Row{&F.Cells, F.RowLeft, F.CellGap, F.RowHeight, F.RowAlignment, F.RowRightToLeft, false};
-  const int Para = FPara;
-  TRichLevels* const Levels = FLevels;
   FPara = static_cast<int>(PI);
   FLevels = ParagraphLevels(FCache, FPara, P);
   TRowPart Part;
   Part.Cells = Cells(P, 0, static_cast<int>(P.Text.size()), RichCellMark, Row, 0, FRc.Right - FRc.Left);
-  FPara = Para, FLevels = Levels;
   // A cell merged with none below it is a cell of this row alone.
   const TRichParaFormat* Below = PI + 1 < Paras.size() ? &Paras[PI + 1].Format() : nullptr;
   for (TCell& Cell : Part.Cells)
@@ -360,7 +351,7 @@ TRowLayout::TRowPart TRowLayout::Measure(size_t PI, bool Spans) {
   }
   if (F.RowHeight > 0) Part.Height = std::max(Part.Height, static_cast<double>(F.RowHeight));
   if (F.RowHeight < 0) Part.Height = -F.RowHeight;
-  return Part;
+  return FCache.Rows.emplace(Key, std::move(Part)).first->second;
 }
 
 int TRowLayout::LayOut(size_t PI, int From, int End, double& Y, bool AtTop, int* UsedBottom) {
@@ -368,9 +359,12 @@ int TRowLayout::LayOut(size_t PI, int From, int End, double& Y, bool AtTop, int*
   const TParagraph& P = Paras[PI];
   const TRichParaFormat& F = P.Format();
   const int Size = static_cast<int>(P.Text.size());
+  // The caches are bounded here, before anything of them is held.
+  if (FCache.Lines.size() >= TRichLayoutCache::MaxEntries || FCache.Rows.size() >= TRichLayoutCache::MaxEntries)
+    FCache.Lines.clear(), FCache.Rows.clear();
+  const TRowPart& Part = Measure(PI, true);
   FPara = static_cast<int>(PI);
   FLevels = ParagraphLevels(FCache, FPara, P);
-  TRowPart Part = Measure(PI, true);
   // A row right below another shares the border between them, drawn once where the row above drew
   // its bottom border.
   double Shared = 0;
@@ -406,11 +400,12 @@ int TRowLayout::LayOut(size_t PI, int From, int End, double& Y, bool AtTop, int*
     const double Room = FRc.Bottom - Top - TopSpace - BottomSpace + Shift;
     double Split = HUGE_VAL;
     int At = Size;
-    for (const TCell& C : Part.Cells)
-      for (const TBlock& B : C.Blocks)
-        if (!C.Hidden && !C.Spans && B.Top + B.Height > Done + 0.01 && B.Top + B.Height > Room + 0.01 &&
-            (B.Top < Split - 0.01 || (B.Top < Split + 0.01 && B.From < At)))
-          Split = B.Top, At = B.From;
+    for (const TCell& C : Part.Cells) {
+      if (C.Hidden || C.Spans) continue;
+      const auto It = FirstBelow(C.Blocks, std::max(Done, Room));
+      if (It != C.Blocks.end() && (It->Top < Split - 0.01 || (It->Top < Split + 0.01 && It->From < At)))
+        Split = It->Top, At = It->From;
+    }
     // Not even a line of it fits: the row goes to the next rectangle, or at its top is laid out all
     // the same, its overflow cut off.
     if (Split > Done + 0.01 && Split < HUGE_VAL) Upto = Split, Next = At;
@@ -422,8 +417,8 @@ int TRowLayout::LayOut(size_t PI, int From, int End, double& Y, bool AtTop, int*
     for (const TCell& C : Part.Cells) {
       if (C.Hidden || C.Spans) continue;
       double Bottom = Shift;
-      for (const TBlock& B : C.Blocks)
-        if (B.Top + B.Height > Done + 0.01 && B.Top + B.Height <= Upto + 0.01) Bottom = std::max(Bottom, B.Top + B.Height);
+      if (const auto Below = FirstBelow(C.Blocks, Upto); Below != C.Blocks.begin() && (Below - 1)->Top + (Below - 1)->Height > Done + 0.01)
+        Bottom = std::max(Bottom, (Below - 1)->Top + (Below - 1)->Height);
       Height = std::max(Height, Bottom - Shift + TopSpace + BottomSpace);
     }
   }

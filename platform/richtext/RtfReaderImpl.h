@@ -210,6 +210,7 @@ private:
   void NestedRow();
   // A paragraph in a nested table's cell: its row is open from the cell's line break counted here.
   void NestedParagraph();
+  void LooseNestedMarks(TRichTextDocument& Doc, int Index);
   bool FNestedOpen = false;
   int FNestedFirstBreak = 0;
   std::vector<TParaAlignment> FNestedAlignments;

@@ -1,6 +1,8 @@
 // The RTF reader's tables: a row's cells end with a cell mark in one paragraph, which the row's
 // end closes with the row's definition as its format. A row with no definition keeps its cells
 // as tabs.
+#include <algorithm>
+
 #include "platform/richtext/RtfReaderImpl.h"
 
 void TRtfReader::Cell() {
@@ -46,7 +48,34 @@ void TRtfReader::Row() {
   FComplexBefore.reset();
   ++FKept;
   Target().AppendParagraphMark(FState.Char, RowFormat());
+  LooseNestedMarks(Target(), Target().ParagraphCount() - 2);
   if (!FInBox) PutBoxes(false);
+}
+
+// Nested cell marks of a paragraph just ended that no nested row of their cell holds (a row's cells
+// past its definition, a paragraph that never became a row) are tabs, as a reader without nested
+// tables has them: what the writer writes of the paragraph reads back the same.
+void TRtfReader::LooseNestedMarks(TRichTextDocument& Doc, int Index) {
+  if (Index < 0 || Index >= Doc.ParagraphCount()) return;
+  const TRichTextDocument::TParagraph& P = Doc.Paragraphs()[static_cast<size_t>(Index)];
+  if (P.Text.find(RichNestedCellMark) == std::u16string::npos) return;
+  std::vector<int> Loose;
+  const std::vector<TRichCell>& Cells = P.Format().Cells;
+  size_t Cell = 0;
+  int Break = 0;
+  for (size_t I = 0; I < P.Text.size(); ++I) {
+    const char16_t C = P.Text[I];
+    if (C == RichCellMark && !Cells.empty()) ++Cell, Break = 0;
+    if (C == u'\v') ++Break;
+    if (C != RichNestedCellMark) continue;
+    const bool Held = Cell < Cells.size() &&
+                      std::any_of(Cells[Cell].Nested.begin(), Cells[Cell].Nested.end(), [&](const TRichNestedRow& N) {
+                        return N.FirstBreak <= Break && Break <= N.EndBreak;
+                      });
+    if (!Held) Loose.push_back(static_cast<int>(I));
+  }
+  const int Start = Doc.ParagraphStart(Index);
+  for (int At : Loose) Doc.Replace(Start + At, 1, u"\t");
 }
 
 // A paragraph that holds cells is a row however it ends.

@@ -625,6 +625,7 @@ void TRtfReader::Paragraph() {
   Flush();
   ++FKept;
   Target().AppendParagraphMark(FState.Char, EndingParaFormat(FState.Para));
+  LooseNestedMarks(Target(), Target().ParagraphCount() - 2);
   if (!FInBox) PutBoxes(false);
 }
 
@@ -654,14 +655,13 @@ void TRtfReader::Finish() {
   FDoc.SetLists(ReadLists());
   // Text boxes anchored in the last paragraph follow it, the last of them the document's last.
   const bool Boxes = FBoxDoc.ParagraphCount() > 1;
-  if (!FCellAlignments.empty()) {
-    if (!Boxes) return FDoc.SetLastParagraph(FState.Char, RowFormat());
-    FDoc.AppendParagraphMark(FState.Char, RowFormat());
-  } else if (!Boxes) {
-    return FDoc.SetLastParagraph(FState.Char, EndingParaFormat(FState.Para));
-  } else {
-    FDoc.AppendParagraphMark(FState.Char, EndingParaFormat(FState.Para));
+  const TRichParaFormat Format = FCellAlignments.empty() ? EndingParaFormat(FState.Para) : RowFormat();
+  if (!Boxes) {
+    FDoc.SetLastParagraph(FState.Char, Format);
+    return LooseNestedMarks(FDoc, FDoc.ParagraphCount() - 1);
   }
+  FDoc.AppendParagraphMark(FState.Char, Format);
+  LooseNestedMarks(FDoc, FDoc.ParagraphCount() - 2);
   PutBoxes(true);
 }
 
