@@ -96,6 +96,37 @@ void OverWhiteInBands(QPainter& P, const QRectF& Target, const QImage& Img, cons
   }
 }
 
+// Where each character of a line starts along the baseline, in logical units, and where the line
+// ends. Given advances are the writer's; without them glyphs go at the font's own advances, placed
+// at whole device pixels rather than whole logical units.
+std::vector<double> CharacterStarts(const TDCState& S, const std::u16string& Text, const int* Dx) {
+  std::vector<double> Start(Text.size() + 1, 0.0);
+  if (Dx) {
+    for (size_t I = 0; I < Text.size(); ++I) Start[I + 1] = Start[I] + Dx[I];
+  } else {
+    std::vector<double> A = FontEngine::JustifiedAdvances(S.Font, Text, S.JustExtra, S.JustCount);
+    for (size_t I = 0; I < Text.size(); ++I) Start[I + 1] = Start[I] + A[I];
+  }
+  return Start;
+}
+
+// The current position moved along the baseline by a line Total logical units long, as drawn, back
+// in logical units.
+void MoveCurrentPosition(TDCState& S, const TTextFrame& F, double Total) {
+  QPointF Step = F.Device(Total, 0);
+  const TXForm& W = S.World;
+  double Det = W.M11 * W.M22 - W.M12 * W.M21;
+  // Kept within GDI's 27-bit coordinates, however far a damaged record moves it.
+  auto Moved = [](int From, double By) {
+    double To = std::round(From + By);
+    return static_cast<int>(std::isfinite(To) ? std::clamp(To, -134217728.0, 134217728.0) : From);
+  };
+  if (F.Valid && std::abs(Det) > 1e-12) {
+    S.Pos.X = Moved(S.Pos.X, (Step.x() * W.M22 - Step.y() * W.M21) / Det);
+    S.Pos.Y = Moved(S.Pos.Y, (Step.y() * W.M11 - Step.x() * W.M12) / Det);
+  }
+}
+
 // What the runs of one line of text are drawn with: the painter in the line's glyph frame (at the
 // reference point), the text and where each of its characters starts along the baseline (logical
 // units), and the line's left end and baseline from the reference point.
@@ -194,16 +225,7 @@ void TQtPainterDC::ExtTextOut(int X, int Y, uint32_t Options, const TRect* R, co
 
   double Sx = D->ScaleX(), Sy = D->ScaleY();
   TTextFrame F = MakeFrame(S, Sx, Sy);
-  // Where each character starts along the baseline, in logical units. Given
-  // advances are the writer's; without them glyphs go at the font's own
-  // advances, placed at whole device pixels rather than whole logical units.
-  std::vector<double> Start(Text.size() + 1, 0.0);
-  if (Dx) {
-    for (size_t I = 0; I < Text.size(); ++I) Start[I + 1] = Start[I] + Dx[I];
-  } else {
-    std::vector<double> A = FontEngine::JustifiedAdvances(S.Font, Text, S.JustExtra, S.JustCount);
-    for (size_t I = 0; I < Text.size(); ++I) Start[I + 1] = Start[I] + A[I];
-  }
+  const std::vector<double> Start = CharacterStarts(S, Text, Dx);
   double Total = Start.back();
   bool UpdateCp = S.TextAlign & TA_UPDATECP;
   if (UpdateCp) {
@@ -286,21 +308,7 @@ void TQtPainterDC::ExtTextOut(int X, int Y, uint32_t Options, const TRect* R, co
     }
     P.restore();
   }
-  if (UpdateCp) {
-    // The current position moves along the baseline as drawn, back in logical units.
-    QPointF Step = F.Device(Total, 0);
-    const TXForm& W = S.World;
-    double Det = W.M11 * W.M22 - W.M12 * W.M21;
-    // Kept within GDI's 27-bit coordinates, however far a damaged record moves it.
-    auto Moved = [](int From, double By) {
-      double To = std::round(From + By);
-      return static_cast<int>(std::isfinite(To) ? std::clamp(To, -134217728.0, 134217728.0) : From);
-    };
-    if (F.Valid && std::abs(Det) > 1e-12) {
-      S.Pos.X = Moved(S.Pos.X, (Step.x() * W.M22 - Step.y() * W.M21) / Det);
-      S.Pos.Y = Moved(S.Pos.Y, (Step.y() * W.M11 - Step.x() * W.M12) / Det);
-    }
-  }
+  if (UpdateCp) MoveCurrentPosition(S, F, Total);
 }
 
 void TQtPainterDC::StretchDIBits(const TRect& Dest, const TRect& Src, const TDibView& Dib, uint32_t Rop) {
