@@ -17,6 +17,10 @@ void TLXExportFilter::NewPage() {}
 void TLXExportFilter::AcceptGraphic(long double, long double, TLXPrintable*) {}
 void TLXExportFilter::AcceptBand(TLXCustomBand*, long double, long double, long double) {}
 void TLXExportFilter::TextOut(long double, long double, const TFont*, TColor, TAlignment, const std::string&) {}
+void TLXExportFilter::RightToLeftTextOut(long double X, long double Y, const TFont* Font, TColor BackgroundColor,
+                                         TAlignment Alignment, const std::string& Text) {
+  TextOut(X, Y, Font, BackgroundColor, Alignment, Text);
+}
 
 void TLXExportFilterLibrary::AddFilter(TLXExportFilterClass FilterClass) {
   auto Filter = FilterClass->Create(std::string());

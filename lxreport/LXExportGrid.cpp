@@ -160,6 +160,13 @@ void TLXAbstractExportFilter::TextOut(long double X, long double Y, const TFont*
   FEntries.push_back(TTextEntry{Text, X, Y, static_cast<uint8_t>(Alignment), KeptFont(Font ? *Font : Default)});
 }
 
+void TLXAbstractExportFilter::RightToLeftTextOut(long double X, long double Y, const TFont* Font,
+                                                 TColor BackgroundColor, TAlignment Alignment,
+                                                 const std::string& Text) {
+  TLXAbstractExportFilter::TextOut(X, Y, Font, BackgroundColor, Alignment, Text);
+  FEntries.back().RightToLeft = true;
+}
+
 const TFont* TLXAbstractExportFilter::KeptFont(const TFont& Font) {
   // A report has few distinct fonts; the latest is the likeliest.
   for (auto I = FKeptFonts.rbegin(); I != FKeptFonts.rend(); ++I)
@@ -255,13 +262,15 @@ void TLXAbstractExportFilter::CalcLines() {
   }
 }
 
-std::string TLXAbstractExportFilter::GetText(int Line, int Column, const TFont** Font) const {
+std::string TLXAbstractExportFilter::GetText(int Line, int Column, const TFont** Font, bool* RightToLeft) const {
   if (Font) *Font = nullptr;
+  if (RightToLeft) *RightToLeft = false;
   if (Line < 1 || Column < 1 || Line > FLineCount || Column > FColCount) return {};
   const size_t Cell = static_cast<size_t>(Line - 1) * FColCount + (Column - 1);
   if (Cell >= FCellIndex.size() || FCellIndex[Cell] < 0) return {};
   const auto& E = FEntries[static_cast<size_t>(FCellIndex[Cell])];
   if (Font) *Font = E.Font;
+  if (RightToLeft) *RightToLeft = E.RightToLeft;
   return E.Text;
 }
 

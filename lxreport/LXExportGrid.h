@@ -19,6 +19,7 @@ struct TTextEntry {
   long double X = 0, Y = 0;
   uint8_t Alignment = 0;
   const TFont* Font = nullptr;
+  bool RightToLeft = false;  // read right to left
 };
 
 struct TLXPositionEntry {
@@ -62,6 +63,8 @@ public:
   void Start(int PaperWidth, int PaperHeight, const TFont* Font) override;
   void TextOut(long double X, long double Y, const TFont* Font, TColor BackgroundColor, TAlignment Alignment,
                const std::string& Text) override;
+  void RightToLeftTextOut(long double X, long double Y, const TFont* Font, TColor BackgroundColor,
+                          TAlignment Alignment, const std::string& Text) override;
   bool TakesWholeTexts() const override { return true; }
   void EndPage() override;
   void NewPage() override;
@@ -81,8 +84,9 @@ public:
   // pages are written at Finish, in order, from a temporary file.
   virtual bool RanksColumnsOverExport() const { return false; }
 
-  // The first collected entry in that cell (its text and font), or an empty text and no font.
-  std::string GetText(int Line, int Column, const TFont** Font = nullptr) const;
+  // The first collected entry in that cell (its text, font and whether it reads right to left), or
+  // an empty text and no font.
+  std::string GetText(int Line, int Column, const TFont** Font = nullptr, bool* RightToLeft = nullptr) const;
   // Buffered; the buffer reaches the stream at every page end and when the stream closes.
   void WriteString(std::string_view S);
   void WriteLine(std::string_view S);

@@ -38,7 +38,8 @@ struct TLXRTFItem {
   int32_t FontIndex = -1;  // in the font list
   long double X = 0, Y = 0;
   uint8_t Alignment = 0;
-  std::string Text;  // escaped
+  bool RightToLeft = false;  // read right to left
+  std::string Text;          // escaped
 };
 
 // Items in ascending X; an item goes after those with an equal X.
@@ -80,6 +81,8 @@ public:
   void NewPage() override;
   void TextOut(long double X, long double Y, const TFont* Font, TColor BackgroundColor, TAlignment Alignment,
                const std::string& Text) override;
+  void RightToLeftTextOut(long double X, long double Y, const TFont* Font, TColor BackgroundColor,
+                          TAlignment Alignment, const std::string& Text) override;
   void EndPage() override;
   void Finish() override;
 
@@ -90,6 +93,8 @@ public:
   const std::string& ColorTable() const { return FColorTable; }
 
 private:
+  void AddItem(long double X, long double Y, const TFont* Font, TAlignment Alignment, const std::string& Text,
+               bool RightToLeft);
   // Index of a face in the document's font table, added at its first use.
   int32_t UsedFontIndex(const std::string& FaceName);
   void BodyLine(std::string_view S);
