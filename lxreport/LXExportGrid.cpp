@@ -157,14 +157,8 @@ void TLXAbstractExportFilter::CloseStream() {
 void TLXAbstractExportFilter::TextOut(long double X, long double Y, const TFont* Font, TColor, TAlignment Alignment,
                                       const std::string& Text) {
   static const TFont Default;
-  FEntries.push_back(TTextEntry{Text, X, Y, static_cast<uint8_t>(Alignment), KeptFont(Font ? *Font : Default)});
-}
-
-void TLXAbstractExportFilter::RightToLeftTextOut(long double X, long double Y, const TFont* Font,
-                                                 TColor BackgroundColor, TAlignment Alignment,
-                                                 const std::string& Text) {
-  TLXAbstractExportFilter::TextOut(X, Y, Font, BackgroundColor, Alignment, Text);
-  FEntries.back().RightToLeft = true;
+  FEntries.push_back(TTextEntry{Text, X, Y, static_cast<uint8_t>(Alignment), KeptFont(Font ? *Font : Default),
+                                ReadsRightToLeft()});
 }
 
 const TFont* TLXAbstractExportFilter::KeptFont(const TFont& Font) {

@@ -63,8 +63,6 @@ public:
   void Start(int PaperWidth, int PaperHeight, const TFont* Font) override;
   void TextOut(long double X, long double Y, const TFont* Font, TColor BackgroundColor, TAlignment Alignment,
                const std::string& Text) override;
-  void RightToLeftTextOut(long double X, long double Y, const TFont* Font, TColor BackgroundColor,
-                          TAlignment Alignment, const std::string& Text) override;
   bool TakesWholeTexts() const override { return true; }
   void EndPage() override;
   void NewPage() override;

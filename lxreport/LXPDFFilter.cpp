@@ -155,16 +155,6 @@ void TLXPDFDocumentFilter::SetRGB(size_t At, TColor Color) { LXPDFItem::SetRGB(F
 
 void TLXPDFDocumentFilter::TextOut(long double X, long double Y, const TFont* Font, TColor, TAlignment Alignment,
                                    const std::string& Text) {
-  SendText(X, Y, Font, Alignment, Text, false);
-}
-
-void TLXPDFDocumentFilter::RightToLeftTextOut(long double X, long double Y, const TFont* Font, TColor,
-                                              TAlignment Alignment, const std::string& Text) {
-  SendText(X, Y, Font, Alignment, Text, true);
-}
-
-void TLXPDFDocumentFilter::SendText(long double X, long double Y, const TFont* Font, TAlignment Alignment,
-                                    const std::string& Text, bool ReadsRightToLeft) {
   TLXPrinter* Printer = ReportPrinter();
   long double Px = Printer->XPos(X), Py = Printer->YPos(Y);
   long double Left = Px * FXPoints;
@@ -182,7 +172,7 @@ void TLXPDFDocumentFilter::SendText(long double X, long double Y, const TFont* F
   SetInt(FItem.data(), FontSize, Font->Size());
   FItem[Bold] = (Font->Style() & fsBold) ? 1 : 0;
   FItem[Italic] = (Font->Style() & fsItalic) ? 1 : 0;
-  FItem[RightToLeft] = ReadsRightToLeft ? 1 : 0;
+  FItem[RightToLeft] = ReadsRightToLeft() ? 1 : 0;
   SetRGB(Color, Font->Color());
   SetFloat(FItem.data(), ScaleX, 1.0L);
   SetFloat(FItem.data(), ScaleY, 1.0L);

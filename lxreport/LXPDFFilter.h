@@ -81,9 +81,6 @@ public:
   void EndPage() override;
   void TextOut(long double X, long double Y, const TFont* Font, TColor BackgroundColor, TAlignment Alignment,
                const std::string& Text) override;
-  // The same, the item saying that the line reads right to left.
-  void RightToLeftTextOut(long double X, long double Y, const TFont* Font, TColor BackgroundColor,
-                          TAlignment Alignment, const std::string& Text) override;
   void AcceptGraphic(long double X, long double Y, TLXPrintable* Control) override;
   // "FinishDoc", then the base's; the document takes its name only now. Raises EWriteError with
   // the reason when it was not written, leaving nothing (and an earlier file as it was).
@@ -114,8 +111,6 @@ public:
 private:
   TLXPrinter* ReportPrinter() const;
   void SetRGB(size_t At, TColor Color);
-  void SendText(long double X, long double Y, const TFont* Font, TAlignment Alignment, const std::string& Text,
-                bool ReadsRightToLeft);
   void SetPen(const TPen& Pen);
   // The record and the texts it names, as the component receives them.
   std::vector<uint8_t> Block() const;

@@ -175,22 +175,12 @@ void TLXRTFExportFilter::NewPage() {
 
 void TLXRTFExportFilter::TextOut(long double X, long double Y, const TFont* Font, TColor, TAlignment Alignment,
                                  const std::string& Text) {
-  AddItem(X, Y, Font, Alignment, Text, false);
-}
-
-void TLXRTFExportFilter::RightToLeftTextOut(long double X, long double Y, const TFont* Font, TColor,
-                                            TAlignment Alignment, const std::string& Text) {
-  AddItem(X, Y, Font, Alignment, Text, true);
-}
-
-void TLXRTFExportFilter::AddItem(long double X, long double Y, const TFont* Font, TAlignment Alignment,
-                                 const std::string& Text, bool RightToLeft) {
   const long long Line = Round(Y / FYFactor);
   if (Line < 0 || Line >= static_cast<long long>(FRTFLines.size())) return;
   TLXRTFItem Item;
   Item.X = X, Item.Y = Y;
   Item.Alignment = static_cast<uint8_t>(Alignment);
-  Item.RightToLeft = RightToLeft;
+  Item.RightToLeft = ReadsRightToLeft();
   Item.Text = RTFEscape(Text);
   if (Font) {
     Item.FontIndex = UsedFontIndex(Font->Name());

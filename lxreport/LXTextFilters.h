@@ -81,8 +81,6 @@ public:
   void NewPage() override;
   void TextOut(long double X, long double Y, const TFont* Font, TColor BackgroundColor, TAlignment Alignment,
                const std::string& Text) override;
-  void RightToLeftTextOut(long double X, long double Y, const TFont* Font, TColor BackgroundColor,
-                          TAlignment Alignment, const std::string& Text) override;
   void EndPage() override;
   void Finish() override;
 
@@ -93,8 +91,6 @@ public:
   const std::string& ColorTable() const { return FColorTable; }
 
 private:
-  void AddItem(long double X, long double Y, const TFont* Font, TAlignment Alignment, const std::string& Text,
-               bool RightToLeft);
   // Index of a face in the document's font table, added at its first use.
   int32_t UsedFontIndex(const std::string& FaceName);
   void BodyLine(std::string_view S);

@@ -58,17 +58,7 @@ QImage OnScreen(TRichEdit& E, int Ppi) {
 // a point apart are one word (pdftotext reads our joined letters one by one), letters as their
 // compatibility forms (a joined Arabic letter as the letter).
 std::vector<TPdfWord> DrawnWords(TRichEdit& E, int Ppi, TTestTempFiles& Temp) {
-  const std::string File = Temp.Path("drawn.pdf");
-  {
-    TFileStream Out(File, fmCreate);
-    TPdfDocument Pdf(Out, Ppi);
-    TRichFormatRange R;
-    R.Dc = &Pdf.BeginPage(21590, 27940);
-    R.Rc = R.RcPage = TRect{1440, 1440, 12240 - 1440, 15840 - 1440};
-    EXPECT_EQ(E.FormatRange(R, true), E.Length()) << "the document fits its page";
-    Pdf.End();
-  }
-  std::vector<TPdfWord> Boxes = PdfWords(File);
+  std::vector<TPdfWord> Boxes = PdfWords(DrawnOnLetterPage(E, Ppi, Temp));
   std::sort(Boxes.begin(), Boxes.end(), [](const TPdfWord& A, const TPdfWord& B) {
     return std::abs(A.YMin - B.YMin) > 3 ? A.YMin < B.YMin : A.XMin < B.XMin;
   });
