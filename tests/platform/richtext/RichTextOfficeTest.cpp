@@ -1,9 +1,10 @@
 // Documents as word processors write them, drawn where LibreOffice draws their words: tables whose
 // rows stand centred or right, whose cells' paragraphs have space around them and whose borders two
 // cells share; cells merged across and down, a right-to-left row, a table nested in a cell, dotted,
-// dashed and shaded cells (as Word writes them); a table in a text box. Each document is drawn on a letter page at its margins into a PDF, at the screen's
-// resolution and at a printer's, and every word read back lies within 30 twips of where LibreOffice
-// put it (data/*.words). Text boxes' words are drawn where LibreOffice draws them.
+// dashed and shaded cells (as Word writes them); a table in a text box. Each document is drawn on a
+// letter page at its margins into a PDF, at the screen's resolution and at a printer's, and every
+// word read back lies within 30 twips of where LibreOffice put it (data/*.words). Text boxes' words
+// are drawn where LibreOffice draws them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -54,19 +55,10 @@ std::vector<std::vector<TWordAt>> DrawnPages(TRichEdit& E, int Height, int Ppi, 
   return Words;
 }
 
-// The document drawn into a PDF page at Ppi; the words on it.
+// The document drawn into a PDF page at Ppi, on a letter page with margins of an inch, as the
+// documents say; the words on it.
 std::vector<TWordAt> DrawnWords(TRichEdit& E, int Ppi, TTestTempFiles& Temp) {
-  const std::string File = Temp.Path("drawn.pdf");
-  {
-    TFileStream Out(File, fmCreate);
-    TPdfDocument Pdf(Out, Ppi);
-    TRichFormatRange R;
-    R.Dc = &Pdf.BeginPage(21590, 27940);
-    R.Rc = R.RcPage = Margins;  // twips, whatever the device's resolution
-    EXPECT_EQ(E.FormatRange(R, true), E.Length()) << "the document fits its page";
-    Pdf.End();
-  }
-  return PdfWordPositions(File);
+  return PdfWordPositions(DrawnOnLetterPage(E, Ppi, Temp));
 }
 }  // namespace
 
@@ -181,18 +173,8 @@ TEST(RichTextOfficeTest, ARightToLeftParagraphGoesBesideItsPicture) {
   const std::vector<TWordAt> Office = ReadWordPositions(RichTextData("rtlwrap.words"));
   for (int Round = 0; Round < 2; ++Round, E.LoadFromBytes(E.SaveToBytes())) {
     SCOPED_TRACE(Round);
-    const std::string File = Temp.Path("rtl.pdf");
-    {
-      TFileStream Out(File, fmCreate);
-      TPdfDocument Pdf(Out, 600);
-      TRichFormatRange R;
-      R.Dc = &Pdf.BeginPage(21590, 27940);
-      R.Rc = R.RcPage = Margins;
-      EXPECT_EQ(E.FormatRange(R, true), E.Length());
-      Pdf.End();
-    }
     // Our letters are drawn one by one: the words as lines of them, each word at its left edge.
-    const wordplaces::TLines Ours = wordplaces::DrawnLines(File);
+    const wordplaces::TLines Ours = wordplaces::DrawnLines(DrawnOnLetterPage(E, 600, Temp));
     std::vector<std::vector<TWordAt>> Lines;
     for (const TWordAt& W : Office) {
       if (Lines.empty() || std::abs(W.Y - Lines.back().front().Y) > 60) Lines.emplace_back();
