@@ -227,6 +227,7 @@ TEST(RichTextBidiTest, LevelsOfAStretchAreThoseOfTheWholeParagraph) {
         EXPECT_LT(Start->Values.size(), Text.size() / 2) << "a stretch, not the paragraph";
       }
     }
+}
 
 // Right-to-left documents as Word and LibreOffice write them, drawn where LibreOffice draws their
 // words (within 45 twips; data/*.words), as read and once written and read again: a run whose
