@@ -252,8 +252,10 @@ void TRowLayout::DrawCells(const TParagraph& P, const std::vector<TCell>& Cells,
       const TBlock& B = *It;
       if (!C.Spans && (B.Top + B.Height > Upto + 0.01 || TextTop + B.Top > Bottom)) break;
       const double BlockTop = TextTop + B.Top;
-      // Lines the cell cannot hold (a row of fixed height) are left out; one spanning rows goes on.
+      // Lines the cell cannot hold (a row of fixed height) are left out; one spanning rows goes on, to
+      // the rectangle's bottom.
       if (!C.Spans && BlockTop + B.Height > Bottom + 0.01) continue;
+      if (C.Spans && BlockTop + B.Height > FRc.Bottom + 0.01) break;
       if (B.Nested) {
         double Y = BlockTop;
         Nested(P, *B.Nested, B.From, B.To, C.TextLeft, Y);
