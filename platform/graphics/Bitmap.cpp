@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 
 #include "platform/classes/ByteReader.h"
@@ -140,10 +141,31 @@ void TBitmap::SetSize(int Width, int Height) {
   if (Width == FWidth && Height == FHeight) return;
   OwnPixels();
   FreeCanvas();
-  std::vector<uint32_t> P(static_cast<size_t>(Width) * Height, 0xFFFFFFFFu);
-  for (int Y = 0; Y < std::min(Height, FHeight); ++Y)
-    std::copy_n(&FPixels[static_cast<size_t>(Y) * FWidth], std::min(Width, FWidth), &P[static_cast<size_t>(Y) * Width]);
-  FPixels = std::move(P);
+  const size_t N = static_cast<size_t>(Width) * Height, OldW = FWidth, NewW = Width;
+  const int Rows = std::min(Height, FHeight);
+  if (N == 0 || N > FPixels.capacity() || N < FPixels.capacity() / 4) {
+    std::vector<uint32_t> P(N, 0xFFFFFFFFu);
+    if (std::min(NewW, OldW) > 0)
+      for (int Y = 0; Y < Rows; ++Y) std::copy_n(&FPixels[Y * OldW], std::min(NewW, OldW), &P[Y * NewW]);
+    FPixels = std::move(P);
+  } else {
+    // The rows are moved within the memory the bitmap holds: memory touched for the first time
+    // costs a page fault every 4 KiB, milliseconds a megabyte on some machines, and a view's
+    // bitmap changes size with every step of its window's.
+    if (N > FPixels.size()) FPixels.resize(N, 0xFFFFFFFFu);
+    uint32_t* P = FPixels.data();
+    if (NewW <= OldW) {
+      for (int Y = 1; Y < Rows; ++Y) std::memmove(P + Y * NewW, P + Y * OldW, NewW * sizeof(uint32_t));
+    } else {
+      // From the last row up, each row's new end made white once the row is in its place.
+      for (int Y = Rows - 1; Y >= 0; --Y) {
+        std::memmove(P + Y * NewW, P + Y * OldW, OldW * sizeof(uint32_t));
+        std::fill(P + Y * NewW + OldW, P + (Y + 1) * NewW, 0xFFFFFFFFu);
+      }
+    }
+    std::fill(P + Rows * NewW, P + N, 0xFFFFFFFFu);
+    FPixels.resize(N);
+  }
   FWidth = Width;
   FHeight = Height;
 }

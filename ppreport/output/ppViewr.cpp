@@ -198,12 +198,20 @@ void TppScreenDevice::CancelReport() {
 void TppScreenDevice::ClearPage() {
   FPageShown = false;
   FPage->ClearDrawCommands();
-  FBitmap = std::make_unique<TBitmap>();
   FCanvas = nullptr;
-  if (!FViewer) return;
+  if (!FViewer) {
+    FBitmap = std::make_unique<TBitmap>();
+    return;
+  }
   if (TppProducer* R = FViewer->ViewReport()) FPage->SetPrinterSetup(R->PrinterSetup());
   const TSize S = FViewer->ViewSize();
+  // A blank page in the memory the bitmap holds (new memory costs its page faults again).
   FBitmap->SetSize(std::max(0, S.cx), std::max(0, S.cy));
+  if (!FBitmap->Empty()) {
+    FBitmap->Canvas().Brush().SetStyle(bsSolid);
+    FBitmap->Canvas().Brush().SetColor(clWhite);
+    FBitmap->Canvas().FillRect(Rect(0, 0, FBitmap->Width(), FBitmap->Height()));
+  }
   RenderPage();
   FViewer->DeviceRepaint();
 }

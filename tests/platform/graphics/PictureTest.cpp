@@ -107,6 +107,30 @@ TEST(BitmapTest, CanvasDrawsIntoThePixelsAndBmpRoundTrips) {
   EXPECT_THROW(B.ScanLine(8), EInvalidGraphicOperation);
 }
 
+// A size change keeps what fits and makes the rest white, whether the rows move within the memory
+// held (narrower, wider, shorter, taller) or into new memory, and the canvas draws at each size.
+TEST(BitmapTest, SizeChangesKeepWhatFits) {
+  TBitmap B(40, 30);
+  for (int Y = 0; Y < 30; ++Y)
+    for (int X = 0; X < 40; ++X) B.ScanLine(Y)[X] = 0xFF000000u | static_cast<uint32_t>(Y * 40 + X);
+  for (const auto& [W, H] : std::vector<std::pair<int, int>>{
+           {30, 30}, {35, 20}, {12, 50}, {40, 30}, {40, 30}, {0, 5}, {20, 10}, {9, 9}, {90, 90}, {2, 2}}) {
+    std::vector<uint32_t> Want(static_cast<size_t>(W) * H, 0xFFFFFFFFu);
+    for (int Y = 0; Y < std::min(H, B.Height()); ++Y)
+      for (int X = 0; X < std::min(W, B.Width()); ++X) Want[static_cast<size_t>(Y) * W + X] = B.ScanLine(Y)[X];
+    B.SetSize(W, H);
+    ASSERT_EQ(B.Width(), W);
+    ASSERT_EQ(B.Height(), H);
+    for (int Y = 0; Y < H; ++Y)
+      for (int X = 0; X < W; ++X)
+        ASSERT_EQ(B.ScanLine(Y)[X], Want[static_cast<size_t>(Y) * W + X]) << W << "x" << H << " at " << X << "," << Y;
+    if (B.Empty()) continue;
+    B.Canvas().Brush().SetColor(clBlack);
+    B.Canvas().FillRect(Rect(W - 1, H - 1, W, H));
+    EXPECT_EQ(B.ScanLine(H - 1)[W - 1] & 0xFFFFFF, 0u);
+  }
+}
+
 TEST(PictureTest, RecognisesGraphicsByTheirFirstBytes) {
   TBitmap Bmp = Sample();
   TJPEGImage Jpg;
