@@ -1,6 +1,7 @@
 #include "ppreport/output/ppViewr.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 
@@ -23,6 +24,18 @@ const TClassInfo& TppScreenDevice::StaticClassInfo() {
 namespace {
 int RoundInt(long double X) { return static_cast<int>(Round(X)); }
 int TruncInt(long double X) { return static_cast<int>(Trunc(X)); }
+
+// A status or page count comes with every page counted: the window is handed its messages at most
+// every 20 ms, as the engine hands them, not at each page (each a repaint and a flush to the
+// display, twice what making the page took).
+void HandMessages() {
+  using TClock = std::chrono::steady_clock;
+  thread_local TClock::time_point Last{};
+  if (!Application || TClock::now() - Last < std::chrono::milliseconds(20)) return;
+  Application->ProcessMessages();
+  // From the end: handling them may take long (a window painting).
+  Last = TClock::now();
+}
 }  // namespace
 
 TppScreenDevice::TppScreenDevice(TComponent* AOwner)
@@ -61,7 +74,7 @@ int TppScreenDevice::SpPixels(int32_t Microns, int Axis) const {
 void TppScreenDevice::SetStatus(const std::string& Text) {
   TppRasterDevice::SetStatus(Text);
   if (FViewer) FViewer->DeviceStatusChanged();
-  if (Application) Application->ProcessMessages();
+  HandMessages();
 }
 
 void TppScreenDevice::StartJob() {
@@ -162,7 +175,7 @@ void TppScreenDevice::ReceivePage(TppPage* Page) {
       FPage->SetAbsolutePageCount(Page->AbsolutePageCount());
       if (FPage->HasUpdateables()) {
         FPage->RedrawUpdateables(this);
-        if (Application) Application->ProcessMessages();
+        HandMessages();
       }
     }
   }
