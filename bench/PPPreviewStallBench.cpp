@@ -19,14 +19,21 @@
 //   last   the search panel's Find Last: every page searched, until the last hit is shown
 //   cancel Cancelar 50 ms after Print() (during the sort of the unindexed order) and 1 s after it
 //          (while the select is read): from the click until the preview is idle again
-//   bench_pppreviewstall [--offscreen] [--open | --cancel] [--indexed | --unindexed] [rows...]
+//   first  (--first alone) until 1 s after page 1 shows: the longest stalls before it and around it,
+//          and the process's CPU time and page faults from Print() to page 1
+//   bench_pppreviewstall [--offscreen] [--open | --cancel | --first] [--where] [--indexed | --unindexed]
+//                        [rows...]
 //   (default: every moment, both orders, 1000000 and 4000000 rows; --open leaves out Find Last and
-//   Cancelar, --cancel measures Cancelar alone)
+//   Cancelar, --cancel measures Cancelar alone; --where prints where the window stood still, below)
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sqlite3.h>
+#include <dlfcn.h>
+#include <execinfo.h>
+#include <pthread.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <QCoreApplication>
@@ -38,12 +45,15 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -77,6 +87,109 @@ using TClock = std::chrono::steady_clock;
 double MsSince(TClock::time_point T) { return std::chrono::duration<double, std::milli>(TClock::now() - T).count(); }
 constexpr int32_t Mm = 1000;
 
+// With --where: while the loop has not ticked for 40 ms, the main thread's stack every 20 ms (a
+// signal to it); each stall of 80 ms or more printed with its samples in time order, each as its
+// innermost frames and then this program's own (addr2line names them).
+namespace Where {
+bool On = false;
+std::atomic<int64_t> LastTick{0};
+constexpr int MaxFrames = 48, MaxSamples = 4096;
+struct TSample {
+  int64_t Gap;  // the LastTick the stall began after
+  double At;    // ms since the gap began
+  int Depth;
+  void* Frames[MaxFrames];
+};
+TSample Samples[MaxSamples];
+std::atomic<int> Count{0}, Pending{0};
+pthread_t Main;
+std::atomic<int64_t> Since{0};
+int64_t NowNs() { return std::chrono::duration_cast<std::chrono::nanoseconds>(TClock::now().time_since_epoch()).count(); }
+void OnSignal(int) {
+  const int I = Pending.load();
+  if (I < MaxSamples) {
+    Samples[I].Depth = backtrace(Samples[I].Frames, MaxFrames);
+    Count.store(I + 1);
+  }
+}
+void Start() {
+  On = true;
+  Main = pthread_self();
+  void* Warm[4];
+  backtrace(Warm, 4);
+  struct sigaction A{};
+  A.sa_handler = OnSignal;
+  A.sa_flags = SA_RESTART;
+  sigaction(SIGUSR2, &A, nullptr);
+  LastTick = NowNs();
+  std::thread([] {
+    int64_t Sampled = 0;
+    for (;;) {
+      usleep(5000);
+      const int64_t Last = LastTick.load(), Gap = NowNs() - Last;
+      if (Since == 0 || Gap < 40000000 || NowNs() - Sampled < 20000000 || Count.load() != Pending.load()) continue;
+      const int I = Count.load();
+      if (I >= MaxSamples) continue;
+      Samples[I].Gap = Last;
+      Samples[I].At = Gap / 1e6;
+      Pending.store(I);
+      Sampled = NowNs();
+      pthread_kill(Main, SIGUSR2);
+      for (int W = 0; W < 200 && Count.load() == I; ++W) usleep(100);
+      Pending.store(Count.load());
+    }
+  }).detach();
+}
+std::string Name(void* Address) {
+  Dl_info Info{};
+  if (!dladdr(Address, &Info) || !Info.dli_fname) return "?";
+  char Command[600];
+  std::snprintf(Command, sizeof Command, "addr2line -f -C -e '%s' %#lx | head -1", Info.dli_fname,
+                (unsigned long)((char*)Address - (char*)Info.dli_fbase - 1));
+  std::string Out;
+  if (FILE* F = popen(Command, "r")) {
+    char Line[4096];
+    while (std::fgets(Line, sizeof Line, F)) Out += Line;
+    pclose(F);
+  }
+  while (!Out.empty() && Out.back() == '\n') Out.pop_back();
+  if (Out.size() > 150) Out = Out.substr(0, 150);
+  const char* Base = std::strrchr(Info.dli_fname, '/');
+  return Out + "  [" + (Base ? Base + 1 : Info.dli_fname) + "]";
+}
+// Prints the stalls since the meter's Restart and forgets the samples.
+void Print() {
+  const int64_t From = Since.load();
+  if (!On) return;
+  std::map<int64_t, std::vector<int>> Stalls;
+  for (int I = 0, N = Count.load(); I < N; ++I)
+    if (Samples[I].Gap >= From) Stalls[Samples[I].Gap].push_back(I);
+  std::map<void*, std::string> Names;
+  for (auto& [Gap, List] : Stalls) {
+    const double Length = Samples[List.back()].At + 20;
+    if (Length < 80) continue;
+    std::printf("  stall at ~%.0f ms, >= %.0f ms, %zu samples\n", (Gap - From) / 1e6, Length, List.size());
+    // In time order: the innermost frames, then this program's own (the event loop's omitted).
+    for (int I : List) {
+      std::string Key;
+      for (int F = 2, Shown = 0; F < Samples[I].Depth && Shown < 14; ++F) {
+        void* A = Samples[I].Frames[F];
+        if (!Names.count(A)) Names[A] = Name(A);
+        std::string N = Names[A];
+        if (F >= 5 && N.find("[bench_") == std::string::npos) continue;
+        if (N.find("notify") != std::string::npos || N.find("std::function") != std::string::npos) continue;
+        Key += (Key.empty() ? "" : " < ") + N.substr(0, N.find('('));
+        ++Shown;
+      }
+      std::printf("    +%4.0f %s\n", Samples[I].At, Key.c_str());
+    }
+  }
+  Count = 0;
+  Pending = 0;
+  std::fflush(stdout);
+}
+}  // namespace Where
+
 // The ticks of a 20 ms timer since the last Restart, in ms from it: the longest gap between two
 // ticks in any stretch of time.
 class TStallMeter {
@@ -84,11 +197,15 @@ public:
   TStallMeter() {
     FTimer.setTimerType(Qt::PreciseTimer);
     FTimer.setInterval(20);
-    QObject::connect(&FTimer, &QTimer::timeout, [this] { FTicks.push_back(Now()); });
+    QObject::connect(&FTimer, &QTimer::timeout, [this] {
+      FTicks.push_back(Now());
+      Where::LastTick = Where::NowNs();
+    });
     FTimer.start();
   }
   void Restart() {
     FStart = TClock::now();
+    Where::Since = Where::NowNs();
     FTicks.assign(1, 0.0);
   }
   double Now() const { return MsSince(FStart); }
@@ -241,7 +358,7 @@ struct TRun {
   }
 };
 
-bool Open = true, Last = true, Cancel = true;
+bool Open = true, Last = true, Cancel = true, First = false;
 
 void Measure(const std::string& Path, int Rows, const char* Order, const char* Sql) {
   TStallMeter Meter;
@@ -254,13 +371,29 @@ void Measure(const std::string& Path, int Rows, const char* Order, const char* S
       Run.Search()->SearchEdit->SetText("alfa");
       Key(Run.Search()->SearchEdit, Qt::Key_Return, Qt::NoModifier, "\r");
     });
+    rusage Before{}, AtPageOne{};
+    getrusage(RUSAGE_SELF, &Before);
     Run.OnPageOne = [&] {
       PageOne = Meter.Now();
+      getrusage(RUSAGE_SELF, &AtPageOne);
       QTimer::singleShot(300, [&] {
         for (int I = 0; I < 2; ++I) Key(Run.Preview()->KeyCatcher, Qt::Key_PageDown, Qt::ControlModifier);
       });
     };
     Run.Report->Print();
+    if (First) {
+      Until([&] { return PageOne >= 0 && Meter.Now() > PageOne + 1000; });
+      const auto Cpu = [](const rusage& U) {
+        return (U.ru_utime.tv_sec + U.ru_stime.tv_sec) * 1e3 + (U.ru_utime.tv_usec + U.ru_stime.tv_usec) / 1e3;
+      };
+      std::printf("%9d rows, %-9s first: page 1 at %6.0f ms (%5.0f ms of CPU, %6ld page faults); longest stall: "
+                  "select read %5.0f ms, page 1's arrival %5.0f ms\n",
+                  Rows, Order, PageOne, Cpu(AtPageOne) - Cpu(Before), AtPageOne.ru_minflt - Before.ru_minflt,
+                  Meter.Longest(0, PageOne), Meter.Longest(PageOne, PageOne + 1000));
+      std::fflush(stdout);
+      Where::Print();
+      return;
+    }
     Until([&] {
       if (Counted < 0 && Run.Counted()) Counted = Meter.Now();
       if (Searched < 0 && Counted >= 0 && Run.Found()) Searched = Meter.Now();
@@ -278,6 +411,7 @@ void Measure(const std::string& Path, int Rows, const char* Order, const char* S
                 Meter.Longest(0, PageOne), Meter.Longest(PageOne, PageOne + 1000), Meter.Longest(PageOne + 1000, Counted),
                 Meter.Longest(Counted, End), Meter.Longest(Counted, Settled));
     std::fflush(stdout);
+    Where::Print();
     if (!Last) return;
     // Find Last: every page searched to its end.
     Meter.Restart();
@@ -290,6 +424,7 @@ void Measure(const std::string& Path, int Rows, const char* Order, const char* S
                 Rows, Order, Run.Search()->CurrentOccurrenceNo() + 1, Run.PageNo(), Meter.Now(), Run.HitText().c_str(),
                 Meter.Longest());
     std::fflush(stdout);
+    Where::Print();
   }
   // Cancelar 50 ms after Print (the sort of an unindexed order, or the count) and 1 s after it.
   for (const int At : {50, 1000}) {
@@ -309,6 +444,7 @@ void Measure(const std::string& Path, int Rows, const char* Order, const char* S
                 "longest stall %6.0f ms\n",
                 Rows, Order, At, Idle, Run.PageNo(), Run.Status().c_str(), Meter.Longest());
     std::fflush(stdout);
+    Where::Print();
   }
 }
 
@@ -371,6 +507,8 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[I], "--offscreen") == 0) Offscreen = true;
     else if (std::strcmp(argv[I], "--open") == 0) Last = Cancel = false;
     else if (std::strcmp(argv[I], "--cancel") == 0) Open = Last = false;
+    else if (std::strcmp(argv[I], "--where") == 0) Where::Start();
+    else if (std::strcmp(argv[I], "--first") == 0) First = true, Last = Cancel = false;
     else if (std::strncmp(argv[I], "--", 2) == 0) Order = argv[I] + 2;
     else Counts.push_back(std::atoi(argv[I]));
   }
