@@ -300,5 +300,55 @@ TEST_F(SqlRunWritesTest, AReportPrintedInsideTheRunOverItsMasterKeepsTheRunsRead
   EXPECT_EQ("m1", Inner.front());
 }
 
+// A run that fails, or is cancelled, on its first page over a long select lets the select go where it
+// is: no row after that is read (the window would wait for all of them before the error showed), in
+// a whole print and in a preview. The next run reads it anew.
+TEST_F(SqlRunWritesTest, AFailedOrCancelledRunReadsNoFurtherRow) {
+  Path = Temp.Path("long.db");
+  SqlExec(Path, "CREATE TABLE N (I INTEGER PRIMARY KEY);"
+                "WITH RECURSIVE S(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM S WHERE I < 50000) INSERT INTO N SELECT I FROM S");
+  auto* Set = new TCountingQuery(&Form);
+  Set->SetDatabaseName(Path);
+  Set->SetSQLText("SELECT I FROM N ORDER BY I");
+  Pipe = new TppDataSetPipeline(&Form);
+  Pipe->SetName("LongPipe");
+  Pipe->SetDataSet(Set);
+  Report->SetDataPipeline(Pipe);
+  Report->CreateMissingBands();
+  Report->OutlineSettings()->SetEnabled(false);
+  Report->GetDetailBand()->ChangeHeight(5 * mm);
+  Field<TppDBText>(Report->GetDetailBand(), "I", 0);
+  for (bool Cancelled : {false, true})
+    for (bool Preview : {false, true}) {
+      SCOPED_TRACE(std::string(Cancelled ? "cancelled" : "failed") + (Preview ? ", preview" : ", whole print"));
+      Report->GetDetailBand()->BeforePrint = [&](TObject*) {
+        if (Set->FieldByName("I")->AsInteger() != 5) return;
+        if (Cancelled) Report->Cancel();
+        else throw EDataError("falhou");
+      };
+      Set->Fetched = 0;
+      try {
+        if (Preview) {
+          if (!Device) {
+            Device = new TPageKeeper(&Form);
+            Device->SetPublisher(Report->Publisher());
+          }
+          Device->Reset();
+          Report->Reset();
+          RequestAlone(1);
+        } else {
+          Run();
+        }
+        EXPECT_TRUE(Cancelled) << "the failure was not said";
+      } catch (const EDataError& E) {
+        EXPECT_FALSE(Cancelled) << E.what();
+      }
+      EXPECT_LT(Set->Fetched, 2000);
+    }
+  Report->GetDetailBand()->BeforePrint = nullptr;
+  Run();
+  EXPECT_GT(PageCount(), 100);
+}
+
 }  // namespace
 }  // namespace reporttest
