@@ -235,25 +235,30 @@ TEST_F(SqlRunWritesTest, AParameterSubDetailOneLevelDownPrintsInEveryRunType) {
   }
 }
 
-// The application closes the master query the run reads from an event, and does not open it again:
-// the run stops there naming the pipeline, instead of ending the document.
+// The application closes a query the run reads from an event (the master, the sub-report's lines
+// linked or not, the products the lines look up), and does not open it again: the run stops there
+// naming the pipeline, instead of ending the document, blanking every later value or reading it anew.
 TEST_F(SqlRunWritesTest, ClosingADataSetTheRunReadsStopsTheRunNamingIt) {
   MakeFile(false);
   Build("SELECT Id, Name FROM Masters ORDER BY Id", "SELECT Id, Mid, Pid FROM Lines ORDER BY Mid, Id");
-  for (TppDataSetPipeline* Closed : {Pipe}) {
-    SCOPED_TRACE(Closed->Name());
-    Report->GetDetailBand()->AfterPrint = [&](TObject*) {
-      if (Pipe->DataSet()->FieldByName("Id")->AsInteger() == 3) Closed->DataSet()->Close();
-    };
-    try {
-      RunAll(rtWhole);
-      ADD_FAILURE() << "a run went on over a data set closed under it";
-    } catch (const std::exception& E) {
-      EXPECT_NE(std::string::npos, std::string(E.what()).find(Closed->Name())) << E.what();
+  for (bool Linked : {true, false}) {
+    if (!Linked) Lines->SetMasterDataPipeline(nullptr);
+    for (TppDataSetPipeline* Closed : {Pipe, Lines, Products}) {
+      if (!Linked && Closed != Lines) continue;
+      SCOPED_TRACE(Closed->Name() + (Linked ? "" : ", not linked"));
+      Report->GetDetailBand()->AfterPrint = [&](TObject*) {
+        if (Pipe->DataSet()->FieldByName("Id")->AsInteger() == 3) Closed->DataSet()->Close();
+      };
+      try {
+        RunAll(rtWhole);
+        ADD_FAILURE() << "a run went on over a data set closed under it";
+      } catch (const std::exception& E) {
+        EXPECT_NE(std::string::npos, std::string(E.what()).find(Closed->Name())) << E.what();
+      }
+      Report->GetDetailBand()->AfterPrint = nullptr;
     }
-    Report->GetDetailBand()->AfterPrint = nullptr;
+    if (Linked) EXPECT_EQ(Expected(), RunAll(rtWhole));
   }
-  EXPECT_EQ(Expected(), RunAll(rtWhole));
 }
 
 // A report printed from inside the run's event over the run's own master pipeline walks the master
