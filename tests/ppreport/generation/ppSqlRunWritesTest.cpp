@@ -24,8 +24,10 @@ int64_t SqlValue(const std::string& Path, const std::string& Sql) {
   return V;
 }
 
-enum TRunType { rtWhole, rtTwoPass, rtPreview };
-const char* RunName(TRunType T) { return T == rtWhole ? "whole print" : T == rtTwoPass ? "two passes" : "preview"; }
+enum TRunType { rtWhole, rtTwoPass, rtPreview, rtRange };
+const char* RunName(TRunType T) {
+  return T == rtWhole ? "whole print" : T == rtTwoPass ? "two passes" : T == rtPreview ? "preview" : "printed range";
+}
 
 // Masters m1..m60, each with lines of two products; a master query that reads the unprinted ones.
 class SqlRunWritesTest : public SqlShopTest {
@@ -69,6 +71,23 @@ protected:
   TLines RunAll(TRunType Type) {
     Report->SetPassSetting(Type == rtTwoPass ? psTwoPass : psOnePass);
     TLines All;
+    if (Type == rtRange) {
+      // Every page, asked for as a range of pages.
+      if (!Device) {
+        Device = new TPageKeeper(&Form);
+        Device->SetPublisher(Report->Publisher());
+      }
+      Device->Pages.clear();
+      Device->Reset();
+      Report->Reset();
+      TppPageRequest R;
+      R.SetPageRangeBounds(1, 500);
+      Device->SetPageRequest(&R);
+      Report->PrintToDevices();
+      for (auto& [No, Page] : Device->Pages)
+        for (const std::string& T : Texts(No)) All.push_back(T);
+      return All;
+    }
     if (Type != rtPreview) {
       Run();
       for (auto& [No, Page] : Device->Pages)
@@ -81,6 +100,8 @@ protected:
     }
     Device->Reset();
     Report->Reset();
+    // Out of order first, as a user jumps ahead and back.
+    RequestAlone(3);
     for (int No = 1; No < 500; ++No) {
       RequestAlone(No);
       if (!Device->Pages.contains(No)) break;
@@ -203,8 +224,9 @@ TEST_P(SqlRunWrites, AParameterDetailReadsAtTheRunsMomentWhateverIsWrittenMeanwh
 
 INSTANTIATE_TEST_SUITE_P(Journals, SqlRunWrites,
                          ::testing::Values(TWriteCase{false, rtWhole}, TWriteCase{false, rtTwoPass},
-                                           TWriteCase{false, rtPreview}, TWriteCase{true, rtWhole},
-                                           TWriteCase{true, rtTwoPass}, TWriteCase{true, rtPreview}),
+                                           TWriteCase{false, rtPreview}, TWriteCase{false, rtRange},
+                                           TWriteCase{true, rtWhole}, TWriteCase{true, rtTwoPass},
+                                           TWriteCase{true, rtPreview}, TWriteCase{true, rtRange}),
                          CaseName);
 
 // A parameter sub-detail one level down (sub-lines the application opens again for each line), with
@@ -233,6 +255,42 @@ TEST_F(SqlRunWritesTest, AParameterSubDetailOneLevelDownPrintsInEveryRunType) {
     SCOPED_TRACE(RunName(Type));
     EXPECT_EQ(Want, RunAll(Type));
   }
+}
+
+// The user marks master 1 printed through the run's own master query (the unprinted ones) while a
+// preview waits between its requests, and a statement of the application's own renames master 2: the
+// next page asked for is made as a fresh run makes it, from the reading after the post, and so is every
+// page after it, page 1 asked again included; no page mixes the two readings. The statement is in every
+// page of the new reading too.
+TEST_F(SqlRunWritesTest, APostWhileThePreviewWaitsMakesEveryLaterPageOfOneNewReading) {
+  MakeFile(false);
+  Build("SELECT Id, Name, Printed FROM Masters WHERE Printed = 0 ORDER BY Id",
+        "SELECT Id, Mid, Pid FROM Lines ORDER BY Mid, Id");
+  Device = new TPageKeeper(&Form);
+  Device->SetPublisher(Report->Publisher());
+  Device->Reset();
+  Report->Reset();
+  RequestAlone(1);
+  ASSERT_EQ("m1", Texts(1).at(0));
+  RequestAlone(2);
+  TDataSet* M = Pipe->DataSet();
+  M->First();
+  M->Edit();
+  M->FieldByName("Printed")->SetAsInteger(1);
+  M->Post();
+  SqlExec(Path, "UPDATE Masters SET Name = 'renamed' WHERE Id = 2");
+  TLines All, Want = Expected(2);
+  Want.at(0) = "renamed";
+  for (int No : {3, 1}) {
+    RequestAlone(No);
+    if (No == 1) ASSERT_EQ("renamed", Texts(1).at(0));
+  }
+  for (int No = 1; No < 500; ++No) {
+    RequestAlone(No);
+    if (!Device->Pages.contains(No)) break;
+    for (const std::string& T : Texts(No)) All.push_back(T);
+  }
+  EXPECT_EQ(Want, All);
 }
 
 // The application closes a query the run reads from an event (the master, the sub-report's lines
