@@ -51,12 +51,12 @@ void TppArchiveDevice::StartJob() {
   // Without an output stream there is nothing to archive into.
   if (!OutputStream()) return;
   try {
-    FTempName = GetTempFileName(GetTempPath(), "arc");
-    FTempStream = std::make_unique<TFileStream>(FTempName, fmCreate);
+    // Written and read back through the descriptor that made it, never opened again by name.
+    FTempStream = CreateTempFile(GetTempPath(), "arc");
+    FTempName = FTempStream->FileName();
   } catch (const Exception&) {
-    const std::string Name = FTempName.empty() ? GetTempPath() + "arc" : FTempName;
     CancelJob();
-    throw EPrintError(FormatLanguageString(67, {Name}));
+    throw EPrintError(FormatLanguageString(67, {GetTempPath() + "arc"}));
   }
   auto Undo = TOnException([this] { CancelJob(); });
   FStart = OutputStream()->Position();
