@@ -7,6 +7,9 @@
 // records); 24 records drawing such a DIB of 4,000 x 4,000 whole into one inch by half an inch of a
 // PDF page at 600 ppi (as fuzz_emf_pdf plays its seed dib-rle-records-declaring-4000.wmf); a
 // grayscale progressive JPEG of 2,048 x 2,048 in 694 scans against the same in 6, loaded and drawn.
+#include <cstddef>
+#include <cstdio>
+
 #include <jpeglib.h>
 
 #include <QBuffer>
