@@ -26,6 +26,6 @@ public:
 
 private:
   void FlushBuffer();
-  std::unique_ptr<TFileStream> FFile;
+  std::unique_ptr<THandleStream> FFile;
   std::string FBuffer;
 };

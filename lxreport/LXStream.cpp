@@ -55,7 +55,7 @@ int64_t TLXStream::Write(const void* Buffer, int64_t Count) {
   int64_t Written = FMemoryStream->Write(Buffer, Count);
   if (FMemoryStream->Size() > FMemoryLimit) {
     // Written and read through the descriptor that made it; the name only goes with the stream.
-    std::unique_ptr<TFileStream> File = CreateTempFile(GetTempPath(), "LXP");
+    std::unique_ptr<TTempFileStream> File = CreateTempFile(GetTempPath(), "LXP");
     {
       TOnException Drop([&] { DeleteFile(File->FileName()); });  // the bytes stay in memory; nothing is lost
       File->WriteBuffer(FMemoryStream->Memory(), FMemoryStream->Size());

@@ -2,7 +2,6 @@
 // Streams with the class library's semantics: Position and Size go through Seek.
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "platform/classes/Object.h"
@@ -124,8 +123,6 @@ protected:
 class TFileStream : public THandleStream {
 public:
   TFileStream(const std::string& FileName, uint16_t Mode);
-  // Takes an open descriptor (closed with the stream) made as FileName.
-  TFileStream(int Handle, std::string FileName) : THandleStream(Handle), FFileName(std::move(FileName)) {}
   ~TFileStream() override;
   const std::string& FileName() const { return FFileName; }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "platform/classes/ClassesConsts.h"
 #include "platform/rtl/SysUtils.h"
@@ -17,17 +18,22 @@ std::string GetTempPath() {
   return Dir;
 }
 
-std::unique_ptr<TFileStream> CreateTempFile(const std::string& Dir, const std::string& Prefix) {
+TTempFileStream::TTempFileStream(int Handle, std::string FileName)
+    : THandleStream(Handle), FFileName(std::move(FileName)) {}
+
+TTempFileStream::~TTempFileStream() { ::close(FHandle); }
+
+std::unique_ptr<TTempFileStream> CreateTempFile(const std::string& Dir, const std::string& Prefix) {
   std::string Path = Dir;
   if (!Path.empty() && Path.back() != '/') Path += '/';
   Path += Prefix + "XXXXXX.tmp";
   const int Fd = ::mkostemps(Path.data(), 4, O_CLOEXEC);
   if (Fd < 0) throw EFCreateError(Format(STempFileError, {Dir, SysErrorMessage(errno)}));
-  return std::make_unique<TFileStream>(Fd, Path);
+  return std::make_unique<TTempFileStream>(Fd, std::move(Path));
 }
 
-std::unique_ptr<TFileStream> CreateUnnamedTempFile(const std::string& Prefix) {
-  std::unique_ptr<TFileStream> File = CreateTempFile(GetTempPath(), Prefix);
+std::unique_ptr<TTempFileStream> CreateUnnamedTempFile(const std::string& Prefix) {
+  std::unique_ptr<TTempFileStream> File = CreateTempFile(GetTempPath(), Prefix);
   ::unlink(File->FileName().c_str());
   return File;
 }

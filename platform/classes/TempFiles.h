@@ -16,13 +16,27 @@ std::string GetTempPath();
 // Raises EFCreateError when no file can be made.
 std::string GetTempFileName(const std::string& Dir, const std::string& Prefix);
 
+// A temporary file open for reading and writing through the descriptor that made it (closed with
+// the stream); FileName() is the path it was made as.
+class TTempFileStream : public THandleStream {
+public:
+  TTempFileStream(int Handle, std::string FileName);
+  ~TTempFileStream() override;
+  TTempFileStream(const TTempFileStream&) = delete;
+  TTempFileStream& operator=(const TTempFileStream&) = delete;
+  const std::string& FileName() const { return FFileName; }
+
+private:
+  std::string FFileName;
+};
+
 // A new file named Prefix + unique suffix + ".tmp" in Dir (made with O_EXCL and mode 0600: no name
-// planted there before is opened), open for reading and writing; FileName() is its path. It is used
-// through this stream only. Raises EFCreateError naming Dir.
-std::unique_ptr<TFileStream> CreateTempFile(const std::string& Dir, const std::string& Prefix);
+// planted there before is opened). It is used through this stream only. Raises EFCreateError
+// naming Dir.
+std::unique_ptr<TTempFileStream> CreateTempFile(const std::string& Dir, const std::string& Prefix);
 // The same in the system temporary folder with its name removed at once: nothing of it is left
 // however the program ends.
-std::unique_ptr<TFileStream> CreateUnnamedTempFile(const std::string& Prefix);
+std::unique_ptr<TTempFileStream> CreateUnnamedTempFile(const std::string& Prefix);
 // A path that opens the very file of the open descriptor Handle, whatever has become of its name
 // since (a file whose name was removed included), for a library that takes files by name only.
 std::string DescriptorPath(int Handle);

@@ -52,8 +52,9 @@ void TppArchiveDevice::StartJob() {
   if (!OutputStream()) return;
   try {
     // Written and read back through the descriptor that made it, never opened again by name.
-    FTempStream = CreateTempFile(GetTempPath(), "arc");
-    FTempName = FTempStream->FileName();
+    std::unique_ptr<TTempFileStream> Made = CreateTempFile(GetTempPath(), "arc");
+    FTempName = Made->FileName();
+    FTempStream = std::move(Made);
   } catch (const Exception&) {
     CancelJob();
     throw EPrintError(FormatLanguageString(67, {GetTempPath() + "arc"}));

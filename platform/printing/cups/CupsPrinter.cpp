@@ -374,7 +374,7 @@ private:
   QPainter FPainter;
   std::unique_ptr<TQtPainterDC> FDC;
   std::string FQueue, FTitle;
-  std::unique_ptr<TFileStream> FSpool;
+  std::unique_ptr<TTempFileStream> FSpool;
   std::vector<std::pair<std::string, std::string>> FOptions;
   std::optional<std::pair<std::string, int>> FFirstSheet;
   bool FMixedSheets = false;  // pages of more than one size or orientation
