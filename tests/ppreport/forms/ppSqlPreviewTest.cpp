@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <sstream>
@@ -515,6 +516,60 @@ TEST_P(SqlPreviewSorting, TheWindowAnswersWhileSQLiteSortsBeforeTheFirstRow) {
 
 INSTANTIATE_TEST_SUITE_P(PageCancelarOrClose, SqlPreviewSorting,
                          ::testing::Values(TDuringSort::Nothing, TDuringSort::Cancelar, TDuringSort::Close));
+
+// A master whose detail has 200,000 lines: its range is found reading each line and checking it in
+// the link's order, with the window answering. Cancelar pressed, or the window closed, at line 2,000
+// stops that read within 0.2 s: the run ends, no page, the rest never read.
+class SqlPreviewLongRange : public SqlPreviewOpen, public ::testing::WithParamInterface<TDuringSort> {};
+
+TEST_P(SqlPreviewLongRange, CancelarOrClosingStopsTheReadOfADetailsRange) {
+  const TDuringSort During = GetParam();
+  constexpr int Lines = 200000;
+  Path = Temp.Path("linhas.db");
+  SqlExec(Path, "CREATE TABLE Cliente (Id INTEGER PRIMARY KEY, Nome TEXT)");
+  SqlExec(Path, "INSERT INTO Cliente VALUES (1, 'Ana'), (2, 'Bia')");
+  SqlExec(Path, "CREATE TABLE Linha (Id INTEGER PRIMARY KEY, ClienteId INTEGER, Texto TEXT)");
+  SqlExec(Path, "WITH RECURSIVE S(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM S WHERE I < " + std::to_string(Lines) +
+                    ") INSERT INTO Linha SELECT I, 1 + (I = " + std::to_string(Lines) + "), 'Linha ' || I FROM S");
+  auto* Service = new TScriptedDialogService;
+  TDialogServiceScope Scope{std::unique_ptr<TDialogService>(Service)};
+  Report = MakeReport(&Form, 5 * mm, false, "Nome", "SELECT Id, Nome AS Texto, Nome FROM Cliente ORDER BY Id");
+  auto* Q = new TCountedQuery(&Form);
+  Q->SetDatabaseName(Path);
+  Q->SetSQLText("SELECT Id, ClienteId, Texto FROM Linha ORDER BY ClienteId, Id");
+  Q->At = 2000;
+  std::chrono::steady_clock::time_point Asked;
+  Q->Then = [&] {
+    Asked = std::chrono::steady_clock::now();
+    if (During == TDuringSort::Close) RequestWindowClose(Window());
+    else ClickAt(Preview()->CancelButton, 5, 5);
+  };
+  auto* Detail = new TppDataSetPipeline(&Form);
+  Detail->SetName("LinhasPipe");
+  Detail->SetDataSet(Q);
+  Detail->AddLink(Report->DataPipeline(), "Id", "ClienteId");
+  Report->GetDetailBand()->SetDataPipeline(Detail);
+  Text(Report->GetDetailBand(), Detail, "Texto", 60 * mm);
+  Report->SetDeviceType("Screen");
+  Report->SetModalPreview(false);
+  Report->Print();
+  const double Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Asked).count();
+  Pump();
+  ASSERT_GE(Q->FetchedWhenHandled, Q->At) << "the window did not answer during the read";
+  EXPECT_LT(Seconds, 0.2) << "the read went on after it was stopped";
+  EXPECT_LT(Q->Fetched, Lines / 2) << "the rest of the detail was read";
+  EXPECT_TRUE(Service->Calls.empty()) << "a box was shown";
+  EXPECT_FALSE(Q->Active());
+  if (During == TDuringSort::Close) {
+    EXPECT_FALSE(Window());
+  } else {
+    ASSERT_TRUE(Window());
+    EXPECT_TRUE(Shown().empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(CancelarOrClose, SqlPreviewLongRange,
+                         ::testing::Values(TDuringSort::Cancelar, TDuringSort::Close));
 
 // Another program holds the file's write lock as the preview opens: the first read waits for it
 // with the window handling its messages, and a message handled meanwhile lets the lock go (the other
