@@ -548,8 +548,11 @@ TEST_P(SqlPreviewLongRange, CancelarOrClosingStopsTheReadOfADetailsRange) {
   Detail->SetName("LinhasPipe");
   Detail->SetDataSet(Q);
   Detail->AddLink(Report->DataPipeline(), "Id", "ClienteId");
-  Report->GetDetailBand()->SetDataPipeline(Detail);
-  Text(Report->GetDetailBand(), Detail, "Texto", 60 * mm);
+  TppBand* Band = Report->GetDetailBand();
+  Band->SetDataPipeline(Detail);
+  // The customer's texts stay the customer's; the line's beside them.
+  for (int I = 0; I < Band->GetObjectCount(); ++I) Band->GetObjects(I)->SetDataPipeline(Report->DataPipeline());
+  Text(Band, Detail, "Texto", 60 * mm);
   Report->SetDeviceType("Screen");
   Report->SetModalPreview(false);
   Report->Print();
