@@ -48,7 +48,7 @@ struct TCapturingField : TLXFieldAccess {
   TLXFieldKind Kind() const override { return TLXFieldKind::fkFloat; }
   bool IsNull() const override { return false; }
   std::string AsString() const override { return {}; }
-  int32_t AsInteger() const override { return 1; }
+  int64_t AsInteger() const override { return 1; }
   double AsFloat() const override {
     if (Captured.empty()) Captured = Backtrace();
     return 2.5;

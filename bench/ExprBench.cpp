@@ -21,7 +21,7 @@ struct TBenchField : TLXFieldAccess {
   TLXFieldKind Kind() const override { return K; }
   bool IsNull() const override { return false; }
   std::string AsString() const override { return {}; }
-  int32_t AsInteger() const override { return Int; }
+  int64_t AsInteger() const override { return Int; }
   double AsFloat() const override { return Real; }
   bool AsBoolean() const override { return false; }
   TDateTime AsDateTime() const override { return Real; }

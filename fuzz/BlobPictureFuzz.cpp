@@ -1,5 +1,5 @@
-// Loads arbitrary bytes as a picture from a blob field (BMP or JPEG by their first bytes) and
-// draws what loads. Bytes the picture classes do not take raise EInvalidGraphic, which the
+// Loads arbitrary bytes as a picture from a blob field (any of the platform's picture classes, by
+// their first bytes) and draws what loads. Bytes the picture classes do not take raise EInvalidGraphic, which the
 // printables turn into an empty picture; any other exception is a finding.
 #include <cstdint>
 #include <cstdlib>

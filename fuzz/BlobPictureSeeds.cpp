@@ -1,5 +1,6 @@
 // Writes the seed corpus of fuzz_blob_picture (fuzz/corpus/fuzz_blob_picture): a BMP, a JPEG in
-// colour and in grey, a picture of another kind and a JPEG cut short.
+// colour and in grey, a PNG and a GIF whole and cut short, bytes no picture class takes and a JPEG
+// cut short.
 //   fuzz_blob_picture_seeds <repository folder>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +9,7 @@
 #include "platform/app/Application.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Jpeg.h"
+#include "tests/platform/graphics/PictureFixtures.h"
 
 namespace {
 std::filesystem::path Folder;
@@ -43,6 +45,10 @@ int main(int argc, char** argv) {
   Save("colour.jpg", J);
   Save("cut.jpg", J.substr(0, J.size() / 2));
   Save("other.gif", std::string("GIF89a\x02\x00\x01\x00\x00\x00\x00;", 13));
+  const std::string Png = picturefixtures::Png(), Gif = picturefixtures::Gif();
+  Save("picture.png", Png);
+  Save("cut.png", Png.substr(0, Png.size() / 2));
+  Save("picture.gif", Gif);
   FinalizeApplication();
   return 0;
 }

@@ -55,6 +55,27 @@ inline constexpr char SLXAbstractError[] = "Abstract Error";
 // An expression printable without expression shows "(none)".
 inline constexpr char SLXNone[] = "none";
 
+// A run that cannot go on: what the user is told, naming what failed and where the run stood.
+inline constexpr char SLXExpressionFailed[] = "A expressão \"%s\" de %s não pôde ser avaliada: %s";
+inline constexpr char SLXIntegerMask[] = "o inteiro %s não cabe na máscara \"%s\" sem perder dígitos";
+inline constexpr char SLXParameterFailed[] =
+    "O parâmetro '%s' da consulta '%s' não recebeu o valor da variável do relatório: %s";
+inline constexpr char SLXDataSetClosedInRun[] =
+    "O conjunto de dados '%s' foi fechado durante a geração do relatório (%s): o relatório lê dele até a "
+    "última página; feche-o depois da impressão";
+inline constexpr char SLXDataSetLostPlace[] =
+    "O relatório não encontrou de novo o seu registro no conjunto de dados '%s' (%s) depois de outro relatório lê-lo";
+inline constexpr char SLXDataSetNotOpened[] = "O relatório não conseguiu abrir o conjunto de dados '%s': %s";
+inline constexpr char SLXPictureFailed[] = "A imagem %s não pôde ser lida do campo '%s' do %s: %s";
+inline constexpr char SLXImageFieldRefused[] = "A imagem %s não pode ler o campo '%s': %s";
+inline constexpr char SLXNoSuchField[] = "o conjunto de dados '%s' não tem esse campo";
+inline constexpr char SLXNotABlobField[] = "não é um campo binário (BLOB) que guarde a imagem";
+// Where a run stood: the parts of the place an error names.
+inline constexpr char SLXPlaceBand[] = "banda '%s'";
+inline constexpr char SLXPlaceReport[] = "relatório '%s'";
+inline constexpr char SLXPlacePage[] = "página %d";
+inline constexpr char SLXPlaceRecord[] = "registro %d de '%s'";
+
 // Band types: the titles the design surface shows and the prefixes of new bands' names, by type.
 namespace LXBandText {
 inline constexpr const char* Titles[] = {"Title",         "Page Header",   "Detail", "Page Footer",
@@ -111,6 +132,7 @@ inline constexpr const char* KindNumeric = "numeric";
 inline constexpr const char* KindBoolean = "boolean";
 inline constexpr const char* KindString = "string";
 inline constexpr const char* DivideByZero = "Cannot divide by 0";
+inline constexpr const char* IntegerOverflow = "Integer overflow: the result passes 64 bits";
 inline constexpr const char* UnknownFieldType = "Field %s is of unknown type";
 inline constexpr const char* TooManyArguments = "Too many arguments";
 inline constexpr const char* WrongArguments = "Wrong arguments for %s";
@@ -131,6 +153,8 @@ inline constexpr const char* Recursive = "Recursive calls not allowed";
 inline constexpr const char* TooLong = "Expression too long: more than %d characters";
 inline constexpr const char* TooDeep = "Expression nested too deeply: more than %d levels";
 inline constexpr const char* FieldGone = "Field %s is no longer available";
+// The library's own addition, in Portuguese: a named data set that is not open.
+inline constexpr const char* DataSetClosed = "o conjunto de dados '%s' está fechado";
 inline constexpr const char* Vendor = "Mivo Open Report";
 }  // namespace LXExprText
 

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
+#include "lxreport/LXConsts.h"
+#include "lxreport/LXError.h"
 #include "lxreport/LXEvEnvironment.h"
 #include "lxreport/LXEvaluator.h"
 #include "lxreport/LXPrintable.h"
@@ -31,6 +34,45 @@ void Forget(std::vector<T*>& List, const TComponent* C) {
 }  // namespace
 
 bool DataSetReady(const TDataSet* D) { return D && D->Active(); }
+
+namespace {
+std::string Named(const TComponent* C) { return C->Name().empty() ? C->ClassName() : "'" + C->Name() + "'"; }
+}  // namespace
+
+std::string LXRecordPlace(TDataSet* D) {
+  std::string Place = Format(SLXPlaceRecord, {D->RecNo(), D->Name()});
+  // Its first field that is no blob: usually the key the record is found by.
+  for (int I = 0; I < D->FieldCount(); ++I)
+    if (TField* Key = D->Fields().Fields(I); !Key->IsBlob())
+      return Place + " (" + Key->FieldName() + " = " + (Key->IsNull() ? std::string("NULL") : Key->AsString()) + ")";
+  return Place;
+}
+
+std::string LXRunPlace(const TComponent* C, bool WithRecord) {
+  if (!C) return {};
+  const auto* Band = dynamic_cast<const TLXCustomBand*>(C);
+  TCustomVexaRep* Report = Band ? Band->Report() : nullptr;
+  std::vector<std::string> Parts;
+  if (auto* P = dynamic_cast<const TLXPrintable*>(C)) {
+    Report = P->Report();
+    Band = dynamic_cast<const TLXCustomBand*>(P->Parent());
+    if (Band) Parts.push_back(Format(SLXPlaceBand, {Band->Name()}));
+  }
+  if (Report && !Report->Name().empty()) Parts.push_back(Format(SLXPlaceReport, {Report->Name()}));
+  if (Report && Report->PageNumber() > 0) Parts.push_back(Format(SLXPlacePage, {Report->PageNumber()}));
+  // The record only once the walk is under way: before page 1 the run stands on none.
+  const bool Walking = WithRecord && Report && Report->PageNumber() > 0;
+  if (auto* Walker = Band && Walking ? dynamic_cast<TLXController*>(Band->Controller()) : nullptr;
+      Walker && DataSetReady(Walker->DataSet()) && Walker->DataSet()->RecNo() > 0)
+    Parts.push_back(LXRecordPlace(Walker->DataSet()));
+  std::string Place = Named(C);
+  for (size_t I = 0; I < Parts.size(); ++I) Place += (I == 0 ? " (" : ", ") + Parts[I];
+  return Parts.empty() ? Place : Place + ")";
+}
+
+void LXRaiseEvaluationError(const TComponent* Where, const std::string& Expression, const std::string& Message) {
+  throw ELXError(Format(SLXExpressionFailed, {Expression, LXRunPlace(Where), Message}));
+}
 
 // ---- TLXCustomController
 
@@ -271,9 +313,44 @@ void TLXController::ListBands() {
 
 void TLXController::ListDataSets() {
   TCustomVexaRep* R = ParentReport();
-  if (!R || !DataSetReady(FDataSet)) return;
+  FReadsInRun = false;
+  FOpenedForRun = 0;
+  TDbReadMoment* Moment = R ? R->ReadMoment() : nullptr;
+  if (!Moment || !FDataSet) return;
+  // Closed or open, it reads at the run's moment; OpenRunDataSets opens it once the moment reads.
   R->AddRunDataSet(FDataSet);
-  if (TDbReadMoment* Moment = R->ReadMoment()) Moment->Bind(FDataSet);
+  Moment->Bind(FDataSet);
+  FReadsInRun = true;
+}
+
+void TLXCustomController::OpenRunDataSets() {
+  for (TLXCustomController* C : FBeforeList) C->OpenRunDataSets();
+  for (TLXCustomController* C : FAfterList) C->OpenRunDataSets();
+}
+
+void TLXController::OpenRunDataSets() {
+  // A master or detail the application left closed is opened for the run, as a query the run reads
+  // anew would be, and closed again after it: its expressions name its fields.
+  if (FReadsInRun && !FDataSet->Active()) {
+    try {
+      FDataSet->Open();
+    } catch (const Exception& E) {
+      throw ELXError(Format(SLXDataSetNotOpened, {FDataSet->Name(), E.Message()}));
+    }
+    FOpenedForRun = FDataSet->Opening();
+  }
+  TLXCustomController::OpenRunDataSets();
+}
+
+void TLXController::UnprepareRun() {
+  TLXCustomController::UnprepareRun();
+  // Closed only while it is in the opening the run made: one the application opened again since,
+  // or has a record being changed in, stays as the application left it.
+  if (FOpenedForRun != 0 && FDataSet && FDataSet->Active() && FDataSet->Opening() == FOpenedForRun &&
+      FDataSet->State() == dsBrowse)
+    FDataSet->Close();
+  FOpenedForRun = 0;
+  FReadsInRun = false;
 }
 
 void TLXController::PrepareRun() {
@@ -298,10 +375,75 @@ void TLXController::RunEmpty() {
   R->PlaceBand(FFooterBand);
 }
 
+namespace {
+// A controller's walk over its data set: where it stands in its own reading. A report printed from
+// inside the events of another over the same data set reads it anew, at a moment of its own; the
+// walk it disturbed takes its reading and its place back before it moves on. The application
+// closing the data set ends the run, naming it.
+class TWalk {
+public:
+  TWalk(TDataSet* D, TLXCustomBand* Where) : FD(D), FWhere(Where), FOpening(D->Opening()) {
+    for (TWalk* W : Walks)
+      if (W->FD == D) W->FDisturbed = true;
+    // A parameter query's values, as this walk selected with them.
+    if (auto* Q = dynamic_cast<TQuery*>(D))
+      for (int I = 0; I < Q->ParamCount(); ++I) FParams.push_back(*Q->Params()[I]);
+    Moved();
+    Walks.push_back(this);
+  }
+  ~TWalk() { std::erase(Walks, this); }
+  TWalk(const TWalk&) = delete;
+  TWalk& operator=(const TWalk&) = delete;
+
+  // After the walk's own move.
+  void Moved() {
+    FRecNo = FD->RecNo();
+    FEof = FD->Eof();
+  }
+  // Before the walk moves or leaves its record to the bands: its reading and its place as it left them.
+  void Keep() {
+    if (!FD->Active() || (FD->Opening() != FOpening && !FDisturbed))
+      throw ELXError(Format(SLXDataSetClosedInRun, {FD->Name(), LXRunPlace(FWhere)}));
+    if (FDisturbed) {
+      if (auto* Q = dynamic_cast<TQuery*>(FD); Q && !FParams.empty()) {
+        Q->Close();
+        for (int I = 0; I < Q->ParamCount() && I < static_cast<int>(FParams.size()); ++I)
+          Q->Params()[I]->AssignParam(FParams[static_cast<size_t>(I)]);
+        Q->Open();
+      } else {
+        // Bound again to this run's moment: read as this run read it.
+        FD->ReadAnew();
+      }
+      FOpening = FD->Opening();
+      FDisturbed = false;
+    } else if (FD->RecNo() == FRecNo && FD->Eof() == FEof) {
+      return;
+    }
+    if (FRecNo > 0 && !FD->MoveTo(FRecNo - 1))
+      throw ELXError(Format(SLXDataSetLostPlace, {FD->Name(), LXRunPlace(FWhere)}));
+    if (FEof) FD->Next();
+  }
+
+private:
+  static thread_local std::vector<TWalk*> Walks;
+  TDataSet* FD;
+  TLXCustomBand* FWhere;
+  uint64_t FOpening;
+  std::vector<TParam> FParams;
+  int64_t FRecNo = 0;
+  bool FEof = false;
+  bool FDisturbed = false;
+};
+thread_local std::vector<TWalk*> TWalk::Walks;
+}  // namespace
+
 void TLXController::Run() {
   for (TLXGroup* G : GroupList()) G->SetHasValue(false);
   TCustomVexaRep* R = ParentReport();
   bool Designing = SelfCheck() && SelfCheck()->HasState(csDesigning);
+  // A data set the run opened or found open and the application closed since: never an empty detail.
+  if (FReadsInRun && !DataSetReady(FDataSet))
+    throw ELXError(Format(SLXDataSetClosedInRun, {FDataSet ? FDataSet->Name() : std::string(), LXRunPlace(FDetailBand)}));
   if (!R || (!DataSetReady(FDataSet) && !OnNeedData)) {
     if (PrintIfEmpty()) RunEmpty();
     return;
@@ -310,17 +452,29 @@ void TLXController::Run() {
   bool UseDataSet = DataSetReady(FDataSet);
   int64_t Count = 1;
   auto* Rep = dynamic_cast<TVexaRep*>(R);
+  std::optional<TWalk> Walk;
   if (UseDataSet) {
     // Not the reading of an earlier run: the rows as they are at this run's moment.
     if (TDbReadMoment* Moment = R->ReadMoment()) Moment->Bind(FDataSet);
     if (FPushParameters) PushReportVariablesToQuery(dynamic_cast<TQuery*>(FDataSet), R->Functions());
     FDataSet->ReadAnew();
+    if (FOpenedForRun != 0 && FPushParameters) FOpenedForRun = FDataSet->Opening();
+    Walk.emplace(FDataSet, FDetailBand);
     MoreData = !FDataSet->Eof();
     if (Rep) Count = Rep->DataSetRecordCount();
     if (!MoreData && PrintIfEmpty()) RunEmpty();
   } else if (OnNeedData && !Designing) {
     OnNeedData(SelfCheck(), MoreData);
   }
+  // Before the walk's next move, and before bands read its record once more.
+  auto Keep = [&] {
+    if (Walk) Walk->Keep();
+  };
+  auto Move = [&](void (TDataSet::*Step)()) {
+    Keep();
+    (FDataSet->*Step)();
+    Walk->Moved();
+  };
   FDetailNumber = 0;
   if (FDetailBand) FDetailBand->SetController(this);
   if (!MoreData) return;
@@ -338,18 +492,23 @@ void TLXController::Run() {
       R->PlaceBand(ColumnHeader);
       R->SetSkipNextPageBreak(true);
     }
+  Keep();
   DetectGroupBreaks();
   bool Progress = Rep && UseDataSet && Rep->DataSet() == FDataSet && Count != 0;
   while (MoreData) {
     ProcessMessagesBetweenRecords();
     if (RunCancelled()) return;  // no footers
     ++FDetailNumber;
+    Keep();
     PrintGroupHeaders();
+    Keep();
     RunBeforeControllers();
+    Keep();
     R->PlaceBand(FDetailBand);
+    Keep();
     RunAfterControllers();
     if (UseDataSet) {
-      FDataSet->Next();
+      Move(&TDataSet::Next);
       MoreData = !FDataSet->Eof();
     } else {
       MoreData = false;
@@ -357,63 +516,68 @@ void TLXController::Run() {
     }
     if (DetectGroupBreaks()) {
       // The footers see the last record of the group that closes.
-      if (UseDataSet) FDataSet->Prior();
+      if (UseDataSet) Move(&TDataSet::Prior);
       PrintGroupFooters();
-      if (UseDataSet) FDataSet->Next();
+      if (UseDataSet) Move(&TDataSet::Next);
     }
     if (Progress && R->ActivePrinter())
       R->ActivePrinter()->SetProgress(static_cast<int32_t>(int64_t(FDetailNumber) * 100 / Count));
   }
   if (RunCancelled()) return;
   InvertGroupBreaks();
+  Keep();
   PrintGroupFooters();
   if (FFooterBand) {
     if (R->PageNumber() == 0) R->AdvancePage();
+    Keep();
     R->PlaceBand(FFooterBand);
   }
 }
 
+namespace {
+// The parameter takes the value by the value's own kind: a REAL master column gives a float, a
+// 64-bit key an integer, whatever the parameter held before. A date or time parameter converts a
+// text as the platform does; a variable that is one field alone passes its null as a null (which
+// pairs with nothing, as in SQL) and its dates as dates.
+void SetParamValue(TParam* P, const TLXEvValue& Value, const TLXFieldAccess* Field) {
+  const TFieldType Declared = P->DataType();
+  if (Field && Field->IsNull()) return P->Clear();
+  if (Field && Field->Kind() == TLXFieldKind::fkDate) return P->SetAsDate(Field->AsDateTime());
+  if (Field && Field->Kind() == TLXFieldKind::fkDateTime) return P->SetAsDateTime(Field->AsDateTime());
+  switch (Value.Kind) {
+    case evString:
+      if (Declared == ftDate) return P->SetAsDate(StrToDate(Value.Text()));
+      if (Declared == ftTime) return P->SetAsTime(StrToTime(Value.Text()));
+      if (Declared == ftDateTime) return P->SetAsDateTime(StrToDateTime(Value.Text()));
+      return P->SetAsString(Value.Text());
+    case evInteger:
+      P->SetAsInteger(Value.Integer);
+      // A small integer parameter stays one.
+      if (Declared == ftSmallint || Declared == ftWord) P->SetDataType(Declared);
+      return;
+    case evFloat:
+      P->SetAsFloat(Value.Float);
+      if (Declared == ftCurrency || Declared == ftBCD) P->SetDataType(Declared);
+      return;
+    default: return P->SetAsBoolean(Value.Boolean);
+  }
+}
+}  // namespace
+
 void PushReportVariablesToQuery(TQuery* Query, TLXEvEnvironment* Environment) {
   if (!Query || !Environment) return;
-  // A small integer or currency parameter stays one when it takes its value.
-  auto KeepingType = [](TParam* P, const auto& Set) {
-    TFieldType T = P->DataType();
-    Set();
-    P->SetDataType(T);
-  };
   Query->Close();
   for (int I = 0; I < Query->ParamCount(); ++I) {
     TParam* P = Query->Params()[I];
     if (Environment->IndexOf(P->Name()) < 0) continue;
     TLXEvValue V;
     Environment->ValueOf(P->Name(), V);
-    switch (P->DataType()) {
-      case ftString:
-        if (V.Kind == evString) P->SetAsString(V.Text());
-        break;
-      case ftSmallint:
-      case ftInteger:
-      case ftWord:
-        if (V.Kind == evInteger) KeepingType(P, [&] { P->SetAsInteger(V.Integer); });
-        break;
-      case ftBoolean:
-        if (V.Kind == evBoolean) P->SetAsBoolean(V.Boolean);
-        break;
-      case ftFloat:
-      case ftCurrency:
-      case ftBCD:
-        if (V.Kind == evFloat) KeepingType(P, [&] { P->SetAsFloat(V.Float); });
-        break;
-      case ftDate:
-        if (V.Kind == evString) P->SetAsDate(StrToDate(V.Text()));
-        break;
-      case ftTime:
-        if (V.Kind == evString) P->SetAsTime(StrToTime(V.Text()));
-        break;
-      case ftDateTime:
-        if (V.Kind == evString) P->SetAsDateTime(StrToDateTime(V.Text()));
-        break;
-      default: break;
+    // A parameter left as it was would select another master's details.
+    try {
+      if (V.Kind == evError) throw ELXError(V.Text());
+      SetParamValue(P, V, Environment->FieldOf(P->Name()));
+    } catch (const Exception& E) {
+      throw ELXError(Format(SLXParameterFailed, {P->Name(), Query->Name(), E.Message()}));
     }
   }
   Query->Open();
@@ -484,6 +648,13 @@ bool SameValue(const TLXEvValue& A, const TLXEvValue& B) {
 }
 }  // namespace
 
+void TLXGroup::CurrentValue(TLXEvValue& V) {
+  FEvaluator->CurrentValue(V);
+  // A group without an expression breaks once, at the first record; one whose expression fails
+  // would print its records as one group.
+  if (V.Kind == evError && !Trim(FExpression).empty()) LXRaiseEvaluationError(this, FExpression, V.Text());
+}
+
 void TLXGroup::EvaluateBreak() {
   FBroken = false;
   if (!FHasValue) {
@@ -491,13 +662,13 @@ void TLXGroup::EvaluateBreak() {
     return;
   }
   TLXEvValue V;
-  FEvaluator->CurrentValue(V);
+  CurrentValue(V);
   FBroken = !SameValue(V, FLastValue);
   if (FBroken) FLastValue = V;
 }
 
 void TLXGroup::ForceBreak() {
-  FEvaluator->CurrentValue(FLastValue);
+  CurrentValue(FLastValue);
   FBroken = true;
   FHasValue = true;
 }

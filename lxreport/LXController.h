@@ -29,6 +29,16 @@ class TQuery;
 // The data set is assigned and open.
 bool DataSetReady(const TDataSet* D);
 
+// Where a run stands, for the errors that stop it: the component, its band, the report, the page
+// and the record of the band's data set ("'Expr1' (banda 'DetailBand1', relatório 'Rep', página 2,
+// registro 3 de 'Customers' (ID = 1500))").
+std::string LXRunPlace(const TComponent* C, bool WithRecord = true);
+// "registro 3 de 'Customers' (ID = 1500)": the record by its place and its first field.
+std::string LXRecordPlace(TDataSet* D);
+// An expression a run needs does not evaluate: the run stops, naming it and where it stood.
+[[noreturn]] void LXRaiseEvaluationError(const TComponent* Where, const std::string& Expression,
+                                         const std::string& Message);
+
 class TLXCustomController : public TComponent {
   DECLARE_CLASSINFO(TLXCustomController)
 public:
@@ -61,8 +71,11 @@ public:
   virtual void CollectChildren();
   // Appends this controller's bands, each with its child chain, to the report's new band order.
   virtual void ListBands() {}
-  // Adds the data set it walks to the report's run list (nothing here).
+  // Adds the data set it walks to the report's run list and binds it to the run's moment (nothing
+  // here).
   virtual void ListDataSets() {}
+  // Opens, through the tree, the data sets of the run that the application left closed.
+  virtual void OpenRunDataSets();
 
   // ---- A run
   virtual void LocalValue(TLXEvValue& V) { V.Kind = evError; }
@@ -147,7 +160,9 @@ public:
   // printed after it; the group footers from the innermost out; the footer.
   void ListBands() override;
   void ListDataSets() override;
+  void OpenRunDataSets() override;
   void PrepareRun() override;
+  void UnprepareRun() override;
   void RunEmpty() override;
   // The record walk.
   void Run() override;
@@ -158,6 +173,9 @@ protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;
   int32_t FDetailNumber = 0;
   bool FPushParameters = false;
+  // During a run: its data set is one the run reads; the opening the run made of it (0: none).
+  bool FReadsInRun = false;
+  uint64_t FOpenedForRun = 0;
 
 private:
   TDataSet* FDataSet = nullptr;
@@ -214,6 +232,8 @@ protected:
   bool FOpen = false;
 
 private:
+  // The expression's value; raises, naming the group, when a non-empty expression fails.
+  void CurrentValue(TLXEvValue& V);
   std::unique_ptr<TLXEvaluator> FEvaluator;
   TLXEvValue FLastValue;
   bool FHasValue = false, FBroken = false;

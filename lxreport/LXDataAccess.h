@@ -9,8 +9,7 @@
 
 // The field class families the expressions distinguish, each including its
 // descendants: a wide string field is a string field, an auto-increment field
-// an integer field, a time field a date-time field. Large integers, blobs and
-// memos are fkOther.
+// an integer field, a time field a date-time field. Blobs and memos are fkOther.
 enum class TLXFieldKind {
   fkString,    // string fields
   fkInteger,   // integer, small integer and word fields
@@ -31,7 +30,7 @@ public:
   // empty text, 0 and false).
   virtual bool IsNull() const = 0;
   virtual std::string AsString() const = 0;  // UTF-8
-  virtual int32_t AsInteger() const = 0;
+  virtual int64_t AsInteger() const = 0;
   virtual double AsFloat() const = 0;
   virtual bool AsBoolean() const = 0;
   virtual TDateTime AsDateTime() const = 0;

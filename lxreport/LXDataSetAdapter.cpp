@@ -32,9 +32,7 @@ public:
   }
   bool IsNull() const override { return !Field() || Field()->IsNull(); }
   std::string AsString() const override { return Field()->AsString(); }
-  int32_t AsInteger() const override {
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(Field()->AsInteger())));
-  }
+  int64_t AsInteger() const override { return Field()->AsInteger(); }
   double AsFloat() const override { return Field()->AsFloat(); }
   bool AsBoolean() const override { return Field()->AsBoolean(); }
   TDateTime AsDateTime() const override { return Field()->AsDateTime(); }

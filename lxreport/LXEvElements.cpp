@@ -49,8 +49,13 @@ void Cannot(TLXEvOpCode Op, const char* KindWord, TLXEvValue& R) {
   MakeErrorValue(Format(LXExprText::CannotOperate, {Verb(Op), KindWord}), R);
 }
 
-// 32-bit wrap-around without signed overflow.
-int32_t Wrap(int64_t V) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(V))); }
+// A 64-bit result, or an error where it does not fit: never a wrapped-around number.
+template <class Op>
+void IntegerResult(int64_t A, int64_t B, Op Apply, TLXEvValue& R) {
+  int64_t V;
+  if (Apply(A, B, &V)) MakeErrorValue(LXExprText::IntegerOverflow, R);
+  else R.SetInteger(V);
+}
 
 template <typename T>
 bool Compare(TLXEvOpCode Op, const T& A, const T& B) {
@@ -71,9 +76,9 @@ bool IsComparison(TLXEvOpCode Op) { return Op <= ocNotEqual; }
 void TLXEvElementOperator::PromoteOperands(TLXEvValue& First, TLXEvValue& Second) {
   if (First.Kind == evError || Second.Kind == evError || First.Kind == Second.Kind) return;
   if (First.Kind == evInteger && Second.Kind == evFloat) {
-    First.SetFloat(First.Integer);
+    First.SetFloat(static_cast<double>(First.Integer));
   } else if (First.Kind == evFloat && Second.Kind == evInteger) {
-    Second.SetFloat(Second.Integer);
+    Second.SetFloat(static_cast<double>(Second.Integer));
   } else {
     First.SetString(ValueToText(First));
     Second.SetString(ValueToText(Second));
@@ -94,9 +99,12 @@ void TLXEvElementOperator::Apply(TLXEvOpCode Op, TLXEvValue& A, TLXEvValue& B, T
     case evInteger:
       if (IsComparison(Op)) return R.SetBoolean(Compare(Op, A.Integer, B.Integer));
       switch (Op) {
-        case ocAdd: return R.SetInteger(Wrap(int64_t(A.Integer) + B.Integer));
-        case ocSubtract: return R.SetInteger(Wrap(int64_t(A.Integer) - B.Integer));
-        case ocMultiply: return R.SetInteger(Wrap(int64_t(A.Integer) * B.Integer));
+        case ocAdd:
+          return IntegerResult(A.Integer, B.Integer, [](int64_t X, int64_t Y, int64_t* V) { return __builtin_add_overflow(X, Y, V); }, R);
+        case ocSubtract:
+          return IntegerResult(A.Integer, B.Integer, [](int64_t X, int64_t Y, int64_t* V) { return __builtin_sub_overflow(X, Y, V); }, R);
+        case ocMultiply:
+          return IntegerResult(A.Integer, B.Integer, [](int64_t X, int64_t Y, int64_t* V) { return __builtin_mul_overflow(X, Y, V); }, R);
         case ocDivide:
           if (B.Integer == 0) return MakeErrorValue(LXExprText::DivideByZero, R);
           return R.SetFloat(static_cast<double>(A.Integer) / B.Integer);
@@ -156,14 +164,15 @@ void TLXEvElementNot::Produce(TLXFiFo& Queue, TLXEvValue& Value) {
 
 // ---- data fields ----
 
-void TLXEvElementDataField::Produce(TLXFiFo&, TLXEvValue& Value) {
-  TLXFieldAccess* F = FField;
+TLXFieldAccess* TLXEvElementDataField::CurrentField() const {
   // Default fields are recreated at every opening: fetch again by index.
-  if (FDataSet && FDataSet->DefaultFields()) F = FDataSet->Fields(FFieldIndex);
-  if (!F || (FDataSet && !FDataSet->Active())) {
-    MakeErrorValue(Format(LXExprText::FieldGone, {FFieldName}), Value);
-    return;
-  }
+  return FDataSet && FDataSet->DefaultFields() ? FDataSet->Fields(FFieldIndex) : FField;
+}
+
+void TLXEvElementDataField::Produce(TLXFiFo&, TLXEvValue& Value) {
+  TLXFieldAccess* F = CurrentField();
+  if (FDataSet && !FDataSet->Active()) return MakeErrorValue(Format(LXExprText::DataSetClosed, {FDataSet->Name()}), Value);
+  if (!F) return MakeErrorValue(Format(LXExprText::FieldGone, {FFieldName}), Value);
   try {
     switch (F->Kind()) {
       case TLXFieldKind::fkString: Value.SetString(F->AsString()); break;

@@ -134,6 +134,8 @@ public:
   void Produce(TLXFiFo& Queue, TLXEvValue& Value) override;
   TLXDataSetAccess* DataSet() const { return FDataSet; }
   TLXFieldAccess* Field() const { return FField; }
+  // The field of the data set's current opening, as Produce reads it.
+  TLXFieldAccess* CurrentField() const;
 
 private:
   TLXDataSetAccess* FDataSet;

@@ -130,7 +130,16 @@ TLXEvElement* TLXEvEnvironment::FirstElementOf(const std::string& Name) {
   return I < 0 ? nullptr : FEntries[static_cast<size_t>(I)]->CompiledElement(0);
 }
 
-void TLXEvEnvironment::StoreInteger(TLXEvElement* Element, int32_t N) {
+TLXFieldAccess* TLXEvEnvironment::FieldOf(const std::string& Name) {
+  int I = EntryIndex(Name);
+  if (I < 0) return nullptr;
+  TLXEvaluator& E = FEntries[static_cast<size_t>(I)]->Evaluator();
+  TLXFiFo* Q = E.Compiled() ? E.Queue() : nullptr;
+  auto* F = Q && Q->Count() == 1 ? dynamic_cast<TLXEvElementDataField*>(Q->Items(0)) : nullptr;
+  return F ? F->CurrentField() : nullptr;
+}
+
+void TLXEvEnvironment::StoreInteger(TLXEvElement* Element, int64_t N) {
   if (auto* C = dynamic_cast<TLXEvElementConstant*>(Element)) C->SetValue(TLXEvValue::OfInteger(N));
 }
 

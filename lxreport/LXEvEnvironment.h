@@ -67,9 +67,11 @@ public:
   void ValueOf(const std::string& Name, TLXEvValue& Value);
   // The first compiled element of the entry, or nullptr.
   TLXEvElement* FirstElementOf(const std::string& Name);
+  // The field the entry reads when its expression is that field alone ("Customers.Id"), else null.
+  TLXFieldAccess* FieldOf(const std::string& Name);
   // Overwrite a literal in place: a constant takes an integer or a whole
   // value, a string literal a text; any other element is left alone.
-  static void StoreInteger(TLXEvElement* Element, int32_t N);
+  static void StoreInteger(TLXEvElement* Element, int64_t N);
   static void StoreText(TLXEvElement* Element, const std::string& Text);
   static void StoreValue(TLXEvElement* Element, const TLXEvValue& Value);
 

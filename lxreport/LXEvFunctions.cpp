@@ -127,16 +127,25 @@ void FinalizeLXExpressions() {
 
 namespace {
 bool IsNumber(const TLXEvValue& V) { return V.Kind == evInteger || V.Kind == evFloat; }
-double NumberOf(const TLXEvValue& V) { return V.Kind == evInteger ? V.Integer : V.Float; }
+double NumberOf(const TLXEvValue& V) { return V.Kind == evInteger ? static_cast<double>(V.Integer) : V.Float; }
 void Wrong(const char* Name, TLXEvValue& V) { MakeErrorValue(Format(WrongArguments, {Name}), V); }
-// A float taken to a 32-bit integer, truncated or rounded (halves to even);
+// A float taken to a 64-bit integer, truncated or rounded (halves to even);
 // false when the integer does not fit, rather than wrapping around.
-bool ToInt32(long double X, bool Rounded, int32_t& Out) {
-  if (!std::isfinite(X) || std::fabs(X) >= 4e9L) return false;
-  int64_t I = Rounded ? Round(X) : Trunc(X);
-  if (I < INT32_MIN || I > INT32_MAX) return false;
-  Out = static_cast<int32_t>(I);
+bool ToInt64(long double X, bool Rounded, int64_t& Out) {
+  if (!std::isfinite(X)) return false;
+  const long double I = Rounded ? std::nearbyint(X) : std::trunc(X);
+  // -2^63 fits, 2^63 does not.
+  if (I < -0x1p63L || I >= 0x1p63L) return false;
+  Out = Rounded ? Round(X) : Trunc(X);
   return true;
+}
+// An argument as a 64-bit integer: an integer as it is, a float truncated or rounded.
+bool IntegerOf(const TLXEvValue& V, bool Rounded, int64_t& Out) {
+  if (V.Kind == evInteger) {
+    Out = V.Integer;
+    return true;
+  }
+  return ToInt64(V.Float, Rounded, Out);
 }
 }  // namespace
 
@@ -166,9 +175,8 @@ void TLXEvTypeOfFunction::Compute(TLXEvValue& V) {
 void TLXEvIntFunction::Compute(TLXEvValue& V) {
   if (ArgumentCount() != 1 || !IsNumber(Argument(0))) return Wrong("INT", V);
   const TLXEvValue& A = Argument(0);
-  if (A.Kind == evInteger) return V.SetInteger(A.Integer);
-  int32_t I;
-  if (!ToInt32(A.Float, false, I)) return Wrong("INT", V);
+  int64_t I;
+  if (!IntegerOf(A, false, I)) return Wrong("INT", V);
   V.SetInteger(I);
 }
 
@@ -186,13 +194,12 @@ void TLXEvSQRTFunction::Compute(TLXEvValue& V) {
 
 void TLXEvDivFunction::Compute(TLXEvValue& V) {
   if (ArgumentCount() != 2 || !IsNumber(Argument(0)) || !IsNumber(Argument(1))) return Wrong("DIV", V);
-  int32_t X, Y;
-  if (!ToInt32(NumberOf(Argument(0)), true, X) || !ToInt32(NumberOf(Argument(1)), true, Y)) return Wrong("DIV", V);
+  int64_t X, Y;
+  if (!IntegerOf(Argument(0), true, X) || !IntegerOf(Argument(1), true, Y)) return Wrong("DIV", V);
   if (Y == 0) return MakeErrorValue(DivisionByZero, V);
-  // In 64 bits: the lowest integer divided by -1 does not fit.
-  int64_t Q = int64_t(X) / Y;
-  if (Q > INT32_MAX) return Wrong("DIV", V);
-  V.SetInteger(static_cast<int32_t>(Q));
+  // The lowest integer divided by -1 does not fit.
+  if (X == INT64_MIN && Y == -1) return Wrong("DIV", V);
+  V.SetInteger(X / Y);
 }
 
 void TLXEvStrFunction::Compute(TLXEvValue& V) {
@@ -284,7 +291,9 @@ void TLXEvSumFunction::AccumulateStep() {
   } else if (A.Kind == evString) {
     MakeErrorValue("", FTotal);
   } else if (FTotal.Kind == evInteger && A.Kind == evInteger) {
-    FTotal.SetInteger(static_cast<int32_t>(static_cast<uint32_t>(FTotal.Integer) + static_cast<uint32_t>(A.Integer)));
+    int64_t Sum;
+    if (__builtin_add_overflow(FTotal.Integer, A.Integer, &Sum)) MakeErrorValue(IntegerOverflow, FTotal);
+    else FTotal.SetInteger(Sum);
   } else if (IsNumber(FTotal) && IsNumber(A)) {
     FTotal.SetFloat(NumberOf(FTotal) + NumberOf(A));  // a float on either side makes the total a float
   }
@@ -316,7 +325,7 @@ bool TLXEvMaxFunction::Better(const TLXEvValue& A) const {
   switch (FValue.Kind) {
     case evInteger:
       if (A.Kind == evInteger) return A.Integer > FValue.Integer;
-      return A.Kind == evFloat && A.Float > FValue.Integer;
+      return A.Kind == evFloat && A.Float > static_cast<double>(FValue.Integer);
     case evFloat: return IsNumber(A) && NumberOf(A) > FValue.Float;
     case evString: return A.Kind == evString && CompareTexts(A.Text(), FValue.Text()) > 0;
     case evBoolean: return A.Kind == evBoolean && A.Boolean && !FValue.Boolean;
@@ -328,7 +337,7 @@ bool TLXEvMinFunction::Better(const TLXEvValue& A) const {
   switch (FValue.Kind) {
     case evInteger:
       if (A.Kind == evInteger) return A.Integer < FValue.Integer;
-      return A.Kind == evFloat && A.Float < FValue.Integer;
+      return A.Kind == evFloat && A.Float < static_cast<double>(FValue.Integer);
     case evFloat: return IsNumber(A) && NumberOf(A) < FValue.Float;
     case evString: return A.Kind == evString && CompareTexts(A.Text(), FValue.Text()) < 0;
     case evBoolean: return A.Kind == evBoolean && !A.Boolean && FValue.Boolean;

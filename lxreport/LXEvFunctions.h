@@ -142,5 +142,5 @@ public:
   void ResetState() override { FCounter = 0; }
 
 private:
-  int32_t FCounter = 0;
+  int64_t FCounter = 0;
 };

@@ -14,21 +14,21 @@ enum TLXEvKind : uint8_t { evInteger = 0, evFloat = 1, evString = 2, evBoolean =
 struct TLXEvValue {
   TLXEvKind Kind = evInteger;
   bool Boolean = false;
-  int32_t Integer = 0;
+  int64_t Integer = 0;
   double Float = 0;
 
   const std::string& Text() const { return FText; }
   void SetText(std::string_view Utf8) { FText.assign(Utf8); }
 
   // Each setter gives the kind and clears the other payloads.
-  void SetInteger(int32_t V) { Clear(evInteger); Integer = V; }
+  void SetInteger(int64_t V) { Clear(evInteger); Integer = V; }
   void SetFloat(double V) { Clear(evFloat); Float = V; }
   void SetBoolean(bool V) { Clear(evBoolean); Boolean = V; }
   void SetString(std::string_view Utf8) { Clear(evString); SetText(Utf8); }
   // Appends to the text of a string.
   void Append(std::string_view Utf8) { FText.append(Utf8); }
 
-  static TLXEvValue OfInteger(int32_t V) { TLXEvValue R; R.SetInteger(V); return R; }
+  static TLXEvValue OfInteger(int64_t V) { TLXEvValue R; R.SetInteger(V); return R; }
   static TLXEvValue OfFloat(double V) { TLXEvValue R; R.SetFloat(V); return R; }
   static TLXEvValue OfBoolean(bool V) { TLXEvValue R; R.SetBoolean(V); return R; }
   static TLXEvValue OfString(std::string_view Utf8) { TLXEvValue R; R.SetString(Utf8); return R; }

@@ -355,13 +355,15 @@ void TLXEvaluator::ParseNumber(const std::string& Text) {
     AppendError(std::string(IllegalNumeric) + "\"" + Text + "\"");
   };
   if (Digits == Text.size()) {
-    // Digits only: a 32-bit integer when it fits, leading zeros or not; else a float.
+    // Digits only: a 64-bit integer when it fits, leading zeros or not; else a float.
     int64_t V = 0;
-    for (char C : Text) {
-      V = V * 10 + (C - '0');
-      if (V > INT32_MAX) break;
-    }
-    if (V <= INT32_MAX) return Append(TLXEvElementConstant::CreateWithValue(TLXEvValue::OfInteger(static_cast<int32_t>(V))));
+    bool Fits = true;
+    for (char C : Text)
+      if (__builtin_mul_overflow(V, 10, &V) || __builtin_add_overflow(V, C - '0', &V)) {
+        Fits = false;
+        break;
+      }
+    if (Fits) return Append(TLXEvElementConstant::CreateWithValue(TLXEvValue::OfInteger(V)));
   } else {
     for (size_t I = Digits; I < Text.size(); ++I)
       if (std::string_view("+-.0123456789Ee").find(Text[I]) == std::string_view::npos) return Illegal();
@@ -421,6 +423,8 @@ void TLXEvaluator::CompileName(const std::string& Name) {
     if (!DS) continue;
     if (!SetName.empty()) {
       if (AnsiUpperCase(DS->Name()) != SetName) continue;
+      // A closed data set has no fields to name: said as such, never as an unknown name.
+      if (!DS->Active()) return AppendError(Format(DataSetClosed, {DS->Name()}));
       int I = DS->FindFieldIndex(FieldName);
       if (I >= 0) return Append(TLXEvElementDataField::CreateForField(DS, I));
       break;  // the first data set of that name decides

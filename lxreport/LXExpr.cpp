@@ -2,9 +2,11 @@
 
 #include "lxreport/LXBands.h"
 #include "lxreport/LXConsts.h"
+#include "lxreport/LXController.h"
 #include "lxreport/LXEvaluator.h"
 #include "lxreport/VexaRpt.h"
 #include "platform/rtl/FloatFormat.h"
+#include "platform/rtl/SysUtils.h"
 
 const TClassInfo& TLXExpr::StaticClassInfo() {
   static const TClassInfo Info = [] {
@@ -52,14 +54,27 @@ void TLXExpr::BeginPrinting() {
   ResetTotals();
 }
 
+namespace {
+// Doubles hold every integer up to 2^53 exactly.
+constexpr int64_t ExactInDouble = int64_t(1) << 53;
+}  // namespace
+
 void TLXExpr::PrintAt(int32_t X, int32_t Y) {
   if (!IsOutputEnabled() || !FEvaluator->Compiled()) return;
   TLXEvValue V = FEvaluator->CurrentValue();
   switch (V.Kind) {
-    case evInteger: SetPrintText(FormatFloat(FMask, static_cast<double>(V.Integer))); break;
+    case evInteger:
+      // Every digit of a 64-bit key; a mask formats through a double, exact up to 2^53.
+      if (FMask.empty()) SetPrintText(std::to_string(V.Integer));
+      else if (V.Integer >= -ExactInDouble && V.Integer <= ExactInDouble)
+        SetPrintText(FormatFloat(FMask, static_cast<double>(V.Integer)));
+      else LXRaiseEvaluationError(this, FExpression, Format(SLXIntegerMask, {std::to_string(V.Integer), FMask}));
+      break;
     case evFloat: SetPrintText(FormatFloat(FMask, V.Float)); break;
     case evBoolean: SetPrintText(V.Boolean ? LXExprText::True : LXExprText::False); break;
-    default: SetPrintText(V.Text()); break;  // a string, or an error's message
+    case evString: SetPrintText(V.Text()); break;
+    // Never the message on the page of a document that looks whole.
+    default: LXRaiseEvaluationError(this, FExpression, V.Text());
   }
   TLXCustomLabel::PrintAt(X, Y);
   if (FResetAfterPrint) ResetTotals();

@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <memory>
 
+#include "lxreport/LXConsts.h"
+#include "lxreport/LXController.h"
+#include "lxreport/LXError.h"
 #include "lxreport/LXExport.h"
 #include "lxreport/LXPrntr.h"
 #include "lxreport/VexaRpt.h"
@@ -20,29 +23,24 @@ void LXLoadBlobPicture(TPicture& Picture, const std::string& Bytes, int DrawWidt
     Picture.SetGraphic(nullptr);
     return;
   }
-  auto Starts = [&](std::string_view Head) { return Bytes.compare(0, Head.size(), Head) == 0; };
   TMemoryStream S;
   S.WriteBuffer(Bytes.data(), static_cast<int64_t>(Bytes.size()));
   S.SetPosition(0);
-  std::unique_ptr<TGraphic> G;
-  if (Starts("BM")) G = std::make_unique<TBitmap>();
-  else if (Starts("\xFF\xD8\xFF")) G = std::make_unique<TJPEGImage>();
-  else throw EInvalidGraphic(SUnknownPictureFormat);
-  // Loading checks the headers against the picture budget (a JPEG larger than it loads, to be
-  // decoded reduced); decoding at the size drawn here puts in the picture cache what the drawing
-  // takes, so a damaged picture fails now rather than drawing blank.
-  G->LoadFromStream(S);
-  G->CheckDecodes(DrawWidth, DrawHeight);
-  Picture.SetGraphic(std::move(G));
-}
-
-void LXLoadFieldPicture(TPicture& Picture, const TField* Field, int DrawWidth, int DrawHeight) {
   try {
-    LXLoadBlobPicture(Picture, Field->IsNull() ? std::string() : Field->AsString(), DrawWidth, DrawHeight);
+    // The platform's picture classes, told by the first bytes: what a picture field of the pp
+    // library shows, this shows. Loading checks the headers against the picture budget (a JPEG
+    // larger than it loads, to be decoded reduced); decoding at the size drawn here puts in the
+    // picture cache what the drawing takes, so a damaged picture fails now rather than drawing blank.
+    Picture.LoadFromStream(S);
+    Picture.Graphic()->CheckDecodes(DrawWidth, DrawHeight);
   } catch (const EInvalidGraphic&) {
     Picture.SetGraphic(nullptr);
     throw;
   }
+}
+
+void LXLoadFieldPicture(TPicture& Picture, const TField* Field, int DrawWidth, int DrawHeight) {
+  LXLoadBlobPicture(Picture, Field->IsNull() ? std::string() : Field->AsString(), DrawWidth, DrawHeight);
 }
 
 // ---- Pen and brush printables
@@ -319,7 +317,27 @@ void TLXCustomDBImage::Notification(TComponent* AComponent, TOperation Operation
 
 void TLXCustomDBImage::BeginPrinting() {
   TLXPrintable::BeginPrinting();
-  FField = FDataSet ? FDataSet->FindField(FDataField) : nullptr;
+  FField = nullptr;
+  if (!FDataSet) return;
+  // A field the image cannot read would print an empty box on every record: the run stops first.
+  auto Refuse = [this](const std::string& Why) {
+    throw ELXError(Format(SLXImageFieldRefused, {LXRunPlace(this), FDataField, Why}));
+  };
+  if (!FDataSet->Active()) Refuse(Format(LXExprText::DataSetClosed, {FDataSet->Name()}));
+  FField = FDataSet->FindField(FDataField);
+  if (!FField) Refuse(Format(SLXNoSuchField, {FDataSet->Name()}));
+  if (!FField->IsBlob()) {
+    FField = nullptr;
+    Refuse(SLXNotABlobField);
+  }
+}
+
+void TLXCustomDBImage::LoadPicture(TPicture& Picture, int DrawWidth, int DrawHeight) const {
+  try {
+    LXLoadFieldPicture(Picture, FField, DrawWidth, DrawHeight);
+  } catch (const EInvalidGraphic& E) {
+    throw EInvalidGraphic(Format(SLXPictureFailed, {LXRunPlace(this, false), FDataField, LXRecordPlace(FDataSet), E.Message()}));
+  }
 }
 
 void TLXCustomDBImage::EndPrinting() {
@@ -390,8 +408,8 @@ void TLXCustomDBImage::PrintPicture(int32_t X, int32_t Y) {
   if (HasBlobField()) {
     TPicture Picture;
     const TRect Box = DeviceBox(*P, *Size(), X, Y);
-    if (Stretch()) LXLoadFieldPicture(Picture, Field(), std::abs(Box.Right - Box.Left), std::abs(Box.Bottom - Box.Top));
-    else LXLoadFieldPicture(Picture, Field());
+    if (Stretch()) LoadPicture(Picture, std::abs(Box.Right - Box.Left), std::abs(Box.Bottom - Box.Top));
+    else LoadPicture(Picture);
     // An empty picture has no proportions: Stretch fills the box, otherwise nothing is drawn.
     if (Picture.Empty()) {
       if (Stretch()) C.FillRect(Box);

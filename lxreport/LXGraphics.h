@@ -20,15 +20,14 @@ DEFINE_ENUM_INFO(TLXShapeType, "lxsRectangle", "lxsCircle", "lxsVertLine", "lxsH
 enum TFitMode { fmProportional, fmKeepWidth, fmKeepHeight, fmInsideProp };
 DEFINE_ENUM_INFO(TFitMode, "fmProportional", "fmKeepWidth", "fmKeepHeight", "fmInsideProp")
 
-// Loads a picture from a blob's bytes: a BMP ("BM") or a JPEG (FF D8 FF), told apart by their
-// first bytes; no bytes give an empty picture. Anything else, a file of either kind that cannot be
-// decoded (checked at the size it is drawn, DrawWidth x DrawHeight device pixels, 0 for its natural
-// size), or one that passes the picture budget (platform/graphics/PictureBudget.h; a JPEG only when
-// even an eighth of it does), raises EInvalidGraphic.
+// Loads a picture from a blob's bytes through the platform's picture classes, told apart by their
+// first bytes (BMP, JPEG, PNG, GIF, metafiles, icons: TPicture::LoadFromStream); no bytes give an
+// empty picture. Bytes no class takes, a picture that cannot be decoded (checked at the size it is
+// drawn, DrawWidth x DrawHeight device pixels, 0 for its natural size), or one that passes the
+// picture budget (platform/graphics/PictureBudget.h; a JPEG only when even an eighth of it does),
+// raise EInvalidGraphic, the picture left empty.
 void LXLoadBlobPicture(TPicture& Picture, const std::string& Bytes, int DrawWidth = 0, int DrawHeight = 0);
-// The field's picture; a blob the picture classes do not take, or whose picture does not decode,
-// raises EInvalidGraphic into the run (the picture left empty): a damaged picture never prints as
-// a blank.
+// The same for the field's bytes.
 void LXLoadFieldPicture(TPicture& Picture, const TField* Field, int DrawWidth = 0, int DrawHeight = 0);
 
 // The name the PDF document filter gives itself: rules, PDF shapes and graphic images hand
@@ -127,9 +126,13 @@ public:
   void SetDataField(const std::string& V) { FDataField = V; }
   TDataSet* DataSet() const { return FDataSet; }
   void SetDataSet(TDataSet* V);
-  // The run's field (null outside a run or when the data set has none of that name).
+  // The run's field (null outside a run or without a data set).
   TField* Field() const { return FField; }
+  // The current record's picture from the run's field; a picture that does not load raises
+  // EInvalidGraphic naming the printable, the field and the record.
+  void LoadPicture(TPicture& Picture, int DrawWidth = 0, int DrawHeight = 0) const;
 
+  // With a data set, a field it lacks, or one that is no blob, stops the run naming the image.
   void BeginPrinting() override;
   // The hand-over to an export filter and the picture (drawn also when not rendering).
   void PrintAt(int32_t X, int32_t Y) override;

@@ -216,7 +216,7 @@ void TLXPDFDocumentFilter::AcceptGraphic(long double X, long double Y, TLXPrinta
   auto* Image = dynamic_cast<TLXCustomDBImage*>(Control);
   if (!Image || !Image->Field()) return;
   TPicture Picture;
-  LXLoadFieldPicture(Picture, Image->Field());
+  Image->LoadPicture(Picture);
   if (Picture.Empty()) return;
   // The picture travels at its own pixels and the item's scales draw it into
   // the box the printed page fits it in, so the PDF shows what paper does.

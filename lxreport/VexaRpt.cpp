@@ -748,7 +748,19 @@ void TCustomVexaRep::Generate(bool AppendRun) {
   MeasurePageFooter();
   AttachChildren();
   FCurrentX = static_cast<int32_t>(Round(FPage->LeftMargin()));
+  // Also when what follows fails: the data sets the run opened close again.
+  ControllerPrepared = true;
   FController->CollectChildren();
+  try {
+    // Every file of the masters and details, read from one instant (a wait for another program's
+    // lock included, which a cancel stops); those the application left closed open at it.
+    Moment.BeginReading();
+    FController->OpenRunDataSets();
+  } catch (const EAbort&) {
+    // A cancel that stopped SQLite's work ends the run as any cancel does, with no box.
+    if (!FCancelled && !P->Cancelled()) throw;
+    FCancelled = true;
+  }
   SharedEnvironment()->Compile();
   FFunctions->AssignDataSets(FDataSets.get());
   FFunctions->Compile();
@@ -762,15 +774,11 @@ void TCustomVexaRep::Generate(bool AppendRun) {
     TLXEvEnvironment::StoreInteger(FPageNumberEntry, FPageNumber);
     StoreColumnNumber();
   }
-  ControllerPrepared = true;
   FController->PrepareRun();
   ContentsPrepared = true;
   PrepareContents();
   try {
-    // Every file of the masters and details, read from one instant (a wait for another program's
-    // lock included, which a cancel stops).
-    Moment.BeginReading();
-    Execute();
+    if (!FCancelled) Execute();
   } catch (const EAbort&) {
     // A cancel that stopped SQLite's work ends the run as any cancel does, with no box.
     if (!FCancelled && !P->Cancelled()) throw;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/classes/Classes.h"
@@ -402,6 +403,9 @@ public:
   // The reading the data set shows: a new number at every Open and whenever the records are read
   // again (after a post, a rollback), never the same for two readings in the process.
   uint64_t Reading() const { return FGeneration; }
+  // Changes whenever a record of the reading is changed where it stands (a post at a report run's read
+  // moment, TDbReadMoment): what was taken from a record of the reading may be out of date.
+  uint64_t Revision() const { return FRevision; }
   // The opening the data set is in: the number of the reading its last Open began.
   uint64_t Opening() const { return FOpening; }
   // Goes to the 0-based record Index, reading up to it; false, and no move, when there is none.
@@ -501,13 +505,20 @@ protected:
   // changing nothing, when it cannot.
   virtual void InternalPost(bool /*Inserting*/) { throw EDatabaseError(ReadOnlyReason()); }
   // After a write, in browse state: the source puts the cursor on the record written. Hint is the
-  // edited record's index (-1 for an insert), Stood the record the cursor stood on.
-  virtual void AfterPost(int64_t /*Hint*/, int64_t /*Stood*/) {}
+  // edited record's index (-1 for an insert), Stood the record the cursor stood on; Written the values
+  // posted (one per record column) and Changed the fields set.
+  virtual void AfterPost(int64_t /*Hint*/, int64_t /*Stood*/, const std::vector<TDbValue>& /*Written*/,
+                         const std::vector<bool>& /*Changed*/) {}
   // One value per record column (the hidden ones too), in order.
   const std::vector<TDbValue>& EditValues() const { return FEditValues; }
   bool EditChanged(int FieldIndex) const { return FEditChanged.at(static_cast<size_t>(FieldIndex)); }
   // Reads the records again from the first, as a new reading: fields stay, bookmarks go.
   void ReadAgain();
+  // Record Rec of the reading (read already) holds Values (one per record column) from now on, in the
+  // window and in the spool; its bookmarks stay good.
+  void ReplaceRecord(int64_t Rec, const std::vector<TDbValue>& Values);
+  // The record just fetched (the window's last, not yet in the spool) holds Value in column Col.
+  void ReplaceFetched(int Col, const TDbValue& Value);
   // On the first record, or at the end of an empty data set; no state checks.
   void ToFirst();
   // Columns a subclass hands over after the fields' ones in each record, which make no field
@@ -555,6 +566,9 @@ private:
   bool FLoose = false;
   uint64_t FGeneration = 0;
   uint64_t FOpening = 0;
+  uint64_t FRevision = 0;
+  // The digest of each record replaced since it was read, as it was read: its bookmarks name it still.
+  std::unordered_map<int64_t, uint64_t> FReadDigests;
   int FDisableCount = 0;
   // The source was read to its end.
   bool FFetchDone = false;

@@ -73,3 +73,13 @@ inline constexpr char SFileBeingRead[] =
 inline constexpr char SMomentCopyError[] =
     "Não foi possível copiar o banco de dados '%s' na pasta temporária '%s', de onde o relatório continuaria a leitura "
     "enquanto a aplicação grava nele: %s";
+// The data set, why.
+inline constexpr char SMomentLost[] =
+    "O conjunto de dados '%s' não pode mais ser lido como no início da execução do relatório: %s";
+// The file.
+inline constexpr char SMomentFileWritten[] =
+    "outra conexão gravou no banco de dados '%s' depois que o relatório começou a lê-lo";
+// The data set.
+inline constexpr char SReadingStopped[] =
+    "A leitura do conjunto de dados '%s' parou com o relatório que a fazia: leia-o de novo (feche e abra) para ver "
+    "os demais registros";

@@ -121,8 +121,10 @@ void TDataSet::Post() {
   const bool Inserting = FEditState == dsInsert;
   const int64_t Was = FCurrent;
   InternalPost(Inserting);
+  const std::vector<TDbValue> Written = std::move(FEditValues);
+  const std::vector<bool> Changed = std::move(FEditChanged);
   EndEdit();
-  AfterPost(Inserting ? -1 : Was, Was);
+  AfterPost(Inserting ? -1 : Was, Was, Written, Changed);
 }
 
 void TDataSet::Cancel() {

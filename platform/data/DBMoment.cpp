@@ -8,31 +8,35 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <mutex>
 
 #include "platform/classes/ScopeGuard.h"
 #include "platform/classes/TempFiles.h"
 #include "platform/data/DBConsts.h"
 #include "platform/data/DBTables.h"
+#include "platform/data/DBThread.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace {
 std::atomic<uint64_t> GReadMoments{0};
-// The moments alive in the process, each used by the thread that made it.
-std::mutex GMomentsLock;
-std::vector<TDbReadMoment*> GMoments;
+
+// The file's version as Db's read sees it: another connection's commit changes it.
+int64_t DataVersion(sqlite3* Db) {
+  sqlite3_stmt* S = nullptr;
+  int64_t V = -1;
+  if (sqlite3_prepare_v2(Db, "PRAGMA data_version", -1, &S, nullptr) == SQLITE_OK && sqlite3_step(S) == SQLITE_ROW)
+    V = sqlite3_column_int64(S, 0);
+  sqlite3_finalize(S);
+  return V;
+}
 }  // namespace
 
-TDbReadMoment::TDbReadMoment() : FSerial(++GReadMoments), FThread(std::this_thread::get_id()) {
-  std::lock_guard<std::mutex> Guard(GMomentsLock);
-  GMoments.push_back(this);
+TDbReadMoment::TDbReadMoment() : FSerial(++GReadMoments), FThread(TDbThread::MineShared()) {
+  FThread->Moments.push_back(this);
 }
 
 TDbReadMoment::~TDbReadMoment() {
-  {
-    std::lock_guard<std::mutex> Guard(GMomentsLock);
-    std::erase(GMoments, this);
-  }
+  std::erase(FThread->Moments, this);
+  std::erase(FThread->Making, this);
   // Each reading goes on from the spool from now on; its file is let go below. A data set bound to
   // another moment before reads at that one again while it lives.
   for (auto It = FBound.rbegin(); It != FBound.rend(); ++It) {
@@ -46,9 +50,25 @@ TDbReadMoment::~TDbReadMoment() {
 }
 
 bool TDbReadMoment::Alive(const TDbReadMoment* M) {
-  if (!M) return false;
-  std::lock_guard<std::mutex> Guard(GMomentsLock);
-  return std::ranges::find(GMoments, M) != GMoments.end();
+  return M && std::ranges::find(TDbThread::Mine().Moments, M) != TDbThread::Mine().Moments.end();
+}
+
+void TDbReadMoment::StartMaking() {
+  ++FMaking;
+  FWaiting = false;
+  FThread->Making.push_back(this);
+}
+
+void TDbReadMoment::StopMaking() {
+  if (FMaking == 0) return;
+  --FMaking;
+  auto It = std::ranges::find(FThread->Making.rbegin(), FThread->Making.rend(), this);
+  if (It != FThread->Making.rend()) FThread->Making.erase(std::next(It).base());
+}
+
+bool TDbReadMoment::ReadsNow(const TDataSet* D) {
+  const auto* B = dynamic_cast<const TDBDataSet*>(D);
+  return B && B->FMoment && B->FMoment->FMaking > 0 && Alive(B->FMoment);
 }
 
 void TDbReadMoment::CheckNotChanging(const TDataSet* D, std::string_view Label) {
@@ -61,13 +81,20 @@ void TDbReadMoment::Bind(TDataSet* D, std::string_view Label) {
   CheckNotChanging(D, Label);
   auto* B = dynamic_cast<TDBDataSet*>(D);
   if (!B || B->FMoment == this) return;
-  FBound.push_back({B, B->FMoment});
+  if (B->FMoment && B->FMoment->FMaking > 0 && Alive(B->FMoment)) return;
+  FBound.push_back({B, B->FMoment, Label.empty() ? B->Name() : std::string(Label)});
   B->FMoment = this;
   // A select half read on the data set's own connection, outside a transaction, with no step of it
   // under way.
   if (B->FStmt && sqlite3_db_handle(B->FStmt) == B->FDb && sqlite3_stmt_busy(B->FStmt) &&
       sqlite3_get_autocommit(B->FDb) && B->FReadError.empty() && !TDBDataSet::InStep(B->FDb) && Adopt(B))
     B->FReadMoment = FSerial;
+}
+
+const std::string& TDbReadMoment::LabelOf(const TDBDataSet* D) const {
+  for (const TBound& B : FBound)
+    if (B.D == D) return B.Label;
+  return D->Name();
 }
 
 void TDbReadMoment::BeginReading() {
@@ -84,6 +111,7 @@ void TDbReadMoment::BeginReading() {
       try {
         Begin(Probe);
       } catch (const EDatabaseError&) {
+        // Said by the data set's opening (a lock the moment waited for is not waited for again).
       }
     }
     sqlite3_close(Probe);
@@ -92,14 +120,16 @@ void TDbReadMoment::BeginReading() {
 
 void TDbReadMoment::Forget(TDBDataSet* D) {
   // Only this thread's moments: another thread's are its own to change.
-  const auto Me = std::this_thread::get_id();
-  std::lock_guard<std::mutex> Guard(GMomentsLock);
-  for (TDbReadMoment* M : GMoments)
-    if (M->FThread == Me) std::erase_if(M->FBound, [D](const TBound& B) { return B.D == D; });
+  for (TDbReadMoment* M : TDbThread::Mine().Moments) std::erase_if(M->FBound, [D](const TBound& B) { return B.D == D; });
 }
 
 TDbReadMoment::TReader* TDbReadMoment::ReaderOf(const std::string& File) {
   auto R = std::ranges::find_if(FReaders, [&](const TReader& T) { return T.File == File; });
+  return R == FReaders.end() ? nullptr : &*R;
+}
+
+TDbReadMoment::TReader* TDbReadMoment::ReaderThrough(sqlite3* Db) {
+  auto R = std::ranges::find_if(FReaders, [&](const TReader& T) { return T.Db == Db; });
   return R == FReaders.end() ? nullptr : &*R;
 }
 
@@ -110,8 +140,11 @@ bool TDbReadMoment::ReadsThrough(sqlite3* Db) const {
 sqlite3* TDbReadMoment::ConnectionFor(TDBDataSet* D) {
   const std::string File = TDBDataSet::FileOf(D->FDb);
   if (File.empty()) return D->FDb;
-  if (TReader* R = ReaderOf(File)) return R->Db;
-  return Begin(D->FDb).Db;
+  TReader* R = ReaderOf(File);
+  if (!R) return Begin(D->FDb).Db;
+  if (R->State == TState::LetGo) TakeAgain(*R, LabelOf(D));
+  if (R->State == TState::Lost) throw EDatabaseError(Format(SMomentLost, {LabelOf(D), R->Error}));
+  return R->Db;
 }
 
 TDbReadMoment::TReader& TDbReadMoment::Begin(sqlite3* Named) {
@@ -124,14 +157,69 @@ TDbReadMoment::TReader& TDbReadMoment::Begin(sqlite3* Named) {
     throw EDatabaseError(Format(SDatabaseOpenError, {File, Msg}));
   }
   TOnException Close([Db] { sqlite3_close(Db); });
-  TDBDataSet::WatchLongWork(Db);
+  TDBDataSet::WatchRunLongWork(Db, this);
   // A sort read at the moment handles a window's messages as one read on a data set's own connection.
   sqlite3_progress_handler(Db, 1000, TDBDataSet::BetweenSteps, nullptr);
   TDBDataSet::Exec(Db, "PRAGMA query_only = 1");
   // The read begins here, not at the first select that steps.
   if (TDBDataSet::Exec(Db, "BEGIN; SELECT count(*) FROM sqlite_schema") != SQLITE_OK) TDBDataSet::RaiseSQLite(Db, SSQLErrorReading);
-  FReaders.push_back({File, Db, TDBDataSet::JournalOf(Db) == TDBDataSet::TJournal::Wal, false});
+  FReaders.push_back({File, Db, TDBDataSet::JournalOf(Db) == TDBDataSet::TJournal::Wal, TState::Reading, 0, {}});
   return FReaders.back();
+}
+
+void TDbReadMoment::TakeAgain(TReader& R, const std::string& Label) {
+  if (TDBDataSet::Exec(R.Db, "BEGIN; SELECT count(*) FROM sqlite_schema") != SQLITE_OK) {
+    const std::string Message = TDBDataSet::SQLiteMessage(R.Db, SSQLErrorReading);
+    if (!sqlite3_get_autocommit(R.Db)) TDBDataSet::Exec(R.Db, "COMMIT");
+    throw EDatabaseError(Format(SMomentLost, {Label, Message}));
+  }
+  if (DataVersion(R.Db) == R.DataVersion) {
+    R.State = TState::Reading;
+    return;
+  }
+  TDBDataSet::Exec(R.Db, "COMMIT");
+  R.State = TState::Lost;
+  R.Error = Format(SMomentFileWritten, {R.File});
+  throw EDatabaseError(Format(SMomentLost, {Label, R.Error}));
+}
+
+void TDbReadMoment::LetGoOf(TReader& R) {
+  if (R.Wal || R.State != TState::Reading) return;
+  R.DataVersion = DataVersion(R.Db);
+  // A statement still stepping would keep the read (a count, a select of another data set's): the read
+  // stays then, as it would for the run.
+  if (TDBDataSet::Exec(R.Db, "COMMIT") == SQLITE_OK && sqlite3_get_autocommit(R.Db)) R.State = TState::LetGo;
+}
+
+void TDbReadMoment::LetGoOfFiles(const std::function<void()>& Between, bool Making) {
+  if (FMaking != (Making ? 1 : 0)) return;
+  for (size_t I = 0; I < FBound.size(); ++I) FBound[I].D->LeaveMoment(this, Between);
+  for (TReader& R : FReaders) LetGoOf(R);
+  if (!Making) FWaiting = true;
+}
+
+void TDbReadMoment::Abandon() {
+  if (FMaking > 0) return;
+  for (const TBound& B : FBound) B.D->StopReading(this, B.Label);
+  for (TReader& R : FReaders) LetGoOf(R);
+  FWaiting = true;
+}
+
+void TDbReadMoment::Posted(const std::string& File, const std::string& Table, int64_t RowId, TPostedRow Values) {
+  TPostedRow& Row = FPosted[{File, Table, RowId}];
+  for (auto& Posted : Values) {
+    auto It = std::ranges::find_if(Row, [&](const auto& P) { return SameTextAscii(P.first, Posted.first); });
+    if (It != Row.end())
+      It->second = std::move(Posted.second);
+    else
+      Row.push_back(std::move(Posted));
+  }
+}
+
+const TDbReadMoment::TPostedRow* TDbReadMoment::PostedTo(const std::string& File, const std::string& Table,
+                                                         int64_t RowId) const {
+  auto It = FPosted.find({File, Table, RowId});
+  return It == FPosted.end() ? nullptr : &It->second;
 }
 
 bool TDbReadMoment::Adopt(TDBDataSet* D) {
@@ -204,25 +292,39 @@ sqlite3* CopyAsRead(sqlite3* Source, const std::string& File) {
 
 void TDbReadMoment::LetGo(const std::string& File) {
   TReader* R = ReaderOf(File);
-  if (!R || R->Wal || R->Copy) return;
+  if (!R || R->Wal || R->State == TState::Copy || R->State == TState::Lost) return;
+  // A copy that failed is not made again in the run: the write is refused with its error.
+  if (!R->Error.empty()) throw EDatabaseError(R->Error);
+  if (R->State == TState::LetGo) {
+    // Written by another connection meanwhile: the moment lost that file already, the write goes on.
+    try {
+      TakeAgain(*R, {});
+    } catch (const EDatabaseError&) {
+      return;
+    }
+  }
   for (const TBound& B : FBound)
     if (TDBDataSet::FileOf(B.D->StatementDb()) == File) B.D->LeaveMoment(this);
   // Under the rollback journal the file holds what the moment reads until its read ends: nobody
   // could write meanwhile.
-  sqlite3* Copy = CopyAsRead(R->Db, File);
-  TDBDataSet::WatchLongWork(Copy);
+  sqlite3* Copy = nullptr;
+  try {
+    Copy = CopyAsRead(R->Db, File);
+  } catch (const EDatabaseError& E) {
+    R->Error = E.Message();
+    throw;
+  }
+  TDBDataSet::WatchRunLongWork(Copy, this);
   sqlite3_progress_handler(Copy, 1000, TDBDataSet::BetweenSteps, nullptr);
   TDBDataSet::Exec(R->Db, "COMMIT");
   sqlite3_close(R->Db);
   R->Db = Copy;
-  R->Copy = true;
+  R->State = TState::Copy;
 }
 
 std::vector<TDbReadMoment*> TDbReadMoment::Reading(const std::string& File) {
   std::vector<TDbReadMoment*> Moments;
-  const auto Me = std::this_thread::get_id();
-  std::lock_guard<std::mutex> Guard(GMomentsLock);
-  for (TDbReadMoment* M : GMoments)
-    if (M->FThread == Me && M->ReaderOf(File)) Moments.push_back(M);
+  for (TDbReadMoment* M : TDbThread::Mine().Moments)
+    if (M->ReaderOf(File)) Moments.push_back(M);
   return Moments;
 }

@@ -71,12 +71,13 @@ void TRecordSpool::Clear() {
   FRead.clear();
   FReadStart = 0;
   FNextNo = -1;
+  FReplaced.clear();
   if (FFile >= 0 && ::ftruncate(FFile, 0) != 0) {
     // The bytes are written over anyway; a file that cannot shrink is merely larger.
   }
 }
 
-void TRecordSpool::Append(const TRecordStore& Store, int64_t Rec) {
+void TRecordSpool::Encode(const TRecordStore& Store, int64_t Rec, std::string& Out) {
   size_t Size = 0;
   for (int C = 0; C < Store.Columns(); ++C) {
     const TDbCell Cell = Store.Cell(Rec, C);
@@ -88,11 +89,10 @@ void TRecordSpool::Append(const TRecordStore& Store, int64_t Rec) {
       case TDbValueKind::Blob: Size += 1 + VarintSize(Cell.Bytes.size()) + Cell.Bytes.size(); break;
     }
   }
-  if (FCount % IndexEvery == 0) FIndex.push_back(FFileSize + FBuffer.size());
-  const size_t At = FBuffer.size();
-  if (FBuffer.capacity() < At + MaxVarint + Size) FBuffer.reserve(std::max(2 * FBuffer.capacity(), BufferBytes + MaxVarint + Size));
-  FBuffer.resize(At + VarintSize(Size) + Size);
-  char* P = PutVarint(FBuffer.data() + At, Size);
+  const size_t At = Out.size();
+  if (Out.capacity() < At + MaxVarint + Size) Out.reserve(std::max(2 * Out.capacity(), At + MaxVarint + Size));
+  Out.resize(At + VarintSize(Size) + Size);
+  char* P = PutVarint(Out.data() + At, Size);
   for (int C = 0; C < Store.Columns(); ++C) {
     const TDbCell Cell = Store.Cell(Rec, C);
     *P++ = static_cast<char>(Cell.Kind);
@@ -111,8 +111,21 @@ void TRecordSpool::Append(const TRecordStore& Store, int64_t Rec) {
         break;
     }
   }
+}
+
+void TRecordSpool::Append(const TRecordStore& Store, int64_t Rec) {
+  if (FCount % IndexEvery == 0) FIndex.push_back(FFileSize + FBuffer.size());
+  if (FBuffer.capacity() < BufferBytes) FBuffer.reserve(BufferBytes + 4096);
+  Encode(Store, Rec, FBuffer);
   ++FCount;
   if (FBuffer.size() >= BufferBytes) Flush();
+}
+
+void TRecordSpool::Replace(int64_t No, const TRecordStore& Store, int64_t Rec) {
+  if (No < 0 || No >= FCount) throw EDatabaseError(SRecordNotFound);
+  std::string Bytes;
+  Encode(Store, Rec, Bytes);
+  FReplaced[No] = std::move(Bytes);
 }
 
 void TRecordSpool::Flush() {
@@ -176,6 +189,14 @@ uint64_t TRecordSpool::Offset(int64_t No) {
 
 void TRecordSpool::Read(int64_t No, TRecordStore& Store) {
   if (No < 0 || No >= FCount) throw EDatabaseError(SRecordNotFound);
+  if (!FReplaced.empty())
+    if (auto It = FReplaced.find(No); It != FReplaced.end()) {
+      const char* P = It->second.data();
+      const uint64_t Size = GetVarint(P, It->second.data() + It->second.size());
+      Decode(P, Size, Store);
+      FNextNo = -1;
+      return;
+    }
   const uint64_t At = Offset(No);
   const uint64_t End = At < FFileSize ? FFileSize : FFileSize + FBuffer.size();
   const char* P = View(At, static_cast<size_t>(std::min<uint64_t>(MaxVarint, End - At)));
@@ -184,6 +205,12 @@ void TRecordSpool::Read(int64_t No, TRecordStore& Store) {
   const size_t HeadSize = static_cast<size_t>(P - Head);
   if (Size > End - At - HeadSize) throw EDatabaseError(Format(SSpoolReadError, {SSpoolDamaged}));
   P = View(At, HeadSize + static_cast<size_t>(Size)) + HeadSize;
+  Decode(P, Size, Store);
+  FNextNo = No + 1;
+  FNextAt = At + HeadSize + Size;
+}
+
+void TRecordSpool::Decode(const char* P, uint64_t Size, TRecordStore& Store) {
   const char* RecEnd = P + Size;
   for (int C = 0; C < Store.Columns(); ++C) {
     if (P >= RecEnd) throw EDatabaseError(Format(SSpoolReadError, {SSpoolDamaged}));
@@ -210,6 +237,4 @@ void TRecordSpool::Read(int64_t No, TRecordStore& Store) {
       default: throw EDatabaseError(Format(SSpoolReadError, {SSpoolDamaged}));
     }
   }
-  FNextNo = No + 1;
-  FNextAt = At + HeadSize + Size;
 }

@@ -6,6 +6,7 @@
 // that has no name (removed when the spool goes, or the program ends, whatever happens).
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/data/DB.h"
@@ -25,8 +26,14 @@ public:
   void Append(const TRecordStore& Store, int64_t Rec);
   // Appends record No (below Count) to Store, which has the columns the records had.
   void Read(int64_t No, TRecordStore& Store);
+  // Record No (below Count) is record Rec of Store from now on.
+  void Replace(int64_t No, const TRecordStore& Store, int64_t Rec);
 
 private:
+  // Record Rec of Store as the spool writes it: its length, then its cells.
+  static void Encode(const TRecordStore& Store, int64_t Rec, std::string& Out);
+  // Appends the Size bytes of cells at P to Store.
+  static void Decode(const char* P, uint64_t Size, TRecordStore& Store);
   // Where record No begins.
   uint64_t Offset(int64_t No);
   // Len bytes from Off on, all within the records written; the file is read as needed.
@@ -44,4 +51,6 @@ private:
   // The record after the last one read, and where it begins: walking on needs no search.
   int64_t FNextNo = -1;
   uint64_t FNextAt = 0;
+  // Records replaced since they were written, each as Encode wrote it.
+  std::unordered_map<int64_t, std::string> FReplaced;
 };

@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <mutex>
 #include <utility>
 
 #include "platform/classes/ScopeGuard.h"
 #include "platform/data/DBConsts.h"
 #include "platform/data/DBFormat.h"
+#include "platform/data/DBThread.h"
 #include "platform/rtl/LocaleCase.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -201,48 +201,54 @@ void TDBDataSet::SetDatabaseName(const std::string& V) {
 // ---- long work
 
 namespace {
-thread_local TDBWaitScope* CurrentWaitScope = nullptr;
-// The step under way on this thread may be stopped by the wait scope.
-thread_local bool StoppableStep = false;
-// The connection whose last wait for a lock ended because the wait scope asked to stop, not
-// because the wait ran out.
-thread_local sqlite3* LockWaitStopped = nullptr;
-// The connection whose last wait for a lock ran its whole time.
-thread_local sqlite3* LockWaitRanOut = nullptr;
-
 constexpr int LockWaitSeconds = 5;
 
 // Another program holds the write lock: wait for it up to 5 s, as a busy time-out does, with the
 // scope's Wait every few milliseconds. The wait ends when the clock or the sleeps the file system
 // reports (as SQLite's own busy time-out counts them) reach it: the clock bounds a wait whose
-// scope takes long, the sleeps one whose file system does not sleep.
-int WaitForLock(void* Db, int Tries) {
+// scope takes long, the sleeps one whose file system does not sleep. Spent, when given, is what the
+// run waited before: the run's waits together last 5 s.
+int WaitForLockOf(sqlite3* Db, int64_t* Spent, int Tries) {
   using Clock = std::chrono::steady_clock;
-  thread_local Clock::time_point Since;
-  thread_local int64_t SleptMs = 0;
+  TDbThread& T = TDbThread::Mine();
   if (Tries == 0) {
-    Since = Clock::now();
-    SleptMs = 0;
-    if (LockWaitStopped == Db) LockWaitStopped = nullptr;
-    if (LockWaitRanOut == Db) LockWaitRanOut = nullptr;
+    T.WaitSince = Clock::now();
+    T.SleptMs = 0;
+    if (T.LockWaitStopped == Db) T.LockWaitStopped = nullptr;
+    if (T.LockWaitRanOut == Db) T.LockWaitRanOut = nullptr;
   }
-  if (Clock::now() - Since >= std::chrono::seconds(LockWaitSeconds) || SleptMs >= LockWaitSeconds * 1000) {
-    LockWaitRanOut = static_cast<sqlite3*>(Db);
+  const int64_t Before = Spent ? *Spent : 0;
+  const int64_t Waited =
+      std::max<int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - T.WaitSince).count(), T.SleptMs);
+  if (Before + Waited >= LockWaitSeconds * 1000) {
+    if (Spent) *Spent = Before + Waited;
+    T.LockWaitRanOut = Db;
+    T.LockWaitedSeconds = static_cast<int>((Before + Waited + 500) / 1000);
     return 0;
   }
   if (!TDBWaitScope::Waiting()) {
-    LockWaitStopped = static_cast<sqlite3*>(Db);
+    if (Spent) *Spent = Before + Waited;
+    T.LockWaitStopped = Db;
     return 0;
   }
-  SleptMs += sqlite3_sleep(Tries < 4 ? 1 : 5);
+  const int Slept = sqlite3_sleep(Tries < 4 ? 1 : 5);
+  T.SleptMs += Slept;
+  // A wait that ends with the lock counts for the run as well.
+  if (Spent && Tries % 16 == 15) {
+    *Spent += T.SleptMs;
+    T.SleptMs = 0;
+    T.WaitSince = Clock::now();
+  }
   return 1;
 }
+
+int WaitForLock(void* Db, int Tries) { return WaitForLockOf(static_cast<sqlite3*>(Db), nullptr, Tries); }
 
 // Marks the steps made while it lives as ones the wait scope may stop.
 class TStoppable {
 public:
-  explicit TStoppable(bool Stoppable) : FWas(std::exchange(StoppableStep, Stoppable)) {}
-  ~TStoppable() { StoppableStep = FWas; }
+  explicit TStoppable(bool Stoppable) : FWas(std::exchange(TDbThread::Mine().StoppableStep, Stoppable)) {}
+  ~TStoppable() { TDbThread::Mine().StoppableStep = FWas; }
   TStoppable(const TStoppable&) = delete;
   TStoppable& operator=(const TStoppable&) = delete;
 
@@ -251,14 +257,13 @@ private:
 };
 }  // namespace
 
-TDBWaitScope::TDBWaitScope(std::function<bool()> Wait) : FWait(std::move(Wait)), FOuter(CurrentWaitScope) {
-  CurrentWaitScope = this;
-}
+TDBWaitScope::TDBWaitScope(std::function<bool()> Wait)
+    : FWait(std::move(Wait)), FOuter(std::exchange(TDbThread::Mine().WaitScope, this)) {}
 
-TDBWaitScope::~TDBWaitScope() { CurrentWaitScope = FOuter; }
+TDBWaitScope::~TDBWaitScope() { TDbThread::Mine().WaitScope = FOuter; }
 
 bool TDBWaitScope::Waiting() {
-  TDBWaitScope* S = CurrentWaitScope;
+  TDBWaitScope* S = TDbThread::Mine().WaitScope;
   if (!S || S->FInside || !S->FWait) return true;
   S->FInside = true;
   TFinally Out([S] { S->FInside = false; });
@@ -271,16 +276,32 @@ bool TDBWaitScope::Waiting() {
 
 void TDBDataSet::WatchLongWork(sqlite3* Db) {
   // A new connection may have the address of one closed after a wait.
-  if (LockWaitStopped == Db) LockWaitStopped = nullptr;
-  if (LockWaitRanOut == Db) LockWaitRanOut = nullptr;
+  TDbThread& T = TDbThread::Mine();
+  if (T.LockWaitStopped == Db) T.LockWaitStopped = nullptr;
+  if (T.LockWaitRanOut == Db) T.LockWaitRanOut = nullptr;
   sqlite3_busy_handler(Db, WaitForLock, Db);
+}
+
+namespace {
+// A connection of a run's read moment: its waits are the run's.
+int WaitForRunLock(void* Wait, int Tries) {
+  auto* W = static_cast<TDbRunWait*>(Wait);
+  return WaitForLockOf(W->Db, W->Spent, Tries);
+}
+}  // namespace
+
+void TDBDataSet::WatchRunLongWork(sqlite3* Db, TDbReadMoment* M) {
+  WatchLongWork(Db);
+  auto& Waits = M->FWaits;
+  Waits.push_back(std::make_unique<TDbRunWait>(TDbRunWait{Db, &M->FLockWaitedMs}));
+  sqlite3_busy_handler(Db, WaitForRunLock, Waits.back().get());
 }
 
 // SQLite calls it every thousand steps of a statement's program, on every connection a data set
 // reads through (its own, a read moment's): a nonzero answer interrupts it.
 int TDBDataSet::BetweenSteps(void*) {
   const bool Go = TDBWaitScope::Waiting();
-  return Go || !StoppableStep ? 0 : 1;
+  return Go || !TDbThread::Mine().StoppableStep ? 0 : 1;
 }
 
 namespace {
@@ -294,8 +315,9 @@ const char* PrepareFailure(sqlite3* Db, const char* Doing) {
 
 // A failure of Db's that a stopped wait for a lock caused: the wait scope's user stopped the work.
 bool WaitStopped(sqlite3* Db, int Rc) {
-  if (!Db || !Busy(Rc) || LockWaitStopped != Db) return false;
-  LockWaitStopped = nullptr;
+  TDbThread& T = TDbThread::Mine();
+  if (!Db || !Busy(Rc) || T.LockWaitStopped != Db) return false;
+  T.LockWaitStopped = nullptr;
   return true;
 }
 
@@ -311,8 +333,9 @@ std::string TDBDataSet::SQLiteMessage(sqlite3* Db, const std::string& Context) {
       return Format(SDatabaseChangedMeanwhile, {Context, File});
     // SQLite answers at once where a wait could not end well (a read of this connection's stands in
     // the way of another's write).
-    if (std::exchange(LockWaitRanOut, nullptr) != Db) return Format(SDatabaseBusy, {Context, File});
-    return Format(SDatabaseLocked, {Context, File, LockWaitSeconds});
+    TDbThread& T = TDbThread::Mine();
+    if (std::exchange(T.LockWaitRanOut, nullptr) != Db) return Format(SDatabaseBusy, {Context, File});
+    return Format(SDatabaseLocked, {Context, File, T.LockWaitedSeconds});
   }
   return Format(SSQLiteError, {Context, sqlite3_errmsg(Db)});
 }
@@ -344,24 +367,20 @@ sqlite3* TDBDataSet::OpenDatabase(const std::string& Path, bool Write) {
 // ---- this thread's reads
 
 namespace {
-// The data sets open in the process, each used by the thread that opened it.
-std::mutex GOpenLock;
-std::vector<TDBDataSet*> GOpen;
-
-// The connections inside a step of SQLite on this thread, innermost last.
-thread_local std::vector<sqlite3*> GInStep;
-
 // A step of SQLite on Db while it lives. Raises where Db is inside one already: a window's message
 // handled there (in SQLite's progress or busy handler) may not use it.
 class TStepOn {
 public:
-  explicit TStepOn(sqlite3* Db) {
-    if (std::ranges::find(GInStep, Db) != GInStep.end()) throw EDatabaseError(SDataSetBusy);
-    GInStep.push_back(Db);
+  explicit TStepOn(sqlite3* Db) : FThread(TDbThread::Mine()) {
+    if (std::ranges::find(FThread.InStep, Db) != FThread.InStep.end()) throw EDatabaseError(SDataSetBusy);
+    FThread.InStep.push_back(Db);
   }
-  ~TStepOn() { GInStep.pop_back(); }
+  ~TStepOn() { FThread.InStep.pop_back(); }
   TStepOn(const TStepOn&) = delete;
   TStepOn& operator=(const TStepOn&) = delete;
+
+private:
+  TDbThread& FThread;
 };
 
 }  // namespace
@@ -373,7 +392,9 @@ std::string TDBDataSet::FileOf(sqlite3* Db) {
   return Name ? Name : "";
 }
 
-bool TDBDataSet::InStep(sqlite3* Db) { return Db && std::ranges::find(GInStep, Db) != GInStep.end(); }
+bool TDBDataSet::InStep(sqlite3* Db) {
+  return Db && std::ranges::find(TDbThread::Mine().InStep, Db) != TDbThread::Mine().InStep.end();
+}
 
 TDBDataSet::TJournal TDBDataSet::JournalOf(sqlite3* Db) {
   sqlite3_stmt* Mode = nullptr;
@@ -395,24 +416,21 @@ void TDBDataSet::LetGoBeforeWrite(sqlite3* Writer, const TDBDataSet* Self, const
   const std::vector<TDbReadMoment*> Moments = TDbReadMoment::Reading(File);
   // A read inside its step can be neither finished nor left from here: the write would wait for
   // this thread's own read.
-  for (sqlite3* Db : GInStep) {
+  for (sqlite3* Db : TDbThread::Mine().InStep) {
     if (FileOf(Db) != File) continue;
     const bool Report = std::ranges::any_of(Moments, [Db](const TDbReadMoment* M) { return M->ReadsThrough(Db); });
     throw EDatabaseError(Format(Report ? SReportReadingFile : SFileBeingRead, {Context, File}));
   }
-  // Every select of the file half read on this thread, on a connection of its own or a moment's.
-  const auto Me = std::this_thread::get_id();
+  // Every select of the file half read on this thread, on a connection of its own or a moment's: only
+  // this thread's data sets are looked at, and nothing of another thread's is read.
   std::vector<TDBDataSet*> Holding;
-  {
-    std::lock_guard<std::mutex> Guard(GOpenLock);
-    for (TDBDataSet* D : GOpen) {
-      sqlite3* Db = D->StatementDb();
-      if (D->FThread != Me || !Db || !sqlite3_stmt_busy(D->FStmt) || FileOf(Db) != File) continue;
-      // The write on Self's own connection goes beside its select (WriteBesideRead); one in a
-      // transaction holds the file by the application's wish.
-      if (Db == D->FDb && (D == Self || !sqlite3_get_autocommit(Db))) continue;
-      Holding.push_back(D);
-    }
+  for (TDBDataSet* D : TDbThread::Mine().Open) {
+    sqlite3* Db = D->StatementDb();
+    if (!Db || !sqlite3_stmt_busy(D->FStmt) || FileOf(Db) != File) continue;
+    // The write on Self's own connection goes beside its select (WriteBesideRead); one in a
+    // transaction holds the file by the application's wish.
+    if (Db == D->FDb && (D == Self || !sqlite3_get_autocommit(Db))) continue;
+    Holding.push_back(D);
   }
   for (TDBDataSet* D : Holding) D->ReleaseRead();
   for (TDbReadMoment* M : Moments) M->LetGo(File);
@@ -422,13 +440,14 @@ sqlite3* TDBDataSet::StatementDb() const { return FStmt ? sqlite3_db_handle(FStm
 
 void TDBDataSet::PrepareSelect() {
   const std::string SQL = SelectSQL();
-  sqlite3* Db = FMoment ? FMoment->ConnectionFor(this) : FDb;
+  TDbReadMoment* Moment = ActiveMoment();
+  sqlite3* Db = Moment ? Moment->ConnectionFor(this) : FDb;
   if (InStep(Db)) throw EDatabaseError(SDataSetBusy);
   if (sqlite3_prepare_v2(Db, SQL.c_str(), static_cast<int>(SQL.size()), &FStmt, nullptr) != SQLITE_OK)
     RaiseSQLite(Db, PrepareFailure(Db, SSQLErrorReading));
   if (!FStmt) throw EDatabaseError(SEmptySQL);
   FFirstStep = true;
-  FReadMoment = Db != FDb ? FMoment->FSerial : 0;
+  FReadMoment = Db != FDb ? Moment->FSerial : 0;
   if (sqlite3_column_count(FStmt) == 0) throw EDatabaseError(SNoResultSet);
   BindParams(FStmt, sqlite3_bind_parameter_count(FStmt));
 }
@@ -437,11 +456,14 @@ void TDBDataSet::DropStatement() {
   sqlite3_finalize(std::exchange(FStmt, nullptr));
 }
 
-void TDBDataSet::LeaveMoment(TDbReadMoment* M) {
+void TDBDataSet::LeaveMoment(TDbReadMoment* M, const std::function<void()>& Between) {
   // On one of the moment's connections, or on its own one for a reading the moment adopted.
   if (!FStmt || FReadMoment != M->FSerial) return;
   try {
-    ReleaseRead();
+    ReleaseRead(Between);
+  } catch (const EAbort&) {
+    // Stopped by its user: the select stays half read, for the run's end to stop.
+    throw;
   } catch (const std::exception& E) {
     // Raised again by the next step, as a failed reading is.
     if (FReadError.empty()) FReadError = E.what();
@@ -449,7 +471,31 @@ void TDBDataSet::LeaveMoment(TDbReadMoment* M) {
   DropStatement();
 }
 
-bool TDBDataSet::ReadAtThisMoment() const { return FMoment && FReadMoment != 0 && FReadMoment == FMoment->FSerial; }
+void TDBDataSet::StopReading(TDbReadMoment* M, const std::string& Label) {
+  if (!FStmt || FReadMoment != M->FSerial) return;
+  DropStatement();
+  if (FReadError.empty()) FReadError = Format(SReadingStopped, {Label});
+}
+
+void TDBDataSet::ApplyPosts() {
+  const int Col = FTarget.RowIdColumn;
+  const TRecordStore& R = Records();
+  if (Col < 0 || R.Count() == 0) return;
+  const TDbCell RowId = R.Cell(R.Count() - 1, Col);
+  if (RowId.Kind != TDbValueKind::Integer) return;
+  const TDbReadMoment::TPostedRow* Row = FMoment->PostedTo(FileOf(FDb), FTarget.Table, RowId.I);
+  if (!Row) return;
+  for (const auto& [Column, Value] : *Row)
+    for (size_t I = 0; I < FTarget.Columns.size(); ++I)
+      if (SameTextAscii(FTarget.Columns[I], Column)) ReplaceFetched(static_cast<int>(I), Value);
+}
+
+TDbReadMoment* TDBDataSet::ActiveMoment() const { return FMoment && !FMoment->FWaiting ? FMoment : nullptr; }
+
+bool TDBDataSet::ReadAtThisMoment() const {
+  const TDbReadMoment* Moment = ActiveMoment();
+  return Moment && FReadMoment != 0 && FReadMoment == Moment->FSerial;
+}
 
 void TDBDataSet::CheckCanReadAgain() const {
   if (InStep(StatementDb())) throw EDatabaseError(SDataSetBusy);
@@ -458,7 +504,8 @@ void TDBDataSet::CheckCanReadAgain() const {
 void TDBDataSet::Refetch() {
   FCount = -1;
   FReadError.clear();
-  if (FStmt && FDb && StatementDb() == (FMoment ? FMoment->ConnectionFor(this) : FDb)) {
+  TDbReadMoment* Moment = ActiveMoment();
+  if (FStmt && FDb && StatementDb() == (Moment ? Moment->ConnectionFor(this) : FDb)) {
     sqlite3_reset(FStmt);
     FFirstStep = true;
     return;
@@ -519,15 +566,13 @@ void TDBDataSet::InternalOpen() {
   FCount = -1;
   FReadError.clear();
   FDb = OpenForEditing(FDatabaseName);
-  FThread = std::this_thread::get_id();
-  {
-    std::lock_guard<std::mutex> Guard(GOpenLock);
-    GOpen.push_back(this);
-  }
+  FOwner = TDbThread::MineShared();
+  FOwner->Open.push_back(this);
   sqlite3_progress_handler(FDb, 1000, BetweenSteps, this);
   // Asked where the select will read: at a read moment, its connection holds the file already, and
   // another program waiting to write keeps a new read of the file waiting until the moment ends.
-  sqlite3* Db = FMoment ? FMoment->ConnectionFor(this) : FDb;
+  TDbReadMoment* Moment = ActiveMoment();
+  sqlite3* Db = Moment ? Moment->ConnectionFor(this) : FDb;
   if (InStep(Db)) throw EDatabaseError(SDataSetBusy);
   BeforeSelect(Db);
   PrepareSelect();
@@ -569,10 +614,7 @@ void TDBDataSet::InternalClose() {
   FCount = -1;
   FReadError.clear();
   DropStatement();
-  if (FDb) {
-    std::lock_guard<std::mutex> Guard(GOpenLock);
-    std::erase(GOpen, this);
-  }
+  if (FOwner) std::erase(std::exchange(FOwner, nullptr)->Open, this);
   sqlite3_close(FDb);
   FDb = nullptr;
 }
@@ -582,6 +624,12 @@ bool TDBDataSet::StepRow() {
   // stays failed instead, and lets go of the file.
   if (!FReadError.empty()) throw EDatabaseError(FReadError);
   if (!FStmt) return false;
+  // A statement not yet stepping at a moment whose file was let go: the moment takes it again first.
+  if (FReadMoment && FMoment && !sqlite3_stmt_busy(FStmt)) {
+    sqlite3* Db = sqlite3_db_handle(FStmt);
+    if (TDbReadMoment::TReader* R = FMoment->ReaderThrough(Db); R && R->State == TDbReadMoment::TState::LetGo)
+      FMoment->TakeAgain(*R, FMoment->LabelOf(this));
+  }
   int Rc;
   {
     // A window's messages handled during the step must not use its connection meanwhile.
@@ -621,6 +669,7 @@ bool TDBDataSet::StepRow() {
       default: R.PutNull(); break;
     }
   }
+  if (FReadMoment && FMoment && FMoment->HasPosts() && ReadAtThisMoment()) ApplyPosts();
   return true;
 }
 

@@ -58,14 +58,18 @@
 // of them is inside a step of SQLite. A lock another connection holds through the 5 s wait is named
 // in the error, which a later retry may not meet.
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
-#include <thread>
+#include <tuple>
 #include <vector>
 
 #include "platform/data/DB.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct TDbThread;
+struct TDbRunWait;
 
 // The name SQLite is given for the database file Path: that same file, whatever SQLite would make
 // of the name. A relative name goes as "./name", since SQLite reads one that begins with "file:" as
@@ -76,20 +80,32 @@ std::string SQLiteFileName(const std::string& Path);
 class TDBDataSet;
 
 // A read moment, owned by a report's run: the data sets bound to it read their database files at one
-// instant. Each file is read through one connection of the moment, inside one read transaction begun
-// for every file of the data sets bound when BeginReading runs (or when a bound data set first reads a
-// file the moment does not read yet), so the selects of two files match too. Meanwhile another
-// program's write waits (rollback journal) or stays unseen (WAL). When the moment ends, the selects
-// read at it are read to their end into their spool, the files let go, and each data set reads as it
-// did before it was bound (at the moment it was bound to before, while that lives).
+// instant, from the run's first page to its last. Each file is read through one connection of the
+// moment, inside one read transaction begun for every file of the data sets bound when BeginReading runs
+// (or when a bound data set first reads a file the moment does not read yet), so the selects of two files
+// match too. Meanwhile another program's write waits (rollback journal) or stays unseen (WAL). While the
+// run waits (between a preview's requests, or once its selects are read) LetGoOfFiles reads the selects
+// half read to their end into their spool and, under the rollback journal, lets the file go: another
+// program may write then, and a select the run opens afterwards (a parameter query the application opens
+// again) takes the file again at the moment's state, or raises naming the data set and the file when
+// another connection wrote to it meanwhile. When the moment ends, the selects read at it are read to their
+// end, the files let go, and each data set reads as it did before it was bound (at the moment it was bound
+// to before, while that lives).
 //
-// This thread's own writes to a file the moment reads (ExecSQL, a post, StartTransaction, through any
-// data set) go through at once: under WAL beside the moment's read; under the rollback journal the
-// moment first reads its half-read selects of that file to their end and reads on from a copy of the
-// file as it read it (made once, in the temporary folder, gone with the moment), so what it reads
-// stays one reading whatever is written. A write while one of the thread's selects of that file is in
-// the middle of a step of SQLite (a window's message handled during a sort) is refused at once: that
-// read can be neither left nor finished there (TDBDataSet::LetGoBeforeWrite).
+// A post through a bound data set goes to the file at once and changes that record in the moment's
+// reading, where it stands: the data set keeps its records and their order, shows the values posted, and
+// the selects read at the moment afterwards (a parameter query opened again) show them too, for the rows
+// they read with their rowid. This thread's other writes to a file the moment reads (ExecSQL, a
+// transaction, a data set not bound) go through at once and are in none of the moment's readings: under
+// WAL beside the moment's read; under the rollback journal the moment first reads its half-read selects
+// of that file to their end and reads on from a copy of the file as it read it (made once, in the
+// temporary folder, gone with the moment), so what it reads stays one reading whatever is written. A
+// write while one of the thread's selects of that file is in the middle of a step of SQLite (a window's
+// message handled during a sort) is refused at once: that read can be neither left nor finished there
+// (TDBDataSet::LetGoBeforeWrite).
+//
+// A wait for another program's lock while the moment reads is one wait of 5 s for the moment: once it
+// ran out, every read of that file at the moment fails at once with the same error.
 //
 // A moment and the data sets bound to it belong to the thread that made it.
 class TDbReadMoment {
@@ -99,38 +115,74 @@ public:
   TDbReadMoment(const TDbReadMoment&) = delete;
   TDbReadMoment& operator=(const TDbReadMoment&) = delete;
   // From now until the moment ends, D's selects read at the moment: its opening, a reading anew
-  // (TDataSet::ReadAnew keeps a reading begun at the moment), the reading after a post. A select D
-  // holds half read of its file's latest state becomes the moment's reading of that file, not read
-  // again. A data set that reads no database file is left as it is. Raises EDatabaseError, binding
-  // nothing, when D has a record being changed (Edit or Insert not yet posted or cancelled): a run
-  // would post or drop it with its first move. Label names D in that error (D's Name when empty).
+  // (TDataSet::ReadAnew keeps a reading begun at the moment), a posted record. A select D holds half
+  // read of its file's latest state becomes the moment's reading of that file, not read again. A data set
+  // that reads no database file is left as it is, and so is one bound to a moment whose run makes pages
+  // now (this run was started from one of its events): it keeps that run's reading. Raises EDatabaseError, binding nothing, when D has a
+  // record being changed (Edit or Insert not yet posted or cancelled): a run would post or drop it with
+  // its first move. Label names D in that error and in the moment's others (D's Name when empty).
   void Bind(TDataSet* D, std::string_view Label = {});
   // Raises that error when D has a record being changed.
   static void CheckNotChanging(const TDataSet* D, std::string_view Label = {});
+  // D is bound to a moment whose run makes pages now: that run reads it.
+  static bool ReadsNow(const TDataSet* D);
   // The read of every file of the data sets bound so far begins now, if it has not.
   void BeginReading();
+  // The run makes pages at the moment from StartMaking to StopMaking (nested pairs count).
+  void StartMaking();
+  void StopMaking();
+  // The run waits: each select half read at the moment is read to its end into its spool (Between runs
+  // every few hundred records meanwhile) and, under the rollback journal, the file is let go until the
+  // run reads it again. Until StartMaking the bound data sets read as unbound ones do (the application
+  // refreshing a grid while a preview waits reads the file as it is; the run then sees a new reading).
+  // Making: the caller makes pages at the moment now (its selects are read and it
+  // lays the rest out). Nothing while another run makes pages at the moment (the caller's run was
+  // started inside it).
+  void LetGoOfFiles(const std::function<void()>& Between = {}, bool Making = false);
+  // The run failed or was cancelled: each select half read at the moment stops where it is, without
+  // reading on (its records read stay; a step further raises naming it, until it is read anew or
+  // closed), and the files are let go. Nothing while a run makes pages at the moment.
+  void Abandon();
 
 private:
   friend class TDBDataSet;
+  enum class TState : uint8_t {
+    Reading,  // inside the moment's read transaction of the file
+    LetGo,    // let go; taken again on the next read, if nobody wrote meanwhile
+    Copy,     // reads the copy made when this thread wrote to the file (rollback journal)
+    Lost,     // written by another connection while let go: its reads raise Error
+  };
   struct TReader {
     std::string File;
     sqlite3* Db;
     bool Wal;
-    bool Copy;  // reads the copy made when this thread wrote to File (rollback journal)
+    TState State;
+    int64_t DataVersion = 0;  // when let go
+    std::string Error;        // why it is lost; or why its copy failed (later writes are refused with it)
   };
   struct TBound {
     TDBDataSet* D;
     TDbReadMoment* Before;  // the moment D was bound to before
+    std::string Label;
   };
+  // The values posted to one row through the moment's data sets: table column, value.
+  using TPostedRow = std::vector<std::pair<std::string, TDbValue>>;
   static bool Alive(const TDbReadMoment* M);
-  // The moment's connection to D's file, begun now if the moment does not read it yet.
+  // The moment's connection to D's file, begun now if the moment does not read it yet, taken again if
+  // it was let go. Raises naming D when the moment can no longer read that file as it did.
   sqlite3* ConnectionFor(TDBDataSet* D);
   // The reader of File (the name SQLite gives it), or null.
   TReader* ReaderOf(const std::string& File);
+  TReader* ReaderThrough(sqlite3* Db);
   // Begins the read of the file Db names, on a connection of the moment's own; Db is used only for
   // its name. The reader of that file if the moment has one already.
   TReader& Begin(sqlite3* Db);
+  // R, let go, reads again at the moment's state, or is lost (and raises naming Label).
+  void TakeAgain(TReader& R, const std::string& Label);
+  // R's read ends until the run reads the file again.
+  void LetGoOf(TReader& R);
   bool ReadsThrough(sqlite3* Db) const;
+  const std::string& LabelOf(const TDBDataSet* D) const;
   // This thread's moments that read File.
   static std::vector<TDbReadMoment*> Reading(const std::string& File);
   // D goes: no moment keeps it.
@@ -143,11 +195,23 @@ private:
   // Before this thread writes to File under the rollback journal: the moment's half-read selects of
   // it are read to their end, and the moment reads on from a copy of the file as it read it.
   void LetGo(const std::string& File);
+  // A post through a bound data set: Values written to the row RowId of Table (quoted) in File.
+  void Posted(const std::string& File, const std::string& Table, int64_t RowId, TPostedRow Values);
+  const TPostedRow* PostedTo(const std::string& File, const std::string& Table, int64_t RowId) const;
+  bool HasPosts() const { return !FPosted.empty(); }
+  // What the run waited for locks so far (its waits together last 5 s), and its connections' waits.
+  int64_t FLockWaitedMs = 0;
+  std::vector<std::unique_ptr<TDbRunWait>> FWaits;
 
   uint64_t FSerial;
-  std::thread::id FThread;
+  std::shared_ptr<TDbThread> FThread;
   std::vector<TReader> FReaders;
   std::vector<TBound> FBound;
+  std::map<std::tuple<std::string, std::string, int64_t>, TPostedRow> FPosted;
+  int FMaking = 0;
+  // The run waits for its next request (let go of its files, or failed): its data sets read as
+  // unbound ones meanwhile.
+  bool FWaiting = false;
 };
 
 // While one lives, SQLite's long stretches of work on this thread's data sets (the sort before a
@@ -214,6 +278,8 @@ protected:
   [[noreturn]] static void RaiseSQLite(sqlite3* Db, const std::string& Context);
   // Lets the innermost TDBWaitScope run during Db's long work.
   static void WatchLongWork(sqlite3* Db);
+  // The same for a connection of M's, whose waits for a lock are M's run's.
+  static void WatchRunLongWork(sqlite3* Db, TDbReadMoment* M);
   static sqlite3* OpenDatabase(const std::string& Path, bool Write);
   // Before this thread writes through Writer (Self's connection, or ExecSQL's): under the rollback
   // journal a read of the file would keep the write out until it ends, so this thread's reads of that
@@ -240,7 +306,8 @@ protected:
   std::string ReadOnlyReason() const override;
   void InternalEdit() override;
   void InternalPost(bool Inserting) override;
-  void AfterPost(int64_t Hint, int64_t Stood) override;
+  void AfterPost(int64_t Hint, int64_t Stood, const std::vector<TDbValue>& Written,
+                 const std::vector<bool>& Changed) override;
 
 private:
   // Prepares the select with its parameters bound.
@@ -248,7 +315,14 @@ private:
   // Finalizes the select's statement, leaving the read moment it read at.
   void DropStatement();
   // M ends, or lets the file go: a select of M's reading reads its rest into the spool, and goes.
-  void LeaveMoment(TDbReadMoment* M);
+  void LeaveMoment(TDbReadMoment* M, const std::function<void()>& Between = {});
+  // M's run failed: a select of M's reading goes as far as it was read; a step further raises.
+  void StopReading(TDbReadMoment* M, const std::string& Label);
+  // The record just read holds what was posted to its row at the moment it is read at.
+  void ApplyPosts();
+  // The moment the data set reads at now: the one it is bound to, unless that one's run waits (between
+  // its requests), when the data set reads the file as it is, as an unbound one does.
+  TDbReadMoment* ActiveMoment() const;
   // The connection the statement reads through; null without one.
   sqlite3* StatementDb() const;
   bool StepRow();
@@ -281,7 +355,7 @@ private:
   static int BetweenSteps(void*);
   int64_t FCount = -1;            // counted once a reading
   std::string FReadError;         // the reading failed: every later step raises this
-  std::thread::id FThread;        // the thread that opened the data set
+  std::shared_ptr<TDbThread> FOwner;  // the thread that opened the data set
   uint64_t FReadMoment = 0;       // the read moment the reading began at; 0 for none
   TDbReadMoment* FMoment = nullptr;  // the read moment the data set is bound to
 };

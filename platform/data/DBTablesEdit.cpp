@@ -208,14 +208,18 @@ void TDBDataSet::InternalPost(bool Inserting) {
   if (!Written) throw EDatabaseError(SRecordGone);  // another connection deleted the row
 }
 
-void TDBDataSet::AfterPost(int64_t Hint, int64_t Stood) {
-  // Bound to a run's read moment, the data set shows the moment's reading, which a write made since
-  // is not in: that reading stays, on the record it stood on (the file has the write; the next
-  // reading shows it).
-  if (FMoment) {
-    if (ReadAtThisMoment()) return;
-    ReadAgain();
-    if (Stood < 0 || !MoveTo(Stood)) First();
+void TDBDataSet::AfterPost(int64_t Hint, int64_t Stood, const std::vector<TDbValue>& Written,
+                           const std::vector<bool>& Changed) {
+  // Bound to a run's read moment, the data set keeps the run's reading, its records and their order,
+  // and the record written holds what was posted there; the moment's later readings of that row show
+  // it too. A record inserted is in the file, not in the reading: the data set stays where it stood.
+  if (TDbReadMoment* Moment = ActiveMoment()) {
+    if (Hint >= 0) ReplaceRecord(Hint, Written);
+    TDbReadMoment::TPostedRow Row;
+    for (size_t I = 0; I < Changed.size() && I < FTarget.Columns.size(); ++I)
+      if (Changed[I] && !FTarget.Columns[I].empty()) Row.emplace_back(FTarget.Columns[I], Written[I]);
+    if (!Row.empty()) Moment->Posted(FileOf(FDb), FTarget.Table, FPostedRowId, std::move(Row));
+    (void)Stood;
     return;
   }
   FCount = -1;

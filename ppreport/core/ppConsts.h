@@ -109,3 +109,7 @@ inline constexpr char SppOutlineIsNil[] = "Outline is nil";
 inline constexpr char SppNodeCreatorComponentIsNil[] = "NodeCreatorComponent is nil";
 // The one node of a report whose pages come and go with drill-down.
 inline constexpr char SppNoOutlineDrillDown[] = "NoOutline: DrillDown not supported";
+// The pipeline and what it reads.
+inline constexpr char SppDataSetClosedUnderRun[] =
+    "O conjunto de dados do pipeline %s foi fechado durante a execução do relatório, que ainda o lê: abra-o de "
+    "novo no mesmo evento (uma consulta com parâmetros) ou feche-o só depois do relatório";

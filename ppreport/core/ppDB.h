@@ -167,6 +167,7 @@ public:
     uint64_t Data = 0;    // the data set's opening
     int64_t Record = -1;  // its record
     uint64_t Fields = 0;  // the pipeline's field list and settings
+    uint64_t Revision = 0;  // the records changed where they stand (a post during a run)
     bool operator==(const TRecordKey&) const = default;
   };
   virtual bool GetRecordKey(TRecordKey& /*Key*/) const { return false; }

@@ -350,11 +350,27 @@ bool TppDataSetPipeline::HasField(const std::string& FieldName) {
 
 bool TppDataSetPipeline::GetActive() const { return FDataSet && FDataSet->Active(); }
 
-bool TppDataSetPipeline::IsDataAvailable() const { return GetActive(); }
+bool TppDataSetPipeline::IsDataAvailable() const {
+  CheckNotClosedUnderRun();
+  return GetActive();
+}
 
-bool TppDataSetPipeline::IsDataBOF() const { return !GetActive() || FDataSet->Bof(); }
+void TppDataSetPipeline::CheckNotClosedUnderRun() const {
+  // A data set a run reads that the application closed (and did not open again) would end the
+  // document there, or blank every later value.
+  if (FDataSet && !FDataSet->Active() && TDbReadMoment::ReadsNow(FDataSet))
+    throw EDataError(Format(SppDataSetClosedUnderRun, {NameAndData()}));
+}
 
-bool TppDataSetPipeline::IsDataEOF() const { return !GetActive() || FDataSet->Eof(); }
+bool TppDataSetPipeline::IsDataBOF() const {
+  CheckNotClosedUnderRun();
+  return !GetActive() || FDataSet->Bof();
+}
+
+bool TppDataSetPipeline::IsDataEOF() const {
+  CheckNotClosedUnderRun();
+  return !GetActive() || FDataSet->Eof();
+}
 
 bool TppDataSetPipeline::DataChangesSuppressed() const { return FDataSet && FDataSet->ControlsDisabled(); }
 
@@ -516,7 +532,7 @@ bool TppDataSetPipeline::GetRecordKey(TRecordKey& Key) const {
   if (!OnRecord() || FDataSet->State() != dsBrowse) return false;
   const int64_t No = FDataSet->RecNo();
   if (No == 0) return false;
-  Key = {FDataSet->Reading(), No - 1, FFieldsVersion};
+  Key = {FDataSet->Reading(), No - 1, FFieldsVersion, FDataSet->Revision()};
   return true;
 }
 
@@ -584,7 +600,10 @@ TField* TppDataSetPipeline::DataField(const std::string& FieldName, const char* 
 
 // A linked detail without records for its master keeps its cursor where the range would begin,
 // on a record of another master: nothing of that record is this master's to read.
-bool TppDataSetPipeline::OnRecord() const { return GetActive() && !(NoLinkedRecords() && IsLinked()); }
+bool TppDataSetPipeline::OnRecord() const {
+  CheckNotClosedUnderRun();
+  return GetActive() && !(NoLinkedRecords() && IsLinked());
+}
 
 TField* TppDataSetPipeline::RecordField(const std::string& FieldName, const char* Operation) const {
   if (!GetActive()) return nullptr;

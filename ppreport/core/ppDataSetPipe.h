@@ -115,6 +115,8 @@ public:
   // The data set's opening and record, with the fields' state: values read on one record of one
   // reading stay what they are (a post reads the records again); none while a record is changed.
   bool GetRecordKey(TRecordKey& Key) const override;
+  // Raises EDataError naming the pipeline when its data set is closed while a run reads it.
+  void CheckNotClosedUnderRun() const;
   void FieldChanged() override;
   void InsertChild(int Index, TppRelative* Child) override;
   void RemoveChild(TppRelative* Child) override;

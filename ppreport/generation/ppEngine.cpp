@@ -38,6 +38,7 @@ void TppEngine::Destroying() {
   FLookupPipelines.clear();
   FOpenedForRun.clear();
   for (TppDataPipeline* P : std::exchange(FRunPipelines, {})) RemoveNotify(P);
+  StopMakingAtMoment();
   FReadMoment.reset();
   for (auto& L : FBandLists) L.clear();
   TppCustomEngine::Destroying();
@@ -207,6 +208,10 @@ void TppEngine::Generate(TppPageRequest* Request) {
   // A request arriving while messages are processed during generation is dropped.
   if (Printing() || !Request) return;
   SetPrinting(true);
+  // A run started from one of this run's events reads at its moment (TDbReadMoment::ForRun).
+  FRunDataLetGo = false;
+  StartMakingAtMoment();
+  TFinally StopMaking([this] { StopMakingAtMoment(); });
   TppCustomReport* R = CustomReport();
   TppDataPipeline* Master = R ? R->DataPipeline() : nullptr;
   // A detail band over the report's own pipeline has no detail pipeline of its own (as the run
@@ -287,8 +292,8 @@ void TppEngine::GeneratePages() {
       NextPage();
       ProcessMessages();
       // Its first page made (and shown), a run that goes on to every page reads the rest of its
-      // selects now, and lays the pages out holding no read of the database.
-      if (FReadMoment && FPageRequest->PageSetting() == psAll && !DonePrinting() && !StopPrinting())
+      // selects now, and lays the pages out holding no read of the database until it reads it again.
+      if (FReadMoment && !FRunDataLetGo && FPageRequest->PageSetting() == psAll && !DonePrinting() && !StopPrinting())
         ReadRunDataToEnd();
     }
     if (AllDataTraversed() && !StopPrinting() && !IsChildEngine()) CheckRunDataToEnd();

@@ -11,6 +11,7 @@
 // breaks, keep-together, pipelines, the page record) in ppEngineData.cpp.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -108,9 +109,10 @@ public:
   const std::vector<TppBand*>& BandList(int Index) const { return FBandLists[static_cast<size_t>(Index)]; }
   TppDrawText* NoDataText() const { return FNoDataText; }
   TppPageRequest* PageRequest() const { return FPageRequest.get(); }
-  // The run's read moment ends: every select it read at that moment is read to its end (into the
-  // data's spool) and the database is let go of. Nothing when none lives.
-  void EndReadMoment();
+  // The run waits for its next request: every select read at the run's moment is read to its end
+  // (into the data's spool, Between every so often) and, under the rollback journal, the database
+  // let go of until the run reads it again. Failed: the run's selects stop where they are, unread.
+  void LetGoOfRunData(bool Failed, const std::function<void()>& Between = {});
 
 protected:
   void Destroying() override;
@@ -228,8 +230,12 @@ private:
   std::vector<TppDataPipeline*> FLookupPipelines;
   std::vector<TppDataPipeline*> FOpenedForRun;  // closed by ReleaseDataPipelines
   std::vector<TppDataPipeline*> FRunPipelines;  // opened or read anew at the run's start
-  // While a main run reads its selects at one moment (from its start until they are read).
+  // The moment a main run reads at, from its start until it ends (ReleaseDataPipelines).
   std::unique_ptr<TDbReadMoment> FReadMoment;
+  // The run makes pages at its moment (Generate), and its selects were let go of in this request.
+  bool FMakingAtMoment = false, FRunDataLetGo = false;
+  void StartMakingAtMoment();
+  void StopMakingAtMoment();
   bool FMainReportStarted = false;
   TppDataPipeline* FMasterPipeline = nullptr;
   bool FMasterDetailReport = false;

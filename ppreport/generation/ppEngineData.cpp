@@ -342,6 +342,7 @@ void TppEngine::OpenRunData() {
   // opened a pipeline, the run reads it as it is now.
   const std::vector<TppDataPipeline*> Pipelines = RunDataPipelines(*CustomReport());
   FReadMoment = std::make_unique<TDbReadMoment>();
+  StartMakingAtMoment();
   for (TppDataPipeline* P : Pipelines) P->BindToMoment(*FReadMoment);
   FReadMoment->BeginReading();
   for (TppDataPipeline* P : Pipelines) {
@@ -391,11 +392,29 @@ void TppEngine::ReadRunDataToEnd() {
     ProcessMessages();
     if (StopPrinting()) Abort();
   };
-  for (TppDataPipeline* P : RunDataPipelines(*CustomReport())) P->ReleaseRead(Between);
-  EndReadMoment();
+  FRunDataLetGo = true;
+  FReadMoment->LetGoOfFiles(Between, true);
 }
 
-void TppEngine::EndReadMoment() { FReadMoment.reset(); }
+void TppEngine::LetGoOfRunData(bool Failed, const std::function<void()>& Between) {
+  if (!FReadMoment) return;
+  if (Failed)
+    FReadMoment->Abandon();
+  else
+    FReadMoment->LetGoOfFiles(Between);
+}
+
+void TppEngine::StartMakingAtMoment() {
+  if (!FReadMoment || FMakingAtMoment || IsChildEngine()) return;
+  FReadMoment->StartMaking();
+  FMakingAtMoment = true;
+}
+
+void TppEngine::StopMakingAtMoment() {
+  if (!FMakingAtMoment) return;
+  FMakingAtMoment = false;
+  if (FReadMoment) FReadMoment->StopMaking();
+}
 
 void TppEngine::OpenLookupPipelines() {
   TppCustomReport* R = CustomReport();
@@ -445,6 +464,12 @@ void TppEngine::ReadAnew(TppDataPipeline* Pipeline) {
 }
 
 void TppEngine::ReleaseDataPipelines() {
+  // The run ends here: what it left half read is not read on (a new run reads it anew).
+  if (FReadMoment) {
+    StopMakingAtMoment();
+    FReadMoment->Abandon();
+    FReadMoment.reset();
+  }
   // Forgotten before they close: a closing pipeline tells the report, which resets its engine.
   TppDataPipeline* const Pair[] = {std::exchange(FMasterPipeline, nullptr), std::exchange(FDetailPipeline, nullptr)};
   const std::vector<TppDataPipeline*> Lookups = std::exchange(FLookupPipelines, {});

@@ -310,9 +310,9 @@ void TppReport::PageRequestEvent(TObject* Sender, TppPageRequest* PageRequest) {
   // Served or failed, the report waits for its next request (a preview for its user) holding no
   // read of a database, which would keep other programs from writing to it.
   auto* Run = dynamic_cast<TppEngine*>(E);
-  TFinally Release([this, Run] {
-    ReleaseDataReads(*this);
-    if (Run) Run->EndReadMoment();
+  // A failed run lets its selects go where they are, without reading on.
+  TOnException Release([Run] {
+    if (Run) Run->LetGoOfRunData(true);
   });
   try {
     // While pages are made the report is printing: guarded settings wait, and a preview closed or
@@ -356,8 +356,9 @@ void TppReport::PageRequestEvent(TObject* Sender, TppPageRequest* PageRequest) {
     if (E->StopPrinting() && !E->Printing() && SameTextAscii(DeviceType(), ppScreenDeviceName)) ReleaseRunData();
     // The rest of a select, read while the report still prints (a window closed meanwhile waits for
     // it), with the window's messages handled between slices: millions of rows never hold it.
-    ReleaseDataReads(*this, [this] { ProcessMessages(); });
-    if (Run) Run->EndReadMoment();
+    // A cancelled run lets them go unread, as a failed one.
+    if (Run) Run->LetGoOfRunData(E->StopPrinting(), [this] { ProcessMessages(); });
+    if (!E->StopPrinting()) ReleaseDataReads(*this, [this] { ProcessMessages(); });
     FServingPageRequest = false;
     if (E->StopPrinting()) {
       E->Reset();

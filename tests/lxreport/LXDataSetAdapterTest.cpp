@@ -54,7 +54,12 @@ TEST_F(TAdapterFixture, ReopenedFieldsAndValuesThatDoNotConvert) {
   E.Compile("Id * 2");
   EXPECT_EQ(Describe(E.CurrentValue()), "I:14");
   Sales.Close();  // the fields are freed; the compiled expression holds none of them
-  EXPECT_EQ(Describe(E.CurrentValue()), "E:Field Id is no longer available");
+  EXPECT_EQ(Describe(E.CurrentValue()), "E:o conjunto de dados 'Sales' está fechado");
+  // Compiled while closed: the data set is named as closed, not the field as an unknown name.
+  TLXEvaluator Late;
+  Late.AssignDataSets(&List);
+  Late.Compile("Sales.Id");
+  EXPECT_EQ(Describe(Late.CurrentValue()), "E:o conjunto de dados 'Sales' está fechado");
   Sales.Open();
   EXPECT_EQ(Describe(E.CurrentValue()), "I:14");
   Sales.Next();

@@ -27,10 +27,10 @@ const TExprCase Cases[] = {
     {"INT(7)", "I:7"},
     {"INT('7')", "E:Wrong arguments for INT"},
     {"INT(1, 2)", "E:Wrong arguments for INT"},
-    {"INT(2147483647.9)", "I:2147483647"},
-    {"INT(-2147483648.9)", "I:-2147483648"},
-    {"INT(2147483648.0)", "E:Wrong arguments for INT"},  // no wrap-around beyond 32 bits
-    {"INT(-3000000000.5)", "E:Wrong arguments for INT"},
+    {"INT(2147483648.9)", "I:2147483648"},
+    {"INT(-3000000000.5)", "I:-3000000000"},
+    {"INT(4294967297)", "I:4294967297"},
+    {"INT(9.3E18)", "E:Wrong arguments for INT"},  // no wrap-around beyond 64 bits
     {"INT(1E300)", "E:Wrong arguments for INT"},
     {"FRAC(-2.75)", "F:-0.75"},
     {"FRAC(3)", "F:0"},
@@ -51,9 +51,11 @@ const TExprCase Cases[] = {
     {"DIV('a', 1)", "E:Wrong arguments for DIV"},
     {"DIV(1)", "E:Wrong arguments for DIV"},
     {"DIV(2147483647, -1)", "I:-2147483647"},
-    {"DIV(-2147483648, -1)", "E:Wrong arguments for DIV"},  // the quotient does not fit
-    {"DIV(3000000000, 7)", "E:Wrong arguments for DIV"},
-    {"DIV(1, 4294967296)", "E:Wrong arguments for DIV"},  // not a zero divisor
+    {"DIV(-9223372036854775807 - 1, -1)", "E:Wrong arguments for DIV"},  // the quotient does not fit
+    {"DIV(3000000000, 7)", "I:428571428"},
+    {"DIV(9007199254740993, 1)", "I:9007199254740993"},  // an integer is divided as one, not as a float
+    {"DIV(1, 4294967296)", "I:0"},  // not a zero divisor
+    {"DIV(1, 1E19)", "E:Wrong arguments for DIV"},
     {"STR(12)", "S:12"},
     {"STR(2.5)", "S:2.5", "S:2,5"},
     {"STR(1/3)", "S:0.333333333333333", "S:0,333333333333333"},
@@ -235,6 +237,19 @@ TEST_F(TAggregates, PassesAndReset) {
   EXPECT_EQ(Describe(Max.CurrentValue()), "I:0");
   EXPECT_EQ(Describe(Min.CurrentValue()), "I:0");
   EXPECT_EQ(Describe(Avg.CurrentValue()), "F:0");
+}
+
+// Integer totals are 64-bit, exact past 32 bits, and an error rather than a wrapped number past 64.
+TEST_F(TAggregates, IntegerSumsAre64BitAndNeverWrap) {
+  auto& Sum = Make("SUM(X)");
+  auto& Max = Make("MAX(X)");
+  for (int64_t V : {int64_t(4294967297), int64_t(4294967297)}) Pass(TLXEvValue::OfInteger(V));
+  EXPECT_EQ(Describe(Sum.CurrentValue()), "I:8589934594");
+  EXPECT_EQ(Describe(Max.CurrentValue()), "I:4294967297");
+  Pass(TLXEvValue::OfInteger(INT64_MAX));
+  EXPECT_EQ(Describe(Sum.CurrentValue()), "E:Integer overflow: the result passes 64 bits");
+  Pass(TLXEvValue::OfInteger(-5));
+  EXPECT_EQ(Describe(Sum.CurrentValue()), "E:Integer overflow: the result passes 64 bits");
 }
 
 TEST_F(TAggregates, SumPromotesToFloatWhenAFloatArrives) {

@@ -33,9 +33,9 @@ const TExprCase Cases[] = {
     {"1.5", "F:1.5"},
     {"1.5.2", "E:Illegal character in numeric contant \"1.5.2\""},
     {"12a", "E:Illegal character in numeric contant \"12a\""},
-    {"3000000000", "F:3000000000"},
-    {"2147483647", "I:2147483647"},
-    {"2147483648", "F:2147483648"},
+    {"3000000000", "I:3000000000"},  // integers are 64-bit: a key past 32 bits stays itself
+    {"9223372036854775807", "I:9223372036854775807"},
+    {"9223372036854775808", "F:9.22337203685478E18"},
     {"00000000042", "I:42"},  // more than ten digits, and it fits
     {"0000000002147483647", "I:2147483647"},
     {"TRUE < b < c", "E:Unknown function : B < C"},
@@ -107,8 +107,12 @@ const TExprCase Cases[] = {
     {"6 and 3", "I:2"},
     {"1.5 or 1", "E:Operator OR is not compatible with numeric expressions"},
     {"1.5 and 1", "E:Operator AND is not compatible with numeric expressions"},
-    {"2147483647 + 1", "I:-2147483648"},
-    {"65536 * 65536", "I:0"},
+    {"2147483647 + 1", "I:2147483648"},
+    {"65536 * 65536", "I:4294967296"},
+    // Never a wrapped-around number.
+    {"9223372036854775807 + 1", "E:Integer overflow: the result passes 64 bits"},
+    {"-9223372036854775807 - 2", "E:Integer overflow: the result passes 64 bits"},
+    {"4294967296 * 4294967296", "E:Integer overflow: the result passes 64 bits"},
     {"1 + 'a'", "S:1a"},
     {"1 + TRUE", "S:1True"},
     {"1.5 + 'a'", "S:1.5a", "S:1,5a"},

@@ -19,6 +19,7 @@
 #include "tests/lxreport/LXPDFTestSupport.h"
 #include "tests/lxreport/LXPrintTestSupport.h"
 #include "tests/platform/graphics/FontTestUtil.h"
+#include "tests/platform/graphics/PictureFixtures.h"
 
 using namespace lxtest;
 
@@ -115,6 +116,13 @@ TEST_F(LXGraphicsTest, BlobPicturesByTheirFirstBytes) {
   LXLoadBlobPicture(P, JpegBytes(8, 6));
   EXPECT_STREQ(P.Graphic()->ClassName(), "TJPEGImage");
   EXPECT_EQ(P.Height(), 6);
+  // Every format the platform's picture classes read, as the pp library's picture fields do.
+  LXLoadBlobPicture(P, picturefixtures::Png());
+  EXPECT_STREQ(P.Graphic()->ClassName(), "TPngImage");
+  EXPECT_EQ(P.Width(), 2);
+  LXLoadBlobPicture(P, picturefixtures::Gif());
+  EXPECT_STREQ(P.Graphic()->ClassName(), "TGIFImage");
+  EXPECT_EQ(P.Height(), 2);
   LXLoadBlobPicture(P, "");
   EXPECT_TRUE(P.Empty());
   std::string Jpeg = JpegBytes(8, 6);
@@ -122,7 +130,8 @@ TEST_F(LXGraphicsTest, BlobPicturesByTheirFirstBytes) {
   std::string Huge = BmpBytes(4, 3);
   Huge.replace(18, 8, std::string("\x10\x27\x00\x00\x10\x27\x00\x00", 8));  // 10,000 x 10,000
   for (const std::string& Bad : {std::string("GIF89a\x01\x00"), std::string("\xFF\xD8\xFF\xE0 not a jpeg"),
-                                 std::string("BM\x10"), Jpeg.substr(0, Jpeg.size() / 2), Huge})
+                                 std::string("BM\x10"), Jpeg.substr(0, Jpeg.size() / 2), Huge,
+                                 picturefixtures::Png().substr(0, 40)})
     EXPECT_THROW(LXLoadBlobPicture(P, Bad), EInvalidGraphic) << Bad.size();
 }
 
@@ -309,9 +318,18 @@ TEST_F(LXGraphicsTest, ADataImageKeepsItsNaturalSizeCentred) {
 // A blob the picture classes do not take raises their error into the run: never a blank box.
 TEST_F(LXGraphicsTest, AnUnknownBlobStopsTheRun) {
   TLXDBImage* I = NewImage<TLXDBImage>("GIF89a not taken");
+  I->SetName("Photo");
   I->SetStretch(true);
   StartRun();
-  EXPECT_THROW(I->PrintAt(0, 0), EInvalidGraphic);
+  try {
+    I->PrintAt(0, 0);
+    ADD_FAILURE() << "printed";
+  } catch (const EInvalidGraphic& E) {
+    // The printable, the field and the record by its place and its first field that is no blob.
+    const std::string Said = "A imagem 'Photo' (banda '" + Band->Name() +
+                             "') não pôde ser lida do campo 'Pic' do registro 1 de 'Pictures' (Name = x): ";
+    EXPECT_EQ(E.Message().substr(0, Said.size()), Said);
+  }
   EndRunLog();
 }
 

@@ -12,7 +12,7 @@ struct TMemField : TLXFieldAccess {
   std::string Name;
   TLXFieldKind FKind;
   std::string Text;
-  int32_t Int = 0;
+  int64_t Int = 0;
   double Real = 0;
   bool Bool = false;
   bool Null = false;
@@ -21,7 +21,7 @@ struct TMemField : TLXFieldAccess {
   TLXFieldKind Kind() const override { return FKind; }
   bool IsNull() const override { return Null; }
   std::string AsString() const override { return Null ? "" : Text; }
-  int32_t AsInteger() const override { return Null ? 0 : Int; }
+  int64_t AsInteger() const override { return Null ? 0 : Int; }
   double AsFloat() const override { return Null ? 0 : Real; }
   bool AsBoolean() const override { return !Null && Bool; }
   TDateTime AsDateTime() const override { return Null ? 0 : Real; }

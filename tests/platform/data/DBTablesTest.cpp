@@ -15,6 +15,7 @@
 #include "platform/classes/ScopeGuard.h"
 #include "platform/classes/TempFiles.h"
 #include "platform/rtl/SysUtils.h"
+#include "tests/InstantSleeps.h"
 #include "tests/TinyDisk.h"
 #include "tests/platform/data/SQLiteFileTest.h"
 
@@ -561,28 +562,24 @@ TEST_F(SQLiteFile, AMomentReadsItsFilesAsTheyBeganWhateverThisThreadWrites) {
       Item.ReadAnew();
       Item.Edit();
       Item.FieldByName("V")->SetAsString("posted");
-      if (Journal == "DELETE") {
-        ASSERT_EQ(0, setenv("TMPDIR", (Path + ".none").c_str(), 1));
-        try {
-          Item.Post();
-          ADD_FAILURE() << "the copy went into a folder that is not there";
-        } catch (const EDatabaseError& E) {
-          EXPECT_NE(std::string::npos, std::string(E.what()).find("pasta temporária '" + Path + ".none/'")) << E.what();
-        }
-        unsetenv("TMPDIR");
-        EXPECT_EQ(dsEdit, Item.State());
-      }
       Item.Post();
       SqlExec(Path, "DELETE FROM N WHERE I > 10");
+      // The post is in the moment's reading, where it stands; the other program's write is not.
       EXPECT_EQ(1, Item.RecNo());
-      EXPECT_EQ("a", Item.FieldByName("V")->AsString());
+      EXPECT_EQ("posted", Item.FieldByName("V")->AsString());
       Item.Next();
       EXPECT_EQ("b", Item.FieldByName("V")->AsString());
       EXPECT_EQ(3000, Rows.RecordCount());
       Late.Open();
       EXPECT_EQ(3000, Late.FieldByName("C")->AsInteger());
       Item.ReadAnew();
-      EXPECT_EQ("a", Item.FieldByName("V")->AsString());
+      EXPECT_EQ("posted", Item.FieldByName("V")->AsString());
+      // A select opened at the moment after the post reads it too.
+      Item.Close();
+      Item.Open();
+      EXPECT_EQ("posted", Item.FieldByName("V")->AsString());
+      Item.Next();
+      EXPECT_EQ("b", Item.FieldByName("V")->AsString());
     }
     Rows.ReadAnew();
     EXPECT_EQ(10, Rows.RecordCount());
@@ -591,6 +588,119 @@ TEST_F(SQLiteFile, AMomentReadsItsFilesAsTheyBeganWhateverThisThreadWrites) {
     Item.Next();
     EXPECT_EQ(Journal == "WAL" ? "other" : "b", Item.FieldByName("V")->AsString());
   }
+}
+
+// A moment that let its file go (the run waits) reads it again at the state it let go of, for a
+// parameter query opened again: under the rollback journal another program may write meanwhile, and
+// then the reading names the data set and the file instead of mixing two states; under WAL the moment
+// keeps its read and the write stays unseen.
+TEST_F(SQLiteFile, AMomentThatLetItsFileGoReadsItAgainAsItWasOrNamesWhatItCannotRead) {
+  for (const std::string Journal : {"DELETE", "WAL"}) {
+    SCOPED_TRACE(Journal);
+    Exec("PRAGMA journal_mode = " + Journal + "; DROP TABLE IF EXISTS M; CREATE TABLE M (Id INTEGER PRIMARY KEY, V TEXT);"
+         "INSERT INTO M VALUES (1, 'a'), (2, 'b')");
+    TQuery Line(nullptr);
+    Line.SetDatabaseName(Path);
+    Line.SetSQLText("SELECT V FROM M WHERE Id = :Id");
+    auto ReadLine = [&](int Id) {
+      Line.Close();
+      Line.ParamByName("Id")->SetAsInteger(Id);
+      Line.Open();
+      return Line.FieldByName("V")->AsString();
+    };
+    TDbReadMoment Moment;
+    Moment.Bind(&Line, "Linhas");
+    Moment.BeginReading();
+    EXPECT_EQ("a", ReadLine(1));
+    Moment.LetGoOfFiles();
+    Moment.StartMaking();
+    EXPECT_EQ("b", ReadLine(2));  // nobody wrote meanwhile: the same state
+    Moment.StopMaking();
+    Moment.LetGoOfFiles();
+    // The file is free while the run waits, under either journal, and the query reads it as it is then.
+    ASSERT_EQ(SQLITE_OK, SqlWriteElsewhere(Path, "UPDATE M SET V = 'z' WHERE Id = 1"));
+    EXPECT_EQ("z", ReadLine(1));
+    Moment.StartMaking();
+    if (Journal == "WAL") {
+      EXPECT_EQ("a", ReadLine(1));
+      continue;
+    }
+    for (int Try = 0; Try < 2; ++Try) {
+      try {
+        ReadLine(1);
+        ADD_FAILURE() << "read a state the moment never saw";
+      } catch (const EDatabaseError& E) {
+        EXPECT_NE(std::string::npos, std::string(E.what()).find("'Linhas'")) << E.what();
+        EXPECT_NE(std::string::npos, std::string(E.what()).find("'" + Path + "'")) << E.what();
+      }
+    }
+  }
+}
+
+// A copy the moment could not make (the temporary folder missing) refuses the write naming the folder,
+// and is not tried again in the same moment: the next write is refused at once with the same error
+// (the folder named is the missing one, though a good one is set by then). The reading stays as it was.
+TEST_F(SQLiteFile, AMomentsCopyThatFailedIsNotTriedAgainAndItsReadingStays) {
+  Exec("CREATE TABLE M (Id INTEGER PRIMARY KEY, V TEXT); INSERT INTO M VALUES (1, 'a'), (2, 'b')");
+  TQuery Item(nullptr), Other(nullptr);
+  for (TQuery* Q : {&Item, &Other}) {
+    Q->SetDatabaseName(Path);
+    Q->SetSQLText("SELECT Id, V FROM M ORDER BY Id");
+  }
+  Item.Open();
+  TDbReadMoment Moment;
+  Moment.Bind(&Item);
+  Moment.BeginReading();
+  Item.ReadAnew();
+  const std::string Missing = Path + ".none";
+  for (const char* Tmp : {Missing.c_str(), "/tmp"}) {
+    ASSERT_EQ(0, setenv("TMPDIR", Tmp, 1));
+    Item.Edit();
+    Item.FieldByName("V")->SetAsString("posted");
+    try {
+      Item.Post();
+      ADD_FAILURE() << "posted without the moment's copy";
+    } catch (const EDatabaseError& E) {
+      EXPECT_NE(std::string::npos, std::string(E.what()).find("pasta temporária '" + Missing + "/'")) << E.what();
+    }
+    Item.Cancel();
+  }
+  unsetenv("TMPDIR");
+  EXPECT_EQ("a", Item.FieldByName("V")->AsString());
+  Item.Next();
+  EXPECT_EQ("b", Item.FieldByName("V")->AsString());
+  Other.Open();
+  EXPECT_EQ("a", Other.FieldByName("V")->AsString());
+}
+
+// While another program holds the file through the run's start, the run waits for it once: 5 s for
+// every data set and file of the moment together, and each opening afterwards says so at once.
+TEST_F(SQLiteFile, AMomentWaitsForALockOnceForAllItsDataSets) {
+  Exec("CREATE TABLE M (Id INTEGER PRIMARY KEY, V TEXT); INSERT INTO M VALUES (1, 'a')");
+  TInstantSleeps Sleeps;
+  sqlite3* Holder = nullptr;
+  TFinally Close([&] { sqlite3_close(Holder); });
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(Path.c_str(), &Holder));
+  ASSERT_EQ(SQLITE_OK, sqlite3_exec(Holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr));
+  std::vector<std::unique_ptr<TQuery>> Queries;
+  TDbReadMoment Moment;
+  for (int I = 0; I < 4; ++I) {
+    Queries.push_back(std::make_unique<TQuery>(nullptr));
+    Queries.back()->SetDatabaseName(Path);
+    Queries.back()->SetSQLText("SELECT V FROM M");
+    Moment.Bind(Queries.back().get());
+  }
+  Moment.BeginReading();
+  for (auto& Q : Queries) {
+    try {
+      Q->Open();
+      ADD_FAILURE() << "opened through another's lock";
+    } catch (const EDatabaseError& E) {
+      EXPECT_NE(std::string::npos, std::string(E.what()).find("durante os 5 s de espera")) << E.what();
+    }
+  }
+  EXPECT_GE(Sleeps.Slept, 5'000'000);
+  EXPECT_LT(Sleeps.Slept, 6'000'000);
 }
 
 // A window's message handled inside a step of SQLite on the moment's connection (the sort before a

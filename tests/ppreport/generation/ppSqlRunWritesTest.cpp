@@ -1,0 +1,304 @@
+// What an application does to the data from a run's events, through the run's own data sets, over a
+// SQLite file under either journal: every page is of the run's reading (its records in their order,
+// each post where it stands), in every run type, and the file holds every write.
+#include <sqlite3.h>
+
+#include <map>
+
+#include "tests/ppreport/generation/ppSqlShopTest.h"
+
+namespace reporttest {
+namespace {
+
+using TLines = std::vector<std::string>;
+
+int64_t SqlValue(const std::string& Path, const std::string& Sql) {
+  sqlite3* Db = nullptr;
+  sqlite3_open_v2(Path.c_str(), &Db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* S = nullptr;
+  int64_t V = -1;
+  if (sqlite3_prepare_v2(Db, Sql.c_str(), -1, &S, nullptr) == SQLITE_OK && sqlite3_step(S) == SQLITE_ROW)
+    V = sqlite3_column_int64(S, 0);
+  sqlite3_finalize(S);
+  sqlite3_close(Db);
+  return V;
+}
+
+enum TRunType { rtWhole, rtTwoPass, rtPreview };
+const char* RunName(TRunType T) { return T == rtWhole ? "whole print" : T == rtTwoPass ? "two passes" : "preview"; }
+
+// Masters m1..m60, each with lines of two products; a master query that reads the unprinted ones.
+class SqlRunWritesTest : public SqlShopTest {
+protected:
+  TppDataSetPipeline *Lines = nullptr, *Products = nullptr;
+  TppBandedReport* Child = nullptr;
+
+  void MakeFile(bool Wal) {
+    Path = Temp.Path("orders.db");
+    SqlExec(Path, std::string(Wal ? "PRAGMA journal_mode = WAL;" : "") +
+                      "CREATE TABLE Masters (Id INTEGER PRIMARY KEY, Name TEXT, Printed INTEGER DEFAULT 0);"
+                      "CREATE TABLE Lines (Id INTEGER PRIMARY KEY, Mid INTEGER, Pid INTEGER, Qty INTEGER,"
+                      "  LPrinted INTEGER DEFAULT 0);"
+                      "CREATE TABLE Products (Id INTEGER PRIMARY KEY, Name TEXT, Stock INTEGER);"
+                      "WITH RECURSIVE S(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM S WHERE I < 60)"
+                      "  INSERT INTO Masters (Id, Name) SELECT I, 'm' || I FROM S;"
+                      "INSERT INTO Lines (Id, Mid, Pid, Qty) SELECT 2 * Id - 1, Id, 1 + Id % 3, 1 FROM Masters;"
+                      "INSERT INTO Lines (Id, Mid, Pid, Qty) SELECT 2 * Id, Id, 1 + (Id + 1) % 3, 2 FROM Masters;"
+                      "INSERT INTO Products VALUES (1, 'p1', 100), (2, 'p2', 100), (3, 'p3', 100)");
+  }
+  // The masters in the detail band, their lines in a child report, each line's product beside it.
+  void Build(const char* MasterSql, const char* LinesSql, bool Linked = true) {
+    Pipe = ppSqlPipeline(&Form, Path, "MastersPipe", MasterSql);
+    Report->SetDataPipeline(Pipe);
+    Lines = ppSqlPipeline(&Form, Path, "LinesPipe", LinesSql);
+    Products = ppSqlPipeline(&Form, Path, "ProductsPipe", "SELECT Id, Name, Stock FROM Products ORDER BY Id");
+    if (Linked) Lines->AddLink(Pipe, "Id", "Mid");
+    Products->AddLink(Lines, "Pid", "Id");
+    Report->CreateMissingBands();
+    Report->OutlineSettings()->SetEnabled(false);
+    TppBand* Detail = Report->GetDetailBand();
+    Detail->ChangeHeight(10 * mm);
+    Text<TppDBText>(Detail, Pipe, "Name", 0);
+    Child = SubReport(Detail, Lines, 5 * mm);
+    Text<TppDBText>(Child->GetDetailBand(), Lines, "Id", 0);
+    Text<TppDBText>(Child->GetDetailBand(), Products, "Name", 25 * mm);
+  }
+  TQuery* Query(TppDataSetPipeline* P) const { return static_cast<TQuery*>(P->DataSet()); }
+
+  // Every page of one run of the kind asked, the texts in page order.
+  TLines RunAll(TRunType Type) {
+    Report->SetPassSetting(Type == rtTwoPass ? psTwoPass : psOnePass);
+    TLines All;
+    if (Type != rtPreview) {
+      Run();
+      for (auto& [No, Page] : Device->Pages)
+        for (const std::string& T : Texts(No)) All.push_back(T);
+      return All;
+    }
+    if (!Device) {
+      Device = new TPageKeeper(&Form);
+      Device->SetPublisher(Report->Publisher());
+    }
+    Device->Reset();
+    Report->Reset();
+    for (int No = 1; No < 500; ++No) {
+      RequestAlone(No);
+      if (!Device->Pages.contains(No)) break;
+      for (const std::string& T : Texts(No)) All.push_back(T);
+    }
+    return All;
+  }
+  // The masters and lines as SQL joins them, each line with its product.
+  TLines Expected(int64_t From = 1) {
+    TLines L;
+    for (int64_t M = From; M <= 60; ++M) {
+      L.push_back("m" + std::to_string(M));
+      for (int64_t Line : {2 * M - 1, 2 * M}) {
+        L.push_back(std::to_string(Line));
+        L.push_back("p" + std::to_string(1 + (Line % 2 ? M : M + 1) % 3));
+      }
+    }
+    return L;
+  }
+};
+
+struct TWriteCase {
+  bool Wal;
+  TRunType Type;
+};
+class SqlRunWrites : public SqlRunWritesTest, public ::testing::WithParamInterface<TWriteCase> {};
+std::string CaseName(const ::testing::TestParamInfo<TWriteCase>& I) {
+  std::string N = std::string(I.param.Wal ? "Wal" : "Rollback") + RunName(I.param.Type);
+  std::erase(N, ' ');
+  return N;
+}
+
+// The master band marks each master printed through the run's own master query, which reads the
+// unprinted ones; the lines mark themselves through the linked lines query, one of them from an edit
+// left open for the run's next move to post. Every master is printed once, in order, with its own
+// lines and products, and the file has every mark.
+TEST_P(SqlRunWrites, MarksPostedThroughTheRunsOwnQueriesLeaveItsReadingWhole) {
+  const TWriteCase& C = GetParam();
+  MakeFile(C.Wal);
+  Build("SELECT Id, Name, Printed FROM Masters WHERE Printed = 0 ORDER BY Id",
+        "SELECT Id, Mid, Pid, LPrinted FROM Lines WHERE LPrinted = 0 ORDER BY Mid, Id");
+  TDataSet* M = Pipe->DataSet();
+  TDataSet* L = Lines->DataSet();
+  Report->GetDetailBand()->BeforePrint = [&](TObject*) {
+    M->Edit();
+    M->FieldByName("Printed")->SetAsInteger(1);
+    M->Post();
+    EXPECT_EQ(1, M->FieldByName("Printed")->AsInteger()) << "the application reads back what it wrote";
+  };
+  Child->GetDetailBand()->BeforePrint = [&](TObject*) {
+    L->Edit();
+    L->FieldByName("LPrinted")->SetAsInteger(1);
+    // Every third line's edit is left for the run's next move to post.
+    if (L->FieldByName("Id")->AsInteger() % 3 != 0) L->Post();
+  };
+  EXPECT_EQ(Expected(), RunAll(C.Type));
+  if (L->State() != dsBrowse) L->Post();
+  EXPECT_EQ(60, SqlValue(Path, "SELECT count(*) FROM Masters WHERE Printed = 1"));
+  EXPECT_EQ(120, SqlValue(Path, "SELECT count(*) FROM Lines WHERE LPrinted = 1"));
+  // The next run reads the file as it is now: nothing left to print.
+  Report->GetDetailBand()->BeforePrint = nullptr;
+  Child->GetDetailBand()->BeforePrint = nullptr;
+  EXPECT_EQ(TLines{}, RunAll(C.Type));
+}
+
+// Each line takes its quantity from its product's stock through the product lookup's own query
+// (stock := stock - qty) whenever its band is about to print (which a line moved to the next page, or
+// a first pass, does more than once): every post starts from the value the one before it wrote, none
+// is lost.
+TEST_P(SqlRunWrites, AReadModifyWriteThroughALookupsQueryLosesNoUpdate) {
+  const TWriteCase& C = GetParam();
+  MakeFile(C.Wal);
+  Build("SELECT Id, Name FROM Masters ORDER BY Id", "SELECT Id, Mid, Pid, Qty FROM Lines ORDER BY Mid, Id");
+  TDataSet* P = Products->DataSet();
+  TDataSet* L = Lines->DataSet();
+  int64_t Taken = 0;
+  Child->GetDetailBand()->BeforePrint = [&](TObject*) {
+    Taken += L->FieldByName("Qty")->AsInteger();
+    const int64_t Stock = P->FieldByName("Stock")->AsInteger();
+    P->Edit();
+    P->FieldByName("Stock")->SetAsInteger(Stock - L->FieldByName("Qty")->AsInteger());
+    P->Post();
+  };
+  EXPECT_EQ(Expected(), RunAll(C.Type));
+  // 60 lines of quantity 1 and 60 of quantity 2, at least.
+  EXPECT_GE(Taken, 180);
+  EXPECT_EQ(300 - Taken, SqlValue(Path, "SELECT sum(Stock) FROM Products"));
+}
+
+// The README's parameter detail: the application opens the lines again for each master from the
+// master's record position change, and writes meanwhile, with a statement of its own and (under WAL)
+// from another program: every master beside its own lines as the run read them.
+TEST_P(SqlRunWrites, AParameterDetailReadsAtTheRunsMomentWhateverIsWrittenMeanwhile) {
+  const TWriteCase& C = GetParam();
+  MakeFile(C.Wal);
+  Build("SELECT Id, Name FROM Masters ORDER BY Id", "SELECT Id, Mid, Pid FROM Lines WHERE Mid = :mid ORDER BY Id", false);
+  TQuery* Q = Query(Lines);
+  Pipe->OnRecordPositionChange = [&](TObject*) {
+    Q->Close();
+    Q->ParamByName("mid")->SetAsInteger(Pipe->DataSet()->FieldByName("Id")->AsInteger());
+    Q->Open();
+  };
+  int Written = 0;
+  Report->GetDetailBand()->AfterPrint = [&](TObject*) {
+    const std::string Sql = "UPDATE Lines SET Pid = 4 WHERE Mid > 0; UPDATE Products SET Name = 'x' || Name";
+    ++Written;
+    if (C.Wal && Written % 2 == 0) {
+      EXPECT_EQ(SQLITE_OK, SqlWriteElsewhere(Path, Sql));
+      return;
+    }
+    TQuery W(nullptr);
+    W.SetDatabaseName(Path);
+    W.SetSQLText(Sql);
+    W.ExecSQL();
+  };
+  EXPECT_EQ(Expected(), RunAll(C.Type));
+  EXPECT_GT(Written, 0);
+  EXPECT_EQ(120, SqlValue(Path, "SELECT count(*) FROM Lines WHERE Pid = 4"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Journals, SqlRunWrites,
+                         ::testing::Values(TWriteCase{false, rtWhole}, TWriteCase{false, rtTwoPass},
+                                           TWriteCase{false, rtPreview}, TWriteCase{true, rtWhole},
+                                           TWriteCase{true, rtTwoPass}, TWriteCase{true, rtPreview}),
+                         CaseName);
+
+// A parameter sub-detail one level down (sub-lines the application opens again for each line), with
+// nothing written anywhere: every run type prints every line's sub-lines, with no refusal.
+TEST_F(SqlRunWritesTest, AParameterSubDetailOneLevelDownPrintsInEveryRunType) {
+  MakeFile(false);
+  SqlExec(Path, "CREATE TABLE Subs (Id INTEGER PRIMARY KEY, Did INTEGER, Note TEXT);"
+                "INSERT INTO Subs SELECT Id, Id, 's' || Id FROM Lines");
+  Build("SELECT Id, Name FROM Masters ORDER BY Id", "SELECT Id, Mid, Pid FROM Lines ORDER BY Mid, Id");
+  TppDataSetPipeline* Subs = ppSqlPipeline(&Form, Path, "SubsPipe", "SELECT Note FROM Subs WHERE Did = :did ORDER BY Id");
+  TppBandedReport* Grand = SubReport(Child->GetDetailBand(), Subs, 5 * mm);
+  Child->GetDetailBand()->ChangeHeight(10 * mm);
+  Text<TppDBText>(Grand->GetDetailBand(), Subs, "Note", 50 * mm);
+  TQuery* Q = Query(Subs);
+  Lines->OnRecordPositionChange = [&](TObject*) {
+    Q->Close();
+    Q->ParamByName("did")->SetAsInteger(Lines->DataSet()->FieldByName("Id")->AsInteger());
+    Q->Open();
+  };
+  TLines Want;
+  for (const std::string& T : Expected()) {
+    Want.push_back(T);
+    if (T[0] == 'p') Want.push_back("s" + Want[Want.size() - 2]);
+  }
+  for (TRunType Type : {rtWhole, rtTwoPass, rtPreview}) {
+    SCOPED_TRACE(RunName(Type));
+    EXPECT_EQ(Want, RunAll(Type));
+  }
+}
+
+// The application closes the master query the run reads from an event, and does not open it again:
+// the run stops there naming the pipeline, instead of ending the document.
+TEST_F(SqlRunWritesTest, ClosingADataSetTheRunReadsStopsTheRunNamingIt) {
+  MakeFile(false);
+  Build("SELECT Id, Name FROM Masters ORDER BY Id", "SELECT Id, Mid, Pid FROM Lines ORDER BY Mid, Id");
+  for (TppDataSetPipeline* Closed : {Pipe}) {
+    SCOPED_TRACE(Closed->Name());
+    Report->GetDetailBand()->AfterPrint = [&](TObject*) {
+      if (Pipe->DataSet()->FieldByName("Id")->AsInteger() == 3) Closed->DataSet()->Close();
+    };
+    try {
+      RunAll(rtWhole);
+      ADD_FAILURE() << "a run went on over a data set closed under it";
+    } catch (const std::exception& E) {
+      EXPECT_NE(std::string::npos, std::string(E.what()).find(Closed->Name())) << E.what();
+    }
+    Report->GetDetailBand()->AfterPrint = nullptr;
+  }
+  EXPECT_EQ(Expected(), RunAll(rtWhole));
+}
+
+// A report printed from inside the run's event over the run's own master pipeline walks the master
+// as the run reads it; the run goes on from its record, every master once with its lines; a value
+// posted during the run prints as posted.
+TEST_F(SqlRunWritesTest, AReportPrintedInsideTheRunOverItsMasterKeepsTheRunsReading) {
+  MakeFile(false);
+  Build("SELECT Id, Name FROM Masters ORDER BY Id", "SELECT Id, Mid, Pid FROM Lines ORDER BY Mid, Id");
+  Text<TppDBText>(Child->GetDetailBand(), Products, "Stock", 50 * mm);
+  TLines Inner;
+  Report->GetDetailBand()->BeforePrint = [&](TObject*) {
+    if (Pipe->DataSet()->FieldByName("Id")->AsInteger() != 2 || !Inner.empty()) return;
+    auto* Other = new TppReport(&Form);
+    UseTestPage(Other);
+    Other->SetDataPipeline(Pipe);
+    Other->CreateMissingBands();
+    Other->OutlineSettings()->SetEnabled(false);
+    auto* Name = new TppDBText(&Form);
+    Name->SetBounds(0, 0, 25 * mm, 5 * mm);
+    Name->SetBand(Other->GetDetailBand());
+    Name->SetDataPipeline(Pipe);
+    Name->SetDataField("Name");
+    auto* Keeper = new TPageKeeper(&Form);
+    Keeper->SetPublisher(Other->Publisher());
+    Other->PrintToDevices();
+    for (int I = 0; Keeper->Pages.contains(1) && I < Keeper->Pages.at(1)->GetDrawCommandCount(); ++I)
+      if (auto* C = dynamic_cast<TppDrawText*>(Keeper->Pages.at(1)->GetDrawCommand(I))) Inner.push_back(C->Text());
+  };
+  TDataSet* P = Products->DataSet();
+  Child->GetDetailBand()->BeforePrint = [&](TObject*) {
+    if (P->FieldByName("Id")->AsInteger() != 1 || P->FieldByName("Stock")->AsInteger() != 100) return;
+    P->Edit();
+    P->FieldByName("Stock")->SetAsInteger(7);
+    P->Post();
+  };
+  TLines Want;
+  bool Posted = false;
+  for (const std::string& T : Expected()) {
+    Want.push_back(T);
+    if (T[0] == 'p') Want.push_back(T == "p1" ? (std::exchange(Posted, true), "7") : "100");
+  }
+  EXPECT_EQ(Want, RunAll(rtWhole));
+  ASSERT_FALSE(Inner.empty());
+  EXPECT_EQ("m1", Inner.front());
+}
+
+}  // namespace
+}  // namespace reporttest
