@@ -1,6 +1,7 @@
 #include "lxreport/LXExport.h"
 
 #include "lxreport/LXConsts.h"
+#include "platform/classes/ScopeGuard.h"
 
 TLXExportFilterLibrary* ExportFilterLibrary = nullptr;
 std::function<void(const std::string&)> LXProgressCaption;
@@ -17,6 +18,11 @@ void TLXExportFilter::NewPage() {}
 void TLXExportFilter::AcceptGraphic(long double, long double, TLXPrintable*) {}
 void TLXExportFilter::AcceptBand(TLXCustomBand*, long double, long double, long double) {}
 void TLXExportFilter::TextOut(long double, long double, const TFont*, TColor, TAlignment, const std::string&) {}
+void TLXExportFilter::RightToLeftTextOut(long double X, long double Y, const TFont* Font, TColor BackgroundColor,
+                                         TAlignment Alignment, const std::string& Text) {
+  TRestore<bool> Reading(FReadsRightToLeft, true);
+  TextOut(X, Y, Font, BackgroundColor, Alignment, Text);
+}
 
 void TLXExportFilterLibrary::AddFilter(TLXExportFilterClass FilterClass) {
   auto Filter = FilterClass->Create(std::string());

@@ -60,6 +60,11 @@ public:
   // (the left edge, the right edge of a right-aligned line, the middle of a centred one), Y its top.
   virtual void TextOut(long double X, long double Y, const TFont* Font, TColor BackgroundColor,
                        TAlignment Alignment, const std::string& Text);
+  // The same for a line read right to left (a label whose BiDiMode reads so): TextOut, during which
+  // ReadsRightToLeft is true for the filters that keep a text's reading direction.
+  void RightToLeftTextOut(long double X, long double Y, const TFont* Font, TColor BackgroundColor,
+                          TAlignment Alignment, const std::string& Text);
+  bool ReadsRightToLeft() const { return FReadsRightToLeft; }
   // True for filters whose cells hold texts rather than the page's picture (the text grid): a
   // label gives them the lines its box cuts off with the last line it prints, so no text is lost.
   virtual bool TakesWholeTexts() const { return false; }
@@ -77,6 +82,7 @@ private:
   bool FActive = false;
   TLXPrinter* FSourcePrinter = nullptr;
   TComponent* FOwner = nullptr;
+  bool FReadsRightToLeft = false;
 };
 
 struct TLXExportFilterLibraryEntry {

@@ -157,7 +157,8 @@ void TLXAbstractExportFilter::CloseStream() {
 void TLXAbstractExportFilter::TextOut(long double X, long double Y, const TFont* Font, TColor, TAlignment Alignment,
                                       const std::string& Text) {
   static const TFont Default;
-  FEntries.push_back(TTextEntry{Text, X, Y, static_cast<uint8_t>(Alignment), KeptFont(Font ? *Font : Default)});
+  FEntries.push_back(TTextEntry{Text, X, Y, static_cast<uint8_t>(Alignment), KeptFont(Font ? *Font : Default),
+                                ReadsRightToLeft()});
 }
 
 const TFont* TLXAbstractExportFilter::KeptFont(const TFont& Font) {
@@ -255,13 +256,15 @@ void TLXAbstractExportFilter::CalcLines() {
   }
 }
 
-std::string TLXAbstractExportFilter::GetText(int Line, int Column, const TFont** Font) const {
+std::string TLXAbstractExportFilter::GetText(int Line, int Column, const TFont** Font, bool* RightToLeft) const {
   if (Font) *Font = nullptr;
+  if (RightToLeft) *RightToLeft = false;
   if (Line < 1 || Column < 1 || Line > FLineCount || Column > FColCount) return {};
   const size_t Cell = static_cast<size_t>(Line - 1) * FColCount + (Column - 1);
   if (Cell >= FCellIndex.size() || FCellIndex[Cell] < 0) return {};
   const auto& E = FEntries[static_cast<size_t>(FCellIndex[Cell])];
   if (Font) *Font = E.Font;
+  if (RightToLeft) *RightToLeft = E.RightToLeft;
   return E.Text;
 }
 

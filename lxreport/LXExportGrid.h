@@ -19,6 +19,7 @@ struct TTextEntry {
   long double X = 0, Y = 0;
   uint8_t Alignment = 0;
   const TFont* Font = nullptr;
+  bool RightToLeft = false;  // read right to left
 };
 
 struct TLXPositionEntry {
@@ -81,8 +82,9 @@ public:
   // pages are written at Finish, in order, from a temporary file.
   virtual bool RanksColumnsOverExport() const { return false; }
 
-  // The first collected entry in that cell (its text and font), or an empty text and no font.
-  std::string GetText(int Line, int Column, const TFont** Font = nullptr) const;
+  // The first collected entry in that cell (its text, font and whether it reads right to left), or
+  // an empty text and no font.
+  std::string GetText(int Line, int Column, const TFont** Font = nullptr, bool* RightToLeft = nullptr) const;
   // Buffered; the buffer reaches the stream at every page end and when the stream closes.
   void WriteString(std::string_view S);
   void WriteLine(std::string_view S);

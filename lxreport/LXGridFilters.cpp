@@ -110,7 +110,8 @@ void TLXHTMLDocumentFilter::StorePage() {
     WriteString("<TR>");
     for (int C = 1; C <= ColCount(); ++C) {
       const TFont* CellFont = nullptr;
-      std::string Text = GetText(L, C, &CellFont);
+      bool RightToLeft = false;
+      std::string Text = GetText(L, C, &CellFont, &RightToLeft);
       if (!Text.empty()) {
         // A spreadsheet program opening the page runs a cell's formula as it does a CSV file's.
         if (TextNeedsFormulaGuard(Text)) Text.insert(0, 1, '\'');
@@ -128,7 +129,8 @@ void TLXHTMLDocumentFilter::StorePage() {
         }
         if (!Attr.empty()) Text = "<FONT " + Attr + ">" + Text + "</FONT>";
       }
-      WriteString("<TD>" + Text + "</TD>");
+      // A text read right to left says so: a browser would order it from its first letter.
+      WriteString((RightToLeft ? "<TD DIR=RTL>" : "<TD>") + Text + "</TD>");
     }
     WriteLine("</TR>");
   }

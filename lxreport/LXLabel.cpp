@@ -445,8 +445,12 @@ void TLXCustomLabel::PrintLines(long double Left, long double Top, long double W
   std::string Pending;
   long double PendingY = Top;
   bool HasPending = false;
+  const bool RightToLeft = UseRightToLeftReading();
   auto Export = [&] {
-    if (Filter && HasPending) Filter->TextOut(TextX, PendingY, Font(), Color(), EffectiveAlignment(), Pending);
+    if (Filter && HasPending && RightToLeft)
+      Filter->RightToLeftTextOut(TextX, PendingY, Font(), Color(), EffectiveAlignment(), Pending);
+    else if (Filter && HasPending)
+      Filter->TextOut(TextX, PendingY, Font(), Color(), EffectiveAlignment(), Pending);
     HasPending = false;
   };
   while (FNextLine < Count && RoomForLine()) {

@@ -172,6 +172,7 @@ void TLXPDFDocumentFilter::TextOut(long double X, long double Y, const TFont* Fo
   SetInt(FItem.data(), FontSize, Font->Size());
   FItem[Bold] = (Font->Style() & fsBold) ? 1 : 0;
   FItem[Italic] = (Font->Style() & fsItalic) ? 1 : 0;
+  FItem[RightToLeft] = ReadsRightToLeft() ? 1 : 0;
   SetRGB(Color, Font->Color());
   SetFloat(FItem.data(), ScaleX, 1.0L);
   SetFloat(FItem.data(), ScaleY, 1.0L);

@@ -30,9 +30,10 @@ enum : uint8_t {
 };
 
 // Byte offsets of the fields.
-// BlockSize (a reserved field of the record) gives the size of the whole block, record and texts.
+// BlockSize (a reserved field of the record) gives the size of the whole block, record and texts;
+// RightToLeft (a reserved byte) is 1 for a text read right to left, 0 for any other.
 inline constexpr size_t Kind = 0, X = 8, Y = 18, FontName = 28, Text = 32, FontSize = 36, BlockSize = 40,
-                        Bold = 44, Italic = 45, Filled = 47, Width = 56, Height = 66, PenWidth = 76, ScaleX = 86, ScaleY = 96,
+                        Bold = 44, Italic = 45, RightToLeft = 46, Filled = 47, Width = 56, Height = 66, PenWidth = 76, ScaleX = 86, ScaleY = 96,
                         PictureFile = 108, ShapeKind = 112, PictureWidth = 116, PictureHeight = 120,
                         PenColor = 124, Color = 127;
 

@@ -180,6 +180,7 @@ void TLXRTFExportFilter::TextOut(long double X, long double Y, const TFont* Font
   TLXRTFItem Item;
   Item.X = X, Item.Y = Y;
   Item.Alignment = static_cast<uint8_t>(Alignment);
+  Item.RightToLeft = ReadsRightToLeft();
   Item.Text = RTFEscape(Text);
   if (Font) {
     Item.FontIndex = UsedFontIndex(Font->Name());
@@ -214,10 +215,17 @@ void TLXRTFExportFilter::EndPage() {
   int32_t MaxSize = 0;
   for (const auto& Line : FRTFLines) {
     std::string Tabs, Texts;
+    // A line of texts that read right to left is a paragraph read so: aligned at its start, its
+    // tab stops counted from the right margin, each text from the right one's; it needs the paper's
+    // width. A text read right to left among others is embedded in its line.
+    const bool RightToLeft = FWidth > 0 && !Line.RTFItems.empty() &&
+                             std::all_of(Line.RTFItems.begin(), Line.RTFItems.end(),
+                                         [](const TLXRTFItem& Item) { return Item.RightToLeft; });
     bool First = true;
-    for (const auto& Item : Line.RTFItems) {
+    for (size_t K = 0; K < Line.RTFItems.size(); ++K) {
+      const TLXRTFItem& Item = Line.RTFItems[RightToLeft ? Line.RTFItems.size() - 1 - K : K];
       if (First) {
-        Tabs = "\\pard\\plain";
+        Tabs = RightToLeft ? "\\pard\\plain\\rtlpar\\qr" : "\\pard\\plain";
         const long long SpaceBefore =
             Round((Item.Y - LastY) * TwipsPerTenth) - MaxSize * 10 - LXRTFSpaceBeforeCorrection;
         if (SpaceBefore > 0) Tabs += "\\sb" + std::to_string(SpaceBefore);
@@ -225,8 +233,14 @@ void TLXRTFExportFilter::EndPage() {
       }
       MaxSize = std::max(MaxSize, Item.FontSize);
       LastY = std::max(LastY, Item.Y);
-      Tabs += Item.Alignment == 1 ? "\\tqr" : Item.Alignment == 2 ? "\\tqc" : "\\tql";
-      Tabs += "\\tx" + std::to_string(Round(Item.X * TwipsPerTenth - FLeft) + 20);
+      if (RightToLeft) {
+        // The stop takes the text's start (its right end: a right-aligned text's anchor) or its end.
+        Tabs += Item.Alignment == 1 ? "\\tql" : Item.Alignment == 2 ? "\\tqc" : "\\tqr";
+        Tabs += "\\tx" + std::to_string(Round(FWidth - FRight - Item.X * TwipsPerTenth) - 20);
+      } else {
+        Tabs += Item.Alignment == 1 ? "\\tqr" : Item.Alignment == 2 ? "\\tqc" : "\\tql";
+        Tabs += "\\tx" + std::to_string(Round(Item.X * TwipsPerTenth - FLeft) + 20);
+      }
       // The tab before the text is in the item's font too: in the paragraph's default font it
       // would make every line as tall as that font.
       Texts += "\\plain";
@@ -242,8 +256,18 @@ void TLXRTFExportFilter::EndPage() {
           Texts += "\\cf" + std::to_string(N);
           break;
         }
+      // A right-to-left run, its letters in the same font (readers take a complex script's from
+      // the associated words); within a left-to-right line, between an embedding and its end.
+      if (Item.RightToLeft) {
+        Texts += "\\rtlch";
+        if (Item.FontIndex >= 0) Texts += "\\af" + std::to_string(Item.FontIndex);
+        Texts += "\\afs" + std::to_string(Item.FontSize);
+        if (Item.FontStyle & fsBold) Texts += "\\ab";
+        if (Item.FontStyle & fsItalic) Texts += "\\ai";
+      }
       // The blank after a control word is its delimiter.
-      Texts += "\\tab " + Item.Text;
+      Texts += "\\tab ";
+      Texts += Item.RightToLeft && !RightToLeft ? "\\u8235?" + Item.Text + "\\u8236?" : Item.Text;
     }
     if (!Texts.empty()) {
       BodyLine(Tabs);

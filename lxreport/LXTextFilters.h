@@ -38,7 +38,8 @@ struct TLXRTFItem {
   int32_t FontIndex = -1;  // in the font list
   long double X = 0, Y = 0;
   uint8_t Alignment = 0;
-  std::string Text;  // escaped
+  bool RightToLeft = false;  // read right to left
+  std::string Text;          // escaped
 };
 
 // Items in ascending X; an item goes after those with an equal X.

@@ -35,7 +35,7 @@ struct TItem {
   uint8_t Kind = 0;
   double X = 0, Y = 0, Width = 0, Height = 0, PenWidth = 0, ScaleX = 1, ScaleY = 1;
   int FontSize = 0;
-  bool Bold = false, Italic = false, Filled = false;
+  bool Bold = false, Italic = false, Filled = false, RightToLeft = false;
   uint8_t Shape = 0;
   QColor PenColor, Color;
   QString FontName, Text;
@@ -148,6 +148,7 @@ TItem ReadItem(const uint8_t* R) {
   I.FontSize = GetInt(R, FontSize);
   I.Bold = R[Bold] != 0;
   I.Italic = R[Italic] != 0;
+  I.RightToLeft = R[RightToLeft] == 1;
   I.Filled = R[Filled] != 0;
   I.Shape = R[ShapeKind];
   I.PenColor = Rgb(R, PenColor);
@@ -197,6 +198,8 @@ private:
     // rest of the line to its next tab stop.
     QString Text = I.Text;
     Text.replace(QChar(u'\t'), QChar(u' '));
+    // The line reads as the report's: from its first strong letter, or from the right when it says so.
+    FP.setLayoutDirection(I.RightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
     FP.drawText(QPointF(I.X * K, Top + M.ascent()), Text);
   }
 

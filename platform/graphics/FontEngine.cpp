@@ -67,15 +67,15 @@ struct TMeasureFace {
   // The advance of a Plain character (its block made).
   double Advance(char16_t C) const { return Blocks[C >> 8].load(std::memory_order_acquire)->Advance[C & 0xFF]; }
   // The advances of Text's units [Begin, End) (of the first plane, no surrogate) in another face,
-  // Family (R, the thread's), at this font's size and width, into Out: each character's found once
-  // and kept. False, and nothing kept, beyond a bound of characters kept.
-  bool FaceAdvances(const QRawFont& R, const std::string& Family, const std::u16string& Text, size_t Begin,
-                    size_t End, double* Out) const;
+  // Family (R, the thread's; upright or in the font's slant), at this font's size and width, into Out:
+  // each character's found once and kept. False, and nothing kept, beyond a bound of characters kept.
+  bool FaceAdvances(const QRawFont& R, const std::string& Family, bool Upright, const std::u16string& Text,
+                    size_t Begin, size_t End, double* Out) const;
 
 private:
   mutable std::mutex FaceCharsLock;
-  // By family and block of 256 characters; NaN for one not found yet.
-  mutable std::map<std::pair<std::string, int>, std::unique_ptr<std::array<double, 256>>> FaceChars;
+  // By family, slant and block of 256 characters; NaN for one not found yet.
+  mutable std::map<std::tuple<std::string, bool, int>, std::unique_ptr<std::array<double, 256>>> FaceChars;
 };
 
 struct TMeasureKey {
@@ -244,8 +244,8 @@ const TCharBlock& TMeasureFace::Block(const TLogFont& Font, char16_t C) const {
   return *Expected;  // another thread made it first
 }
 
-bool TMeasureFace::FaceAdvances(const QRawFont& R, const std::string& Family, const std::u16string& Text,
-                                size_t Begin, size_t End, double* Out) const {
+bool TMeasureFace::FaceAdvances(const QRawFont& R, const std::string& Family, bool Upright,
+                                const std::u16string& Text, size_t Begin, size_t End, double* Out) const {
   constexpr size_t kMaxFaceBlocks = 1024;  // some 2 MB a font: text in every script there is
   std::lock_guard<std::mutex> L(FaceCharsLock);
   std::array<double, 256>* Block = nullptr;
@@ -256,12 +256,12 @@ bool TMeasureFace::FaceAdvances(const QRawFont& R, const std::string& Family, co
     const char16_t C = Text[I];
     if (C >> 8 != Seen) {
       Seen = C >> 8;
-      auto It = FaceChars.find({Family, Seen});
+      auto It = FaceChars.find({Family, Upright, Seen});
       if (It == FaceChars.end()) {
         if (FaceChars.size() >= kMaxFaceBlocks) return false;
         auto Made = std::make_unique<std::array<double, 256>>();
         Made->fill(std::numeric_limits<double>::quiet_NaN());
-        It = FaceChars.emplace(std::make_pair(Family, Seen), std::move(Made)).first;
+        It = FaceChars.emplace(std::make_tuple(Family, Upright, Seen), std::move(Made)).first;
       }
       Block = It->second.get();
     }
@@ -274,7 +274,7 @@ bool TMeasureFace::FaceAdvances(const QRawFont& R, const std::string& Family, co
   for (size_t K = 0; K < MissingAt.size(); ++K) {
     const char16_t C = Text[MissingAt[K]];
     const double A = K < static_cast<size_t>(Adv.size()) ? Adv[static_cast<qsizetype>(K)].x() * WidthScale : 0.0;
-    FaceChars.find({Family, C >> 8})->second->at(C & 0xFF) = A;
+    FaceChars.find({Family, Upright, C >> 8})->second->at(C & 0xFF) = A;
     Out[MissingAt[K] - Begin] = A;
   }
   return true;
@@ -465,10 +465,10 @@ std::vector<double> FontEngine::Advances(const TLogFont& Font, const std::u16str
     for (size_t I = 0; I < Text.size(); ++I) Out[I] = Face.Advance(Text[I]);
     return Out;
   }
-  // Each run in the face that draws it; a shaped run as wide as drawn, shared among its
-  // characters as their own advances are.
+  // Each run in the face that draws it; each word of a shaped run as wide as drawn, shared among
+  // its characters as their own advances are.
   for (const QtSupport::TFaceRun& Run : QtSupport::FaceRuns(Font, Text)) {
-    const QRawFont R = QtSupport::RawFace(Run.Family, Font, Face.Em);
+    const QRawFont R = QtSupport::RunFace(Run, Font, Face.Em);
     if (!R.isValid()) continue;
     double Sum = 0;
     // Characters of the first plane as the face's table keeps them (a glyph's advance costs Qt a
@@ -476,7 +476,7 @@ std::vector<double> FontEngine::Advances(const TLogFont& Font, const std::u16str
     const bool Paired = std::any_of(Text.begin() + static_cast<std::ptrdiff_t>(Run.Begin),
                                     Text.begin() + static_cast<std::ptrdiff_t>(Run.End),
                                     [](char16_t C) { return (C & 0xF800) == 0xD800; });
-    if (!Paired && Face.FaceAdvances(R, Run.Family, Text, Run.Begin, Run.End, Out.data() + Run.Begin)) {
+    if (!Paired && Face.FaceAdvances(R, Run.Family, Run.Upright, Text, Run.Begin, Run.End, Out.data() + Run.Begin)) {
       for (size_t I = Run.Begin; I < Run.End; ++I) Sum += Out[I];
     } else {
       const QString S = QString::fromUtf16(Text.data() + Run.Begin, static_cast<qsizetype>(Run.End - Run.Begin));
@@ -490,10 +490,16 @@ std::vector<double> FontEngine::Advances(const TLogFont& Font, const std::u16str
         if ((Text[I] & 0xFC00) == 0xD800 && I + 1 < Run.End) ++I;
       }
     }
-    if (Run.Complex && Sum > 0) {
-      const QtSupport::TShapedRun Shaped = QtSupport::ShapeRun(Run, Font, Text);
+    if (!Run.Complex || !(Sum > 0)) continue;
+    QtSupport::TFaceRun Word = Run;
+    for (const auto& [Begin, End] : QtSupport::ShapedWords(Text, Run.Begin, Run.End)) {
+      double Own = 0;
+      for (size_t I = Begin; I < End; ++I) Own += Out[I];
+      if (!(Own > 0)) continue;
+      Word.Begin = Begin, Word.End = End;
+      const QtSupport::TShapedRun Shaped = QtSupport::ShapeRun(Word, Font, Text);
       const double Width = Shaped.Width * Face.Em / Shaped.Em * Face.WidthScale;
-      for (size_t I = Run.Begin; I < Run.End; ++I) Out[I] *= Width / Sum;
+      for (size_t I = Begin; I < End; ++I) Out[I] *= Width / Own;
     }
   }
   return Out;

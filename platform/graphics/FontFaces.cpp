@@ -77,11 +77,11 @@ bool NeedsShaping(char32_t C) {
   return (C >= 0x0900 && C < 0x10A0) || (C >= 0x1780 && C < 0x18B0) || C == 0x200C || C == 0x200D;
 }
 
-QFont FaceFont(const std::string& Family, const TLogFont& Font, double Px) {
+QFont FaceFont(const std::string& Family, bool Bold, bool Italic, double Px) {
   QFont F(QString::fromStdString(Family));
   F.setPixelSize(static_cast<int>(Px));
-  F.setWeight(Font.Weight >= 600 ? QFont::Bold : QFont::Normal);
-  F.setItalic(Font.Italic);
+  F.setWeight(Bold ? QFont::Bold : QFont::Normal);
+  F.setItalic(Italic);
   F.setKerning(false);
   F.setHintingPreference(QFont::PreferNoHinting);
   F.setStyleStrategy(QFont::StyleStrategy(QFont::ForceOutline | QFont::NoFontMerging));
@@ -227,6 +227,10 @@ std::vector<TFaceRun> FaceRuns(const TLogFont& Font, const std::u16string& Text)
   bool Shaped = false;
   if (OwnFaceDrawsAll(Font, Text, Shaped)) return {TFaceRun{0, Text.size(), Own, Shaped}};
   const QRawFont OwnRaw = RawFace(Own, Font, kProbeEm);
+  // An italic font's letters that no slanted face has are drawn upright rather than as boxes.
+  const bool Slanted = Font.Italic;
+  TLogFont UprightFont = Font;
+  UprightFont.Italic = false;
   uint16_t OwnNumber;
   {
     TFallbacks& Fb = Fallbacks();
@@ -238,15 +242,16 @@ std::vector<TFaceRun> FaceRuns(const TLogFont& Font, const std::u16string& Text)
   struct TSplit {
     size_t Begin, End;
     uint16_t Face;
-    bool Complex;
+    bool Upright, Complex;
   };
   struct TMet {
     uint16_t Face;
     std::string Family;
-    QRawFont Raw;
+    QRawFont Raw, Upright;  // the upright face of a slanted font once looked at
+    bool UprightLoaded = false;
   };
   std::vector<TSplit> Splits;
-  std::vector<TMet> Met{{OwnNumber, Own, OwnRaw}};
+  std::vector<TMet> Met{{OwnNumber, Own, OwnRaw, {}, false}};
   auto MetFace = [&](uint16_t Face) -> TMet& {
     for (TMet& M : Met)
       if (M.Face == Face) return M;
@@ -257,34 +262,75 @@ std::vector<TFaceRun> FaceRuns(const TLogFont& Font, const std::u16string& Text)
       Family = Fb.Names[Face];
     }
     QRawFont Raw = RawFace(Family, Font, kProbeEm);
-    Met.push_back({Face, std::move(Family), std::move(Raw)});
+    Met.push_back({Face, std::move(Family), std::move(Raw), {}, false});
     return Met.back();
+  };
+  // Whether the face numbered Face (upright, or in the font's slant) has C.
+  auto Has = [&](uint16_t Face, bool Upright, char32_t C) {
+    TMet& M = MetFace(Face);
+    if (!Upright) return M.Raw.supportsCharacter(C);
+    if (!M.UprightLoaded) M.Upright = RawFace(M.Family, UprightFont, kProbeEm), M.UprightLoaded = true;
+    return RealFace(M.Upright) && M.Upright.supportsCharacter(C);
   };
   size_t Units = 1;
   for (size_t I = 0; I < Text.size(); I += Units) {
     const char32_t C = CodePointAt(Text, I, Units);
     const TSplit* Last = Splits.empty() ? nullptr : &Splits.back();
     uint16_t Face;
+    bool Upright = false;
     if (Last && (IsMark(C) || Invisible(C) ||
-                 (Neutral(C) && !OwnRaw.supportsCharacter(C) && MetFace(Last->Face).Raw.supportsCharacter(C))))
+                 (Neutral(C) && !OwnRaw.supportsCharacter(C) && Has(Last->Face, Last->Upright, C)))) {
       Face = Last->Face;
-    else if (Invisible(C) || QChar::category(C) == QChar::Other_NotAssigned || !OwnRaw.isValid() ||
-             OwnRaw.supportsCharacter(C))
+      Upright = Last->Upright;
+    } else if (Invisible(C) || QChar::category(C) == QChar::Other_NotAssigned || !OwnRaw.isValid() ||
+               OwnRaw.supportsCharacter(C)) {
       Face = OwnNumber;  // no face is looked for what is no character (a damaged file's noise)
-    else
+    } else if (Slanted && Has(OwnNumber, true, C)) {
+      Face = OwnNumber;
+      Upright = true;
+    } else {
       Face = FallbackFace(Own, OwnNumber, C);
+      Upright = Slanted && Face != OwnNumber && !Has(Face, false, C) && Has(Face, true, C);
+    }
     const bool Complex = NeedsShaping(C);
-    if (Last && Last->Face == Face) {
+    if (Last && Last->Face == Face && Last->Upright == Upright) {
       Splits.back().End = I + Units;
       Splits.back().Complex = Splits.back().Complex || Complex;
     } else {
-      Splits.push_back({I, I + Units, Face, Complex});
+      Splits.push_back({I, I + Units, Face, Upright, Complex});
     }
   }
   std::vector<TFaceRun> Runs;
   Runs.reserve(Splits.size());
-  for (const TSplit& S : Splits) Runs.push_back({S.Begin, S.End, MetFace(S.Face).Family, S.Complex});
+  for (const TSplit& S : Splits) Runs.push_back({S.Begin, S.End, MetFace(S.Face).Family, S.Complex, S.Upright});
   return Runs;
+}
+
+QRawFont RunFace(const TFaceRun& Run, const TLogFont& Font, double PixelEm) {
+  if (!Run.Upright || !Font.Italic) return RawFace(Run.Family, Font, PixelEm);
+  TLogFont Upright = Font;
+  Upright.Italic = false;
+  return RawFace(Run.Family, Upright, PixelEm);
+}
+
+std::vector<std::pair<size_t, size_t>> ShapedWords(const std::u16string& Text, size_t Begin, size_t End) {
+  End = std::min(End, Text.size());
+  auto Break = [&](size_t I) {  // a space of its own
+    size_t Units = 1;
+    return Text[I] == u' ' && !(I + 1 < End && IsMark(CodePointAt(Text, I + 1, Units)));
+  };
+  std::vector<std::pair<size_t, size_t>> Words;
+  for (size_t I = Begin; I < End;) {
+    if (Break(I)) {
+      ++I;
+      continue;
+    }
+    size_t J = I + 1;
+    while (J < End && !Break(J)) ++J;
+    Words.emplace_back(I, J);
+    I = J;
+  }
+  return Words;
 }
 
 size_t TShapeKeyHash::operator()(const TShapeKey& K) const {
@@ -298,15 +344,15 @@ TShapedRun ShapeRun(const TFaceRun& Run, const TLogFont& Font, const std::u16str
   TShapedRun Out;
   if (Run.End <= Run.Begin || Run.End > Text.size()) return Out;
   const size_t Units = Run.End - Run.Begin;
-  TShapeKey Key{Run.Family, Font.Weight >= 600, Font.Italic, RightToLeft ? Qt::RightToLeft : Qt::LeftToRight,
-                Text.substr(Run.Begin, Units)};
+  TShapeKey Key{Run.Family, Font.Weight >= 600, Font.Italic && !Run.Upright,
+                RightToLeft ? Qt::RightToLeft : Qt::LeftToRight, Text.substr(Run.Begin, Units)};
   TShapeCache& Cache = ThreadShapes();
   if (auto It = Cache.Runs.find(Key); It != Cache.Runs.end()) return It->second;
   // The shaper's fixed point ends at 2^25 pixels: a glyph may be several ems wide, so a long run is
   // shaped smaller (to a pixel an em at the least, past 4 million units), never wrapped round.
   Out.Em = std::max(1.0, std::min(ShapeEm, std::floor(kShapeReach / static_cast<double>(Units))));
   const QString S = QString::fromUtf16(Key.Text.data(), static_cast<qsizetype>(Units));
-  const QFont Face = FaceFont(Run.Family, Font, Out.Em);
+  const QFont Face = FaceFont(Run.Family, Key.Bold, Key.Italic, Out.Em);
   // Without font merging Qt gives every script of a font the engine it loads first: the face's own
   // (the common script's) goes first, else a script no face has would give every later text in this
   // face and size, and the raw font made from it, Qt's engine of boxes.
@@ -359,7 +405,8 @@ std::vector<TDrawnRun> DrawnRuns(const TLogFont& Font, const std::u16string& Tex
     for (size_t I = F.Begin; I < F.End;) {
       size_t J = I + 1;
       while (J < F.End && Levels[J] == Levels[I]) ++J;
-      TDrawnRun R{{I, J, F.Family, Levels[I] % 2 != 0}, Levels[I]};
+      TDrawnRun R{F, Levels[I]};
+      R.Begin = I, R.End = J, R.Complex = Levels[I] % 2 != 0;
       size_t Units = 1;
       for (size_t K = I; K < J && !R.Complex; K += Units) R.Complex = NeedsShaping(CodePointAt(Text, K, Units));
       Runs.push_back(std::move(R));

@@ -9,6 +9,7 @@
 #include <qnamespace.h>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/graphics/DeviceContext.h"
@@ -17,14 +18,25 @@ namespace QtSupport {
 struct TFaceRun {
   size_t Begin = 0, End = 0;  // UTF-16 units of the text
   std::string Family;         // the installed family that draws them
-  bool Complex = false;       // right-to-left, joining or combining characters: shaped as a whole
+  bool Complex = false;       // right-to-left, joining or combining characters: shaped word by word
+  bool Upright = false;       // in the family's upright face: its slanted one lacks the characters
 };
 
 // The text in runs of one face each. A space, punctuation or a digit is drawn in the font's own face
 // when it has it, as word processors draw them, else stays in the face of the characters before it
 // when that face has it; a combining mark always does, so that a word in another script is one run
-// and its marks sit on their letters.
+// and its marks sit on their letters. An italic font's characters that no slanted face has are drawn
+// upright (where the face found has them upright).
 std::vector<TFaceRun> FaceRuns(const TLogFont& Font, const std::u16string& Text);
+
+// The raw face a run is drawn in, at a pixel em size (RawFace of its family, upright where it says).
+QRawFont RunFace(const TFaceRun& Run, const TLogFont& Font, double PixelEm);
+
+// The words of a shaped run's units [Begin, End): the stretches between its spaces. Each is shaped on
+// its own (no letter joins across a space), and measured and drawn as wide as shaped, wherever its
+// characters are placed: a justified line's extra room goes to its spaces and never into a word. A
+// space before a combining mark stays with the word the mark is in.
+std::vector<std::pair<size_t, size_t>> ShapedWords(const std::u16string& Text, size_t Begin, size_t End);
 
 // A face read from a font file: Qt stands in for a missing one (or one of a script no face has)
 // with an engine of boxes, which claims every character and has no name and no tables.
@@ -45,9 +57,9 @@ bool OwnFaceDrawsAll(const TLogFont& Font, const std::u16string& Text, bool& Sha
 // The raw font of an installed family in a font's weight and slant (the calling thread's, cached).
 QRawFont RawFace(const std::string& Family, const TLogFont& Font, double PixelEm);
 
-// A complex run shaped in its face at Em pixels, in a line of the given direction: the glyph runs left
-// to right as drawn (bidi order, joined forms, brackets mirrored right to left), positions from the
-// run's left end with the baseline at y 0, and the run's width. Em is ShapeEm, less for a run so long
+// A complex run (a word of one, ShapedWords) shaped in its face at Em pixels, in a line of the given
+// direction: the glyph runs left to right as drawn (bidi order, joined forms, brackets mirrored right
+// to left), positions from the run's left end with the baseline at y 0, and the run's width. Em is ShapeEm, less for a run so long
 // that its width would overflow the shaper's fixed point.
 constexpr double ShapeEm = 1000;
 struct TShapedRun {

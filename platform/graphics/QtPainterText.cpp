@@ -95,6 +95,123 @@ void OverWhiteInBands(QPainter& P, const QRectF& Target, const QImage& Img, cons
     P.drawImage(QPoint(Shown.left(), Y), Band, QRect(0, 0, Shown.width(), std::min(Band.height(), Shown.bottom() + 1 - Y)));
   }
 }
+
+// Where each character of a line starts along the baseline, in logical units, and where the line
+// ends. Given advances are the writer's; without them glyphs go at the font's own advances, placed
+// at whole device pixels rather than whole logical units.
+std::vector<double> CharacterStarts(const TDCState& S, const std::u16string& Text, const int* Dx) {
+  std::vector<double> Start(Text.size() + 1, 0.0);
+  if (Dx) {
+    for (size_t I = 0; I < Text.size(); ++I) Start[I + 1] = Start[I] + Dx[I];
+  } else {
+    std::vector<double> A = FontEngine::JustifiedAdvances(S.Font, Text, S.JustExtra, S.JustCount);
+    for (size_t I = 0; I < Text.size(); ++I) Start[I + 1] = Start[I] + A[I];
+  }
+  return Start;
+}
+
+// The current position moved along the baseline by a line Total logical units long, as drawn, back
+// in logical units.
+void MoveCurrentPosition(TDCState& S, const TTextFrame& F, double Total) {
+  QPointF Step = F.Device(Total, 0);
+  const TXForm& W = S.World;
+  double Det = W.M11 * W.M22 - W.M12 * W.M21;
+  // Kept within GDI's 27-bit coordinates, however far a damaged record moves it.
+  auto Moved = [](int From, double By) {
+    double To = std::round(From + By);
+    return static_cast<int>(std::isfinite(To) ? std::clamp(To, -134217728.0, 134217728.0) : From);
+  };
+  if (F.Valid && std::abs(Det) > 1e-12) {
+    S.Pos.X = Moved(S.Pos.X, (Step.x() * W.M22 - Step.y() * W.M21) / Det);
+    S.Pos.Y = Moved(S.Pos.Y, (Step.y() * W.M11 - Step.x() * W.M12) / Det);
+  }
+}
+
+// What the runs of one line of text are drawn with: the painter in the line's glyph frame (at the
+// reference point), the text and where each of its characters starts along the baseline (logical
+// units), and the line's left end and baseline from the reference point.
+struct TLinePen {
+  QPainter& P;
+  const TTextFrame& F;
+  const TLogFont& Font;
+  const std::u16string& Text;
+  const std::vector<double>& Start;
+  double Xoff, Yoff;
+  double EmPx;   // glyph pixels an em
+  double Pitch;  // device pixels a logical unit along the baseline
+  // A logical offset along the baseline moved to a whole device pixel.
+  double OnPixel(double A) const {
+    double D = A * Pitch;
+    return Pitch > 1e-9 && std::abs(D) < 1e9 ? std::round(D) / Pitch : A;
+  }
+  // The rasteriser's fixed point ends at 1e7: a glyph beyond is not drawn, nor any after it.
+  static bool Near(const QPointF& At) { return std::abs(At.x()) <= 1e7 && std::abs(At.y()) <= 1e7; }
+};
+
+// A run of a face's plain glyphs, each at its character's place moved by Shift (0 while the runs
+// come in the text's order).
+void DrawSimpleRun(const TLinePen& L, const QtSupport::TDrawnRun& Run, const QRawFont& Face, double Shift) {
+  const QString Str = QString::fromUtf16(L.Text.data() + Run.Begin, static_cast<qsizetype>(Run.End - Run.Begin));
+  QList<quint32> Glyphs = Face.glyphIndexesForString(Str);
+  QList<QPointF> Pos;
+  Pos.reserve(Glyphs.size());
+  for (size_t I = Run.Begin; I < Run.End; ++I) {
+    bool Low = (L.Text[I] & 0xFC00) == 0xDC00 && I > 0 && (L.Text[I - 1] & 0xFC00) == 0xD800;
+    QPointF At = L.F.InGlyph(L.OnPixel(L.Xoff + (L.Start[I] + Shift)), L.Yoff);
+    if (!L.Near(At)) break;
+    if (!Low) Pos.push_back(At);
+  }
+  Glyphs.resize(std::min(Glyphs.size(), Pos.size()));
+  Pos.resize(Glyphs.size());
+  QGlyphRun GlyphRun;
+  GlyphRun.setRawFont(Face);
+  GlyphRun.setGlyphIndexes(Glyphs);
+  GlyphRun.setPositions(Pos);
+  L.P.drawGlyphRun(QPointF(0, 0), GlyphRun);
+}
+
+// A shaped run (right to left, joined forms, marks) from RunLeft along the baseline: word by word,
+// each shaped word across its characters' span, so that room given to the spaces (a justified
+// line's) stays between the words. A run drawn right to left has its first word at its right end.
+void DrawShapedRun(const TLinePen& L, const QtSupport::TDrawnRun& Run, double RunLeft) {
+  const bool Rtl = Run.Level % 2 != 0;
+  // The thread's face of the run at this size, whose glyphs the painter keeps rasterised from one
+  // drawing to the next (a face resized anew would be rasterised anew); the shaped face resized
+  // when the shaper drew from another.
+  const QRawFont RunFace = QtSupport::RunFace(Run, L.Font, L.EmPx);
+  const bool RunFaceReal = QtSupport::RealFace(RunFace);
+  QtSupport::TFaceRun Word = Run;
+  for (const auto& [Begin, End] : QtSupport::ShapedWords(L.Text, Run.Begin, Run.End)) {
+    Word.Begin = Begin, Word.End = End;
+    const QtSupport::TShapedRun Shaped = QtSupport::ShapeRun(Word, L.Font, L.Text, Rtl);
+    if (!(Shaped.Width > 0)) continue;
+    const double Left = RunLeft + (Rtl ? L.Start[Run.End] - L.Start[End] : L.Start[Begin] - L.Start[Run.Begin]);
+    const double Along = (L.Start[End] - L.Start[Begin]) / Shaped.Width;  // logical units per shaped unit
+    const double Across = L.EmPx / Shaped.Em;                             // glyph pixels per shaped unit
+    const double From = L.OnPixel(L.Xoff + Left);
+    for (QGlyphRun G : Shaped.Glyphs) {
+      QRawFont GlyphFace = RunFace;
+      if (!G.rawFont().isValid()) {  // characters no face has
+        if (!RunFaceReal) continue;
+        G.setGlyphIndexes(QList<quint32>(G.glyphIndexes().size(), 0));
+      } else if (!RunFaceReal || G.rawFont().familyName() != RunFace.familyName() ||
+                 G.rawFont().style() != RunFace.style() || G.rawFont().weight() != RunFace.weight()) {
+        GlyphFace = G.rawFont();
+        GlyphFace.setPixelSize(L.EmPx);
+      }
+      QList<QPointF> Pos = G.positions();
+      bool Far = false;
+      for (QPointF& At : Pos) {
+        At = L.F.InGlyph(From + At.x() * Along, L.Yoff) + QPointF(0, At.y() * Across);
+        Far = Far || !L.Near(At);
+      }
+      if (Far) continue;
+      G.setRawFont(GlyphFace);
+      G.setPositions(Pos);
+      L.P.drawGlyphRun(QPointF(0, 0), G);
+    }
+  }
+}
 }  // namespace
 
 void TQtPainterDC::ExtTextOut(int X, int Y, uint32_t Options, const TRect* R, const std::u16string& Text,
@@ -108,16 +225,7 @@ void TQtPainterDC::ExtTextOut(int X, int Y, uint32_t Options, const TRect* R, co
 
   double Sx = D->ScaleX(), Sy = D->ScaleY();
   TTextFrame F = MakeFrame(S, Sx, Sy);
-  // Where each character starts along the baseline, in logical units. Given
-  // advances are the writer's; without them glyphs go at the font's own
-  // advances, placed at whole device pixels rather than whole logical units.
-  std::vector<double> Start(Text.size() + 1, 0.0);
-  if (Dx) {
-    for (size_t I = 0; I < Text.size(); ++I) Start[I + 1] = Start[I] + Dx[I];
-  } else {
-    std::vector<double> A = FontEngine::JustifiedAdvances(S.Font, Text, S.JustExtra, S.JustCount);
-    for (size_t I = 0; I < Text.size(); ++I) Start[I + 1] = Start[I] + A[I];
-  }
+  const std::vector<double> Start = CharacterStarts(S, Text, Dx);
   double Total = Start.back();
   bool UpdateCp = S.TextAlign & TA_UPDATECP;
   if (UpdateCp) {
@@ -145,11 +253,6 @@ void TQtPainterDC::ExtTextOut(int X, int Y, uint32_t Options, const TRect* R, co
   // As GDI does, the reference point and each glyph sit on whole device pixels
   // (along the baseline), whatever the logical unit.
   if (Placed) Origin = QPointF(std::round(Origin.x()), std::round(Origin.y()));
-  double Pitch = std::hypot(F.Along.x(), F.Along.y());  // device pixels per logical unit along the baseline
-  auto OnPixel = [Pitch](double A) {
-    double D = A * Pitch;
-    return Pitch > 1e-9 && std::abs(D) < 1e9 ? std::round(D) / Pitch : A;
-  };
 
   if (Placed) {
     P.save();
@@ -173,75 +276,25 @@ void TQtPainterDC::ExtTextOut(int X, int Y, uint32_t Options, const TRect* R, co
     double Reach = Em * std::max(std::hypot(F.Glyph.m11(), F.Glyph.m12()), std::hypot(F.Glyph.m21(), F.Glyph.m22()));
     if (Raw.isValid() && Em > 0.2 && Reach < 4096) {
       P.setPen(ToQColor(S.TextColor));
-      const double EmPx = std::clamp(Em, 1.0, 4096.0);
-      // The rasteriser's fixed point ends at 1e7: a glyph beyond is not drawn, nor any after it.
-      auto Near = [](const QPointF& At) { return std::abs(At.x()) <= 1e7 && std::abs(At.y()) <= 1e7; };
+      const TLinePen Pen{P, F, S.Font, Text, Start, Xoff, Yoff, std::clamp(Em, 1.0, 4096.0),
+                         std::hypot(F.Along.x(), F.Along.y())};
       const std::string Own = FontEngine::MapFaceName(S.Font.FaceName);
       // Right-to-left reading (GDI's option or alignment flag) makes the line's base direction.
       const bool Rtl = (Options & ETO_RTLREADING) || (S.TextAlign & TA_RTLREADING);
-      // Runs as drawn, left to right, each across the characters' advances: a simple run glyph by
-      // glyph at the characters' places, a shaped one (right to left, joined forms, marks) as a
-      // whole across its span. While the runs come in the text's order, a run starts where its
-      // first character does.
+      // Runs as drawn, left to right, each across the characters' advances. While the runs come in
+      // the text's order, a run starts where its first character does; else where the one drawn
+      // before it ends.
       double DrawnWidth = 0;
       size_t InOrder = 0;
       for (const QtSupport::TDrawnRun& Run : QtSupport::DrawnRuns(S.Font, Text, Rtl)) {
         const double RunLeft = Run.Begin == InOrder ? Start[Run.Begin] : DrawnWidth;
         InOrder = Run.Begin == InOrder ? Run.End : Text.size() + 1;
         DrawnWidth = RunLeft + (Start[Run.End] - Start[Run.Begin]);
-        const double Shift = RunLeft - Start[Run.Begin];  // 0 in the text's order
-        if (Run.Complex) {
-          const QtSupport::TShapedRun Shaped = QtSupport::ShapeRun(Run, S.Font, Text, Run.Level % 2 != 0);
-          if (!(Shaped.Width > 0)) continue;
-          const double Along = (Start[Run.End] - Start[Run.Begin]) / Shaped.Width;  // logical units per shaped unit
-          const double Across = EmPx / Shaped.Em;                                   // glyph pixels per shaped unit
-          const double From = OnPixel(Xoff + RunLeft);
-          // The thread's face of the run at this size, whose glyphs the painter keeps rasterised
-          // from one drawing to the next (a face resized anew would be rasterised anew); the shaped
-          // face resized when the shaper drew from another.
-          const QRawFont RunFace = QtSupport::RawFace(Run.Family, S.Font, EmPx);
-          const bool RunFaceReal = QtSupport::RealFace(RunFace);
-          for (QGlyphRun G : Shaped.Glyphs) {
-            QRawFont GlyphFace = RunFace;
-            if (!G.rawFont().isValid()) {  // characters no face has
-              if (!RunFaceReal) continue;
-              G.setGlyphIndexes(QList<quint32>(G.glyphIndexes().size(), 0));
-            } else if (!RunFaceReal || G.rawFont().familyName() != RunFace.familyName() ||
-                       G.rawFont().style() != RunFace.style() || G.rawFont().weight() != RunFace.weight()) {
-              GlyphFace = G.rawFont();
-              GlyphFace.setPixelSize(EmPx);
-            }
-            QList<QPointF> Pos = G.positions();
-            bool Far = false;
-            for (QPointF& At : Pos) {
-              At = F.InGlyph(From + At.x() * Along, Yoff) + QPointF(0, At.y() * Across);
-              Far = Far || !Near(At);
-            }
-            if (Far) continue;
-            G.setRawFont(GlyphFace);
-            G.setPositions(Pos);
-            P.drawGlyphRun(QPointF(0, 0), G);
-          }
-          continue;
-        }
-        const QRawFont Face = Run.Family == Own ? Raw : QtSupport::RawFace(Run.Family, S.Font, EmPx);
-        const QString Str = QString::fromUtf16(Text.data() + Run.Begin, static_cast<qsizetype>(Run.End - Run.Begin));
-        QList<quint32> Glyphs = Face.glyphIndexesForString(Str);
-        QList<QPointF> Pos;
-        Pos.reserve(Glyphs.size());
-        for (size_t I = Run.Begin; I < Run.End; ++I) {
-          bool Low = (Text[I] & 0xFC00) == 0xDC00 && I > 0 && (Text[I - 1] & 0xFC00) == 0xD800;
-          QPointF At = F.InGlyph(OnPixel(Xoff + (Start[I] + Shift)), Yoff);
-          if (!Near(At)) break;
-          if (!Low) Pos.push_back(At);
-        }
-        Glyphs.resize(std::min(Glyphs.size(), Pos.size()));
-        Pos.resize(Glyphs.size());
-        QGlyphRun GlyphRun;
-        GlyphRun.setRawFont(Face);
-        GlyphRun.setGlyphIndexes(Glyphs);
-        GlyphRun.setPositions(Pos);
-        P.drawGlyphRun(QPointF(0, 0), GlyphRun);
+        if (Run.Complex)
+          DrawShapedRun(Pen, Run, RunLeft);
+        else
+          DrawSimpleRun(Pen, Run, Run.Family == Own && !Run.Upright ? Raw : QtSupport::RunFace(Run, S.Font, Pen.EmPx),
+                        RunLeft - Start[Run.Begin]);
       }
       double Thick = std::max(1.0, Raw.lineThickness()) / Sy;
       if (S.Font.Underline) {
@@ -255,21 +308,7 @@ void TQtPainterDC::ExtTextOut(int X, int Y, uint32_t Options, const TRect* R, co
     }
     P.restore();
   }
-  if (UpdateCp) {
-    // The current position moves along the baseline as drawn, back in logical units.
-    QPointF Step = F.Device(Total, 0);
-    const TXForm& W = S.World;
-    double Det = W.M11 * W.M22 - W.M12 * W.M21;
-    // Kept within GDI's 27-bit coordinates, however far a damaged record moves it.
-    auto Moved = [](int From, double By) {
-      double To = std::round(From + By);
-      return static_cast<int>(std::isfinite(To) ? std::clamp(To, -134217728.0, 134217728.0) : From);
-    };
-    if (F.Valid && std::abs(Det) > 1e-12) {
-      S.Pos.X = Moved(S.Pos.X, (Step.x() * W.M22 - Step.y() * W.M21) / Det);
-      S.Pos.Y = Moved(S.Pos.Y, (Step.y() * W.M11 - Step.x() * W.M12) / Det);
-    }
-  }
+  if (UpdateCp) MoveCurrentPosition(S, F, Total);
 }
 
 void TQtPainterDC::StretchDIBits(const TRect& Dest, const TRect& Src, const TDibView& Dib, uint32_t Rop) {

@@ -184,37 +184,69 @@ bool TGIFImage::WholeFile(const std::vector<uint8_t>& D, TDeclared& Declared) co
 
 const char* TIcon::InvalidMessage() const { return SInvalidIcon; }
 
+namespace {
+uint32_t Little32(const uint8_t* P) {
+  return P[0] | (uint32_t(P[1]) << 8) | (uint32_t(P[2]) << 16) | (uint32_t(P[3]) << 24);
+}
+
+bool IsPng(const uint8_t* Image) { return Image[0] == 0x89 && Image[1] == 'P' && Image[2] == 'N' && Image[3] == 'G'; }
+
+// The size an icon's image declares in its own header: a PNG's IHDR, or a bitmap header whose
+// height counts the mask too.
+void IconImageSize(const uint8_t* Image, int64_t& W, int64_t& H) {
+  if (IsPng(Image)) {
+    W = BigEndian32(Image + 16);
+    H = BigEndian32(Image + 20);
+  } else {
+    W = static_cast<int32_t>(Little32(Image + 4));
+    H = static_cast<int32_t>(Little32(Image + 8)) / 2;
+    if (H < 0) H = -H;
+  }
+}
+
+// The directory entry of the image drawn, the largest (the first of them), in a file WholeFile took.
+size_t LargestIconEntry(const std::vector<uint8_t>& B) {
+  const size_t Count = B[4] | (size_t(B[5]) << 8);
+  size_t Largest = 0;
+  int64_t Area = -1;
+  for (size_t I = 0; I < Count; ++I) {
+    int64_t W = 0, H = 0;
+    IconImageSize(&B[Little32(&B[6 + 16 * I + 12])], W, H);
+    if (W * H > Area) Largest = I, Area = W * H;
+  }
+  return Largest;
+}
+}  // namespace
+
+// The image drawn: a PNG through the project's decoder, as every other PNG; a bitmap through Qt's
+// icon reader, as an icon of that image alone.
 TBitmap TIcon::Decode(const std::vector<uint8_t>& Data, int) const {
   QtSupport::RequireGraphics();
+  const size_t Entry = LargestIconEntry(Data);
+  const uint8_t* Dir = &Data[6 + 16 * Entry];
+  const uint32_t Size = Little32(Dir + 8), At = Little32(Dir + 12);
+  if (IsPng(&Data[At])) return DecodePng(&Data[At], Size, SInvalidIcon);
+  std::vector<uint8_t> One = {0, 0, 1, 0, 1, 0};
+  One.insert(One.end(), Dir, Dir + 12);
+  for (uint32_t V = 22, K = 0; K < 4; ++K, V >>= 8) One.push_back(static_cast<uint8_t>(V));
+  One.insert(One.end(), Data.begin() + At, Data.begin() + At + Size);
   QImage Img;
-  if (!Img.loadFromData(Data.data(), static_cast<int>(Data.size()), "ICO")) throw EInvalidGraphic(SInvalidIcon);
+  if (!Img.loadFromData(One.data(), static_cast<int>(One.size()), "ICO")) throw EInvalidGraphic(SInvalidIcon);
   return QtSupport::ToBitmap(Img);
 }
 
 // The directory, then each image's own header, which declares its size (the directory's bytes stop
-// at 256): a PNG's IHDR, or a bitmap header whose height counts the mask too. The largest is the one
-// drawn.
+// at 256). The largest is the one drawn.
 bool TIcon::WholeFile(const std::vector<uint8_t>& B, TDeclared& Declared) const {
   if (B.size() < 6 || B[0] || B[1] || B[2] != 1 || B[3]) return false;
   const size_t Count = B[4] | (size_t(B[5]) << 8);
   if (Count == 0 || (B.size() - 6) / 16 < Count) return false;
-  auto Little32 = [](const uint8_t* P) {
-    return P[0] | (uint32_t(P[1]) << 8) | (uint32_t(P[2]) << 16) | (uint32_t(P[3]) << 24);
-  };
   for (size_t I = 0; I < Count; ++I) {
     const uint8_t* E = &B[6 + 16 * I];
     const uint32_t Size = Little32(E + 8), At = Little32(E + 12);
     if (At > B.size() || Size > B.size() - At || Size < 24) return false;
-    const uint8_t* Image = &B[At];
     int64_t W = 0, H = 0;
-    if (Image[0] == 0x89 && Image[1] == 'P' && Image[2] == 'N' && Image[3] == 'G') {
-      W = BigEndian32(Image + 16);
-      H = BigEndian32(Image + 20);
-    } else {
-      W = static_cast<int32_t>(Little32(Image + 4));
-      H = static_cast<int32_t>(Little32(Image + 8)) / 2;
-      if (H < 0) H = -H;
-    }
+    IconImageSize(&B[At], W, H);
     picturebudget::Check(Format(), W, H);
     if (W * H > Declared.Width * Declared.Height) Declared.Width = W, Declared.Height = H;
   }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/graphics/Bidi.h"
 #include "platform/graphics/EmfDib.h"
 #include "platform/graphics/EmfPlayer.h"
 #include "platform/graphics/WmfRecords.h"
@@ -447,34 +448,56 @@ void TWmfRecorderDC::SetPixel(int X, int Y, TColorRef Color) {
 }
 
 namespace {
-// A stretch of text in one code page: its bytes and, for each byte, its advance (a double-byte
-// character's on its lead byte).
+// A stretch of text in one code page and at one bidirectional level: its bytes and, for each byte,
+// its advance (a double-byte character's on its lead byte).
 struct TTextRun {
   int CodePage = 1252;
   std::string Bytes;
   std::vector<int> Adv;
   int64_t Width = 0;
+  uint8_t Level = 0;
 };
 
-// Text split into runs of one code page each, keeping a character in the run's page where it can,
-// else in the first page that has it; a character of no page is a '?'.
-std::vector<TTextRun> CodePageRuns(const std::u16string& Text, const std::vector<int>& Adv, int FontPage) {
+char32_t CodePointAt(const std::u16string& Text, size_t& I) {
+  char32_t C = Text[I];
+  if (C >= 0xD800 && C < 0xDC00 && I + 1 < Text.size() && Text[I + 1] >= 0xDC00 && Text[I + 1] < 0xE000)
+    C = 0x10000 + ((C - 0xD800) << 10) + (Text[++I] - 0xDC00);
+  return C;
+}
+
+// The code page that has every character of the text, the font's first; 0 when none has them all.
+int WholeTextPage(const std::u16string& Text, int FontPage) {
+  auto Has = [&Text](int Page) {
+    for (size_t I = 0; I < Text.size(); ++I)
+      if (EncodeInCodePage(Page, CodePointAt(Text, I)).empty()) return false;
+    return true;
+  };
+  if (Has(FontPage)) return FontPage;
+  for (const TWinCodePage& P : WinCodePages())
+    if (P.CodePage != FontPage && Has(P.CodePage)) return P.CodePage;
+  return 0;
+}
+
+// Text split into runs of one code page and level each (Levels: one a unit, or none), keeping a
+// character in the run's page where it can, else in the first page that has it; a character of no
+// page is a '?'.
+std::vector<TTextRun> CodePageRuns(const std::u16string& Text, const std::vector<int>& Adv, int FontPage,
+                                   const std::vector<uint8_t>& Levels) {
   std::vector<TTextRun> Runs;
   for (size_t I = 0; I < Text.size(); ++I) {
-    char32_t C = Text[I];
+    const uint8_t Level = I < Levels.size() ? Levels[I] : 0;
     int64_t A = I < Adv.size() ? Adv[I] : 0;
-    if (C >= 0xD800 && C < 0xDC00 && I + 1 < Text.size() && Text[I + 1] >= 0xDC00 && Text[I + 1] < 0xE000) {
-      C = 0x10000 + ((C - 0xD800) << 10) + (Text[I + 1] - 0xDC00);
-      A += I + 1 < Adv.size() ? Adv[I + 1] : 0;
-      ++I;
-    }
+    const size_t First = I;
+    const char32_t C = CodePointAt(Text, I);
+    if (I > First) A += I < Adv.size() ? Adv[I] : 0;
     std::string Code;
     int Page = Runs.empty() ? FontPage : Runs.back().CodePage;
     if (Page) Code = EncodeInCodePage(Page, C);
     for (size_t P = 0; Code.empty() && P < WinCodePages().size(); ++P)
       if ((Code = EncodeInCodePage(WinCodePages()[P].CodePage, C)), !Code.empty()) Page = WinCodePages()[P].CodePage;
     if (Code.empty()) Code = "?", Page = Page ? Page : 1252;
-    if (Runs.empty() || Runs.back().CodePage != Page) Runs.push_back(TTextRun{Page, {}, {}, 0});
+    if (Runs.empty() || Runs.back().CodePage != Page || Runs.back().Level != Level)
+      Runs.push_back(TTextRun{Page, {}, {}, 0, Level});
     TTextRun& R = Runs.back();
     R.Bytes += Code;
     R.Adv.push_back(static_cast<int>(A));
@@ -485,9 +508,11 @@ std::vector<TTextRun> CodePageRuns(const std::u16string& Text, const std::vector
 }
 }  // namespace
 
-// A font's character set names the code page of its text's bytes: text beyond one page goes as a
-// run per page, each with the selected font in that page's character set, placed where the
-// whole line puts it.
+// A font's character set names the code page of its text's bytes: text that another page holds whole
+// goes in that page; text beyond any one page goes as a run per page, each with the selected font in
+// that page's character set, placed where the whole line puts it. Readers order each record's text
+// alone, so a line read right to left (or holding such text) is cut at its bidirectional levels
+// too, and its runs are written in the order they are drawn, a right-to-left one reading so.
 void TWmfRecorderDC::ExtTextOut(int X, int Y, uint32_t Options, const TRect* R, const std::u16string& Text,
                                 const int* Dx) {
   if (Text.size() > 8000) return ExtTextOut(X, Y, Options, R, Text.substr(0, 8000), Dx);
@@ -495,14 +520,26 @@ void TWmfRecorderDC::ExtTextOut(int X, int Y, uint32_t Options, const TRect* R, 
   const uint32_t Opts = Options & (ETO_OPAQUE | ETO_CLIPPED | ETO_RTLREADING);
   const int FontPage = CodePageOfCharSet(FS.Font.CharSet);
   std::vector<TTextRun> Runs;
+  bool ByLevel = false;  // runs cut at their levels, each reading its own way
   if (FontPage == 0) {  // a symbol font: its bytes as they are
     Runs.push_back(TTextRun{0, {}, Adv, 0});
     for (char16_t U : Text) {
       const int B = CodePointToWin1252(U);
       Runs[0].Bytes += B >= 0 ? static_cast<char>(B) : '?';
     }
+  } else if (const int Page = WholeTextPage(Text, FontPage)) {
+    Runs = CodePageRuns(Text, Adv, Page, {});
   } else {
-    Runs = CodePageRuns(Text, Adv, FontPage);
+    const bool Rtl = (Options & ETO_RTLREADING) || (FS.TextAlign & TA_RTLREADING);
+    std::vector<uint8_t> Levels;
+    if (Rtl || Bidi::HasRightToLeft(Text)) Levels = Bidi::LineLevels(Text, Rtl);
+    Runs = CodePageRuns(Text, Adv, FontPage, Levels);
+    ByLevel = !Levels.empty();
+    std::vector<uint8_t> RunLevels;
+    for (const TTextRun& Run : Runs) RunLevels.push_back(Run.Level);
+    std::vector<TTextRun> Drawn;
+    for (int K : Bidi::VisualOrder(RunLevels.data(), RunLevels.size())) Drawn.push_back(std::move(Runs[size_t(K)]));
+    Runs = std::move(Drawn);
   }
   if (Runs.size() == 1 && (Runs[0].CodePage == FontPage || FontPage == 0)) {
     WriteText(Map(X, Y), Opts, R, Runs[0].Bytes, Runs[0].Adv);
@@ -520,7 +557,9 @@ void TWmfRecorderDC::ExtTextOut(int X, int Y, uint32_t Options, const TRect* R, 
       const int RX = static_cast<int>(std::lround(X + Along * std::cos(Angle)));
       const int RY = static_cast<int>(std::lround(Y - Along * std::sin(Angle)));
       const int Font = Run.CodePage == FontPage ? -1 : RunFont(Run.CodePage);
-      WriteText(Map(RX, RY), I == 0 ? Opts : (Opts & ~ETO_OPAQUE), R, Run.Bytes, Run.Adv);
+      uint32_t RunOpts = I == 0 ? Opts : (Opts & ~ETO_OPAQUE);
+      if (ByLevel) RunOpts = (RunOpts & ~ETO_RTLREADING) | (Run.Level % 2 ? ETO_RTLREADING : 0);
+      WriteText(Map(RX, RY), RunOpts, R, Run.Bytes, Run.Adv);
       if (Font >= 0) {
         Select(FSel.Font);
         Begin(META_DELETEOBJECT), W16(Font), End();

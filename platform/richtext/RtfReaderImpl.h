@@ -5,6 +5,7 @@
 // RtfLists.cpp, RtfTables.cpp, RichTextPicture.cpp, RtfShapes.cpp and
 // RtfCharsets.cpp the style sheet, lists, table rows, pictures, shapes and
 // character sets.
+#include <array>
 #include <map>
 #include <optional>
 #include <string>
@@ -53,6 +54,12 @@ struct TRtfState {
     bool operator==(const TAssociated&) const = default;
   } Associated;
   bool RightToLeftRun = false;  // \rtlch (\ltrch clears it): a paragraph's first signs are complex
+  // The fonts of the other ranges of characters, which \af names after \loch (ASCII), \hich (the
+  // rest) and \dbch (East Asian); after \rtlch, \ltrch or none of them it names the complex-script
+  // font. -1: the run's own font. \plain forgets them.
+  enum TFontRange { LowRange, HighRange, DoubleRange, ComplexRange };
+  TFontRange FontRange = ComplexRange;
+  std::array<int, 3> RangeFonts{-1, -1, -1};
 };
 
 class TRtfReader {
@@ -79,6 +86,8 @@ private:
   // The format a character of the text takes: its complex-script attributes for a letter of such
   // a script (and the signs after one), the state's own otherwise.
   const TRichCharFormat& FormatFor(char16_t C);
+  // A letter's or sign's of no complex script: the state's own, in its range's font when one is named.
+  const TRichCharFormat& RangeFormat(char16_t C);
   void AddCodePoint(char32_t C);
   void Special(char16_t C);
   void Flush();
@@ -201,6 +210,9 @@ private:
   TRichCharFormat FComplexFormat, FComplexFrom;
   TRtfState::TAssociated FComplexAssociated;
   bool FComplexMade = false;
+  // The state's format in the font of a range (\loch, \hich, \dbch), made again when either changes.
+  TRichCharFormat FRangeFormat, FRangeFrom;
+  int FRangeFont = -1;
 
   // Tables (RtfTables.cpp): the row definition being read (\trowd ... \cellx), the cell being
   // defined and which of its borders the border words go to, and the row's cells so far.

@@ -168,10 +168,22 @@ struct TRtfWords {
     if (HasParam) r.FState.Associated.Size = std::clamp(Param, 1, MaxFontTwips / 10) * 10;
   }
   static void af(R& r, bool, int Param) {
-    if (r.FState.Destination != TDestination::FontTable) r.FState.Associated.Font = Param;
+    if (r.FState.Destination == TDestination::FontTable) return;
+    if (r.FState.FontRange == TRtfState::ComplexRange) r.FState.Associated.Font = Param;
+    else r.FState.RangeFonts[r.FState.FontRange] = Param;
   }
-  static void rtlch(R& r, bool, int) { r.FState.RightToLeftRun = true; }
-  static void ltrch(R& r, bool, int) { r.FState.RightToLeftRun = false; }
+  template <TRtfState::TFontRange Range>
+  static void range(R& r, bool, int) {
+    r.FState.FontRange = Range;
+  }
+  static void rtlch(R& r, bool, int) {
+    r.FState.RightToLeftRun = true;
+    r.FState.FontRange = TRtfState::ComplexRange;
+  }
+  static void ltrch(R& r, bool, int) {
+    r.FState.RightToLeftRun = false;
+    r.FState.FontRange = TRtfState::ComplexRange;
+  }
   static void highlight(R& r, bool, int Param) {
     std::optional<TColorRef> C = r.Color(Param);
     r.FState.Char.AutoBackColor = !C;
@@ -400,6 +412,8 @@ const std::map<std::string_view, TRtfReader::THandler>& TRtfReader::Words() {
       {"scaps", W::scaps}, {"expnd", W::expnd}, {"expndtw", W::expndtw},
       {"highlight", W::highlight}, {"cb", W::highlight}, {"chcbpat", W::highlight},
       {"ab", W::ab}, {"ai", W::ai}, {"afs", W::afs}, {"af", W::af}, {"rtlch", W::rtlch}, {"ltrch", W::ltrch},
+      {"loch", W::range<TRtfState::LowRange>}, {"hich", W::range<TRtfState::HighRange>},
+      {"dbch", W::range<TRtfState::DoubleRange>},
       // Paragraph attributes.
       {"pard", W::pard}, {"rtlpar", W::rtlpar}, {"ltrpar", W::ltrpar}, {"ql", W::ql}, {"qr", W::qr}, {"qc", W::qc}, {"qj", W::qj}, {"li", W::li},
       {"ri", W::ri}, {"fi", W::fi}, {"sb", W::sb}, {"sa", W::sa}, {"contextualspace", W::contextualspace}, {"sl", W::sl}, {"slmult", W::slmult},
@@ -546,8 +560,9 @@ const TRichCharFormat& TRtfReader::FormatFor(char16_t C) {
   } else {
     Complex = FComplexBefore.value_or(FState.RightToLeftRun || FState.Para.RightToLeft);
   }
+  if (!Complex) return RangeFormat(C);
   const TRtfState::TAssociated& A = FState.Associated;
-  if (!Complex || A == TRtfState::TAssociated{}) return FState.Char;
+  if (A == TRtfState::TAssociated{}) return FState.Char;
   if (!FComplexMade || !(FComplexAssociated == A) || !(FComplexFrom == FState.Char)) {
     FComplexFrom = FState.Char;
     FComplexAssociated = A;
@@ -564,6 +579,29 @@ const TRichCharFormat& TRtfReader::FormatFor(char16_t C) {
     }
   }
   return FComplexFormat;
+}
+
+namespace {
+// Letters and signs word processors draw in a document's East Asian font.
+bool EastAsian(char16_t C) {
+  return (C >= 0x1100 && C < 0x1200) || (C >= 0x2E80 && C < 0xA4D0) || (C >= 0xAC00 && C < 0xD7B0) ||
+         (C >= 0xF900 && C < 0xFB00) || (C >= 0xFE30 && C < 0xFE50) || (C >= 0xFF00 && C < 0xFFF0);
+}
+}  // namespace
+
+const TRichCharFormat& TRtfReader::RangeFormat(char16_t C) {
+  const int Font = FState.RangeFonts[C < 0x80 ? TRtfState::LowRange : EastAsian(C) ? TRtfState::DoubleRange
+                                                                                    : TRtfState::HighRange];
+  const auto It = FFonts.find(Font);
+  if (Font < 0 || It == FFonts.end()) return FState.Char;
+  if (FRangeFont != Font || !(FRangeFrom == FState.Char)) {
+    FRangeFrom = FRangeFormat = FState.Char;
+    FRangeFont = Font;
+    FRangeFormat.FaceName = It->second.Name;
+    FRangeFormat.Charset = It->second.Charset;
+    FRangeFormat.PitchAndFamily = It->second.PitchAndFamily;
+  }
+  return FRangeFormat;
 }
 
 void TRtfReader::Special(char16_t C) {
@@ -637,6 +675,8 @@ void TRtfReader::Finish() {
 void TRtfReader::Plain() {
   FState.Char = FDefaultChar;
   FState.Associated = {};
+  FState.RangeFonts = {-1, -1, -1};
+  FState.FontRange = TRtfState::ComplexRange;
   FState.RightToLeftRun = false;
   FState.Hidden = false;
   FState.Font = -1;

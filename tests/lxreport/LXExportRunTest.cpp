@@ -252,3 +252,113 @@ TEST_F(LXExportRunTest, NoGridExportRunsAFormulaInTheSpreadsheetProgram) {
     EXPECT_EQ(Got, Want) << C.File;
   }
 }
+
+namespace {
+// The RTF opened by a word processor (as above) and saved as PDF: the words it draws on page 1.
+std::vector<TPdfWord> WordProcessorWords(const std::string& Rtf, TTestTempFiles& Temp) {
+  const std::filesystem::path Dir = Temp.Path("office");
+  std::filesystem::create_directories(Dir);
+  RunCommand("cd '" + Dir.string() + "' && HOME='" + Dir.string() + "' timeout 300 soffice -env:UserInstallation=file://" +
+             Dir.string() + "/profile --headless --convert-to pdf --outdir '" + Dir.string() + "' '" + Rtf +
+             "' >/dev/null 2>&1");
+  std::vector<TPdfWord> Words = PdfWords((Dir / std::filesystem::path(Rtf).stem()).string() + ".pdf");
+  std::filesystem::remove_all(Dir);
+  std::erase_if(Words, [](const TPdfWord& W) { return W.Page != 1; });
+  return Words;
+}
+
+// The words on the line of the first box that holds Letter, left to right as drawn: boxes less than
+// a point apart are one word (pdftotext may read the letters of a face one by one, a stop in
+// another face apart).
+std::vector<std::string> LineOf(const std::vector<TPdfWord>& Words, const std::string& Letter) {
+  const auto It = std::find_if(Words.begin(), Words.end(),
+                               [&](const TPdfWord& W) { return W.Text.find(Letter) != std::string::npos; });
+  if (It == Words.end()) return {Letter + " (not drawn)"};
+  std::vector<TPdfWord> Line;
+  for (const TPdfWord& W : Words)
+    if (W.Page == It->Page && std::abs(W.YMin - It->YMin) < 2) Line.push_back(W);
+  std::sort(Line.begin(), Line.end(), [](const TPdfWord& A, const TPdfWord& B) { return A.XMin < B.XMin; });
+  std::vector<std::string> Texts;
+  double Right = -1e9;
+  for (const TPdfWord& W : Line) {
+    if (W.XMin - Right < 1) Texts.back() += W.Text;
+    else Texts.push_back(W.Text);
+    Right = W.XMax;
+  }
+  return Texts;
+}
+}  // namespace
+
+// A label that reads right to left, alone on its line (a title) and beside left-to-right ones (the
+// city of a detail line), reads in each export as on the page: the RTF has it as a right-to-left
+// paragraph or run (a word processor draws "Linux", its first word, at the right end), the PDF
+// draws it so, the HTML cell says so.
+TEST_F(LXExportRunTest, ALabelThatReadsRightToLeftReadsSoInEveryExport) {
+  REQUIRE_METRIC_FONTS();
+  REQUIRE_SCRIPT_FONTS();
+  const std::string Sentence = "Linux גרסה 6 מותקן במחשב.";
+  // Drawn from the left, as pdftotext reads each word (a right-to-left word's letters reversed).
+  const std::vector<std::string> Drawn = {".בשחמב", "ןקתומ", "6", "הסרג", "Linux"};
+  TLXBand* Title = Report->NewBand(rbTitle);
+  Title->Size()->SetUnits(TLXUnit::Native);
+  Title->Size()->SetHeight(60);
+  auto* L = new TLXLabel(&Form);
+  L->SetParent(Title);
+  L->SetAutoSize(false);
+  L->SetBiDiMode(bdRightToLeft);
+  L->Font()->Assign(MakeFont(10));
+  L->Size()->SetLeft(0);
+  L->Size()->SetTop(5);
+  L->Size()->SetWidth(1500);
+  L->Size()->SetHeight(40);
+  L->SetCaption(Sentence);
+  TLXLabel* City = nullptr;
+  for (int I = 0; I < Form.ComponentCount(); ++I)
+    if (auto* C = dynamic_cast<TLXLabel*>(Form.Components(I)); C && C != L) City = C;
+  City->SetBiDiMode(bdRightToLeft);
+  City->Size()->SetWidth(700);
+  City->OnPrint = [&](TObject*, std::string& Value) { Value = Sentence; };
+  {
+    SCOPED_TRACE("RTF");
+    const std::string File = Temp.Path("list.rtf");
+    TLXRTFExportFilter F(File);
+    Export(F, 1);
+    const std::string Rtf = ReadAll(File);
+    EXPECT_NE(Rtf.find("\\pard\\plain\\rtlpar"), std::string::npos);
+    EXPECT_NE(Rtf.find("\\rtlch"), std::string::npos);
+    ASSERT_TRUE(HaveTool("soffice")) << "LibreOffice is installed by scripts/deps.sh";
+    const std::vector<TPdfWord> Words = WordProcessorWords(File, Temp);
+    // The title's line, and the detail line's end: the city after the amount.
+    EXPECT_EQ(LineOf(Words, "ג"), Drawn);
+    std::vector<TPdfWord> Detail;
+    for (const TPdfWord& W : Words)
+      if (W.Text == "Cliente") Detail.push_back(W);
+    ASSERT_EQ(Detail.size(), 1u);
+    std::vector<std::string> Line = LineOf(Words, "Cliente");
+    ASSERT_GE(Line.size(), Drawn.size());
+    EXPECT_EQ(std::vector<std::string>(Line.end() - static_cast<long>(Drawn.size()), Line.end()), Drawn);
+  }
+  {
+    SCOPED_TRACE("PDF");
+    const std::string File = Temp.Path("list.pdf");
+    {
+      TLXPDFDocumentFilter F(File);
+      Export(F, 1);
+    }
+    const std::vector<TPdfWord> Words = PdfWords(File);
+    EXPECT_EQ(LineOf(Words, "ג"), Drawn);
+  }
+  {
+    SCOPED_TRACE("HTML");
+    const std::string File = Temp.Path("list.htm");
+    TLXHTMLDocumentFilter F(File);
+    Export(F, 1);
+    const std::string Html = ReadAll(File);
+    size_t Cells = 0;
+    for (size_t At = Html.find("<TD DIR=RTL>" + Sentence + "</TD>"); At != std::string::npos;
+         At = Html.find("<TD DIR=RTL>" + Sentence + "</TD>", At + 1))
+      ++Cells;
+    EXPECT_EQ(Cells, 2u) << Html;
+    EXPECT_NE(Html.find("<TD>Cliente 1</TD>"), std::string::npos) << Html;
+  }
+}

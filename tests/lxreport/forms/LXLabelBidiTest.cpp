@@ -1,7 +1,7 @@
 // Labels that read right to left (BiDiMode) keep that in their page's metafile, and the preview
-// control and the printer draw them so: a Hebrew sentence with a Latin word, aligned right, and a
-// Latin one aligned left whose stop goes to its left end; each word where LibreOffice draws the
-// same page.
+// control and the printer draw them so: a Hebrew sentence with a Latin word, aligned right, a Latin
+// one aligned left whose stop goes to its left end, and Arabic and Latin words in one face that has
+// both; each word where LibreOffice draws the same page.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -33,26 +33,30 @@ protected:
     FreeGlobalPrinter();
   }
 
-  // The report's one page: the two labels on a title band.
+  // The report's one page: the three labels on a title band.
   TLXPrinter& Run() {
     Report->Page()->SetPaperSize(TLXPaperSize::A4);
     Report->SetUnits(TLXUnit::Native);
     Report->SetShowProgress(false);
     TLXBand* Title = Report->NewBand(rbTitle);
     Title->Size()->SetUnits(TLXUnit::Native);
-    Title->Size()->SetHeight(300);
+    Title->Size()->SetHeight(420);
     struct TLine {
       const char* Caption;
       TBiDiMode Mode;
       long double Top;
-    } const Lines[] = {{"אני אוהב Linux מאוד.", bdRightToLeft, 20}, {"Total 12.", bdRightToLeftNoAlign, 150}};
+      const char* Face;
+      int Size;
+    } const Lines[] = {{"אני אוהב Linux מאוד.", bdRightToLeft, 20, "Arial", 14},
+                       {"Total 12.", bdRightToLeftNoAlign, 150, "Arial", 14},
+                       {"Item 2: مرحبا هنا 2026", bdRightToLeft, 280, "DejaVu Sans", 12}};
     for (const TLine& Line : Lines) {
       auto* L = new TLXLabel(&Form);
       L->SetParent(Title);
       L->SetAutoSize(false);
       L->SetBiDiMode(Line.Mode);
-      L->Font()->SetName("Arial");
-      L->Font()->SetSize(14);
+      L->Font()->SetName(Line.Face);
+      L->Font()->SetSize(Line.Size);
       L->SetCaption(Line.Caption);
       L->Size()->SetLeft(100);
       L->Size()->SetTop(Line.Top);
@@ -72,10 +76,13 @@ protected:
 };
 
 // Where LibreOffice draws the page's metafile placed over an A4 page (a word processor's document,
-// converted headless to PDF and read with pdftotext -bbox): each label's words left to right.
+// converted headless to PDF and read with pdftotext -bbox): each label's words left to right. The
+// third, in a face that has both scripts, where LibreOffice sets the same sentence in a paragraph
+// read from the right and ending at the label's right edge (its ink at 288 dots an inch).
 const wordplaces::TLines Office = {
     {{7044, 7739, ".דואמ"}, {7814, 8496, "Linux"}, {8577, 9192, "בהוא"}, {9278, 9641, "ינא"}},
     {{1136, 1848, ".Total"}, {1919, 2244, "12"}},
+    {{7128, 7708, "2026"}, {7823, 8063, "انه"}, {8173, 8688, "ابحرم"}, {8808, 9388, ":Item"}, {9498, 9613, "2"}},
 };
 }  // namespace
 
@@ -89,7 +96,7 @@ TEST_F(LXLabelBidiTest, ThePreviewShowsEachWordWhereTheSentenceReadFromTheRightH
   TCallLogDC Log(96, TSize{Page->Width(), Page->Height()});
   TCanvas(&Log).Draw(0, 0, *Page);
   const std::vector<std::string> Texts = Log.Calls("ExtTextOut(");
-  ASSERT_EQ(Texts.size(), 2u);
+  ASSERT_EQ(Texts.size(), 3u);
   for (const std::string& T : Texts) EXPECT_NE(T.find(",0x80,"), std::string::npos) << T;
   // The preview at 200 per cent.
   TLXPreview V(nullptr);
@@ -151,6 +158,7 @@ TEST_F(LXLabelBidiTest, ThePrintedPageHasEachWordWhereTheSentenceReadFromTheRigh
   const int Shift = -static_cast<int>(std::lround(Caps.PhysicalOffsetX / Scale));  // the sheet's left, on the page
   const wordplaces::TLines Ink =
       wordplaces::InkedWords(Sheet.width(), Sheet.height(), Scale * Ppi / Caps.PixelsPerInchX, Shift, Office,
-                             [&](int X, int Y) { return qGray(Sheet.pixel(X, Y)) < 160; });
+                             [&](int X, int Y) { return qGray(Sheet.pixel(X, Y)) < 160; }, 45);
   EXPECT_EQ(wordplaces::Compare(Ink, Office, 0, false, 45), "") << ::testing::PrintToString(Ink);
 }
+

@@ -42,6 +42,42 @@ std::unique_ptr<TPicture> Load(const std::vector<uint8_t>& B) {
   P->LoadFromStream(S);
   return P;
 }
+
+// A W x H PNG of 16-bit RGB samples, each Byte x 257 (which reads back as Byte), with Key (bytes
+// alike) as its transparent colour; its pixels stored (a zlib stream of one uncompressed block).
+std::string Png16Keyed(int W, int H, uint32_t (*Rgb)(int X, int Y), uint32_t Key) {
+  auto Be32 = [](uint32_t V) {
+    return std::string{static_cast<char>(V >> 24), static_cast<char>(V >> 16), static_cast<char>(V >> 8),
+                       static_cast<char>(V)};
+  };
+  auto Chunk = [&](const std::string& Type, const std::string& Data) {
+    uint32_t Crc = 0xFFFFFFFFu;
+    for (char Ch : Type + Data) {
+      Crc ^= static_cast<uint8_t>(Ch);
+      for (int K = 0; K < 8; ++K) Crc = Crc & 1 ? 0xEDB88320u ^ (Crc >> 1) : Crc >> 1;
+    }
+    return Be32(static_cast<uint32_t>(Data.size())) + Type + Data + Be32(Crc ^ 0xFFFFFFFFu);
+  };
+  auto Samples = [](uint32_t C) {
+    std::string S;
+    for (int Shift : {16, 8, 0}) S += std::string(2, static_cast<char>(C >> Shift));
+    return S;
+  };
+  std::string Raw;
+  for (int Y = 0; Y < H; ++Y) {
+    Raw += '\0';  // no filter
+    for (int X = 0; X < W; ++X) Raw += Samples(Rgb(X, Y));
+  }
+  uint32_t A = 1, B = 0;
+  for (char Ch : Raw) A = (A + static_cast<uint8_t>(Ch)) % 65521, B = (B + A) % 65521;
+  const auto Len = static_cast<uint16_t>(Raw.size());
+  const std::string Zlib = std::string("\x78\x01\x01", 3) + static_cast<char>(Len) + static_cast<char>(Len >> 8) +
+                           static_cast<char>(~Len) + static_cast<char>(~Len >> 8) + Raw + Be32((B << 16) | A);
+  return std::string("\x89PNG\r\n\x1A\n", 8) +
+         Chunk("IHDR", Be32(static_cast<uint32_t>(W)) + Be32(static_cast<uint32_t>(H)) +
+                           std::string("\x10\x02\0\0\0", 5)) +
+         Chunk("tRNS", Samples(Key)) + Chunk("IDAT", Zlib) + Chunk("IEND", "");
+}
 }  // namespace
 
 TEST(BitmapTest, CanvasDrawsIntoThePixelsAndBmpRoundTrips) {
@@ -224,6 +260,36 @@ TEST(PictureTest, PicturesDeclaringMoreThanTheBudgetAreRefusedNamingTheirSize) {
   EXPECT_EQ(0xFFFF0000u, I.Image()->ScanLine(0)[0]);
   TIcon Copy = I;
   EXPECT_EQ(Copy.Image(), I.Image());  // copies share the decoded pixels
+}
+
+// An icon's PNG image is decoded as every other PNG is, by the project's decoder: a 16-bit RGB one
+// with a transparent colour keeps each pixel's channels, the key's pixels transparent.
+TEST(PictureTest, AnIconsPngImageDecodesAsAPngDoes) {
+  auto Rgb = [](int X, int Y) -> uint32_t {
+    return (uint32_t(X * 19) << 16) | (uint32_t(Y * 37) << 8) | uint32_t(200 - X * Y);
+  };
+  const uint32_t Key = Rgb(3, 2);
+  const std::string Png = Png16Keyed(13, 7, Rgb, Key);
+  TIcon Icon;
+  TPngImage Alone;
+  for (TRasterImage* G : std::initializer_list<TRasterImage*>{&Icon, &Alone}) {
+    const std::string Data = G == &Icon ? picturefixtures::IconOfPng(Png) : Png;
+    TBytesStream S(reinterpret_cast<const uint8_t*>(Data.data()), static_cast<int64_t>(Data.size()));
+    G->LoadFromStream(S);
+    ASSERT_TRUE(G->Image()) << G->ClassName();
+  }
+  const TBitmap& Pixels = *Icon.Image();
+  ASSERT_EQ(Pixels.Width(), 13);
+  ASSERT_EQ(Pixels.Height(), 7);
+  int Wrong = 0;
+  for (int Y = 0; Y < 7; ++Y)
+    for (int X = 0; X < 13; ++X) {
+      const uint32_t Want = Rgb(X, Y) == Key ? 0 : 0xFF000000u | Rgb(X, Y);
+      const uint32_t Got = Pixels.ScanLine(Y)[X];
+      Wrong += (Got >> 24 ? Got : 0) != Want;
+      EXPECT_EQ(Got, Alone.Image()->ScanLine(Y)[X]) << X << "," << Y;
+    }
+  EXPECT_EQ(Wrong, 0);
 }
 
 // Bytes whose structure is whole but whose body does not decode load (nothing is decoded then),

@@ -393,16 +393,20 @@ TEST(QtPainterDCTest, CharactersTheFontLacksAreDrawnFromAFaceThatHasThemAsWideAs
   REQUIRE_METRIC_FONTS();
   REQUIRE_SCRIPT_FONTS();
   EXPECT_FALSE(FontEngine::FaceInstalledFor(0x378)) << "no face has what is no character";
+  // Italic: no slanted face has Arabic letters, which are drawn upright.
   struct Case {
     const char* Name;
     const char* Text;
+    bool Italic = false;
   } Cases[] = {{"Hebrew", "שלום עולם"},          {"Arabic", "مرحبا بالعالم"},
                {"Japanese", "日本語のテキスト"}, {"Korean", "한국어 텍스트"},
-               {"LatinAndHebrew", "Nome: שלום"}, {"ArabicWithDigits", "العدد 123"}};
+               {"LatinAndHebrew", "Nome: שלום"}, {"ArabicWithDigits", "العدد 123"},
+               {"ItalicArabic", "مرحبا بالعالم", true}, {"ItalicPersian", "این یک متن است", true}};
   for (const Case& C : Cases) {
-    auto Draw = [](const std::string& Text, TImageCanvas& T) {
+    auto Draw = [&C](const std::string& Text, TImageCanvas& T) {
       T.Canvas.Font().SetName("Arial");
       T.Canvas.Font().SetHeight(-20);
+      if (C.Italic) T.Canvas.Font().SetStyle(fsItalic);
       T.Canvas.Brush().SetStyle(bsClear);
       T.Canvas.TextOut(10, 10, Text);
       const int W = T.Canvas.TextWidth(Text);
@@ -421,6 +425,15 @@ TEST(QtPainterDCTest, CharactersTheFontLacksAreDrawnFromAFaceThatHasThemAsWideAs
     const TRect Ink = Text.Inked();
     ASSERT_LT(Ink.Left, Ink.Right) << C.Name << ": nothing drawn";
     EXPECT_FALSE(Text.Img == Box.Img) << C.Name << " is drawn as boxes";
+    if (C.Italic) {
+      TImageCanvas Upright(400, 50);
+      Upright.Canvas.Font().SetName("Arial");
+      Upright.Canvas.Font().SetHeight(-20);
+      Upright.Canvas.Brush().SetStyle(bsClear);
+      Upright.Canvas.TextOut(10, 10, C.Text);
+      Upright.Dc.End();
+      EXPECT_TRUE(Text.Img == Upright.Img) << C.Name << " is not drawn as its upright letters";
+    }
     EXPECT_NEAR(Ink.Left, 10, 3) << C.Name;
     EXPECT_NEAR(Ink.Right, 10 + Width, 3) << C.Name;
     // The glyphs stand on the line: ink above the baseline (at 10 plus the ascent) in each half.

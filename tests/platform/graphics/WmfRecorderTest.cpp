@@ -17,6 +17,7 @@
 #include "platform/graphics/QtPainterDC.h"
 #include "platform/graphics/WmfPlayer.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Win1252.h"
 #include "tests/TestTemp.h"
 #include "tests/platform/printing/PdfProbe.h"
 
@@ -501,5 +502,32 @@ TEST(WmfRecorderTest, RightToLeftReadingIsKept) {
     ASSERT_EQ(Texts.size(), 1u);
     EXPECT_NE(Texts[0].find(Options & ETO_CLIPPED ? ",0x84," : ",0x80,\"abc.\")"), std::string::npos) << Texts[0];
     EXPECT_NE(Texts[0].find(",\"abc.\")"), std::string::npos) << Texts[0];
+  }
+}
+
+// A line read right to left beyond the font's code page, as a reader plays it: text one other page
+// holds whole goes as one record in it ("(בדיקה) [סוגריים]", brackets and all, in the Hebrew
+// page); text no page holds whole goes as a record per page and level, in the order drawn from the
+// left, each at its place and each right-to-left one reading so.
+TEST(WmfRecorderTest, RightToLeftTextBeyondOneCodePageIsWrittenInTheOrderDrawn) {
+  struct TCase {
+    std::u16string Text;
+    std::vector<std::string> Played;
+  } Cases[] = {
+      {u"(בדיקה) [סוגריים]", {"ExtTextOut(100,200,0x80,\"(בדיקה) [סוגריים]\")"}},
+      {u"שלום Привет", {"ExtTextOut(100,200,0x0,\"Привет\")", "ExtTextOut(160,200,0x80,\"שלום \")"}},
+      {u"Привет, שלום עולם!",
+       {"ExtTextOut(100,200,0x80,\"שלום עולם!\")", "ExtTextOut(200,200,0x80,\", \")",
+        "ExtTextOut(220,200,0x0,\"Привет\")"}},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(Utf16ToUtf8(C.Text));
+    TWmfRecorderDC Rec(TSize{1000, 1000}, 1440);
+    const std::vector<int> Dx(C.Text.size(), 10);
+    Rec.ExtTextOut(100, 200, ETO_RTLREADING, nullptr, C.Text, Dx.data());
+    const std::vector<uint8_t> B = Rec.Finish();
+    TCallLogDC Dc(1440, TSize{1000, 1000});
+    PlayWinMetaFile(Dc, B.data(), B.size(), TRect{0, 0, 1000, 1000});
+    EXPECT_EQ(Dc.Calls("ExtTextOut("), C.Played);
   }
 }

@@ -12,6 +12,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/classes/Streams.h"
+#include "platform/graphics/PdfDocument.h"
+#include "platform/richtext/RichEdit.h"
+#include "tests/TestTemp.h"
 #include "tests/platform/printing/PdfProbe.h"
 
 struct TWordAt {
@@ -34,6 +38,19 @@ inline std::vector<TWordAt> ReadWordPositions(const std::string& File) {
   std::istringstream In(ReadDataFile(File));
   for (TWordAt W; In >> W.Text >> W.X >> W.Y;) Words.push_back(W);
   return Words;
+}
+
+// The document drawn on a letter page at its margins of an inch into a PDF at Ppi, a file of Temp's.
+inline std::string DrawnOnLetterPage(TRichEdit& E, int Ppi, TTestTempFiles& Temp) {
+  const std::string File = Temp.Path("drawn.pdf");
+  TFileStream Out(File, fmCreate);
+  TPdfDocument Pdf(Out, Ppi);
+  TRichFormatRange R;
+  R.Dc = &Pdf.BeginPage(21590, 27940);
+  R.Rc = R.RcPage = TRect{1440, 1440, 12240 - 1440, 15840 - 1440};  // twips, whatever the device's resolution
+  EXPECT_EQ(E.FormatRange(R, true), E.Length()) << "the document fits its page";
+  Pdf.End();
+  return File;
 }
 
 // The words of a page of a PDF (as pdftotext reads them there, as it read the word processor's).

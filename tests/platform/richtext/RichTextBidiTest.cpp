@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QString>
+#include <algorithm>
 #include <filesystem>
+#include <set>
 
 #include "platform/classes/Streams.h"
 #include "platform/graphics/CallLogDC.h"
@@ -14,6 +17,7 @@
 #include "tests/TestTemp.h"
 #include "tests/platform/graphics/FontTestUtil.h"
 #include "tests/platform/richtext/BidiDocument.h"
+#include "tests/platform/richtext/OfficeWords.h"
 #include "tests/platform/richtext/RichTextTestUtil.h"
 
 namespace RichTextBidi {
@@ -47,6 +51,45 @@ QImage OnScreen(TRichEdit& E, int Ppi) {
   E.FormatRange(R, true);
   Dc.End();
   return Image;
+}
+
+// A document of a word processor's (data/*.rtf) drawn on a letter page at its margins into a PDF at
+// Ppi: its words left to right, line by line, as pdftotext reads LibreOffice's: boxes less than half
+// a point apart are one word (pdftotext reads our joined letters one by one), letters as their
+// compatibility forms (a joined Arabic letter as the letter).
+std::vector<TPdfWord> DrawnWords(TRichEdit& E, int Ppi, TTestTempFiles& Temp) {
+  std::vector<TPdfWord> Boxes = PdfWords(DrawnOnLetterPage(E, Ppi, Temp));
+  std::sort(Boxes.begin(), Boxes.end(), [](const TPdfWord& A, const TPdfWord& B) {
+    return std::abs(A.YMin - B.YMin) > 3 ? A.YMin < B.YMin : A.XMin < B.XMin;
+  });
+  std::vector<TPdfWord> Words;
+  for (TPdfWord& W : Boxes) {
+    W.Text = QString::fromStdString(W.Text).normalized(QString::NormalizationForm_KC).toStdString();
+    if (!Words.empty() && std::abs(W.YMin - Words.back().YMin) <= 3 && W.XMin - Words.back().XMax < 0.5) {
+      Words.back().Text += W.Text;
+      Words.back().XMax = std::max(Words.back().XMax, W.XMax);
+    } else {
+      Words.push_back(W);
+    }
+  }
+  return Words;
+}
+
+std::vector<TWordAt> Placed(const std::vector<TPdfWord>& Words) {
+  std::vector<TWordAt> Out;
+  for (const TPdfWord& W : Words) Out.push_back({W.Text, W.XMin * 20, W.YMin * 20});
+  return Out;
+}
+
+// The words of the document's first Lines lines dropped (by their tops, twips or points alike).
+template <class TWord, class TTop>
+std::vector<TWord> WithoutFirstLines(std::vector<TWord> Words, size_t Lines, TTop Top) {
+  std::set<long> Tops;
+  for (const TWord& W : Words) Tops.insert(std::lround(Top(W)));
+  if (Tops.size() <= Lines) return {};
+  const long Below = *std::next(Tops.begin(), static_cast<long>(Lines));
+  std::erase_if(Words, [&](const TWord& W) { return std::lround(Top(W)) < Below; });
+  return Words;
 }
 }  // namespace RichTextBidi
 using namespace RichTextBidi;
@@ -110,6 +153,13 @@ TEST(RichTextBidiTest, DirectionAndComplexScriptAttributesAreReadAndWrittenAgain
        {{0, false, false, 200, "Arial"}, {3, false, false, 400, "Arial"}, {5, false, false, 400, "Arial"},
         {7, false, false, 200, "Arial"}, {9, false, false, 200, "Arial"}}},
       {"\\plain forgets them", "\\f0\\fs20\\ab\\afs40\\plain\\f0\\fs20 A", false, {{0, false, false, 200, "Arial"}}},
+      // \af after \hich and \dbch names those ranges' fonts (an ideograph's here), never the
+      // complex-script one, which the signs after a Hebrew letter keep.
+      {"Word's run with its ranges' fonts",
+       "{\\rtlch\\fcs1 \\af1\\afs20 \\ltrch\\fcs0 \\f0\\fs20\\hich\\af0\\dbch\\af2\\loch\\f0 AB 12 \\u26085?}", false,
+       {{0, false, false, 200, "Times New Roman"},
+        {3, false, false, 200, "Times New Roman"},
+        {6, false, false, 200, "Courier New"}}},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -117,7 +167,8 @@ TEST(RichTextBidiTest, DirectionAndComplexScriptAttributesAreReadAndWrittenAgain
     for (size_t At; (At = Body.find_first_of("AB")) != std::string::npos;)
       Body.replace(At, 1, Body[At] == 'A' ? "\\u1488?" : "\\u1489?");
     TRichEdit E =
-        Loaded("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\froman Times New Roman;}}" + Body + "}");
+        Loaded("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\froman Times New Roman;}{\\f2\\fmodern Courier New;}}" +
+               Body + "}");
     for (int Round = 0; Round < 2; ++Round) {
       SCOPED_TRACE(Round ? "written and read again" : "read");
       EXPECT_EQ(E.Document().ParaFormat(0).RightToLeft, C.Rtl);
@@ -127,6 +178,80 @@ TEST(RichTextBidiTest, DirectionAndComplexScriptAttributesAreReadAndWrittenAgain
             << "character " << P.At << " of " << U8(E.Text());
       }
       E.LoadFromBytes(E.SaveToBytes());
+    }
+  }
+}
+
+
+// Right-to-left documents as Word and LibreOffice write them, drawn where LibreOffice draws their
+// words (within 45 twips; data/*.words), as read and once written and read again: a run whose
+// complex-script font is named before its East Asian one (\rtlch\af7 ... \dbch\af6: the digits,
+// spaces and Latin words among Arabic ones are drawn in the first); italic Arabic and Persian,
+// which no slanted face has (drawn upright, no missing-glyph box); justified Hebrew (its spaces take
+// the line's room) and right-aligned Arabic. LibreOffice fills a justified Arabic line with
+// kashidas, so those lines are compared on their own below.
+TEST(RichTextBidiTest, WordProcessorsDocumentsAreDrawnWhereTheyDrawThem) {
+  REQUIRE_METRIC_FONTS();
+  REQUIRE_SCRIPT_FONTS();
+  ASSERT_EQ(std::system("command -v pdftotext >/dev/null 2>&1"), 0) << "poppler-utils is installed by scripts/deps.sh";
+  TTestTempFiles Temp;
+  const struct {
+    const char* Name;
+    size_t Kashidas;  // leading lines LibreOffice fills with kashidas
+  } Cases[] = {{"rtl-fonts", 0}, {"rtl-italic", 0}, {"rtl-justified", 3}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TRichEdit E = Loaded(ReadDataFile(RichTextData(std::string(C.Name) + ".rtf")));
+    std::vector<TWordAt> Office = ReadWordPositions(RichTextData(std::string(C.Name) + ".words"));
+    ASSERT_FALSE(Office.empty());
+    for (TWordAt& W : Office)
+      W.Text = QString::fromStdString(W.Text).normalized(QString::NormalizationForm_KC).toStdString();
+    Office = WithoutFirstLines(Office, C.Kashidas, [](const TWordAt& W) { return W.Y; });
+    for (int Round = 0; Round < 2; ++Round, E.LoadFromBytes(E.SaveToBytes()))
+      for (int Ppi : {96, 600}) {
+        SCOPED_TRACE(Ppi);
+        SCOPED_TRACE(Round ? "written and read again" : "read");
+        const std::vector<TWordAt> Ours =
+            WithoutFirstLines(Placed(DrawnWords(E, Ppi, Temp)), C.Kashidas, [](const TWordAt& W) { return W.Y; });
+        EXPECT_EQ(WordsAway(Ours, Office, 45), std::vector<std::string>{});
+      }
+  }
+}
+
+// A justified right-to-left paragraph gives each line's extra room to its spaces: every line but the
+// last spans the text's width, and every word is as wide as in the same paragraph aligned right
+// (its letters are not drawn apart), on a screen's resolution and a printer's.
+TEST(RichTextBidiTest, JustifiedRightToLeftLinesWidenTheirSpaces) {
+  REQUIRE_METRIC_FONTS();
+  REQUIRE_SCRIPT_FONTS();
+  TTestTempFiles Temp;
+  // The document's first paragraph (three lines) justified, its second the same aligned right.
+  TRichEdit E = Loaded(ReadDataFile(RichTextData("rtl-justified.rtf")));
+  for (int Ppi : {96, 600}) {
+    SCOPED_TRACE(Ppi);
+    std::vector<std::vector<TPdfWord>> Lines;
+    for (const TPdfWord& W : DrawnWords(E, Ppi, Temp)) {
+      if (Lines.empty() || std::abs(W.YMin - Lines.back().front().YMin) > 3) Lines.emplace_back();
+      Lines.back().push_back(W);
+    }
+    ASSERT_GE(Lines.size(), 6u);
+    for (size_t L = 0; L < 3; ++L) {
+      SCOPED_TRACE(L);
+      const std::vector<TPdfWord>& Justified = Lines[L];
+      std::vector<TPdfWord> Right = Lines[L + 3];
+      ASSERT_EQ(Justified.size(), Right.size());
+      auto Left = [](const TPdfWord& A, const TPdfWord& B) { return A.XMin < B.XMin; };
+      if (L < 2) {
+        EXPECT_NEAR(std::min_element(Justified.begin(), Justified.end(), Left)->XMin * 20, 1440, 15);
+        EXPECT_NEAR(std::max_element(Justified.begin(), Justified.end(), Left)->XMax * 20, 12240 - 1440, 15);
+      }
+      for (size_t W = 0; W < Justified.size(); ++W) {
+        EXPECT_EQ(Justified[W].Text, Right[W].Text);
+        // A word's ends are on the device's pixels, wherever the line puts it.
+        EXPECT_NEAR((Justified[W].XMax - Justified[W].XMin) * 20, (Right[W].XMax - Right[W].XMin) * 20,
+                    5 + 1440.0 / Ppi)
+            << Justified[W].Text;
+      }
     }
   }
 }

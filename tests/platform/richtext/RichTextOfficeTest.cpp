@@ -19,22 +19,10 @@
 #include "tests/platform/richtext/RichTextTestUtil.h"
 
 namespace {
-// A letter page with margins of an inch, as the documents say.
-constexpr TRect Margins{1440, 1440, 12240 - 1440, 15840 - 1440};
-
-// The document drawn into a PDF page at Ppi; the words on it.
+// The document drawn into a PDF page at Ppi, on a letter page with margins of an inch, as the
+// documents say; the words on it.
 std::vector<TWordAt> DrawnWords(TRichEdit& E, int Ppi, TTestTempFiles& Temp) {
-  const std::string File = Temp.Path("drawn.pdf");
-  {
-    TFileStream Out(File, fmCreate);
-    TPdfDocument Pdf(Out, Ppi);
-    TRichFormatRange R;
-    R.Dc = &Pdf.BeginPage(21590, 27940);
-    R.Rc = R.RcPage = Margins;  // twips, whatever the device's resolution
-    EXPECT_EQ(E.FormatRange(R, true), E.Length()) << "the document fits its page";
-    Pdf.End();
-  }
-  return PdfWordPositions(File);
+  return PdfWordPositions(DrawnOnLetterPage(E, Ppi, Temp));
 }
 }  // namespace
 
