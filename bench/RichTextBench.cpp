@@ -8,6 +8,9 @@
 // characters no face has, 6,400 distinct against 131,068: layout must be linear in the text,
 // whatever its paragraphs and characters. Times and the growth of the peak memory.
 //   bench_richtext --long [bytes]   (default 1000000)
+// They start with 1 MB of RTF of right-to-left text, Hebrew and Arabic in both directions and Latin
+// from the right, one paragraph against the same in paragraphs; --rtl runs those alone.
+//   bench_richtext --rtl [bytes]
 #include <sys/resource.h>
 
 #include <QGuiApplication>
@@ -107,14 +110,15 @@ std::string LongText(size_t Bytes, int Paragraph, F Next) {
   return S;
 }
 
-void LongTexts(size_t Bytes) {
+void LongTexts(size_t Bytes, bool RightToLeftOnly) {
   // Each text laid out once before it is timed: faces found and fallbacks looked up for what came
   // before do not count against what comes after.
-  auto Run = [](const char* Name, const std::string& Text) {
+  // Warm: laid out first (all of Text unless given).
+  auto Run = [](const char* Name, const std::string& Text, const std::string* First = nullptr) {
     using Clock = std::chrono::steady_clock;
     {
       TRichEdit Warm;
-      Warm.LoadFromBytes(Text);
+      Warm.LoadFromBytes(First ? *First : Text);
       double Paginate = 0, Draw = 0;
       PaginateAndDraw(Warm, Paginate, Draw);
     }
@@ -130,6 +134,37 @@ void LongTexts(size_t Bytes) {
                 Name, E.Length(), Pages, Read, Paginate, Draw, PeakMiB() - Before);
     std::fflush(stdout);
   };
+  // Right-to-left text: words of Hebrew or Arabic letters (bytes of their fonts' code pages) in
+  // right-to-left and in left-to-right paragraphs, and Latin words in right-to-left ones; one
+  // paragraph against paragraphs of about 300 characters, each laid out once first in a text of 20 KB.
+  struct TScript {
+    const char* Name;
+    int Charset;
+    char First, Last;
+    bool Rtl;
+  } Scripts[] = {{"Hebrew, right to left", 177, '\xE0', '\xFA', true},
+                 {"Hebrew, left to right", 177, '\xE0', '\xFA', false},
+                 {"Arabic, right to left", 178, '\xC1', '\xD6', true},
+                 {"Arabic, left to right", 178, '\xC1', '\xD6', false},
+                 {"Latin, right to left", 0, 'a', 'z', true}};
+  for (const TScript& S : Scripts) {
+    auto Rtf = [&](size_t Size, bool Paragraphs) {
+      TRandom R;
+      std::string Out = "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss\\fcharset" + std::to_string(S.Charset) +
+                        " Arial;}}\\f0\\fs20\\pard" + (S.Rtl ? "\\rtlpar " : "\\ltrpar ");
+      for (size_t Run = 0; Out.size() < Size;) {
+        for (uint32_t K = 2 + R.Next(6); K > 0; --K, ++Run)
+          Out += static_cast<char>(S.First + static_cast<char>(R.Next(static_cast<uint32_t>(S.Last - S.First + 1))));
+        Out += Paragraphs && Run > 300 ? (Run = 0, "\\par ") : " ";
+      }
+      return Out + "}";
+    };
+    const std::string Warm = Rtf(20000, false);
+    std::printf("right-to-left text, %zu bytes of RTF: %s\n", Bytes, S.Name);
+    Run("  in paragraphs", Rtf(Bytes, true), &Warm);
+    Run("  the same in one paragraph", Rtf(Bytes, false), &Warm);
+  }
+  if (RightToLeftOnly) return;
   std::printf("long text, %zu bytes of UTF-8, pages at 600 dpi:\n", Bytes);
   TRandom R;
   char32_t Next = 0x4E00;
@@ -177,8 +212,8 @@ std::string Marks(int Count, const std::string& Mark) {
 int main(int argc, char** argv) {
   QGuiApplication App(argc, argv);
   InitializeGraphics();
-  if (argc > 1 && std::string(argv[1]) == "--long") {
-    LongTexts(argc > 2 ? static_cast<size_t>(std::atol(argv[2])) : 1000000);
+  if (argc > 1 && (std::string(argv[1]) == "--long" || std::string(argv[1]) == "--rtl")) {
+    LongTexts(argc > 2 ? static_cast<size_t>(std::atol(argv[2])) : 1000000, std::string(argv[1]) == "--rtl");
     FinalizeGraphics();
     return 0;
   }

@@ -79,6 +79,7 @@ TRichTextDocument& TRichTextDocument::operator=(const TRichTextDocument& Other) 
   if (this == &Other) return *this;
   FParas = Other.FParas;
   FPictures = Other.FPictures;
+  FLists = Other.FLists;
   FFormats = Other.FFormats;
   FFormatIndex = Other.FFormatIndex;
   FDefaultFormat = Other.FDefaultFormat;
@@ -208,8 +209,19 @@ void TRichTextDocument::Clear() {
   FDefaultFormat = Intern(Default);
   FParas.clear();
   FPictures.clear();
+  FLists.clear();
   FParas.emplace_back().MarkFormat = FDefaultFormat;
   Changed();
+}
+
+std::map<int, TRichList> TRichTextDocument::Lists() const {
+  TLock L(RichTextLock());
+  return FLists;
+}
+
+void TRichTextDocument::SetLists(std::map<int, TRichList> Lists) {
+  TLock L(RichTextLock());
+  FLists = std::move(Lists);
 }
 
 void TRichTextDocument::SetPlainText(std::u16string_view Text) {
@@ -436,6 +448,9 @@ const std::shared_ptr<const TRichParaFormat>& TRichTextDocument::SharedParaForma
   for (TRichBorder* B : {&F.BorderTop, &F.BorderBottom, &F.BorderLeft, &F.BorderRight})
     B->Width = std::clamp(B->Width, 0, 300);
   F.BorderSpace = std::clamp(F.BorderSpace, 0, 1440);
+  F.List = std::max(0, F.List);
+  F.ListLevel = std::clamp(F.ListLevel, 0, 8);
+  F.ListText = std::clamp(F.ListText, 0, 64);
   // Cells go left to right, each at least as far right as the one before.
   int Edge = F.RowLeft;
   for (TRichCell& C : F.Cells) {

@@ -127,6 +127,10 @@ public:
   const TRichPicture* PictureOf(const TRichCharFormat& Format) const;
   static constexpr size_t MaxPictures = 4096;
 
+  // The document's lists by the number their paragraphs name them with (TRichParaFormat::List).
+  std::map<int, TRichList> Lists() const;
+  void SetLists(std::map<int, TRichList> Lists);
+
   // Read access for the writer and the layout; the caller holds RichTextLock().
   const std::vector<TParagraph>& Paragraphs() const { return FParas; }
   const TRichCharFormat& FormatAt(int Index) const { return FFormats[static_cast<size_t>(Index)]; }
@@ -151,16 +155,11 @@ private:
   const std::u16string& FlatText() const;
   // The loop of FormatRange: Last is inclusive, Length for the end.
   int LayOut(int First, int Last, const TRect& Rc, TLineDrawer* Drawer, int* UsedBottom);
-  // One table row at Y, which it moves below the row; false when the row does not fit (a row that
-  // does not fit at the top of the rectangle is laid out all the same, its overflow cut off).
-  bool LayOutRow(size_t Para, const TRect& Rc, double& Y, TLineDrawer* Drawer, int* UsedBottom, bool AtTop);
-  // A text box's paragraph drawn in its box, which stands from AnchorTop; BoxY is the top of the box's
-  // next paragraph (First: this one is the first drawn of its box).
-  void LayOutInBox(size_t Para, int Offset, int End, const TRect& Rc, double AnchorTop, bool First, double& BoxY,
-                   TLineDrawer& Drawer);
+  friend class TRichLayoutPass;
 
   std::vector<TParagraph> FParas;
   std::vector<std::shared_ptr<const TRichPicture>> FPictures;
+  std::map<int, TRichList> FLists;
   std::vector<TRichCharFormat> FFormats;
   std::map<TRichCharFormat, int> FFormatIndex;
   int FDefaultFormat = 0;

@@ -70,22 +70,47 @@ struct TRichTab {
 };
 
 // A table row: a paragraph whose text holds one cell mark (U+0007) at the end of each cell, laid out
-// side by side in the cells' columns. Twips from the formatting rectangle's left edge.
+// side by side in the cells' columns. Twips from the formatting rectangle's left edge. A table nested
+// in a cell (RTF \itap2) is rows of that cell's text, each a paragraph of the cell whose cells end
+// with a nested cell mark (U+0008): TRichCell::Nested.
 constexpr char16_t RichCellMark = 0x0007;
+constexpr char16_t RichNestedCellMark = 0x0008;
 constexpr int MaxTableCells = 63;
+
+// Single, double (two lines of Width with Width between them), dotted or dashed.
+enum class TRichBorderStyle : uint8_t { Single, Double, Dotted, Dashed };
 
 struct TRichBorder {
   int Width = 0;  // twips; 0: no border
   TColorRef Color = 0;
-  bool Double = false;  // two lines of Width with Width between them
+  TRichBorderStyle Style = TRichBorderStyle::Single;
   bool operator==(const TRichBorder&) const = default;
+};
+
+struct TRichCell;
+// A row of a table nested in a cell: the cell's line breaks (counted from 0, as TRichCell counts
+// them) before its text starts and the one that ends it, and its cells, edges from the left of the
+// cell's text.
+struct TRichNestedRow {
+  int FirstBreak = 0, EndBreak = 0;
+  std::vector<TRichCell> Cells;
+  int RowLeft = 0, CellGap = 0, RowHeight = 0;
+  bool operator==(const TRichNestedRow&) const;
 };
 
 struct TRichCell {
   int Right = 0;  // the cell's right edge (RTF \cellx)
   TRichBorder Left, Top, RightBorder, Bottom;
+  // Shading (RTF \clcbpat, \clcfpat, \clshdng): the pattern's colour over the background's in
+  // ShadePercent hundredths of a per cent, drawn as their mix, Shade.
   bool Shaded = false;
   TColorRef Shade = 0xFFFFFF;
+  TColorRef ShadeBack = 0xFFFFFF, ShadeFore = 0;
+  int ShadePercent = 0;
+  // Merged with the cells after it across (\clmgf: 1, those: \clmrg, 2), or with those below it in
+  // the next rows (\clvmgf: 1, those: \clvmrg, 2): one cell, the text of those merged into it after
+  // its own.
+  uint8_t MergeAcross = 0, MergeDown = 0;
   TParaAlignment Alignment = TParaAlignment::Left;  // of the cell's text
   // Space between the edges and the text (RTF \clpadl...; -1 on the sides: the row's gap).
   int PadLeft = -1, PadRight = -1, PadTop = 0, PadBottom = 0;
@@ -99,32 +124,69 @@ struct TRichCell {
   };
   std::vector<TSpacing> Spacing;
   std::vector<int> ParagraphEnds;  // ascending
+  std::vector<TRichNestedRow> Nested;  // ascending
   bool operator==(const TRichCell&) const = default;
 };
 constexpr size_t MaxCellParagraphs = 256;
+inline bool TRichNestedRow::operator==(const TRichNestedRow& B) const {
+  return FirstBreak == B.FirstBreak && EndBreak == B.EndBreak && Cells == B.Cells && RowLeft == B.RowLeft &&
+         CellGap == B.CellGap && RowHeight == B.RowHeight;
+}
 
 // How the text goes around a shape (a placed picture or text box), as RTF gives it: \shpwr (2, and
-// 4 and 5 taken as 2: lines beside it; 1: above and below; 3: none, drawn over), \shpwrk (beside it on
-// both sides, the left only, the right only, the larger side) and the distances kept clear (twips).
+// 4 and 5 taken as 2: lines beside it; 1: above and below it; 3: none, drawn over), \shpwrk (beside
+// it on both sides, the left only, the right only, the larger side) and the distances kept clear
+// (twips). Around: the text keeps clear of it (beside it, or above and below it).
 struct TRichWrap {
   int Kind = 3;
   int Side = 0;
   int Left = 180, Top = 0, Right = 180, Bottom = 0;
   bool Beside() const { return Kind == 2 || Kind == 4 || Kind == 5; }
+  bool Around() const { return Beside() || Kind == 1; }
   bool operator==(const TRichWrap&) const = default;
 };
 
-// A text box (a shape's \shptxt): its paragraphs follow the paragraph it is anchored in and are laid
-// out inside it, placed as a shape's picture is (from the rectangle's left and the anchor's top, or the
-// rectangle's top), taking no room in the text unless the text goes beside it. Twips; the padding is
-// inside its line.
-struct TRichTextBox {
-  int X = 0, Y = 0, Width = 0, Height = 0;
+// Where a shape placed on its own (a picture's, a text box's) stands, in twips: X from the
+// rectangle's left edge (from its right edge in a right-to-left paragraph, as word processors mirror
+// it there), Y from the top of its paragraph on the page its anchor is laid out on (or, not
+// FromParagraph, from the rectangle's top), and how the text goes around it.
+struct TRichPlacement {
+  int X = 0, Y = 0;
   bool FromParagraph = true;
+  TRichWrap Wrap;
+  bool operator==(const TRichPlacement&) const = default;
+};
+
+// A text box (a shape's \shptxt): its paragraphs follow the paragraph it is anchored in (at Anchor,
+// an offset in that paragraph's text) and are laid out inside it, on the page its anchor is laid out
+// on, taking no room in the text unless the text goes beside it. Twips; the padding is inside its
+// line, which is drawn in LineColor over the fill (none unless Filled).
+struct TRichTextBox {
+  TRichPlacement Place;
+  int Width = 0, Height = 0;
+  int Anchor = 0;
   int PadLeft = 144, PadTop = 72, PadRight = 144, PadBottom = 72;
   int Line = 15;  // the width of the box's line (0: none)
-  TRichWrap Wrap;
+  TColorRef LineColor = 0;
+  bool Filled = true;
+  TColorRef FillColor = 0xFFFFFF;
   bool operator==(const TRichTextBox&) const = default;
+};
+
+// A level of a list, as the list table gives it (RTF \listlevel): its number's kind (\levelnfc:
+// 0 decimal, 1 and 2 roman, 3 and 4 letters, 23 a bullet...), its first number (\levelstartat), what
+// follows the number (\levelfollow: 0 a tab, 1 a space, 2 nothing) and its text (\leveltext:
+// characters 0 to 8 stand for the numbers of those levels).
+struct TRichListLevel {
+  int Kind = 0, Start = 1, Follow = 0;
+  std::u16string Text;
+  bool operator==(const TRichListLevel&) const = default;
+};
+// A list (RTF \list), by the number its paragraphs name it with (\ls).
+struct TRichList {
+  int Id = 0;
+  std::vector<TRichListLevel> Levels;
+  bool operator==(const TRichList&) const = default;
 };
 
 struct TRichParaFormat {
@@ -144,6 +206,9 @@ struct TRichParaFormat {
   // Where the row stands across the rectangle (RTF \trql, \trqc, \trqr); one wider than the
   // rectangle stands at its left edge as a row aligned left does.
   TParaAlignment RowAlignment = TParaAlignment::Left;
+  // A right-to-left row (RTF \rtlrow, \taprtl): its first cell at its right, the cells mirrored
+  // across its extent. A header row (\trhdr), as the table's first rows are marked.
+  bool RowRightToLeft = false, RowHeader = false;
   // Borders around the paragraph (RTF \brdrt, \brdrb, \brdrl, \brdrr, \box) and the twips between
   // them and the text (\brsp); paragraphs of the same borders one after another share one box.
   TRichBorder BorderTop, BorderBottom, BorderLeft, BorderRight;
@@ -155,6 +220,10 @@ struct TRichParaFormat {
   // first line's) at its right and the right one at its left, tab stops counted from the right.
   // Alignments stay where they are on the page (\qr is the right edge).
   bool RightToLeft = false;
+  // A paragraph of a list (RTF \ls: the document's list of that number; 0: none) at a level (\ilvl),
+  // and how many of its first characters are its number (RTF \listtext), which the list's readers
+  // make again.
+  int List = 0, ListLevel = 0, ListText = 0;
   // A paragraph of a text box: drawn in the box, not in the text's flow.
   std::optional<TRichTextBox> Box;
   bool operator==(const TRichParaFormat&) const = default;
@@ -176,11 +245,9 @@ struct TRichPicture {
   // Twips the picture takes in its line (at least 1), as the reader works them out.
   int Width = 1, Height = 1;
   // A picture anchored where its object character stands but placed on its own (RTF \shp): it takes
-  // no room in its line and is drawn at FloatX from the rectangle's left edge and FloatY from its
-  // paragraph's top (or, not FromParagraph, from the rectangle's top). Twips.
-  bool Floating = false, FromParagraph = true;
-  int FloatX = 0, FloatY = 0;
-  TRichWrap Wrap;  // of a floating picture
+  // no room in its line and is drawn at its placement, Width by Height.
+  bool Floating = false;
+  TRichPlacement Place;
   // A bitmap's picture, made from Data when first drawn (Tried then), its pixels decoded within the
   // picture budget of the whole program (platform/graphics/PictureBudget.h).
   mutable bool Tried = false;

@@ -18,6 +18,7 @@
 #include "platform/richtext/RichTextConsts.h"
 #include "platform/richtext/RichTextDocument.h"
 #include "platform/richtext/RichTextLayoutCache.h"
+#include "platform/richtext/RichTextLayoutImpl.h"
 #include "platform/richtext/RichTextLock.h"
 #include "platform/richtext/RichTextPicture.h"
 #include "platform/rtl/FormatSettings.h"
@@ -74,8 +75,9 @@ constexpr size_t kMeasurePiece = 4096;
 // Advances in twips of [From, End), measured run by run (tabs and line breaks 0). A run is of one
 // format and, in a paragraph of bidirectional levels, of one level: as it is drawn.
 std::vector<double> Advances(const TRichTextDocument& Doc, const TParagraph& P, int From, int End,
-                             const std::vector<int>& Formats, const std::vector<uint8_t>* Levels) {
+                             const std::vector<int>& Formats, TRichLevels* Levels) {
   std::vector<double> Out(static_cast<size_t>(End - From), 0.0);
+  if (Levels) Levels->Cover(From, End);
   auto SameLevel = [&](size_t A, size_t B) {
     return !Levels || (*Levels)[static_cast<size_t>(From) + A] == (*Levels)[static_cast<size_t>(From) + B];
   };
@@ -119,7 +121,10 @@ TMetrics Metrics(const TRichCharFormat& F) {
   return {M.Ascent + std::max(0.0, Up), M.Descent + std::max(0.0, -Up)};
 }
 
-int Thickness(const TRichBorder& B) { return B.Double ? 3 * B.Width : B.Width; }
+}  // namespace
+
+namespace RichLayout {
+int Thickness(const TRichBorder& B) { return B.Style == TRichBorderStyle::Double ? 3 * B.Width : B.Width; }
 
 // Twips a paragraph's left and right borders, with their space, take from its text's room.
 double LeftInset(const TRichParaFormat& F) { return F.BorderLeft.Width ? Thickness(F.BorderLeft) + F.BorderSpace : 0; }
@@ -138,28 +143,120 @@ double RightEdge(const TRichParaFormat& F, double Width) {
   return Width - F.RightIndent - (F.RightToLeft ? LeftInset(F) : RightInset(F));
 }
 
-// The bidirectional levels of a paragraph's text (rule L1 not applied), kept for each paragraph
-// drawn; null for a left-to-right paragraph without right-to-left text, drawn as written. A table
-// row's cells are paragraphs of their own.
-const std::vector<uint8_t>* ParagraphLevels(TRichLayoutCache& Cache, int Index, const TParagraph& P) {
+}  // namespace RichLayout
+
+namespace {
+// The levels of a text, the cells of a row each alone.
+std::vector<uint8_t> TextLevels(std::u16string_view Text, bool Rtl) {
+  std::vector<uint8_t> Levels(Text.size(), Rtl ? 1 : 0);
+  for (size_t From = 0; From < Text.size();) {
+    size_t To = Text.find(RichCellMark, From);
+    if (To == std::u16string::npos) To = Text.size();
+    const std::vector<uint8_t> Cell = Bidi::TextLevels(Text.substr(From, To - From), Rtl);
+    std::copy(Cell.begin(), Cell.end(), Levels.begin() + static_cast<std::ptrdiff_t>(From));
+    From = To + 1;
+  }
+  return Levels;
+}
+
+// Whether a character is one of rule BD16's paired brackets: a look at the character first, as few are.
+bool MaybeBracket(char16_t C) {
+  if (C < 0x80) return C == '(' || C == ')' || C == '[' || C == ']' || C == '{' || C == '}';
+  return C >= 0x0F3A && C <= 0xFF63 && Bidi::BracketOf(C).Key != 0;
+}
+
+// What a paragraph's text says of its levels (TRichBidiText): one look at each character.
+TRichBidiText ReadBidiText(const std::u16string& Text, bool Rtl) {
+  TRichBidiText T;
+  if (!Rtl && !Bidi::HasRightToLeft(Text)) {
+    T.Ordered = true;
+    return T;
+  }
+  constexpr size_t MaxDepth = 63;  // rule BD16's stack
+  std::vector<std::pair<char32_t, int>> Open;
+  for (size_t I = 0; I < Text.size() && !T.Whole; ++I) {
+    const char16_t C = Text[I];
+    // Embeddings, overrides, isolates and separators reach past any stretch.
+    if ((C >= 0x202A && C <= 0x202E) || (C >= 0x2066 && C <= 0x2069) || C == RichCellMark || C == 0x2029 ||
+        C == 0x0085 || (C >= 0x1C && C <= 0x1E) || C == u'\n' || C == u'\r') {
+      T.Whole = true;
+    } else if (MaybeBracket(C)) {
+      const Bidi::TBracket B = Bidi::BracketOf(C);
+      if (B.Opens) {
+        if (Open.size() >= MaxDepth) T.Whole = true;
+        else Open.push_back({B.Key, static_cast<int>(I)});
+      } else {
+        auto It = std::find_if(Open.rbegin(), Open.rend(), [&](const auto& O) { return O.first == B.Key; });
+        if (It != Open.rend()) {
+          const int From = It->second;
+          Open.erase(std::next(It).base(), Open.end());
+          // The outermost pairs: one inside the last kept is in it already.
+          while (!T.Brackets.empty() && T.Brackets.back().first > From) T.Brackets.pop_back();
+          if (T.Brackets.empty() || T.Brackets.back().second < From) T.Brackets.push_back({From, static_cast<int>(I)});
+        }
+      }
+    }
+  }
+  if (T.Whole) T.WholeLevels = TextLevels(Text, Rtl);
+  return T;
+}
+
+// A letter of a strong direction: the resolved levels of what follows it never look past it, nor
+// those of what comes before it.
+bool Strong(char16_t C) {
+  if (C < 0x80) return (C | 0x20) >= 'a' && (C | 0x20) <= 'z';
+  if (C >= 0xD800 && C <= 0xDFFF) return false;
+  const Bidi::TClass K = Bidi::ClassOf(C);
+  return K == Bidi::TClass::L || K == Bidi::TClass::R || K == Bidi::TClass::AL;
+}
+}  // namespace
+
+void TRichLevels::Cover(int From, int To) {
+  if (Bidi->Whole || (From >= Begin && To <= Begin + static_cast<int>(Values.size()))) return;
+  const std::u16string& T = *Text;
+  const int Size = static_cast<int>(T.size());
+  // Inside a pair of brackets (opening before At, closing at or after it).
+  auto Inside = [&](int At) {
+    auto It = std::lower_bound(Bidi->Brackets.begin(), Bidi->Brackets.end(), At,
+                               [](const std::pair<int, int>& B, int X) { return B.first < X; });
+    return It != Bidi->Brackets.begin() && std::prev(It)->second >= At;
+  };
+  // A stretch of some length past what is asked for, so that a page's lines widen it seldom.
+  constexpr int Margin = 16384;
+  int A = std::clamp(From, 0, Size), B = std::clamp(std::max(To, From) + Margin, 0, Size);
+  // One near the stretch kept widens it (lines drawn behind those broken ahead).
+  const int End = Begin + static_cast<int>(Values.size());
+  if (!Values.empty() && A <= End + Margin && B >= Begin - Margin && std::max(B, End) - std::min(A, Begin) <= 4 * Margin)
+    A = std::min(A, Begin), B = std::max(B, End);
+  while (A > 0 && !(Strong(T[static_cast<size_t>(A)]) && !Inside(A))) --A;
+  while (B < Size && !(Strong(T[static_cast<size_t>(B - 1)]) && !Inside(B))) ++B;
+  Begin = A;
+  Values = Bidi::TextLevels(std::u16string_view(T).substr(static_cast<size_t>(A), static_cast<size_t>(B - A)),
+                            RightToLeft);
+}
+
+namespace RichLayout {
+// The bidirectional levels of a paragraph's text (rule L1 not applied), over the stretch drawn; null
+// for a left-to-right paragraph without right-to-left text, drawn as written. A table row's cells are
+// paragraphs of their own.
+TRichLevels* ParagraphLevels(TRichLayoutCache& Cache, int Index, const TParagraph& P) {
+  auto Read = Cache.BidiTexts.find(Index);
+  if (Read == Cache.BidiTexts.end()) {
+    if (Cache.BidiTexts.size() >= TRichLayoutCache::MaxEntries) Cache.BidiTexts.clear(), Cache.Levels.clear();
+    Read = Cache.BidiTexts.emplace(Index, ReadBidiText(P.Text, P.Format().RightToLeft)).first;
+  }
+  if (Read->second.Ordered) return nullptr;
   auto It = Cache.Levels.find(Index);
   if (It == Cache.Levels.end()) {
     if (Cache.Levels.size() >= TRichLayoutCache::MaxEntries) Cache.Levels.clear();
-    std::vector<uint8_t> Levels;
-    const bool Rtl = P.Format().RightToLeft;
-    if (Rtl || Bidi::HasRightToLeft(P.Text)) {
-      Levels.assign(P.Text.size(), Rtl ? 1 : 0);
-      for (size_t From = 0; From < P.Text.size();) {
-        size_t To = P.Text.find(RichCellMark, From);
-        if (To == std::u16string::npos) To = P.Text.size();
-        const std::vector<uint8_t> Cell = Bidi::TextLevels(std::u16string_view(P.Text).substr(From, To - From), Rtl);
-        std::copy(Cell.begin(), Cell.end(), Levels.begin() + static_cast<std::ptrdiff_t>(From));
-        From = To + 1;
-      }
-    }
-    It = Cache.Levels.emplace(Index, std::move(Levels)).first;
+    It = Cache.Levels.emplace(Index, TRichLevels{}).first;
   }
-  return It->second.empty() ? nullptr : &It->second;
+  TRichLevels& L = It->second;
+  L.Text = &P.Text;
+  L.Bidi = &Read->second;
+  L.RightToLeft = P.Format().RightToLeft;
+  if (L.Bidi->Whole && L.Values.empty()) L.Begin = 0, L.Values = L.Bidi->WholeLevels;
+  return &L;
 }
 
 // What follows a tab up to the next tab or line break (or Limit): its width, and the width of its
@@ -219,16 +316,11 @@ constexpr int kBreakLookAhead = 64;
 // A line beside a shape is one line in a narrower room: its window starts smaller.
 constexpr int kRoomWindow = 512;
 
-// The room a line is broken in beside a shape: from Left to Right (twips from the rectangle's left).
-struct TRoom {
-  double Left, Right;
-};
-
 // Breaks the lines of a paragraph from Chain.Next to End, at most Width twips each, into Chain until
 // it holds Want lines or the range is broken to its end. Given a Room, it breaks one line there
 // instead, and none (false, Chain as it was) when not even a word fits.
 bool BreakLines(const TRichTextDocument& Doc, const TParagraph& P, int End, int Width, TRichLineChain& Chain,
-                size_t Want, const std::vector<uint8_t>* Levels, const TRoom* Room = nullptr) {
+                size_t Want, TRichLevels* Levels, const TRoom* Room) {
   const TRichParaFormat& F = P.Format();
   const TMetrics Mark = Metrics(Doc.FormatAt(P.MarkFormat));
   if (Room) Want = Chain.Lines.size() + 1;
@@ -335,7 +427,7 @@ bool BreakLines(const TRichTextDocument& Doc, const TParagraph& P, int End, int 
 
 // All the lines of [From, End) of a paragraph.
 std::vector<TRichLine> BreakLines(const TRichTextDocument& Doc, const TParagraph& P, int From, int End, int Width,
-                                  const std::vector<uint8_t>* Levels) {
+                                  TRichLevels* Levels) {
   TRichLineChain Chain;
   Chain.Next = From;
   BreakLines(Doc, P, End, Width, Chain, SIZE_MAX, Levels);
@@ -388,7 +480,9 @@ std::pair<double, double> LineBox(const TRichLine& L, const TRichParaFormat& F) 
   return {H, Base};
 }
 
-}  // namespace
+}  // namespace RichLayout
+
+using namespace RichLayout;
 
 class TLineDrawer {
 public:
@@ -399,7 +493,7 @@ public:
   // with Top and Bottom (twips) for background fills. Levels are the paragraph's bidirectional ones
   // (null: drawn as written).
   void Draw(const TParagraph& P, const TRichLine& L, double Left, double Width, double Top, double Bottom,
-            double Base, const std::vector<uint8_t>* Levels, const TParaAlignment* Alignment = nullptr) {
+            double Base, TRichLevels* Levels, const TParaAlignment* Alignment = nullptr) {
     const TRichParaFormat& F = P.Format();
     const int From = L.Start, End = L.Start + L.Length;
     const std::vector<int> Formats = CharFormats(P, From, End, L.Run, L.RunStart);
@@ -446,7 +540,7 @@ public:
       const int Base = F.RightToLeft ? 1 : 0;
       LineLevels.assign(N, static_cast<uint8_t>(Base));
       if (Levels)
-        std::copy(Levels->begin() + From, Levels->begin() + End, LineLevels.begin());
+        for (int I = From; I < End; ++I) LineLevels[static_cast<size_t>(I - From)] = (*Levels)[static_cast<size_t>(I)];
       const std::vector<Bidi::TClass> Classes =
           Bidi::TextClasses(std::u16string_view(P.Text).substr(static_cast<size_t>(From), N));
       Bidi::ResetWhitespace(Classes.data(), LineLevels.data(), N, Base);
@@ -470,12 +564,9 @@ public:
       if (C == RichObjectChar)
         if (const TRichPicture* Picture = FDoc.PictureOf(FDoc.FormatAt(Format))) {
           if (Picture->Floating) {
-            // At its own place, from the rectangle's left and its paragraph's (or the rectangle's) top;
-            // kept inside the rectangle across and below its top, as a box has no margins to hold it.
-            const double X0 = std::max(FRectLeft, std::min(FRectLeft + Picture->FloatX, FRectRight - Picture->Width));
-            const double Y0 = std::max(FRectTop, (Picture->FromParagraph ? FParaTop : FRectTop) + Picture->FloatY);
-            DrawRichPicture(FDc, *Picture,
-                            TRect{Px(X0), Py(Y0), Px(X0 + Picture->Width), Py(Y0 + Picture->Height)});
+            const TShapeRect S = PlaceShape(Picture->Place, Picture->Width, Picture->Height, FFrame, FParaTop,
+                                            F.RightToLeft);
+            DrawRichPicture(FDc, *Picture, TRect{Px(S.Left), Py(S.Top), Px(S.Right), Py(S.Bottom)});
             ++I;
             continue;
           }
@@ -497,9 +588,7 @@ public:
 
   // Where pictures placed on their own are measured from and kept in: the rectangle, and the top of
   // the paragraph (or table row) being drawn. Twips.
-  void Frame(const TRect& Rc, double ParaTop) {
-    FRectLeft = Rc.Left, FRectTop = Rc.Top, FRectRight = Rc.Right, FParaTop = ParaTop;
-  }
+  void Frame(const TRect& Rc, double ParaTop) { FFrame = Rc, FParaTop = ParaTop; }
 
   // A filled rectangle in twips, at least a pixel each way.
   void Fill(double Left, double Top, double Right, double Bottom, TColorRef Color) {
@@ -548,8 +637,20 @@ private:
   const TRichTextDocument& FDoc;
   TDeviceContext& FDc;
   const double FScaleX, FScaleY;
-  double FRectLeft = 0, FRectTop = 0, FRectRight = 0, FParaTop = 0;
+  TRect FFrame{};
+  double FParaTop = 0;
 };
+
+namespace RichLayout {
+void DrawLine(TLineDrawer& Drawer, const TParagraph& P, const TRichLine& L, double Left, double Width, double Top,
+              double Bottom, double Base, TRichLevels* Levels, const TParaAlignment* Alignment) {
+  Drawer.Draw(P, L, Left, Width, Top, Bottom, Base, Levels, Alignment);
+}
+void SetFrame(TLineDrawer& Drawer, const TRect& Rc, double ParaTop) { Drawer.Frame(Rc, ParaTop); }
+void FillRect(TLineDrawer& Drawer, double Left, double Top, double Right, double Bottom, TColorRef Color) {
+  Drawer.Fill(Left, Top, Right, Bottom, Color);
+}
+}  // namespace RichLayout
 
 int TRichTextDocument::FormatRange(const TRichFormatRange& Range, bool Render, int* UsedBottom) {
   TLock L(RichTextLock());
@@ -571,395 +672,8 @@ int TRichTextDocument::FormatRange(const TRichFormatRange& Range, bool Render, i
   return LayOut(First, Last, Rc, &Drawer, UsedBottom);
 }
 
-namespace {
-bool HasBorders(const TRichParaFormat& F) {
-  return F.BorderTop.Width || F.BorderBottom.Width || F.BorderLeft.Width || F.BorderRight.Width;
-}
-// Paragraphs one after another in one box: the same borders at the same indents.
-bool SameBox(const TRichParaFormat& A, const TRichParaFormat& B) {
-  return HasBorders(A) && A.Cells.empty() && B.Cells.empty() && A.BorderTop == B.BorderTop &&
-         A.BorderBottom == B.BorderBottom && A.BorderLeft == B.BorderLeft && A.BorderRight == B.BorderRight &&
-         A.BorderSpace == B.BorderSpace && A.LeftIndent == B.LeftIndent && A.RightIndent == B.RightIndent;
-}
-
-// A border in twips: one line, or two of its width with as much between them.
-void DrawBorder(TLineDrawer& Drawer, const TRichBorder& B, double X0, double Y0, double X1, double Y1, bool Across);
-
-// Where a shape the text goes beside keeps it away (twips: across from the rectangle's left, down as
-// the layout's Y), and on which sides of it the text goes (TRichWrap::Side).
-struct TShapeArea {
-  double Left, Top, Right, Bottom;
-  int Side;
-};
-TShapeArea AreaOf(const TRichWrap& W, double X, double Y, double Width, double Height) {
-  return {X - W.Left, Y - W.Top, X + Width + W.Right, Y + Height + W.Bottom, W.Side};
-}
-
-// The pieces of [Lo, Hi) the shapes across the band [Top, Bottom) leave to the text, left to right.
-std::vector<TRoom> FreeRoom(const std::vector<TShapeArea>& Shapes, double Top, double Bottom, double Lo, double Hi) {
-  std::vector<std::pair<double, double>> Taken;
-  for (const TShapeArea& S : Shapes) {
-    if (S.Top >= Bottom || S.Bottom <= Top) continue;
-    const int Side = S.Side != 3 ? S.Side : S.Left - Lo >= Hi - S.Right ? 1 : 2;
-    Taken.push_back({Side == 2 ? Lo : S.Left, Side == 1 ? Hi : S.Right});  // 1: its left side only
-  }
-  std::sort(Taken.begin(), Taken.end());
-  std::vector<TRoom> Free;
-  double X = Lo;
-  for (const auto& [L, R] : Taken) {
-    if (std::min(L, Hi) > X) Free.push_back({X, std::min(L, Hi)});
-    X = std::max(X, R);
-  }
-  if (X < Hi) Free.push_back({X, Hi});
-  return Free;
-}
-
-}  // namespace
-
-int TRichTextDocument::LayOut(int First, int Last, const TRect& Rc, TLineDrawer* Drawer, int* UsedBottom) {
-  const int Length = LengthNoLock();
-  const int Width = std::max(0, Rc.Right - Rc.Left);
-  double Y = Rc.Top;
-  auto [Para, Offset] = Locate(First);
-  BuildStarts();
-  bool Placed = false;  // something is laid out in the rectangle already
-  // The top of the paragraph (or row) text boxes after it stand from; the paragraph of a text box drawn
-  // last and the top of its box's next paragraph.
-  double AnchorTop = Rc.Top, BoxY = 0;
-  size_t BoxPara = FParas.size();
-  // Shapes anchored on this page the text goes beside, until the text is below them.
-  std::vector<TShapeArea> Shapes;
-  if (FLayouts->BesidePictures < 0)
-    FLayouts->BesidePictures = std::any_of(FPictures.begin(), FPictures.end(), [](const auto& Picture) {
-      return Picture && Picture->Floating && Picture->Wrap.Beside();
-    });
-  // Those of paragraph PI from its run Run (at RunStart): its placed pictures in [Offset, End), placed
-  // as the drawer places them, and the text boxes after it, placed as LayOutInBox places them.
-  auto AddShapes = [&](size_t PI, int Offset, int End, int Run, int RunStart) {
-    const TParagraph& P = FParas[PI];
-    for (size_t K = static_cast<size_t>(Run), Pos = static_cast<size_t>(RunStart);
-         FLayouts->BesidePictures && K < P.Runs.size() && Pos < static_cast<size_t>(End); Pos += P.Runs[K++].Length) {
-      const TRichPicture* Picture = PictureOf(FormatAt(P.Runs[K].Format));
-      if (!Picture || !Picture->Floating || !Picture->Wrap.Beside() ||
-          Pos + static_cast<size_t>(P.Runs[K].Length) <= static_cast<size_t>(Offset))
-        continue;
-      const double X =
-          std::max<double>(Rc.Left, std::min<double>(Rc.Left + Picture->FloatX, Rc.Right - Picture->Width));
-      const double Y0 = std::max<double>(Rc.Top, (Picture->FromParagraph ? AnchorTop : Rc.Top) + Picture->FloatY);
-      Shapes.push_back(AreaOf(Picture->Wrap, X - Rc.Left, Y0, Picture->Width, Picture->Height));
-    }
-    for (size_t K = PI + 1; K < FParas.size() && FParas[K].Format().Box; ++K) {
-      const TRichTextBox& B = *FParas[K].Format().Box;
-      if (!B.Wrap.Beside() || (K > PI + 1 && FParas[K - 1].Format().Box == FParas[K].Format().Box)) continue;
-      const double X = std::max<double>(Rc.Left, std::min<double>(Rc.Left + B.X, Rc.Right - B.Width));
-      const double Y0 = std::max<double>(Rc.Top, (B.FromParagraph ? AnchorTop : Rc.Top) + B.Y);
-      Shapes.push_back(AreaOf(B.Wrap, X - Rc.Left, Y0, B.Width, B.Height));
-    }
-  };
-  for (size_t PI = static_cast<size_t>(Para); PI < FParas.size(); ++PI, Offset = 0) {
-    const TParagraph& P = FParas[PI];
-    const TRichParaFormat& F = P.Format();
-    const int Start = FStarts[PI];
-    if (Start > Last) break;
-    if (F.Box) {
-      // A text box's paragraph, in the box: it takes no room in the text and never ends the layout.
-      const bool First = BoxPara + 1 != PI || !(FParas[BoxPara].Format().Box == F.Box);
-      const int BoxEnd = std::min(static_cast<int>(P.Text.size()), Last - Start + 1);
-      if (Drawer) LayOutInBox(PI, Offset, BoxEnd, Rc, AnchorTop, First, BoxY, *Drawer);
-      BoxPara = PI;
-      continue;
-    }
-    // A page break: the paragraph starts the next rectangle, unless this one is still empty.
-    if (F.PageBreakBefore && Offset == 0 && Placed) return Start;
-    if (!F.Cells.empty()) {
-      // A table row: whole, or not at all unless it is the first thing in the rectangle.
-      AnchorTop = Y;
-      if (LayOutRow(PI, Rc, Y, Drawer, UsedBottom, Y <= Rc.Top)) {
-        Placed = true;
-        continue;
-      }
-      return Start;
-    }
-    const int End = std::min(static_cast<int>(P.Text.size()), Last - Start + 1);
-    const std::vector<uint8_t>* Levels = ParagraphLevels(*FLayouts, static_cast<int>(PI), P);
-    const auto [Chain, FirstLine] = ParagraphLines(*FLayouts, static_cast<int>(PI), Offset, End, Width);
-    AnchorTop = Offset == 0 ? Y + F.SpaceBefore : Y;
-    if (Drawer) Drawer->Frame(Rc, AnchorTop);
-    // The box of a bordered paragraph: its top border unless the paragraph before shares the box,
-    // its bottom one unless the next does, each with its space from the text.
-    const bool Boxed = HasBorders(F);
-    const bool JoinsPrevious = Boxed && PI > 0 && SameBox(FParas[PI - 1].Format(), F);
-    const bool JoinsNext = Boxed && PI + 1 < FParas.size() && SameBox(F, FParas[PI + 1].Format());
-    const double TopExtra = F.BorderTop.Width && !JoinsPrevious ? Thickness(F.BorderTop) + F.BorderSpace : 0;
-    const double BottomExtra = F.BorderBottom.Width && !JoinsNext ? Thickness(F.BorderBottom) + F.BorderSpace : 0;
-    // A row of lines at Y (more than one beside a shape, in the pieces of room it leaves); false when
-    // it does not fit in the rectangle.
-    auto PlaceRow = [&](std::span<const TRichLine> Row) {
-      auto [H, Base] = LineBox(Row.front(), F);
-      for (const TRichLine& Line : Row.subspan(1)) {
-        const auto [LineH, LineBase] = LineBox(Line, F);
-        H = std::max(H, LineH), Base = std::max(Base, LineBase);
-      }
-      const bool FirstRow = Row.front().FirstOfParagraph, LastRow = Row.back().LastOfParagraph;
-      const double Above = Y;
-      const double BoxTop = Y + (FirstRow ? F.SpaceBefore : 0);
-      const double Top = BoxTop + (FirstRow ? TopExtra : 0);
-      const double BoxBottom = Top + H + (LastRow ? BottomExtra : 0);
-      if (BoxBottom > Rc.Bottom + 0.01) return false;
-      if (Drawer) {
-        for (const TRichLine& Line : Row) Drawer->Draw(P, Line, Rc.Left, Width, Top, Top + H, Top + Base, Levels);
-        if (Boxed) {
-          // The box from the start indent to the end one: a right-to-left paragraph's start is at its right.
-          const double StartIndent = std::max(0, std::min(F.LeftIndent, F.LeftIndent + F.FirstIndent));
-          const double L = Rc.Left + (F.RightToLeft ? F.RightIndent : StartIndent);
-          const double R = Rc.Left + Width - (F.RightToLeft ? StartIndent : F.RightIndent);
-          if (FirstRow && !JoinsPrevious)
-            DrawBorder(*Drawer, F.BorderTop, L, BoxTop, R, BoxTop + Thickness(F.BorderTop), true);
-          if (LastRow && !JoinsNext)
-            DrawBorder(*Drawer, F.BorderBottom, L, BoxBottom - Thickness(F.BorderBottom), R, BoxBottom, true);
-          // The sides run down the line, and through the space between paragraphs of one box.
-          const double SideTop = FirstRow && !JoinsPrevious ? BoxTop : Above;
-          const double SideBottom = LastRow && JoinsNext ? BoxBottom + F.SpaceAfter : BoxBottom;
-          DrawBorder(*Drawer, F.BorderLeft, L, SideTop, L + Thickness(F.BorderLeft), SideBottom, false);
-          DrawBorder(*Drawer, F.BorderRight, R - Thickness(F.BorderRight), SideTop, R, SideBottom, false);
-        }
-      }
-      Y = BoxBottom;
-      Placed = true;
-      if (UsedBottom) *UsedBottom = static_cast<int>(std::ceil(Y - 0.01));
-      if (LastRow) Y += F.SpaceAfter;
-      return true;
-    };
-    if (FirstLine >= Chain->Lines.size() && !Chain->Done)
-      BreakLines(*this, P, End, Width, *Chain, FirstLine + 1, Levels);
-    const TRichLine& FirstOfRange = Chain->Lines[FirstLine];
-    AddShapes(PI, Offset, End, FirstOfRange.Run, FirstOfRange.RunStart);
-    // Beside the shapes the lines are broken a row at a time, in the room each row leaves; below them,
-    // from the paragraph's lines as everywhere else.
-    int At = Offset;
-    if (!Shapes.empty()) {
-      TRichLineChain Row;
-      Row.Next = Offset, Row.Run = FirstOfRange.Run, Row.RunStart = FirstOfRange.RunStart;
-      double Guess = LineBox(FirstOfRange, F).first;  // a row's height before it is broken
-      while (At < End) {
-        std::erase_if(Shapes, [&](const TShapeArea& S) { return S.Bottom <= Y; });
-        if (Shapes.empty()) break;
-        const double Top = Y + (At == 0 ? F.SpaceBefore + TopExtra : 0);
-        Row.Lines.clear();
-        // A line break ends the row, not only the piece of room it is in.
-        for (const TRoom& Room : FreeRoom(Shapes, Top, Top + Guess, LineIndent(F, At == 0), RightEdge(F, Width)))
-          if (Row.Lines.empty() ||
-              (Row.Next < End && P.Text[static_cast<size_t>(Row.Next - 1)] != u'\v'))
-            BreakLines(*this, P, End, Width, Row, 0, Levels, &Room);
-        if (Row.Lines.empty()) {
-          // Not a word fits beside them: the text goes on below the first of them to end.
-          double Below = HUGE_VAL;
-          for (const TShapeArea& S : Shapes)
-            if (S.Top < Top + Guess && S.Bottom > Top) Below = std::min(Below, S.Bottom);
-          if (Below == HUGE_VAL) break;
-          Y += Below - Top;
-          continue;
-        }
-        At = Row.Next;
-        Guess = LineBox(Row.Lines.front(), F).first;
-        if (!PlaceRow(Row.Lines)) return Start + Row.Lines.front().Start;
-      }
-      if (At >= End) continue;
-    }
-    auto [Lines, K] = At == Offset ? std::pair{Chain, FirstLine}
-                                   : ParagraphLines(*FLayouts, static_cast<int>(PI), At, End, Width);
-    for (;; ++K) {
-      if (K >= Lines->Lines.size() && !Lines->Done) BreakLines(*this, P, End, Width, *Lines, K + 1, Levels);
-      if (K >= Lines->Lines.size()) break;
-      const TRichLine& Line = Lines->Lines[K];  // until the chain is broken further
-      if (!PlaceRow({&Line, 1})) return Start + Line.Start;
-    }
-  }
-  return Last < Length ? Last + 1 : Length;
-}
-
 void TRichTextDocument::ClearFormatCache() {
   TLock L(RichTextLock());
   FLayouts->Reset(FRevision);
 }
 
-namespace {
-void DrawBorder(TLineDrawer& Drawer, const TRichBorder& B, double X0, double Y0, double X1, double Y1, bool Across) {
-  if (!B.Width) return;
-  const double W = B.Width;
-  if (!B.Double) return Drawer.Fill(X0, Y0, X1, Y1, B.Color);
-  if (Across) {
-    Drawer.Fill(X0, Y0, X1, Y0 + W, B.Color);
-    Drawer.Fill(X0, Y1 - W, X1, Y1, B.Color);
-  } else {
-    Drawer.Fill(X0, Y0, X0 + W, Y1, B.Color);
-    Drawer.Fill(X1 - W, Y0, X1, Y1, B.Color);
-  }
-}
-}  // namespace
-
-namespace {
-// The cell's lines from the top of its text, each line's top and the space its paragraph leaves
-// below the cell's last line: a paragraph inside the cell ends with a line break, and has its space
-// before and after (RTF \sb, \sa) as a paragraph outside does. Visit gets each line and its top.
-template <typename TVisit>
-double CellLines(const TParagraph& P, const TRichCell& Def, const TRichParaFormat& F,
-                 const std::vector<TRichLine>& Lines, TVisit&& Visit) {
-  auto Spacing = [&](size_t K) { return K < Def.Spacing.size() ? Def.Spacing[K] : TRichCell::TSpacing{}; };
-  size_t Para = 0, End = 0;
-  int Breaks = 0;
-  double Y = Spacing(0).Before;
-  for (const TRichLine& Line : Lines) {
-    Visit(Line, Y);
-    Y += LineBox(Line, F).first;
-    if (Line.Length == 0 || P.Text[static_cast<size_t>(Line.Start + Line.Length - 1)] != u'\v') continue;
-    while (End < Def.ParagraphEnds.size() && Def.ParagraphEnds[End] < Breaks) ++End;
-    if (End < Def.ParagraphEnds.size() && Def.ParagraphEnds[End] == Breaks) {
-      Y += Spacing(Para).After;
-      Y += Spacing(++Para).Before;
-    }
-    ++Breaks;
-  }
-  return Y + Spacing(Para).After;
-}
-
-// The thickest border of a side of the row's cells.
-int Thickest(const TRichParaFormat& F, TRichBorder TRichCell::*Side) {
-  int T = 0;
-  for (const TRichCell& C : F.Cells) T = std::max(T, Thickness(C.*Side));
-  return T;
-}
-}  // namespace
-
-// A text box's paragraph, drawn in its box: the box's first one at the box's top inside its line and
-// padding (the box standing where the anchor's top puts it, kept inside the rectangle across and below
-// its top, as a placed picture is), each next one below the one before; lines below the rectangle are
-// not drawn.
-void TRichTextDocument::LayOutInBox(size_t PI, int Offset, int End, const TRect& Rc, double AnchorTop, bool First,
-                                    double& BoxY, TLineDrawer& Drawer) {
-  const TParagraph& P = FParas[PI];
-  const TRichParaFormat& F = P.Format();
-  const TRichTextBox& B = *F.Box;
-  const double X0 = std::max<double>(Rc.Left, std::min<double>(Rc.Left + B.X, Rc.Right - B.Width));
-  const double Y0 = std::max<double>(Rc.Top, (B.FromParagraph ? AnchorTop : Rc.Top) + B.Y);
-  if (First) BoxY = Y0 + B.Line + B.PadTop;
-  const int Width = std::max(1, B.Width - 2 * B.Line - B.PadLeft - B.PadRight);
-  const std::vector<uint8_t>* Levels = ParagraphLevels(*FLayouts, static_cast<int>(PI), P);
-  const auto [Chain, FirstLine] = ParagraphLines(*FLayouts, static_cast<int>(PI), Offset, End, Width);
-  if (Offset == 0) BoxY += F.SpaceBefore;
-  Drawer.Frame(Rc, BoxY);
-  for (size_t K = FirstLine;; ++K) {
-    if (K >= Chain->Lines.size() && !Chain->Done) BreakLines(*this, P, End, Width, *Chain, K + 1, Levels);
-    if (K >= Chain->Lines.size()) break;
-    const TRichLine& Line = Chain->Lines[K];  // until the chain is broken further
-    const auto [H, Base] = LineBox(Line, F);
-    if (BoxY + H > Rc.Bottom + 0.01) return;
-    Drawer.Draw(P, Line, X0 + B.Line + B.PadLeft, Width, BoxY, BoxY + H, BoxY + Base, Levels);
-    BoxY += H;
-  }
-  BoxY += F.SpaceAfter;
-}
-
-bool TRichTextDocument::LayOutRow(size_t PI, const TRect& Rc, double& Y, TLineDrawer* Drawer, int* UsedBottom,
-                                  bool AtTop) {
-  const TParagraph& P = FParas[PI];
-  const TRichParaFormat& F = P.Format();
-  // The cells' text: what ends with each mark; text after the last cell goes with it.
-  std::vector<std::pair<int, int>> Texts;
-  int From = 0;
-  const int Size = static_cast<int>(P.Text.size());
-  for (int I = 0; I < Size; ++I)
-    if (P.Text[static_cast<size_t>(I)] == RichCellMark) Texts.push_back({From, I}), From = I + 1;
-  if (From < Size) Texts.push_back({From, Size});
-  if (Texts.size() > F.Cells.size()) {
-    Texts[F.Cells.size() - 1].second = Size;
-    Texts.resize(F.Cells.size());
-  }
-  struct TCellLayout {
-    double Left = 0, Right = 0;          // the cell's edges
-    double TextLeft = 0, TextRight = 0;  // its text's
-    const std::vector<TRichLine>* Lines = nullptr;
-    double Height = 0;  // of its lines and padding
-  };
-  // A row aligned to the centre or the right moves across, its left edge where the alignment puts
-  // its extent (\trleft to the last cell's edge), never left of where a row aligned left stands.
-  double Across = 0;
-  if (F.RowAlignment != TParaAlignment::Left && !F.Cells.empty()) {
-    const double Room = (Rc.Right - Rc.Left) - (F.Cells.back().Right - F.RowLeft);
-    Across = std::max(0.0, (F.RowAlignment == TParaAlignment::Center ? Room / 2 : Room) - (F.RowLeft - F.CellGap));
-  }
-  std::vector<TCellLayout> Cells;
-  double Height = 0;
-  const std::vector<uint8_t>* Levels = ParagraphLevels(*FLayouts, static_cast<int>(PI), P);
-  for (size_t C = 0; C < F.Cells.size(); ++C) {
-    const TRichCell& Def = F.Cells[C];
-    TCellLayout L;
-    // The edges as word processors place them: the row's gap to the left of the positions given, so
-    // that the first cell's text (padded by the gap) starts at the row's left edge.
-    L.Left = (C == 0 ? static_cast<double>(F.RowLeft) : F.Cells[C - 1].Right) - F.CellGap + Across;
-    L.Right = Def.Right - F.CellGap + Across;
-    L.TextLeft = L.Left + (Def.PadLeft >= 0 ? Def.PadLeft : F.CellGap);
-    // A row pulled left of the rectangle (\trleft negative) keeps its first cell's text inside it.
-    if (C == 0) L.TextLeft = std::max(L.TextLeft, 0.0);
-    L.TextRight = std::max(L.TextLeft + 1, L.Right - (Def.PadRight >= 0 ? Def.PadRight : F.CellGap));
-    if (C < Texts.size()) {
-      const int Width = std::max(1, static_cast<int>(L.TextRight - L.TextLeft));
-      TRichLayoutCache::TKey Key{static_cast<int>(PI), Texts[C].first, Texts[C].second, Width};
-      auto It = FLayouts->Lines.find(Key);
-      if (It == FLayouts->Lines.end()) {
-        if (FLayouts->Lines.size() >= TRichLayoutCache::MaxEntries) FLayouts->Lines.clear();
-        It = FLayouts->Lines.emplace(Key, BreakLines(*this, P, Texts[C].first, Texts[C].second, Width, Levels)).first;
-      }
-      L.Lines = &It->second;
-      L.Height = CellLines(P, Def, F, *L.Lines, [](const TRichLine&, double) {});
-    }
-    L.Height += std::max(0, Def.PadTop) + std::max(0, Def.PadBottom) + Thickness(Def.Top) + Thickness(Def.Bottom);
-    Height = std::max(Height, L.Height);
-    Cells.push_back(L);
-  }
-  if (F.RowHeight > 0) Height = std::max(Height, static_cast<double>(F.RowHeight));
-  if (F.RowHeight < 0) Height = -F.RowHeight;
-  // A row right below another shares the border between them, drawn once where the row above drew
-  // its bottom border.
-  double Shared = 0;
-  if (!AtTop && PI > 0 && !FParas[PI - 1].Format().Cells.empty())
-    Shared = std::min(Thickest(FParas[PI - 1].Format(), &TRichCell::Bottom), Thickest(F, &TRichCell::Top));
-  const double Top = Y - Shared, Bottom = Top + Height;
-  if (Bottom > Rc.Bottom + 0.01 && !AtTop) return false;
-  if (Drawer) {
-    Drawer->Frame(Rc, Top);
-    for (size_t C = 0; C < Cells.size(); ++C) {
-      const TRichCell& Def = F.Cells[C];
-      const double L = Rc.Left + Cells[C].Left, R = Rc.Left + Cells[C].Right;
-      if (Def.Shaded) Drawer->Fill(L, Top, R, Bottom, Def.Shade);
-      if (!Cells[C].Lines) continue;
-      // Below the top padding; a cell aligned to the centre or the bottom moves down by its share of
-      // the room the row leaves it.
-      const double Room = Height - Cells[C].Height;
-      const double TextTop = Top + Thickness(Def.Top) + std::max(0, Def.PadTop) +
-                             (Def.VerticalAlignment == 1 ? Room / 2 : Def.VerticalAlignment == 2 ? Room : 0);
-      const double TextLeft = Rc.Left + Cells[C].TextLeft, TextWidth = Cells[C].TextRight - Cells[C].TextLeft;
-      // Lines the cell cannot hold (a row of fixed height) are left out.
-      CellLines(P, Def, F, *Cells[C].Lines, [&](const TRichLine& Line, double LineY) {
-        auto [H, Base] = LineBox(Line, F);
-        const double LineTop = TextTop + LineY;
-        if (LineTop + H > Bottom + 0.01) return;
-        Drawer->Draw(P, Line, TextLeft, TextWidth, LineTop, LineTop + H, LineTop + Base, Levels, &Def.Alignment);
-      });
-    }
-    // Borders over the shading and the text: across inside the row, down centred on the cells' edges,
-    // so that a border two cells share is drawn in one place.
-    for (size_t C = 0; C < Cells.size(); ++C) {
-      const TRichCell& Def = F.Cells[C];
-      const double L = Rc.Left + Cells[C].Left, R = Rc.Left + Cells[C].Right;
-      const double WL = Thickness(Def.Left) / 2.0, WR = Thickness(Def.RightBorder) / 2.0;
-      DrawBorder(*Drawer, Def.Top, L - WL, Top, R + WR, Top + Thickness(Def.Top), true);
-      DrawBorder(*Drawer, Def.Bottom, L - WL, Bottom - Thickness(Def.Bottom), R + WR, Bottom, true);
-      DrawBorder(*Drawer, Def.Left, L - WL, Top, L + WL, Bottom, false);
-      DrawBorder(*Drawer, Def.RightBorder, R - WR, Top, R + WR, Bottom, false);
-    }
-  }
-  Y = Bottom;
-  if (UsedBottom) *UsedBottom = static_cast<int>(std::ceil(std::min(Y, static_cast<double>(Rc.Bottom)) - 0.01));
-  return true;
-}

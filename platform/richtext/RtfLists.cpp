@@ -49,6 +49,7 @@ void TRtfReader::ListWord(std::string_view Word, int Param) {
     if (L.Levels.empty()) return;
     if (Word == "levelnfc" || Word == "levelnfcn") L.Levels.back().Kind = Param;
     if (Word == "levelstartat") L.Levels.back().Start = std::clamp(Param, 0, 3999);
+    if (Word == "levelfollow") L.Levels.back().Follow = std::clamp(Param, 0, 2);
   } else {
     if (Word == "listoverride") FOverrideList = 0;
     if (Word == "listid") FOverrideList = Param;
@@ -84,7 +85,18 @@ void TRtfReader::ParagraphText() {
   // Numbers made are never more text than the document's bytes so far: what the reader keeps stays
   // bounded by what it read.
   if (FKept + FText.size() + Out.size() > FIn.Offset()) return;
+  if (Target().Paragraphs().back().Text.empty() && FText.empty()) FParaListText = static_cast<int>(Out.size());
   if (!FText.empty() && !(FState.Char == FTextFormat)) Flush();
   if (FText.empty()) FTextFormat = FState.Char;
   FText += Out;
+}
+
+std::map<int, TRichList> TRtfReader::ReadLists() const {
+  std::map<int, TRichList> Lists;
+  for (const auto& Override : FListOverrides) {
+    const int Id = Override.second;
+    const auto List = std::find_if(FLists.begin(), FLists.end(), [&](const TList& L) { return L.Id == Id; });
+    if (List != FLists.end() && Override.first > 0) Lists[Override.first] = *List;
+  }
+  return Lists;
 }

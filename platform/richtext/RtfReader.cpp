@@ -309,9 +309,9 @@ void TRtfReader::SkipDestination() {
   // A character style's entry ("{\*\cs10 ...}") is read with the style sheet.
   if (FState.Destination == TDestination::StyleSheet) return;
   // The picture a word processor gives in its own form ("\*\shppict") is read, and so are the list
-  // tables and a shape's definition; what follows a picture for older readers ("\nonshppict") is
-  // skipped.
-  for (std::string_view Read : {"\\shppict", "\\listtable", "\\listoverridetable", "\\shpinst"}) {
+  // tables, a shape's definition and a nested table row's; what follows a picture or a nested table
+  // for older readers ("\nonshppict", "\nonesttables") is skipped.
+  for (std::string_view Read : {"\\shppict", "\\listtable", "\\listoverridetable", "\\shpinst", "\\nesttableprops"}) {
     const std::string_view Next(reinterpret_cast<const char*>(FIn.Data() + FIn.Offset()),
                                 std::min(FIn.Remaining(), Read.size() + 1));
     if (Next.substr(0, Read.size()) == Read &&

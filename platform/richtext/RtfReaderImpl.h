@@ -36,6 +36,8 @@ struct TRtfState {
   int CodePage = 0;  // of the font's bytes (\fcharset, \cpg); 0: the document's (\ansicpg)
   TTabKind NextTabKind = TTabKind::Left;
   bool InTable = false;  // \intbl: the paragraph is in a table row
+  int Nesting = 1;        // \itap: the depth of the table it is in (2: nested in a cell)
+  bool NestedProps = false;  // in a nested row's definition (\nesttableprops)
   int List = -1, ListLevel = 0;  // \ls, \ilvl: the paragraph's list (-1: none) and level
   bool ListText = false;  // in a list number written as text (\listtext, \pntext)
   int ShapeText = 0;      // in a shape property's name (1, \sn) or value (2, \sv)
@@ -172,21 +174,17 @@ private:
   // Lists (RtfLists.cpp): the list table's levels (number kind, start, text with the places of the
   // level numbers), the overrides that number them, and each list's count so far. A paragraph of a
   // list whose number the document does not write (\listtext) gets it at its start.
-  struct TListLevel {
-    int Kind = 0, Start = 1;  // \levelnfc, \levelstartat
-    std::u16string Text;      // characters 0-8 stand for the numbers of those levels
-  };
-  struct TList {
-    int Id = 0;
-    std::vector<TListLevel> Levels;
-  };
+  using TList = TRichList;
   void ListWord(std::string_view Word, int Param);
   void ParagraphText();
+  // The lists the document's paragraphs name (\ls), for the document.
+  std::map<int, TRichList> ReadLists() const;
   std::vector<TList> FLists;
   std::map<int, int> FListOverrides;              // \ls: \listid
   std::map<int, std::vector<int>> FListCounts;    // \ls: the count of each level (0: not started)
   int FOverrideList = 0;
   bool FParaStarted = false, FParaNumbered = false;
+  int FParaListText = 0;  // the characters of the paragraph's number at its start
   // A list number written as text, held until the paragraph's text shows its format: the number
   // takes it unless its own group named a font.
   std::u16string FListText;
@@ -218,6 +216,17 @@ private:
   // defined and which of its borders the border words go to, and the row's cells so far.
   void Cell();
   void Row();
+  // Nested tables: a nested cell's end, its row's definition starting, and the row's end.
+  void NestedCell();
+  void NestedProps();
+  void NestedRow();
+  // A paragraph in a nested table's cell: its row is open from the cell's line break counted here.
+  void NestedParagraph();
+  void LooseNestedMarks(TRichTextDocument& Doc, int Index);
+  bool FNestedOpen = false;
+  int FNestedFirstBreak = 0;
+  std::vector<TParaAlignment> FNestedAlignments;
+  TRichParaFormat FOuterRow;  // the row definition nested props stand in for
   TRichParaFormat RowFormat();
   TRichParaFormat FRow, FRowInUse;
   TRichCell FCellDef;
@@ -252,8 +261,10 @@ private:
     int WrapSide = 0;          // \shpwrk
     int WrapDistance[4] = {180, 0, 180, 0};  // twips: left, top, right, bottom
     int Padding[4] = {144, 72, 144, 72};  // a text box's, inside its line: left, top, right, bottom
-    bool Line = true;
+    bool Line = true, Filled = true;
     int LineWidth = 15;
+    TColorRef LineColor = 0, FillColor = 0xFFFFFF;
+    int Anchor = 0;  // where it stands in its paragraph's text
     bool HasPicture = false;
     TRichPicture Picture;
     int TextFirst = -1, TextEnd = -1;  // FBoxDoc's paragraphs of its text (-1: it has none)
@@ -263,7 +274,7 @@ private:
   void ShapePicture(TRichPicture Picture);
   void ShapeProperty();
   void EndShape();
-  static TRichWrap ShapeWrap(const TShape& S);
+  TRichPlacement ShapePlace(const TShape& S) const;
   TShape FShape;
   // Text boxes: a shape's \shptxt is read into a document of its own, the reading of the paragraph it
   // stands in saved meanwhile; the end of the paragraph it is anchored in (a row's, the document's)

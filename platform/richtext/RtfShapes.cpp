@@ -4,6 +4,7 @@
 // and below it. A text box's text (\shptxt) becomes paragraphs after the one the shape stands in,
 // laid out in the box. A shape with neither (a drawing) is left out.
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
@@ -14,6 +15,7 @@ void TRtfReader::StartShape() {
   // A shape inside a text box's text is not read: the box holds words.
   if (FState.Destination != TDestination::Text || FInBox) return SkipDestination();
   FShape = TShape{};
+  FShape.Anchor = static_cast<int>(std::min<size_t>(FDoc.Paragraphs().back().Text.size() + FText.size(), INT32_MAX));
   FState.Destination = TDestination::Shape;
 }
 
@@ -55,14 +57,22 @@ void TRtfReader::ShapeProperty() {
   }
   if (FShapeName == "fLine") FShape.Line = Number != 0;
   if (FShapeName == "lineWidth") FShape.LineWidth = Twips;
+  if (FShapeName == "fFilled") FShape.Filled = Number != 0;
+  // Colours as a colour reference: red in the low byte.
+  if (FShapeName == "lineColor") FShape.LineColor = static_cast<TColorRef>(std::clamp(Number, 0L, 0xFFFFFFL));
+  if (FShapeName == "fillColor") FShape.FillColor = static_cast<TColorRef>(std::clamp(Number, 0L, 0xFFFFFFL));
 }
 
-TRichWrap TRtfReader::ShapeWrap(const TShape& S) {
-  TRichWrap W;
+TRichPlacement TRtfReader::ShapePlace(const TShape& S) const {
+  TRichPlacement P;
+  P.X = S.Left - (S.FromX == 1 ? FMarginLeft : 0);
+  P.Y = S.Top - (S.FromY == 1 ? FMarginTop : 0);
+  P.FromParagraph = S.FromY == 2;
+  TRichWrap& W = P.Wrap;
   W.Kind = std::clamp(S.Wrap, 0, 5);
   W.Side = S.WrapSide;
   W.Left = S.WrapDistance[0], W.Top = S.WrapDistance[1], W.Right = S.WrapDistance[2], W.Bottom = S.WrapDistance[3];
-  return W;
+  return P;
 }
 
 void TRtfReader::ShapePicture(TRichPicture Picture) {
@@ -78,14 +88,15 @@ void TRtfReader::EndShape() {
     // The box's paragraphs are laid out in it, placed as its picture would be; a box of no size
     // leaves them in the text after the paragraph it stands in.
     TRichTextBox Box;
-    Box.X = S.Left - (S.FromX == 1 ? FMarginLeft : 0);
-    Box.Y = S.Top - (S.FromY == 1 ? FMarginTop : 0);
+    Box.Place = ShapePlace(S);
     Box.Width = std::min(S.Right - S.Left, MaxIndentTwips);
     Box.Height = std::min(S.Bottom - S.Top, MaxIndentTwips);
-    Box.FromParagraph = S.FromY == 2;
+    Box.Anchor = S.Anchor;
     Box.PadLeft = S.Padding[0], Box.PadTop = S.Padding[1], Box.PadRight = S.Padding[2], Box.PadBottom = S.Padding[3];
     Box.Line = S.Line ? S.LineWidth : 0;
-    Box.Wrap = ShapeWrap(S);
+    Box.LineColor = S.LineColor;
+    Box.Filled = S.Filled;
+    Box.FillColor = S.FillColor;
     for (int I = S.TextFirst; I < S.TextEnd; ++I) {
       TRichParaFormat F = FBoxDoc.Paragraphs()[static_cast<size_t>(I)].Format();
       F.Box = Box;
@@ -99,11 +110,8 @@ void TRtfReader::EndShape() {
     P.Width = std::min(S.Right - S.Left, MaxIndentTwips);
     P.Height = std::min(S.Bottom - S.Top, MaxIndentTwips);
   }
-  P.Floating = S.Wrap != 1;
-  P.FloatX = S.Left - (S.FromX == 1 ? FMarginLeft : 0);
-  P.FloatY = S.Top - (S.FromY == 1 ? FMarginTop : 0);
-  P.FromParagraph = S.FromY == 2;
-  P.Wrap = ShapeWrap(S);
+  P.Floating = true;
+  P.Place = ShapePlace(S);
   AddPictureChar(std::move(P));
 }
 

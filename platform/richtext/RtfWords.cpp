@@ -195,6 +195,7 @@ struct TRtfWords {
     r.FState.Para = TRichParaFormat();
     r.FState.NextTabKind = TTabKind::Left;
     r.FState.InTable = false;
+    r.FState.Nesting = 1;
     r.FState.List = -1, r.FState.ListLevel = 0;
     r.FState.ParaStyle = 0, r.FState.Contextual = false;
   }
@@ -243,6 +244,7 @@ struct TRtfWords {
       };
       r.FCellDef.Shaded = true;
       r.FCellDef.Shade = Mix(0) | Mix(8) | Mix(16);
+      r.FCellDef.ShadeBack = Back, r.FCellDef.ShadeFore = Fore, r.FCellDef.ShadePercent = Share;
     }
     r.FCellDef.Right = Twips(P);
     // Padding the cell does not give is the row's.
@@ -294,9 +296,10 @@ struct TRtfWords {
     for (TRichBorder* B : r.FBorders)
       if (B->Width == 0) B->Width = 15;
   }
-  static void brdrdb(R& r, bool H, int P) {
+  template <TRichBorderStyle Style>
+  static void brdrstyle(R& r, bool H, int P) {
     brdrline(r, H, P);
-    for (TRichBorder* B : r.FBorders) B->Double = true;
+    for (TRichBorder* B : r.FBorders) B->Style = Style;
   }
   static void brdrnone(R& r, bool, int) {
     for (TRichBorder* B : r.FBorders) B->Width = 0;
@@ -314,11 +317,27 @@ struct TRtfWords {
   static void clcfpat(R& r, bool, int P) { r.FShadePattern = P; }
   static void clshdng(R& r, bool, int P) { r.FShading = P; }
   static void intbl(R& r, bool, int) { r.FState.InTable = true; }
+  static void itap(R& r, bool, int P) {
+    r.FState.Nesting = std::clamp(P, 0, 64);
+    if (P >= 1) r.FState.InTable = true;
+    r.NestedParagraph();
+  }
+  static void nestcell(R& r, bool, int) { r.NestedCell(); }
+  static void nesttableprops(R& r, bool, int) { r.NestedProps(); }
+  static void nestrow(R& r, bool, int) { r.NestedRow(); }
+  template <uint8_t TRichCell::*Merge, uint8_t Value>
+  static void clmerge(R& r, bool, int) {
+    r.FCellDef.*Merge = Value;
+  }
+  static void rtlrow(R& r, bool H, int P) { r.FRow.RowRightToLeft = On(H, P); }
+  static void ltrrow(R& r, bool, int) { r.FRow.RowRightToLeft = false; }
+  static void trhdr(R& r, bool H, int P) { r.FRow.RowHeader = On(H, P); }
   static void cell(R& r, bool, int) { r.Cell(); }
   static void row(R& r, bool, int) { r.Row(); }
   // Text.
   static void par(R& r, bool, int) {
     // A paragraph inside a table cell goes on in the cell, on a new line.
+    if (r.FState.InTable && !r.FRow.Cells.empty() && r.FState.Nesting >= 2) return r.Special(u'\v');  // in a nested cell
     if (r.FState.InTable && !r.FRow.Cells.empty()) {
       const int Breaks = r.FCellBreaks;
       r.Special(u'\v');
@@ -424,7 +443,8 @@ const std::map<std::string_view, TRtfReader::THandler>& TRtfReader::Words() {
       {"sbkeven", W::sbk<true>}, {"sbknone", W::sbk<false>}, {"sbkcol", W::sbk<false>},
       {"brdrt", W::brdrt}, {"brdrb", W::brdrb}, {"brdrl", W::brdrl}, {"brdrr", W::brdrr}, {"box", W::box},
       {"brsp", W::brsp},
-      {"tab", W::tab}, {"cell", W::cell}, {"nestcell", W::tab},
+      {"tab", W::tab}, {"cell", W::cell}, {"nestcell", W::nestcell}, {"nestrow", W::nestrow},
+      {"nesttableprops", W::nesttableprops}, {"nonesttables", W::skip}, {"itap", W::itap},
       // Tables: the row definition, the cells' borders and shading.
       {"trowd", W::trowd}, {"trgaph", W::trgaph}, {"trleft", W::trleft}, {"trrh", W::trrh},
       {"trql", W::trq<TParaAlignment::Left>}, {"trqc", W::trq<TParaAlignment::Center>},
@@ -432,12 +452,18 @@ const std::map<std::string_view, TRtfReader::THandler>& TRtfReader::Words() {
       {"clbrdrt", W::clbrdrt}, {"clbrdrl", W::clbrdrl}, {"clbrdrb", W::clbrdrb}, {"clbrdrr", W::clbrdrr},
       {"trbrdrt", W::trbrdr}, {"trbrdrl", W::trbrdr}, {"trbrdrb", W::trbrdr}, {"trbrdrr", W::trbrdr},
       {"trbrdrh", W::trbrdr}, {"trbrdrv", W::trbrdr}, {"brdrs", W::brdrline}, {"brdrth", W::brdrline},
-      {"brdrdb", W::brdrdb}, {"brdrdot", W::brdrline}, {"brdrdash", W::brdrline}, {"brdrsh", W::brdrline},
+      {"brdrdb", W::brdrstyle<TRichBorderStyle::Double>}, {"brdrdot", W::brdrstyle<TRichBorderStyle::Dotted>},
+      {"brdrdash", W::brdrstyle<TRichBorderStyle::Dashed>}, {"brdrdashsm", W::brdrstyle<TRichBorderStyle::Dashed>},
+      {"brdrdashd", W::brdrstyle<TRichBorderStyle::Dashed>}, {"brdrdashdd", W::brdrstyle<TRichBorderStyle::Dashed>},
+      {"brdrsh", W::brdrline},
       {"brdrhair", W::brdrline}, {"brdrnone", W::brdrnone}, {"brdrw", W::brdrw}, {"brdrcf", W::brdrcf},
       {"clpadl", W::clpadl}, {"clpadr", W::clpadr}, {"clpadt", W::clpadt}, {"clpadb", W::clpadb},
       {"trpaddl", W::trpaddl}, {"trpaddr", W::trpaddr}, {"trpaddt", W::trpaddt}, {"trpaddb", W::trpaddb},
       {"clvertalt", W::clvertalt}, {"clvertalc", W::clvertalc}, {"clvertalb", W::clvertalb},
       {"clcbpat", W::clcbpat}, {"clcfpat", W::clcfpat}, {"clshdng", W::clshdng}, {"intbl", W::intbl},
+      {"clmgf", W::clmerge<&TRichCell::MergeAcross, 1>}, {"clmrg", W::clmerge<&TRichCell::MergeAcross, 2>},
+      {"clvmgf", W::clmerge<&TRichCell::MergeDown, 1>}, {"clvmrg", W::clmerge<&TRichCell::MergeDown, 2>},
+      {"rtlrow", W::rtlrow}, {"ltrrow", W::ltrrow}, {"trhdr", W::trhdr},
       {"emdash", W::character<0x2014>}, {"endash", W::character<0x2013>}, {"bullet", W::character<0x2022>},
       {"lquote", W::character<0x2018>}, {"rquote", W::character<0x2019>}, {"ldblquote", W::character<0x201C>},
       {"rdblquote", W::character<0x201D>}, {"emspace", W::character<0x2003>}, {"enspace", W::character<0x2002>},
@@ -612,6 +638,7 @@ void TRtfReader::PutListText(const TRichCharFormat& ParaFormat) {
   const TRichCharFormat Format = FListTextFontNamed ? FListTextFormat : ParaFormat;
   const std::u16string Text = std::move(FListText);
   FListText.clear();
+  if (Target().Paragraphs().back().Text.empty() && FText.empty()) FParaListText = static_cast<int>(Text.size());
   if (!FText.empty() && !(Format == FTextFormat)) Flush();
   if (FText.empty()) FTextFormat = Format;
   FText += Text;
@@ -636,11 +663,15 @@ void TRtfReader::Paragraph() {
   Flush();
   ++FKept;
   Target().AppendParagraphMark(FState.Char, EndingParaFormat(FState.Para));
+  LooseNestedMarks(Target(), Target().ParagraphCount() - 2);
   if (!FInBox) PutBoxes(false);
 }
 
 TRichParaFormat TRtfReader::EndingParaFormat(const TRichParaFormat& Format, bool Row) {
   TRichParaFormat F = Format;
+  // A paragraph of a list, and its number's characters.
+  if (!Row && FState.List > 0) F.List = FState.List, F.ListLevel = FState.ListLevel, F.ListText = FParaListText;
+  FParaListText = 0;
   if (FPageBreak || (FSectionBreak && FSectionPage)) F.PageBreakBefore = true;
   FPageBreak = FSectionBreak = false;
   if (!Row && FEnded.Index >= 0 && FEnded.Style == FState.ParaStyle) {
@@ -659,16 +690,16 @@ TRichParaFormat TRtfReader::EndingParaFormat(const TRichParaFormat& Format, bool
 
 void TRtfReader::Finish() {
   Flush();
+  FDoc.SetLists(ReadLists());
   // Text boxes anchored in the last paragraph follow it, the last of them the document's last.
   const bool Boxes = FBoxDoc.ParagraphCount() > 1;
-  if (!FCellAlignments.empty()) {
-    if (!Boxes) return FDoc.SetLastParagraph(FState.Char, RowFormat());
-    FDoc.AppendParagraphMark(FState.Char, RowFormat());
-  } else if (!Boxes) {
-    return FDoc.SetLastParagraph(FState.Char, EndingParaFormat(FState.Para));
-  } else {
-    FDoc.AppendParagraphMark(FState.Char, EndingParaFormat(FState.Para));
+  const TRichParaFormat Format = FCellAlignments.empty() ? EndingParaFormat(FState.Para) : RowFormat();
+  if (!Boxes) {
+    FDoc.SetLastParagraph(FState.Char, Format);
+    return LooseNestedMarks(FDoc, FDoc.ParagraphCount() - 1);
   }
+  FDoc.AppendParagraphMark(FState.Char, Format);
+  LooseNestedMarks(FDoc, FDoc.ParagraphCount() - 2);
   PutBoxes(true);
 }
 

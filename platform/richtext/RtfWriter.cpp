@@ -70,6 +70,7 @@ public:
     FOut = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deftab" + std::to_string(FDoc.DefaultTabWidth()) + "\\uc1\r\n";
     WriteFontTable();
     WriteColorTable();
+    WriteLists();
     const auto& Paras = FDoc.Paragraphs();
     for (size_t I = 0; I < Paras.size();) {
       // The text boxes anchored in a paragraph are the paragraphs in a box after it: they go in it as
@@ -86,7 +87,8 @@ public:
   }
 
 private:
-  // A paragraph (or row) without its mark; the paragraphs [BoxFirst, BoxEnd) in boxes go in it first.
+  // A paragraph (or row) without its mark; the paragraphs [BoxFirst, BoxEnd) in boxes go in it where
+  // their boxes are anchored.
   void WriteParagraph(const TRichTextDocument::TParagraph& P, size_t BoxFirst, size_t BoxEnd) {
     const TRichParaFormat& Format = P.Format();
     const std::vector<TRichCell>& Cells = Format.Cells;
@@ -94,12 +96,42 @@ private:
     if (!Cells.empty()) WriteRow(Format);
     WritePara(Format);
     if (!Cells.empty()) WriteCellStart(Cells[0]);
-    WriteBoxes(BoxFirst, BoxEnd);
-    size_t Pos = 0;
+    size_t Pos = 0, Box = BoxFirst;
+    // A list paragraph's number, as readers without lists show it.
+    const size_t Number = Format.List && Cells.empty() && static_cast<size_t>(Format.ListText) <= P.Text.size()
+                              ? static_cast<size_t>(Format.ListText)
+                              : 0;
+    // The boxes anchored at Offset (past the text: those anchored at its end or beyond).
+    auto Boxes = [&](size_t Offset) {
+      const auto& Paras = FDoc.Paragraphs();
+      size_t End = Box;
+      while (End < BoxEnd && (static_cast<size_t>(std::max(0, Paras[End].Format().Box->Anchor)) <= Offset ||
+                              Offset >= P.Text.size()))
+        ++End;
+      if (End == Box) return;
+      WriteBoxes(Box, End);
+      Box = End;
+      FCurrent = -1;
+    };
     for (const TRichTextDocument::TRun& R : P.Runs) {
-      Select(R.Format, WrittenRightToLeft(std::u16string_view(P.Text).substr(Pos, static_cast<size_t>(R.Length))));
+      const bool Rtl = WrittenRightToLeft(std::u16string_view(P.Text).substr(Pos, static_cast<size_t>(R.Length)));
+      Select(R.Format, Rtl);
       const TRichPicture* Picture = FDoc.PictureOf(FDoc.FormatAt(R.Format));
-      for (size_t K = 0; K < static_cast<size_t>(R.Length); ++K)
+      for (size_t K = 0; K < static_cast<size_t>(R.Length); ++K) {
+        if (Pos + K < Number) {
+          if (Pos + K == 0) FOut += "{\\listtext ";
+          Char(FOut, P.Text[Pos + K], FAnsi);
+          if (Pos + K + 1 == Number) {
+            FOut += "}";
+            FCurrent = -1;  // the group's end undid what was selected in it
+            Select(R.Format, Rtl);
+          }
+          continue;
+        }
+        if (Box < BoxEnd) {
+          Boxes(Pos + K);
+          Select(R.Format, Rtl);
+        }
         if (Picture && P.Text[Pos + K] == RichObjectChar) {
           WritePicture(*Picture);
         } else if (P.Text[Pos + K] == RichCellMark && !Cells.empty()) {
@@ -107,11 +139,15 @@ private:
           if (++Cell < Cells.size()) WriteCellStart(Cells[Cell]);
         } else if (P.Text[Pos + K] == u'\v' && Cell < Cells.size()) {
           CellBreak(Cells[Cell]);
+        } else if (P.Text[Pos + K] == RichNestedCellMark && Cell < Cells.size()) {
+          NestedCellEnd();
         } else {
           Char(FOut, P.Text[Pos + K], FAnsi);
         }
+      }
       Pos += static_cast<size_t>(R.Length);
     }
+    Boxes(P.Text.size());
     // The mark's format, also for the last paragraph: it is the height of an empty line.
     Select(P.MarkFormat, false);
   }
@@ -123,12 +159,15 @@ private:
     for (size_t I = First; I < End;) {
       const TRichTextBox& B = *Paras[I].Format().Box;
       FOut += "{\\shp{\\*\\shpinst";
-      WriteShapePlace(B.X, B.Y, B.Width, B.Height, B.FromParagraph, B.Wrap);
+      WriteShapePlace(B.Place, B.Width, B.Height);
       const std::pair<const char*, int> Lengths[] = {{"dxTextLeft", B.PadLeft},   {"dyTextTop", B.PadTop},
                                                      {"dxTextRight", B.PadRight}, {"dyTextBottom", B.PadBottom},
                                                      {"lineWidth", B.Line}};
       FOut += "{\\sp{\\sn shapeType}{\\sv 202}}{\\sp{\\sn fLine}{\\sv " + std::string(B.Line ? "1" : "0") + "}}";
       for (const auto& [Name, Twips] : Lengths) ShapeProperty(Name, Twips * 635);
+      ShapeProperty("lineColor", static_cast<int>(B.LineColor & 0xFFFFFF));
+      ShapeProperty("fFilled", B.Filled ? 1 : 0);
+      ShapeProperty("fillColor", static_cast<int>(B.FillColor & 0xFFFFFF));
       FOut += "{\\shptxt\r\n";
       for (; I < End && *Paras[I].Format().Box == B; ++I) {
         WriteParagraph(Paras[I], 0, 0);
@@ -141,14 +180,18 @@ private:
     FSpaceBefore = SpaceBefore, FSpaceAfter = SpaceAfter;
   }
 
-  // A shape's place and size, what they are measured from, and how the text goes around it (\shpwr,
-  // \shpwrk and the distances it keeps, those only where they are not the usual ones).
-  void WriteShapePlace(int X, int Y, int Width, int Height, bool FromParagraph, const TRichWrap& Wrap) {
-    FOut += "\\shpleft" + std::to_string(X) + "\\shptop" + std::to_string(Y) + "\\shpright" +
-            std::to_string(X + Width) + "\\shpbottom" + std::to_string(Y + Height) + "\\shpbxcolumn\\shpbxignore" +
-            (FromParagraph ? "\\shpbypara" : "\\shpbymargin") + "\\shpbyignore\\shpwr" + std::to_string(Wrap.Kind) +
-            (Wrap.Side ? "\\shpwrk" + std::to_string(Wrap.Side) : std::string()) +
-            "{\\sp{\\sn posrelh}{\\sv 2}}{\\sp{\\sn posrelv}{\\sv " + (FromParagraph ? "2" : "0") + "}}";
+  // A shape's place and size, what they are measured from, and how the text goes around it: \shpwr;
+  // \shpwrk for text beside it (word processors take a wrap without it as none), not for text above
+  // and below it (which they would then take as beside it); the distances it keeps where they are not
+  // the usual ones.
+  void WriteShapePlace(const TRichPlacement& Place, int Width, int Height) {
+    const TRichWrap& Wrap = Place.Wrap;
+    FOut += "\\shpleft" + std::to_string(Place.X) + "\\shptop" + std::to_string(Place.Y) + "\\shpright" +
+            std::to_string(Place.X + Width) + "\\shpbottom" + std::to_string(Place.Y + Height) +
+            "\\shpbxcolumn\\shpbxignore" + (Place.FromParagraph ? "\\shpbypara" : "\\shpbymargin") +
+            "\\shpbyignore\\shpwr" + std::to_string(Wrap.Kind) +
+            (Wrap.Beside() || Wrap.Side ? "\\shpwrk" + std::to_string(Wrap.Side) : std::string()) +
+            "{\\sp{\\sn posrelh}{\\sv 2}}{\\sp{\\sn posrelv}{\\sv " + (Place.FromParagraph ? "2" : "0") + "}}";
     const TRichWrap Usual;
     const std::tuple<const char*, int, int> Distances[] = {{"dxWrapDistLeft", Wrap.Left, Usual.Left},
                                                            {"dyWrapDistTop", Wrap.Top, Usual.Top},
@@ -180,12 +223,15 @@ private:
       const TRichParaFormat& F = P.Format();
       for (const TRichBorder* B : {&F.BorderTop, &F.BorderBottom, &F.BorderLeft, &F.BorderRight})
         if (B->Width) AddColor(B->Color);
-      for (const TRichCell& C : F.Cells) {
-        for (const TRichBorder* B : {&C.Left, &C.Top, &C.RightBorder, &C.Bottom})
-          if (B->Width) AddColor(B->Color);
-        if (C.Shaded) AddColor(C.Shade);
-      }
+      for (const TRichCell& C : F.Cells) AddCellColors(C);
     }
+  }
+  void AddCellColors(const TRichCell& C) {
+    for (const TRichBorder* B : {&C.Left, &C.Top, &C.RightBorder, &C.Bottom})
+      if (B->Width) AddColor(B->Color);
+    if (C.Shaded) AddColor(C.ShadePercent ? C.ShadeBack : C.Shade), AddColor(C.ShadeFore);
+    for (const TRichNestedRow& Row : C.Nested)
+      for (const TRichCell& N : Row.Cells) AddCellColors(N);
   }
   void AddFont(const TRichCharFormat& F) {
     if (FFontIndex.emplace(FontKey(F), static_cast<int>(FFonts.size())).second) FFonts.push_back(F);
@@ -210,6 +256,37 @@ private:
         if (C != u';') Char(FOut, C, AnsiFont(F));
       FOut += ";}";
     }
+    FOut += "}\r\n";
+  }
+
+  // The lists the paragraphs name: each list's levels, and the number naming it (\ls).
+  void WriteLists() {
+    const std::map<int, TRichList> Lists = FDoc.Lists();
+    if (Lists.empty()) return;
+    FOut += "{\\*\\listtable";
+    std::map<int, const TRichList*> ById;
+    for (const auto& [Number, List] : Lists) ById.emplace(List.Id, &List);
+    for (const auto& [Id, List] : ById) {
+      FOut += "{\\list\\listtemplateid" + std::to_string(Id);
+      for (const TRichListLevel& L : List->Levels) {
+        FOut += "{\\listlevel\\levelnfc" + std::to_string(L.Kind) + "\\levelnfcn" + std::to_string(L.Kind) +
+                "\\leveljc0\\leveljcn0\\levelfollow" + std::to_string(L.Follow) + "\\levelstartat" +
+                std::to_string(L.Start) + "{\\leveltext";
+        // Its length first, then the text, whose characters 0 to 8 stand for the levels' numbers, at the
+        // places \levelnumbers gives.
+        std::string Numbers;
+        for (size_t I = 0; I < L.Text.size(); ++I) {
+          if (L.Text[I] < 0x20) Hex(FOut, L.Text[I]);
+          else Char(FOut, L.Text[I], true);
+          if (I > 0 && L.Text[I] < 9) Hex(Numbers, static_cast<unsigned>(I));
+        }
+        FOut += ";}{\\levelnumbers" + Numbers + ";}}";
+      }
+      FOut += "\\listid" + std::to_string(Id) + "}";
+    }
+    FOut += "}\r\n{\\*\\listoverridetable";
+    for (const auto& [Number, List] : Lists)
+      FOut += "{\\listoverride\\listid" + std::to_string(List.Id) + "\\listoverridecount0\\ls" + std::to_string(Number) + "}";
     FOut += "}\r\n";
   }
 
@@ -242,6 +319,7 @@ private:
     Num("sa", P.SpaceAfter);
     FSpaceBefore = P.SpaceBefore, FSpaceAfter = P.SpaceAfter;
     if (P.PageBreakBefore) FOut += "\\pagebb";
+    if (P.List) FOut += "\\ls" + std::to_string(P.List) + "\\ilvl" + std::to_string(P.ListLevel);
     if (P.RightToLeft) FOut += "\\rtlpar";
     const std::pair<const char*, const TRichBorder*> Borders[] = {
         {"t", &P.BorderTop}, {"b", &P.BorderBottom}, {"l", &P.BorderLeft}, {"r", &P.BorderRight}};
@@ -268,13 +346,21 @@ private:
     FCurrent = -1;  // \pard leaves character attributes alone, but a fresh run start is clearer
   }
 
-  // A row's definition: its edges, then each cell's borders, shading and right edge.
+  // A row's definition: its edges, then each cell's borders, shading, merges and right edge.
   void WriteRow(const TRichParaFormat& F) {
-    FOut += "\\trowd\\trgaph" + std::to_string(F.CellGap) + "\\trleft" + std::to_string(F.RowLeft);
+    FOut += "\\trowd";
+    if (F.RowRightToLeft) FOut += "\\rtlrow";
+    if (F.RowHeader) FOut += "\\trhdr";
     if (F.RowAlignment == TParaAlignment::Center) FOut += "\\trqc";
     if (F.RowAlignment == TParaAlignment::Right) FOut += "\\trqr";
-    if (F.RowHeight) FOut += "\\trrh" + std::to_string(F.RowHeight);
-    for (const TRichCell& C : F.Cells) {
+    WriteCells(F.Cells, F.RowLeft, F.CellGap, F.RowHeight);
+    FOut += "\r\n";
+  }
+
+  void WriteCells(const std::vector<TRichCell>& Cells, int Left, int Gap, int Height) {
+    FOut += "\\trgaph" + std::to_string(Gap) + "\\trleft" + std::to_string(Left);
+    if (Height) FOut += "\\trrh" + std::to_string(Height);
+    for (const TRichCell& C : Cells) {
       const std::pair<const char*, const TRichBorder*> Borders[] = {
           {"t", &C.Top}, {"l", &C.Left}, {"b", &C.Bottom}, {"r", &C.RightBorder}};
       for (const auto& [Side, B] : Borders)
@@ -282,7 +368,14 @@ private:
           FOut += std::string("\\clbrdr") + Side;
           Border(*B);
         }
-      if (C.Shaded) FOut += "\\clcbpat" + std::to_string(FColorIndex.at(C.Shade & 0xFFFFFF));
+      if (C.Shaded) {
+        // Without a pattern, the colour drawn is the background's.
+        FOut += "\\clcbpat" + std::to_string(FColorIndex.at((C.ShadePercent ? C.ShadeBack : C.Shade) & 0xFFFFFF));
+        if (C.ShadeFore & 0xFFFFFF) FOut += "\\clcfpat" + std::to_string(FColorIndex.at(C.ShadeFore & 0xFFFFFF));
+        if (C.ShadePercent) FOut += "\\clshdng" + std::to_string(C.ShadePercent);
+      }
+      if (C.MergeAcross) FOut += C.MergeAcross == 1 ? "\\clmgf" : "\\clmrg";
+      if (C.MergeDown) FOut += C.MergeDown == 1 ? "\\clvmgf" : "\\clvmrg";
       // Word processors take \clpadt for the left padding and \clpadl for the top one.
       const std::pair<const char*, int> Pads[] = {{"t", C.PadLeft}, {"r", C.PadRight}, {"l", C.PadTop}, {"b", C.PadBottom}};
       for (const auto& [Side, Pad] : Pads)
@@ -291,32 +384,56 @@ private:
       if (C.VerticalAlignment == 2) FOut += "\\clvertalb";
       FOut += "\\cellx" + std::to_string(C.Right);
     }
-    FOut += "\r\n";
   }
 
   void Border(const TRichBorder& B) {
-    FOut += std::string(B.Double ? "\\brdrdb" : "\\brdrs") + "\\brdrw" + std::to_string(B.Width) + "\\brdrcf" +
+    static const char* const Styles[] = {"\\brdrs", "\\brdrdb", "\\brdrdot", "\\brdrdash"};
+    FOut += std::string(Styles[static_cast<size_t>(B.Style) & 3]) + "\\brdrw" + std::to_string(B.Width) + "\\brdrcf" +
             std::to_string(FColorIndex.at(B.Color & 0xFFFFFF));
   }
 
-  void WriteCellStart(const TRichCell& C) {
-    FOut += "\\intbl";
-    switch (C.Alignment) {
+  void Alignment(TParaAlignment A) {
+    switch (A) {
       case TParaAlignment::Left: FOut += "\\ql"; break;
       case TParaAlignment::Right: FOut += "\\qr"; break;
       case TParaAlignment::Center: FOut += "\\qc"; break;
       case TParaAlignment::Justify: FOut += "\\qj"; break;
     }
+  }
+
+  void WriteCellStart(const TRichCell& C) {
+    FOut += "\\intbl";
+    Alignment(C.Alignment);
     FCellParagraph = 0;
     FCellBreak = 0;
+    FNestedRow = nullptr;
     CellSpacing(C);
     FOut += ' ';
+    NestedStart(C);
   }
 
   // A line break in a cell: one that ends a paragraph goes as \par, the next paragraph's spacing after
-  // it (the state keeps the rest of the cell's format).
+  // it (the state keeps the rest of the cell's format); in a nested table's cell, as its paragraph's
+  // end; one that ends a nested row, as the row's definition and end.
   void CellBreak(const TRichCell& C) {
-    const bool Ends = std::binary_search(C.ParagraphEnds.begin(), C.ParagraphEnds.end(), FCellBreak++);
+    const int Break = FCellBreak++;
+    if (FNestedRow && FNestedRow->EndBreak == Break) {
+      FOut += "{\\*\\nesttableprops\\trowd\\itap2";
+      WriteCells(FNestedRow->Cells, FNestedRow->RowLeft, FNestedRow->CellGap, FNestedRow->RowHeight);
+      FOut += "\\nestrow}{\\nonesttables\\par}\r\n\\pard\\intbl\\itap1";
+      FNestedRow = nullptr;
+      Alignment(C.Alignment);
+      FSpaceBefore = FSpaceAfter = 0;
+      ++FCellParagraph;
+      CellSpacing(C);
+      FOut += ' ';
+      return NestedStart(C);
+    }
+    if (FNestedRow) {
+      FOut += "\\par ";
+      return;
+    }
+    const bool Ends = std::binary_search(C.ParagraphEnds.begin(), C.ParagraphEnds.end(), Break);
     if (!Ends) {
       FOut += "\\line ";
       return;
@@ -324,6 +441,32 @@ private:
     FOut += "\\par";
     ++FCellParagraph;
     CellSpacing(C);
+    FOut += ' ';
+    NestedStart(C);
+  }
+
+  // A nested row starting where the cell is now: its first cell's paragraph.
+  void NestedStart(const TRichCell& C) {
+    for (const TRichNestedRow& Row : C.Nested)
+      if (Row.FirstBreak == FCellBreak && Row.EndBreak >= FCellBreak && !Row.Cells.empty()) {
+        FNestedRow = &Row;
+        FNestedCell = 0;
+        FOut += "\\pard\\intbl\\itap2";
+        Alignment(Row.Cells[0].Alignment);
+        FOut += ' ';
+        FSpaceBefore = FSpaceAfter = 0;
+        return;
+      }
+  }
+
+  // A nested cell's end, and the next one's alignment.
+  void NestedCellEnd() {
+    if (!FNestedRow) {
+      FOut += "\\tab ";
+      return;
+    }
+    FOut += "\\nestcell";
+    if (++FNestedCell < FNestedRow->Cells.size()) Alignment(FNestedRow->Cells[FNestedCell].Alignment);
     FOut += ' ';
   }
 
@@ -337,10 +480,11 @@ private:
 
   void WritePicture(const TRichPicture& P) {
     if (P.Floating) {
-      // A picture placed on its own goes as a shape holding it, at its place and size.
+      // A picture of a shape goes as a shape holding it, at its place and size.
       FOut += "{\\shp{\\*\\shpinst";
-      WriteShapePlace(P.FloatX, P.FloatY, P.Width, P.Height, P.FromParagraph, P.Wrap);
-      FOut += "{\\sp{\\sn pib}{\\sv ";
+      WriteShapePlace(P.Place, P.Width, P.Height);
+      // A picture frame, of no line of its own.
+      FOut += "{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn fLine}{\\sv 0}}{\\sp{\\sn pib}{\\sv ";
       WritePict(P);
       FOut += "}}}}";
       return;
@@ -421,6 +565,9 @@ private:
   int FSpaceBefore = 0, FSpaceAfter = 0;
   size_t FCellParagraph = 0;
   int FCellBreak = 0;
+  // The nested row being written in the cell, and its cell.
+  const TRichNestedRow* FNestedRow = nullptr;
+  size_t FNestedCell = 0;
 };
 }  // namespace
 

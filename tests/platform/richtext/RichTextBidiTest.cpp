@@ -13,7 +13,9 @@
 #include "platform/classes/Streams.h"
 #include "platform/graphics/CallLogDC.h"
 #include "platform/graphics/PdfDocument.h"
+#include "platform/graphics/Bidi.h"
 #include "platform/graphics/QtPainterDC.h"
+#include "platform/richtext/RichTextLayoutImpl.h"
 #include "tests/TestTemp.h"
 #include "tests/platform/graphics/FontTestUtil.h"
 #include "tests/platform/richtext/BidiDocument.h"
@@ -182,6 +184,50 @@ TEST(RichTextBidiTest, DirectionAndComplexScriptAttributesAreReadAndWrittenAgain
   }
 }
 
+// A long paragraph's levels are resolved over stretches of it around what a page lays out: each
+// stretch gives every character the level the whole paragraph gives it, in both directions, with
+// numbers, brackets (one pair around nearly all of it, in one case), marks and neutrals among the
+// letters of three scripts.
+TEST(RichTextBidiTest, LevelsOfAStretchAreThoseOfTheWholeParagraph) {
+  uint32_t Seed = 17;
+  auto Next = [&](uint32_t Below) {
+    Seed = Seed * 1103515245u + 12345u;
+    return (Seed >> 8) % Below;
+  };
+  const std::u16string Pieces[] = {u"שלום", u"עולם", u"مرحبا", u"بالعالم", u"Linux", u"word", u"123", u"٤٥٦",
+                                   u"12.5%", u"(", u")", u"[", u"]", u"-", u"!", u"\u05B0", u"\u064E", u"\u200F",
+                                   u"\u200E", u"$", u"\t", u"+", u"1/2", u","};
+  for (const bool Around : {false, true})
+    for (const bool Rtl : {false, true}) {
+      SCOPED_TRACE(std::string(Rtl ? "right to left" : "left to right") + (Around ? ", in brackets" : ""));
+      std::u16string Text = Around ? u"(" : u"";
+      while (Text.size() < 60000) Text += Pieces[Next(std::size(Pieces))] + (Next(3) ? u" " : u"");
+      if (Around) Text += u")";
+      const std::vector<uint8_t> Whole = Bidi::TextLevels(Text, Rtl);
+      TRichTextDocument::TParagraph P;
+      P.Text = Text;
+      TRichParaFormat F;
+      F.RightToLeft = Rtl;
+      P.FormatPtr = std::make_shared<const TRichParaFormat>(F);
+      TRichLayoutCache Cache;
+      TRichLevels* Levels = RichLayout::ParagraphLevels(Cache, 0, P);
+      ASSERT_NE(Levels, nullptr);
+      for (int Try = 0; Try < (Around ? 4 : 40); ++Try) {
+        const int From = static_cast<int>(Next(static_cast<uint32_t>(Text.size())));
+        const int To = std::min(static_cast<int>(Text.size()), From + 1 + static_cast<int>(Next(3000)));
+        Levels->Cover(From, To);
+        int Wrong = 0;
+        for (int I = From; I < To; ++I) Wrong += (*Levels)[static_cast<size_t>(I)] != Whole[static_cast<size_t>(I)];
+        ASSERT_EQ(Wrong, 0) << "[" << From << ", " << To << ")";
+      }
+      if (!Around) {
+        TRichLayoutCache Fresh;
+        TRichLevels* Start = RichLayout::ParagraphLevels(Fresh, 0, P);
+        Start->Cover(0, 100);
+        EXPECT_LT(Start->Values.size(), Text.size() / 2) << "a stretch, not the paragraph";
+      }
+    }
+}
 
 // Right-to-left documents as Word and LibreOffice write them, drawn where LibreOffice draws their
 // words (within 45 twips; data/*.words), as read and once written and read again: a run whose

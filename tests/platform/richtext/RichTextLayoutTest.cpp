@@ -820,6 +820,7 @@ TEST(RichTextLayoutTest, PicturesInShapesObjectsAndBitmapsAreDrawn) {
     std::string Text;  // the object character as "#"
     bool Floating;
     int Width, Height, X, Y;  // twips: size and where drawn (Y from the rectangle's top)
+    bool Below = false;       // the text goes on below it
   } Cases[] = {
       {"LibreOffice's logo",
        "{\\shp{\\*\\shpinst\\shpwr2\\shpwrk3\\shpbypara\\shpbyignore\\shptop0\\shpbottom720\\shpbxcolumn"
@@ -837,7 +838,7 @@ TEST(RichTextLayoutTest, PicturesInShapesObjectsAndBitmapsAreDrawn) {
       {"text above and below",
        "{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright1440\\shpbottom720\\shpwr1{\\sp{\\sn pib}{\\sv "
        "{\\pict\\pngblip\\picwgoal1440\\pichgoal720 " + Png + "}}}}}Letter head",
-       "#Letter head", false, 1440, 720, 0, 0},
+       "#Letter head", true, 1440, 720, 0, 0, true},
       {"an object's result",
        "{\\object\\objemb{\\*\\objclass Paint.Picture}\\objw1440\\objh720{\\*\\objdata 01050000020000000b}"
        "{\\result {\\pict\\pngblip\\picwgoal1440\\pichgoal720 " + Png + "}}}Letter head",
@@ -872,7 +873,11 @@ TEST(RichTextLayoutTest, PicturesInShapesObjectsAndBitmapsAreDrawn) {
       EXPECT_EQ(Y1 - Y0, C.Height);
       const auto At = DrawnAt(E, 11000);
       ASSERT_TRUE(At.contains("Letter"));
-      if (C.Floating) {
+      if (C.Below) {
+        EXPECT_EQ(Y0, C.Y);
+        EXPECT_EQ(At.at("Letter").first, 0);
+        EXPECT_GT(At.at("Letter").second, Y1) << "the text below it";
+      } else if (C.Floating) {
         EXPECT_EQ(Y0, C.Y);
         EXPECT_EQ(At.at("Letter").first, 0) << "a picture on its own takes no room";
         EXPECT_LT(At.at("Letter").second, 300) << "nor makes its line taller";
@@ -1018,4 +1023,136 @@ TEST(RichTextLayoutTest, CharactersTheFontLacksAreDrawnFromAFaceThatHasThem) {
     EXPECT_GT(Ink, 30) << C.Name;
     EXPECT_FALSE(Text == Box) << C.Name << " is drawn as boxes";
   }
+}
+
+namespace {
+// The text drawn, each call's left, baseline and text.
+struct TDrawnText {
+  int X, Y;
+  std::string Text;
+};
+std::vector<TDrawnText> DrawnTexts(const TCallLogDC& Dc) {
+  std::vector<TDrawnText> Out;
+  for (const std::string& Call : Dc.Calls("ExtTextOut(")) {
+    const size_t Quote = Call.find('"');
+    Out.push_back({std::atoi(Call.c_str() + 11), std::atoi(Call.c_str() + Call.find(',') + 1),
+                   Call.substr(Quote + 1, Call.rfind('"') - Quote - 1)});
+  }
+  return Out;
+}
+// A picture shape of the size given, placed at Left from the top of its paragraph, the text wrapping
+// around it.
+std::string PictureShape(int Left, int Width, int Height, const std::string& Wrap = "\\shpwr2") {
+  return "{\\shp{\\*\\shpinst" + Wrap + "\\shpleft" + std::to_string(Left) + "\\shpright" + std::to_string(Left + Width) +
+         "\\shptop0\\shpbottom" + std::to_string(Height) + "\\shpbypara\\shpbxcolumn{\\sp{\\sn pib}{\\sv {\\pict\\pngblip"
+         "\\picwgoal" + std::to_string(Width) + "\\pichgoal" + std::to_string(Height) + " " + PngHex(8, 4) + "}}}}}";
+}
+}  // namespace
+
+// A picture the text wraps around taller than the rectangle: each rectangle still takes text, every
+// line of it inside the rectangle (beside the picture where there is room, else over it), and every
+// character is reached.
+TEST(RichTextLayoutTest, AShapeTallerThanTheRectangleLosesNoPage) {
+  REQUIRE_METRIC_FONTS();
+  std::string Words;
+  for (int I = 0; I < 300; ++I) Words += "word ";
+  struct TCase {
+    const char* Name;
+    int Left, Width;
+    int TextLeft;  // of the first line
+  } Cases[] = {{"room beside it", 0, 2400, 2400 + 180}, {"no room beside it", 0, 6000, 0}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TRichEdit E = Loaded(std::string(Mono) + PictureShape(C.Left, C.Width, 9000) + Words + "\\par end}");
+    TCallLogDC Dc(1440);
+    const TRect Rc{0, 0, 6000, 3000};
+    EXPECT_EQ(PagedThrough(E, Dc, Rc), E.Length());
+    const std::vector<TDrawnText> Drawn = DrawnTexts(Dc);
+    ASSERT_FALSE(Drawn.empty());
+    EXPECT_EQ(Drawn.front().X, C.TextLeft);
+    for (const TDrawnText& T : Drawn) {
+      EXPECT_GE(T.Y, Rc.Top) << T.Text;
+      EXPECT_LE(T.Y, Rc.Bottom) << T.Text;
+    }
+  }
+}
+
+// A text box holding more than it has room for shows the lines that fit inside its line, as
+// LibreOffice does: none below it over the text. Its fill is drawn behind its words and its line
+// around them, in their colours.
+TEST(RichTextLayoutTest, ATextBoxDrawsItsFillAndLineAndKeepsItsTextInside) {
+  REQUIRE_METRIC_FONTS();
+  std::string Words;
+  for (int I = 0; I < 60; ++I) Words += "w" + std::to_string(I) + " ";
+  TRichEdit E = Loaded(std::string(Mono) + "Anchor{\\shp{\\*\\shpinst\\shpleft1000\\shptop0\\shpright4000\\shpbottom600"
+                       "\\shpbypara\\shpbxcolumn\\shpwr3{\\sp{\\sn lineColor}{\\sv 255}}{\\sp{\\sn lineWidth}{\\sv 19050}}"
+                       "{\\sp{\\sn fillColor}{\\sv 15132390}}{\\shptxt\\pard " + Words + "\\par}}}\\par after\\par}");
+  TCallLogDC Dc(1440);
+  Format(E, Dc, 0, -1, TRect{0, 0, 6000, 6000}, true);
+  // Inside its line (30 twips) and padding (72 twips each way): lines of 240 twips.
+  int Lines = 0;
+  for (const TDrawnText& T : DrawnTexts(Dc))
+    if (T.Text.starts_with("w")) {
+      ++Lines;
+      EXPECT_LE(T.Y, 600 - 30) << T.Text;
+    }
+  EXPECT_EQ(Lines, 2);
+  const std::vector<std::string> Fills = Dc.Calls("FillRect(");
+  ASSERT_FALSE(Fills.empty());
+  EXPECT_EQ(Fills.front(), "FillRect(1000,0,4000,600,0xE6E6E6)") << "the fill, first";
+  EXPECT_EQ(std::count_if(Fills.begin(), Fills.end(), [](const std::string& F) { return F.ends_with(",0xFF)"); }), 4)
+      << "the four sides of its line, in red";
+}
+
+// Negative space before or after a paragraph counts as none, as word processors take it: a cell's
+// text stays inside its row, below its top border, and paragraphs outside tables stand where they
+// stand without it.
+TEST(RichTextLayoutTest, NegativeParagraphSpacingCountsAsNone) {
+  REQUIRE_METRIC_FONTS();
+  const std::string Row = "\\trowd\\trgaph0\\clbrdrt\\brdrs\\brdrw20\\cellx3000\\cellx6000\\pard\\intbl";
+  auto Drawn = [](const std::string& Body) {
+    TRichEdit E = Loaded(std::string(Mono) + Body + "}");
+    TCallLogDC Dc(1440);
+    Format(E, Dc, 0, -1, TRect{0, 0, 6000, 6000}, true);
+    std::map<std::string, int> Baselines;
+    for (const TDrawnText& T : DrawnTexts(Dc)) Baselines[T.Text] = T.Y;
+    return Baselines;
+  };
+  const auto Plain = Drawn("one\\par two\\par three\\par" + Row + " cell\\par second\\cell x\\cell\\row");
+  const auto Negative =
+      Drawn("one\\par\\sb-400 two\\par\\sb0\\sa-400 three\\par" + Row + "\\sb-300 cell\\par\\sb-300 second\\cell x\\cell\\row");
+  EXPECT_EQ(Negative, Plain);
+}
+
+// A row far taller than a page, its cells of 6,000 and 700 words: its pages, each measured and then
+// drawn to the character measured last, draw every word of each cell once and in order, and each
+// page's lines lie inside it.
+TEST(RichTextLayoutTest, ARowTallerThanThePageIsDrawnWholeOverPages) {
+  REQUIRE_METRIC_FONTS();
+  std::string A, B;
+  for (int I = 0; I < 6000; ++I) A += "p" + std::to_string(I) + " ";
+  for (int I = 0; I < 700; ++I) B += "q" + std::to_string(I) + " ";
+  TRichEdit E = Loaded(std::string(Mono) + "before\\par\\trowd\\trgaph100\\cellx3000\\cellx6000\\pard\\intbl " + A +
+                       "\\cell " + B + "\\cell\\row after}");
+  TCallLogDC Dc(1440);
+  const TRect Rc{0, 0, 6000, 5000};
+  std::map<char, int> Next{{'p', 0}, {'q', 0}};
+  int First = 0, Pages = 0;
+  for (; First < E.Length() && Pages < 500; ++Pages) {
+    const int To = Format(E, Dc, First, -1, Rc);
+    ASSERT_GT(To, First) << "page " << Pages;
+    TCallLogDC Page(1440);
+    EXPECT_EQ(Format(E, Page, First, To - 1, Rc, true), To);
+    for (const TDrawnText& T : DrawnTexts(Page)) {
+      EXPECT_LE(T.Y, Rc.Bottom);
+      std::istringstream Words(T.Text);
+      for (std::string W; Words >> W;)
+        if (W[0] == 'p' || W[0] == 'q') EXPECT_EQ(W, W.substr(0, 1) + std::to_string(Next[W[0]]++)) << "page " << Pages;
+    }
+    First = To;
+  }
+  EXPECT_EQ(First, E.Length());
+  EXPECT_EQ(Next['p'], 6000);
+  EXPECT_EQ(Next['q'], 700);
+  EXPECT_GT(Pages, 20);
 }

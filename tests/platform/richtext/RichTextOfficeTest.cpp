@@ -1,8 +1,10 @@
 // Documents as word processors write them, drawn where LibreOffice draws their words: tables whose
 // rows stand centred or right, whose cells' paragraphs have space around them and whose borders two
-// cells share. Each document is drawn on a letter page at its margins into a PDF, at the screen's
-// resolution and at a printer's, and every word read back lies within 30 twips of where LibreOffice
-// put it (data/*.words). Text boxes' words are drawn where LibreOffice draws them.
+// cells share; cells merged across and down, a right-to-left row, a table nested in a cell, dotted,
+// dashed and shaded cells (as Word writes them); a table in a text box. Each document is drawn on a
+// letter page at its margins into a PDF, at the screen's resolution and at a printer's, and every
+// word read back lies within 30 twips of where LibreOffice put it (data/*.words). Text boxes' words
+// are drawn where LibreOffice draws them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,10 +17,44 @@
 #include "platform/richtext/RichTextLock.h"
 #include "tests/TestTemp.h"
 #include "tests/platform/graphics/FontTestUtil.h"
+#include "tests/platform/graphics/WordPlaces.h"
 #include "tests/platform/richtext/OfficeWords.h"
 #include "tests/platform/richtext/RichTextTestUtil.h"
 
 namespace {
+// A letter page with margins of an inch, as the documents say.
+constexpr TRect Margins{1440, 1440, 12240 - 1440, 15840 - 1440};
+
+// The document drawn into PDF pages of Height twips (a letter page's width) at their margins, page
+// after page while it goes on: the words on each.
+std::vector<std::vector<TWordAt>> DrawnPages(TRichEdit& E, int Height, int Ppi, TTestTempFiles& Temp) {
+  const std::string File = Temp.Path("pages.pdf");
+  int Pages = 0;
+  {
+    TFileStream Out(File, fmCreate);
+    TPdfDocument Pdf(Out, Ppi);
+    for (int First = 0; First < E.Length() && Pages < 20; ++Pages) {
+      TRichFormatRange R;
+      R.Dc = &Pdf.BeginPage(21590, Height * 127 / 72);
+      R.Rc = R.RcPage = TRect{Margins.Left, Margins.Top, Margins.Right, Height - 1440};
+      R.First = First;
+      // Measured, then drawn to the character measured last, as a report's pages are.
+      const int Next = E.FormatRange(R, false);
+      R.Last = Next - 1;
+      EXPECT_EQ(E.FormatRange(R, true), Next);
+      if (Next <= First) {
+        ADD_FAILURE() << "a page took nothing at " << First;
+        break;
+      }
+      First = Next;
+    }
+    Pdf.End();
+  }
+  std::vector<std::vector<TWordAt>> Words;
+  for (int Page = 1; Page <= Pages; ++Page) Words.push_back(PdfWordPositions(File, Page));
+  return Words;
+}
+
 // The document drawn into a PDF page at Ppi, on a letter page with margins of an inch, as the
 // documents say; the words on it.
 std::vector<TWordAt> DrawnWords(TRichEdit& E, int Ppi, TTestTempFiles& Temp) {
@@ -30,7 +66,7 @@ TEST(RichTextOfficeTest, DocumentsAreDrawnWhereAWordProcessorDrawsThem) {
   REQUIRE_METRIC_FONTS();
   ASSERT_EQ(std::system("command -v pdftotext >/dev/null 2>&1"), 0) << "poppler-utils is installed by scripts/deps.sh";
   TTestTempFiles Temp;
-  for (const char* Name : {"tables", "wrap"}) {
+  for (const char* Name : {"tables", "wrap", "wordtables", "boxtable"}) {
     SCOPED_TRACE(Name);
     TRichEdit E = Loaded(ReadDataFile(RichTextData(std::string(Name) + ".rtf")));
     const std::vector<TWordAt> Office = ReadWordPositions(RichTextData(std::string(Name) + ".words"));
@@ -122,5 +158,82 @@ TEST(RichTextOfficeTest, BordersCellsShareAreDrawnOnce) {
     // Down the first cell, clear of its text: above, between and below the rows.
     const std::vector<int> Down = Runs(false, 2000 * Ppi / 1440, 0, 1440 * Ppi / 1440);
     EXPECT_EQ(Down, std::vector<int>(3, One));
+  }
+}
+
+// A right-to-left paragraph beside a picture the text wraps around, as Word writes one: the picture
+// stands at the right (its place mirrored, as the paragraph reads from there), the lines in the room
+// left of it and across the width below it, every word where LibreOffice draws it, and no ink of a
+// letter on the picture.
+TEST(RichTextOfficeTest, ARightToLeftParagraphGoesBesideItsPicture) {
+  REQUIRE_METRIC_FONTS();
+  REQUIRE_SCRIPT_FONTS();
+  TTestTempFiles Temp;
+  TRichEdit E = Loaded(ReadDataFile(RichTextData("rtlwrap.rtf")));
+  const std::vector<TWordAt> Office = ReadWordPositions(RichTextData("rtlwrap.words"));
+  for (int Round = 0; Round < 2; ++Round, E.LoadFromBytes(E.SaveToBytes())) {
+    SCOPED_TRACE(Round);
+    // Our letters are drawn one by one: the words as lines of them, each word at its left edge.
+    const wordplaces::TLines Ours = wordplaces::DrawnLines(DrawnOnLetterPage(E, 600, Temp));
+    std::vector<std::vector<TWordAt>> Lines;
+    for (const TWordAt& W : Office) {
+      if (Lines.empty() || std::abs(W.Y - Lines.back().front().Y) > 60) Lines.emplace_back();
+      Lines.back().push_back(W);
+    }
+    ASSERT_EQ(Ours.size(), Lines.size());
+    for (size_t L = 0; L < Lines.size(); ++L) {
+      std::sort(Lines[L].begin(), Lines[L].end(), [](const TWordAt& A, const TWordAt& B) { return A.X < B.X; });
+      ASSERT_EQ(Ours[L].size(), Lines[L].size()) << "line " << L;
+      for (size_t K = 0; K < Lines[L].size(); ++K) {
+        EXPECT_EQ(Ours[L][K].Text, Lines[L][K].Text) << "line " << L;
+        EXPECT_NEAR(Ours[L][K].X, Lines[L][K].X, 45) << "line " << L << ": " << Lines[L][K].Text;
+      }
+    }
+    // On the screen: the picture (red) at the right margin, and no dark pixel inside it.
+    QImage Img(12240 * 96 / 1440, 5000 * 96 / 1440, QImage::Format_RGB32);
+    Img.fill(Qt::white);
+    {
+      TQtPainterDC Dc(&Img, 96, 96);
+      TRichFormatRange R;
+      R.Dc = &Dc;
+      R.Rc = R.RcPage = TRect{Margins.Left, Margins.Top, Margins.Right, 5000};
+      E.FormatRange(R, true);
+    }
+    QRect Picture;
+    for (int Y = 0; Y < Img.height(); ++Y)
+      for (int X = 0; X < Img.width(); ++X)
+        if (const QRgb C = Img.pixel(X, Y); qRed(C) > 150 && qGreen(C) < 100 && qBlue(C) < 100)
+          Picture |= QRect(X, Y, 1, 1);
+    ASSERT_FALSE(Picture.isEmpty());
+    EXPECT_NEAR(Picture.right() + 1, (12240 - 1440) * 96 / 1440, 2);
+    EXPECT_NEAR(Picture.width(), 2400 * 96 / 1440, 2);
+    int Inked = 0;
+    for (int Y = Picture.top(); Y <= Picture.bottom(); ++Y)
+      for (int X = Picture.left(); X <= Picture.right(); ++X) Inked += qGray(Img.pixel(X, Y)) < 100;
+    EXPECT_EQ(Inked, 0);
+  }
+}
+
+// Documents over two pages, as LibreOffice writes them, each page where LibreOffice draws it, also
+// once written and read again: a text box anchored at the start of a paragraph that runs over the
+// pages and one anchored in its part on the second page, each standing with the room the text leaves
+// it on the page of its anchor, placed from the top of the paragraph's part there, its words drawn
+// once; a row taller than a page, which starts on the page where it stands and goes on on the next,
+// each cell from its first line that did not fit, every word once.
+TEST(RichTextOfficeTest, DocumentsOverPagesAreDrawnPageByPage) {
+  REQUIRE_METRIC_FONTS();
+  TTestTempFiles Temp;
+  for (const char* Name : {"boxpages", "tallrow"}) {
+    SCOPED_TRACE(Name);
+    TRichEdit E = Loaded(ReadDataFile(RichTextData(std::string(Name) + ".rtf")));
+    const std::vector<std::vector<TWordAt>> Office = {ReadWordPositions(RichTextData(std::string(Name) + ".words")),
+                                                      ReadWordPositions(RichTextData(std::string(Name) + ".p2.words"))};
+    for (int Round = 0; Round < 2; ++Round, E.LoadFromBytes(E.SaveToBytes())) {
+      SCOPED_TRACE(Round);
+      const std::vector<std::vector<TWordAt>> Ours = DrawnPages(E, 6880, 600, Temp);
+      ASSERT_EQ(Ours.size(), Office.size());
+      for (size_t Page = 0; Page < Ours.size(); ++Page)
+        EXPECT_EQ(WordsAway(Ours[Page], Office[Page], 30), std::vector<std::string>{}) << "page " << Page + 1;
+    }
   }
 }

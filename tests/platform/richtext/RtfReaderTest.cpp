@@ -192,15 +192,23 @@ TEST(RtfReaderTest, ParagraphAttributesBelongToTheirParagraph) {
   EXPECT_EQ(E.Document().DefaultTabWidth(), 720);
 }
 
-// A text box's paragraphs keep their own formats and their box (its place, size, padding, line and how
-// the text goes beside it, in twips), and the paragraph it stands in keeps its own, also once written and read again.
+// A text box's paragraphs keep their own formats and their box (its place, anchor, size, padding, line,
+// colours and how the text goes beside it, in twips), and the paragraph it stands in keeps its own, also once written and read again.
 TEST(RtfReaderTest, TextBoxParagraphsKeepTheirFormats) {
   TRichEdit E = Loaded(Doc("\\pard\\qr{\\b a}{\\shp{\\*\\shpinst\\shpleft100\\shptop200\\shpright3100\\shpbottom1200"
                            "\\shpbypara\\shpwr2\\shpwrk1{\\sp{\\sn dxWrapDistRight}{\\sv 127000}}"
                            "{\\sp{\\sn dxTextLeft}{\\sv 0}}{\\sp{\\sn dyTextTop}{\\sv 63500}}"
-                           "{\\sp{\\sn fLine}{\\sv 0}}{\\shptxt\\pard\\qc\\i Box\\par}}}b\\par\\pard c"));
-  TRichTextBox Box{.X = 100, .Y = 200, .Width = 3000, .Height = 1000, .PadLeft = 0, .PadTop = 100, .Line = 0,
-                   .Wrap = {.Kind = 2, .Side = 1, .Right = 200}};
+                           "{\\sp{\\sn fLine}{\\sv 0}}{\\sp{\\sn lineColor}{\\sv 255}}{\\sp{\\sn fillColor}{\\sv 15132390}}"
+                           "{\\shptxt\\pard\\qc\\i Box\\par}}}b\\par\\pard c"));
+  TRichTextBox Box{.Place = {.X = 100, .Y = 200, .Wrap = {.Kind = 2, .Side = 1, .Right = 200}},
+                   .Width = 3000,
+                   .Height = 1000,
+                   .Anchor = 1,
+                   .PadLeft = 0,
+                   .PadTop = 100,
+                   .Line = 0,
+                   .LineColor = 255,
+                   .FillColor = 15132390};
   for (int Round = 0; Round < 2; ++Round, E.LoadFromBytes(E.SaveToBytes())) {
     SCOPED_TRACE(Round);
     ASSERT_EQ(U8(E.Text()), "ab\rBox\rc");

@@ -5,10 +5,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <regex>
+#include <set>
 
+#include "platform/richtext/RichTextLock.h"
 #include "platform/richtext/RtfWriter.h"
 #include "tests/TestTemp.h"
+#include "tests/platform/graphics/FontTestUtil.h"
 #include "tests/platform/printing/PdfProbe.h"
+#include "tests/platform/richtext/OfficeWords.h"
 #include "tests/platform/richtext/RichTextTestUtil.h"
 
 namespace {
@@ -139,4 +145,97 @@ TEST(RtfWriterTest, AWordProcessorReadsTheSameText) {
   while (!Got.empty() && Got.back() == '\n') Got.pop_back();
   while (!Want.empty() && Want.back() == '\n') Want.pop_back();
   EXPECT_EQ(Got, Want);
+}
+
+namespace {
+// Where two documents differ in what the reader keeps: text, paragraph and character formats,
+// pictures and lists ("" when nowhere).
+std::string Difference(const TRichTextDocument& A, const TRichTextDocument& B) {
+  TLock L(RichTextLock());
+  if (A.Text() != B.Text()) return "text";
+  if (A.Lists() != B.Lists()) return "lists";
+  if (A.DefaultTabWidth() != B.DefaultTabWidth()) return "default tab";
+  for (size_t P = 0; P < A.Paragraphs().size(); ++P) {
+    const auto &PA = A.Paragraphs()[P], &PB = B.Paragraphs()[P];
+    if (!(PA.Format() == PB.Format())) return "format of paragraph " + std::to_string(P);
+    if (!(A.FormatAt(PA.MarkFormat) == B.FormatAt(PB.MarkFormat))) return "mark of paragraph " + std::to_string(P);
+    auto Formats = [](const TRichTextDocument& D, const TRichTextDocument::TParagraph& Para) {
+      std::vector<TRichCharFormat> Out;
+      for (const TRichTextDocument::TRun& R : Para.Runs) Out.insert(Out.end(), static_cast<size_t>(R.Length), D.FormatAt(R.Format));
+      return Out;
+    };
+    const std::vector<TRichCharFormat> FA = Formats(A, PA), FB = Formats(B, PB);
+    for (size_t C = 0; C < FA.size(); ++C) {
+      TRichCharFormat X = FA[C], Y = FB[C];
+      const TRichPicture *PX = A.PictureOf(X), *PY = B.PictureOf(Y);
+      if (!PX != !PY) return "picture at paragraph " + std::to_string(P);
+      if (PX && (PX->Kind != PY->Kind || PX->Data != PY->Data || PX->Width != PY->Width || PX->Height != PY->Height ||
+                 PX->Floating != PY->Floating || !(PX->Place == PY->Place)))
+        return "picture at paragraph " + std::to_string(P);
+      X.Picture = Y.Picture = -1;  // the tables' indexes
+      if (!(X == Y)) return "character " + std::to_string(C) + " of paragraph " + std::to_string(P);
+    }
+  }
+  return "";
+}
+}  // namespace
+
+// A word processor's document read and written back, unchanged, reads the same, all its pieces kept:
+// the documents of the tests, and one of lists, merged cells across and down, a header row, dotted
+// and shaded cells, a right-to-left row, a nested table, pictures beside and above and below the
+// text, and a coloured text box.
+TEST(RtfWriterTest, ADocumentReadAndWrittenKeepsWhatWasRead) {
+  for (const char* Name : {"roundtrip", "tables", "wrap", "textbox", "wordbox", "rtlwrap", "boxpages", "wordtables",
+                           "boxtable", "tallrow"}) {
+    SCOPED_TRACE(Name);
+    const TRichEdit E = Loaded(ReadDataFile(RichTextData(std::string(Name) + ".rtf")));
+    const TRichEdit Again = Loaded(E.SaveToBytes());
+    EXPECT_EQ(Difference(E.Document(), Again.Document()), "");
+  }
+  const TRichEdit Lists = Loaded(ReadDataFile(RichTextData("roundtrip.rtf")));
+  EXPECT_EQ(Lists.Document().Lists().size(), 1u);
+  EXPECT_EQ(Lists.Document().ParaFormat(0).List, 1);
+  EXPECT_EQ(Lists.Document().ParaFormat(0).ListText, 3) << "\"1.\" and its tab";
+}
+
+// LibreOffice reads what we write of that document as it reads the document itself: the same lists,
+// spans of merged cells, tables (one nested), directions, borders (dotted), backgrounds (the shading
+// and the box's fill), lines, wraps and frames; and it draws every word where it draws the
+// document's.
+TEST(RtfWriterTest, AWordProcessorReadsWhatWeWriteAsItReadsTheDocument) {
+  REQUIRE_METRIC_FONTS();
+  ASSERT_TRUE(HaveTool("soffice")) << "LibreOffice is installed by scripts/deps.sh";
+  TTestTempFiles Temp;
+  const std::filesystem::path Dir = Temp.Path("office");
+  std::filesystem::create_directories(Dir);
+  std::filesystem::copy_file(RichTextData("roundtrip.rtf"), Dir / "original.rtf");
+  std::ofstream(Dir / "ours.rtf", std::ios::binary) << Loaded(ReadDataFile(RichTextData("roundtrip.rtf"))).SaveToBytes();
+  auto Convert = [&](const std::string& To, const std::string& Files) {
+    RunCommand("cd '" + Dir.string() + "' && HOME='" + Dir.string() + "' timeout 300 soffice -env:UserInstallation=file://" +
+               Dir.string() + "/profile --headless --convert-to " + To + " " + Files + " >/dev/null 2>&1");
+  };
+  Convert("fodt", "original.rtf ours.rtf");
+  Convert("pdf", "ours.rtf");
+  auto Features = [&](const std::string& Name) {
+    const std::string X = ReadDataFile((Dir / Name).string());
+    std::map<std::string, std::set<std::string>> Out;
+    for (const char* Attribute : {"table:number-columns-spanned", "table:number-rows-spanned", "style:writing-mode",
+                                  "fo:border", "fo:background-color", "draw:fill-color", "svg:stroke-color", "style:wrap",
+                                  "style:num-format", "style:num-suffix"}) {
+      const std::regex Value(std::string(Attribute) + "=\"([^\"]*)\"");
+      for (auto It = std::sregex_iterator(X.begin(), X.end(), Value); It != std::sregex_iterator(); ++It)
+        Out[Attribute].insert((*It)[1]);
+    }
+    for (const char* Element : {"<table:table ", "<text:list ", "<text:list-item", "<draw:frame", "<draw:image"}) {
+      size_t Count = 0;
+      for (size_t At = X.find(Element); At != std::string::npos; At = X.find(Element, At + 1)) ++Count;
+      Out[Element].insert(std::to_string(Count));
+    }
+    return Out;
+  };
+  const auto Original = Features("original.fodt");
+  ASSERT_FALSE(Original.at("<table:table ").contains("0")) << "LibreOffice wrote the document";
+  EXPECT_EQ(Features("ours.fodt"), Original);
+  const std::vector<TWordAt> Office = ReadWordPositions(RichTextData("roundtrip.words"));
+  EXPECT_EQ(WordsAway(PdfWordPositions((Dir / "ours.pdf").string()), Office, 20), std::vector<std::string>{});
 }

@@ -361,6 +361,35 @@ TEST(ppRichTxDrwCmdTest, PagesOfARichTextJoinWithoutGapOrOverlap) {
   EXPECT_EQ(F.Height, 0);
 }
 
+// A picture the text wraps around, across the whole width and taller than the page: every page takes
+// text and uses no more than its room (the first line is never put below the page), and the pages
+// hold the whole text.
+TEST(ppRichTxDrwCmdTest, APictureTallerThanThePageLeavesEveryPageItsText) {
+  REQUIRE_METRIC_FONTS();
+  std::string Rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 {\\shp{\\*\\shpinst\\shpwr2\\shpleft0"
+                    "\\shpright7200\\shptop0\\shpbottom9000\\shpbypara\\shpbxcolumn{\\sp{\\sn pib}{\\sv {\\pict"
+                    "\\pngblip\\picwgoal7200\\pichgoal9000 89504e470d0a1a0a0000000d49484452000000080000000808020000004b"
+                    "6d29dc0000001149444154789c633861648415310c2d090073fb4b0198bb8fc80000000049454e44ae426082}}}}}";
+  for (int I = 0; I < 40; ++I) Rtf += "Row " + std::to_string(I) + "\\par ";
+  Rtf += "last}";
+  auto Edit = CreateRichEdit();
+  Edit->LoadFromBytes(Rtf);
+  TBitmap B(1, 1);
+  auto Dc = CreateBitmapDC(B, 300, 300);
+  const TRect Band = Rect(0, 0, 1500, 600);  // two inches
+  int Start = 0, Pages = 0;
+  for (; Start >= 0 && Pages < 100; ++Pages) {
+    const TppRichTextPageFit F = ppFitRichTextPage(*Edit, *Dc, Band, Start, true, false);
+    ASSERT_EQ(F.StartCharPos, Start) << "page " << Pages;
+    ASSERT_GE(F.EndCharPos, F.StartCharPos) << "page " << Pages;
+    EXPECT_GT(F.Height, 0);
+    EXPECT_LE(F.Height, Band.Bottom - Band.Top) << "page " << Pages;
+    Start = F.NextStart;
+  }
+  EXPECT_EQ(Start, -1);
+  EXPECT_GE(Pages, 2);
+}
+
 // A rich text of right-to-left paragraphs drawn on the screen device (at twice the screen's size)
 // and on a printer's page: each word where a word processor puts it, by the ink drawn (the layout
 // starts 45 twips in from the command's left).

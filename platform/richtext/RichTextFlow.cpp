@@ -1,0 +1,435 @@
+// A range laid out into a rectangle paragraph by paragraph: lines from the top, table rows, page
+// breaks, paragraph borders, and the shapes placed on their own (pictures, text boxes). A shape is
+// laid out with the part of its paragraph that holds its anchor, as word processors lay it out: on
+// that page, placed from the top of that part; the lines of the part and those after it on the page
+// go in the room it leaves when the text wraps around it.
+#include <algorithm>
+#include <cmath>
+#include <span>
+
+#include "platform/richtext/RichTextLayoutImpl.h"
+
+using namespace RichLayout;
+
+namespace RichLayout {
+TShapeRect PlaceShape(const TRichPlacement& Place, double Width, double Height, const TRect& Rc, double AnchorTop,
+                      bool RightToLeft) {
+  const double X = RightToLeft ? Rc.Right - Place.X - Width : Rc.Left + Place.X;
+  const double Left = std::max<double>(Rc.Left, std::min<double>(X, Rc.Right - Width));
+  const double Top = std::max<double>(Rc.Top, (Place.FromParagraph ? AnchorTop : Rc.Top) + Place.Y);
+  return {Left, Top, Left + Width, Top + Height};
+}
+}  // namespace RichLayout
+
+namespace {
+bool HasBorders(const TRichParaFormat& F) {
+  return F.BorderTop.Width || F.BorderBottom.Width || F.BorderLeft.Width || F.BorderRight.Width;
+}
+// Paragraphs one after another in one box: the same borders at the same indents.
+bool SameBox(const TRichParaFormat& A, const TRichParaFormat& B) {
+  return HasBorders(A) && A.Cells.empty() && B.Cells.empty() && A.BorderTop == B.BorderTop &&
+         A.BorderBottom == B.BorderBottom && A.BorderLeft == B.BorderLeft && A.BorderRight == B.BorderRight &&
+         A.BorderSpace == B.BorderSpace && A.LeftIndent == B.LeftIndent && A.RightIndent == B.RightIndent;
+}
+// Space before and after a paragraph: word processors take a negative one as none.
+double Before(const TRichParaFormat& F) { return std::max(0, F.SpaceBefore); }
+double After(const TRichParaFormat& F) { return std::max(0, F.SpaceAfter); }
+
+// The shapes the text goes beside on this page, until it is below them: where each keeps the text
+// away (across from the rectangle's left, down as the layout's Y) and on which of its sides the text
+// goes (TRichWrap::Side).
+class TWrapShapes {
+public:
+  struct TArea {
+    double Left, Top, Right, Bottom;
+    int Side;
+  };
+  // The shape at S of a paragraph of that direction: the sides are mirrored in a right-to-left one.
+  void Add(const TRichWrap& W, const TShapeRect& S, const TRect& Rc, bool RightToLeft) {
+    const int Side = RightToLeft && (W.Side == 1 || W.Side == 2) ? 3 - W.Side : W.Side;
+    // One the text goes above and below takes the whole width.
+    if (!W.Beside()) return FAreas.push_back({-HUGE_VAL, S.Top - W.Top, HUGE_VAL, S.Bottom + W.Bottom, 0});
+    FAreas.push_back({S.Left - Rc.Left - W.Left, S.Top - W.Top, S.Right - Rc.Left + W.Right, S.Bottom + W.Bottom, Side});
+  }
+  bool Empty() const { return FAreas.empty(); }
+  void Clear() { FAreas.clear(); }
+  // Those the text is below now leave it.
+  void DropAbove(double Y) {
+    std::erase_if(FAreas, [&](const TArea& S) { return S.Bottom <= Y; });
+  }
+  // The pieces of [Lo, Hi) the shapes across the band [Top, Bottom) leave to the text, left to right.
+  std::vector<TRoom> Rooms(double Top, double Bottom, double Lo, double Hi) const {
+    std::vector<std::pair<double, double>> Taken;
+    for (const TArea& S : FAreas) {
+      if (S.Top >= Bottom || S.Bottom <= Top) continue;
+      const int Side = S.Side != 3 ? S.Side : S.Left - Lo >= Hi - S.Right ? 1 : 2;
+      Taken.push_back({Side == 2 ? Lo : S.Left, Side == 1 ? Hi : S.Right});  // 1: its left side only
+    }
+    std::sort(Taken.begin(), Taken.end());
+    std::vector<TRoom> Free;
+    double X = Lo;
+    for (const auto& [L, R] : Taken) {
+      if (std::min(L, Hi) > X) Free.push_back({X, std::min(L, Hi)});
+      X = std::max(X, R);
+    }
+    if (X < Hi) Free.push_back({X, Hi});
+    return Free;
+  }
+  // The bottom of the first of the shapes across the band to end (HUGE_VAL: none is).
+  double Below(double Top, double Bottom) const {
+    double Y = HUGE_VAL;
+    for (const TArea& S : FAreas)
+      if (S.Top < Bottom && S.Bottom > Top) Y = std::min(Y, S.Bottom);
+    return Y;
+  }
+
+private:
+  std::vector<TArea> FAreas;
+};
+
+// A shape of a paragraph (a placed picture the text goes beside, a text box) and its anchor's offset.
+struct TAnchored {
+  int Anchor;
+  const TRichPlacement* Place;
+  double Width, Height;
+  size_t BoxPara;  // the box's first paragraph (none for a picture)
+};
+}  // namespace
+
+// One pass of FormatRange over a range.
+class TRichLayoutPass {
+public:
+  TRichLayoutPass(TRichTextDocument& Doc, const TRect& Rc, TLineDrawer* Drawer, int* UsedBottom)
+      : FDoc(Doc), FParas(Doc.FParas), FCache(*Doc.FLayouts), FRc(Rc), FWidth(std::max(0, Rc.Right - Rc.Left)),
+        FDrawer(Drawer), FUsedBottom(UsedBottom), FY(Rc.Top) {}
+
+  int Run(int First, int Last);
+
+private:
+  // The text of paragraph PI from Offset to End, and the shapes anchored there: the offset of the
+  // first line that did not fit (End when all did).
+  int Text(size_t PI, int Offset, int End);
+  // Its lines from Y, beside the shapes and below them; the rectangle ends before the line that holds
+  // Limit (End: none does).
+  int Lines(size_t PI, int Offset, int End, int Limit, TRichLevels* Levels);
+  // A row of lines at Y (more than one beside a shape, in the pieces of room it leaves); false when it
+  // does not fit.
+  bool PlaceRow(size_t PI, std::span<const TRichLine> Row, TRichLevels* Levels);
+  bool JoinsPrevious(size_t PI) const;
+  double TopExtra(size_t PI) const;
+  // The shapes anchored in [Offset, End) of paragraph PI (FirstLine: the line holding Offset): its
+  // pictures placed on their own that the text goes beside, and the text boxes after it.
+  std::vector<TAnchored> Shapes(size_t PI, int Offset, int End, const TRichLine& FirstLine);
+  // A text box's paragraphs from First drawn in it.
+  void DrawBox(size_t First, double AnchorTop, bool RightToLeft);
+  // The boxes drawn over the text, after it; then the answer.
+  int Finish(int Next);
+
+  TRichTextDocument& FDoc;
+  const std::vector<TParagraph>& FParas;
+  TRichLayoutCache& FCache;
+  const TRect FRc;
+  const int FWidth;
+  TLineDrawer* FDrawer;
+  int* FUsedBottom;
+  double FY;
+  bool FPlaced = false;  // something is laid out in the rectangle already
+  double FAnchorTop = 0;  // of the paragraph laid out
+  TWrapShapes FWrap;
+  struct TBoxToDraw {
+    size_t Para;
+    double AnchorTop;
+    bool RightToLeft;
+  };
+  std::vector<TBoxToDraw> FBoxes;
+};
+
+int TRichTextDocument::LayOut(int First, int Last, const TRect& Rc, TLineDrawer* Drawer, int* UsedBottom) {
+  return TRichLayoutPass(*this, Rc, Drawer, UsedBottom).Run(First, Last);
+}
+
+int TRichLayoutPass::Run(int First, int Last) {
+  const int Length = FDoc.LengthNoLock();
+  auto [Para, Offset] = FDoc.Locate(First);
+  FDoc.BuildStarts();
+  if (FCache.BesidePictures < 0)
+    FCache.BesidePictures = std::any_of(FDoc.FPictures.begin(), FDoc.FPictures.end(), [](const auto& Picture) {
+      return Picture && Picture->Floating && Picture->Place.Wrap.Around();
+    });
+  for (size_t PI = static_cast<size_t>(Para); PI < FParas.size(); ++PI, Offset = 0) {
+    const TParagraph& P = FParas[PI];
+    const TRichParaFormat& F = P.Format();
+    const int Start = FDoc.FStarts[PI];
+    if (Start > Last) break;
+    if (F.Box) {
+      // A text box's paragraphs are laid out with the paragraph they are anchored in; those of none
+      // (nothing but boxes before them) at the rectangle's top. They take no room in the text.
+      size_t Anchor = PI;
+      while (Anchor > 0 && FParas[Anchor - 1].Format().Box) --Anchor;
+      if (FDrawer && Anchor == 0 && (PI == 0 || !(FParas[PI - 1].Format().Box == F.Box)))
+        FBoxes.push_back({PI, static_cast<double>(FRc.Top), false});
+      continue;
+    }
+    // A page break: the paragraph starts the next rectangle, unless this one is still empty.
+    if (F.PageBreakBefore && Offset == 0 && FPlaced) return Finish(Start);
+    if (!F.Cells.empty()) {
+      // A table row: whole, or not at all unless it is the first thing in the rectangle, where one
+      // taller than it goes on in the next.
+      const double Top = FY;
+      const int Size = static_cast<int>(P.Text.size());
+      const int End = std::min(Size, Last - Start + 1);
+      const int Stop = TRowLayout(FDoc, FCache, FRc, FDrawer).LayOut(PI, Offset, End, FY, FY <= FRc.Top, FUsedBottom);
+      if (Stop <= Offset && Offset < Size) return Finish(Start + Offset);
+      FPlaced = true;
+      if (FDrawer && Offset == 0)
+        for (const TAnchored& S : Shapes(PI, 0, Size + 1, TRichLine{}))
+          if (S.BoxPara) FBoxes.push_back({S.BoxPara, Top, F.RightToLeft});
+      if (Stop < Size) return Finish(Start + Stop);
+      continue;
+    }
+    const int End = std::min(static_cast<int>(P.Text.size()), Last - Start + 1);
+    const int Stop = Text(PI, Offset, End);
+    if (Stop < End) return Finish(Start + Stop);
+  }
+  return Finish(Last < Length ? Last + 1 : Length);
+}
+
+int TRichLayoutPass::Finish(int Next) {
+  if (FDrawer)
+    for (const TBoxToDraw& B : FBoxes) DrawBox(B.Para, B.AnchorTop, B.RightToLeft);
+  return Next;
+}
+
+std::vector<TAnchored> TRichLayoutPass::Shapes(size_t PI, int Offset, int End, const TRichLine& FirstLine) {
+  const TParagraph& P = FParas[PI];
+  std::vector<TAnchored> Out;
+  for (size_t K = static_cast<size_t>(FirstLine.Run), Pos = static_cast<size_t>(FirstLine.RunStart);
+       FCache.BesidePictures && K < P.Runs.size() && Pos < static_cast<size_t>(End); Pos += P.Runs[K++].Length) {
+    const TRichPicture* Picture = FDoc.PictureOf(FDoc.FormatAt(P.Runs[K].Format));
+    if (!Picture || !Picture->Floating || !Picture->Place.Wrap.Around()) continue;
+    for (size_t I = std::max(Pos, static_cast<size_t>(Offset));
+         I < std::min(Pos + static_cast<size_t>(P.Runs[K].Length), static_cast<size_t>(End)); ++I)
+      if (P.Text[I] == RichObjectChar)
+        Out.push_back({static_cast<int>(I), &Picture->Place, static_cast<double>(Picture->Width),
+                       static_cast<double>(Picture->Height), 0});
+  }
+  const int Size = static_cast<int>(P.Text.size());
+  for (size_t K = PI + 1; K < FParas.size() && FParas[K].Format().Box; ++K) {
+    const TRichTextBox& B = *FParas[K].Format().Box;
+    if (K > PI + 1 && FParas[K - 1].Format().Box == FParas[K].Format().Box) continue;
+    // One anchored past the text is anchored at its end.
+    const int Anchor = std::clamp(B.Anchor, 0, Size);
+    if (Anchor >= Offset && (Anchor < End || (End > Size && Anchor == Size)))
+      Out.push_back({Anchor, &B.Place, static_cast<double>(B.Width), static_cast<double>(B.Height), K});
+  }
+  return Out;
+}
+
+int TRichLayoutPass::Text(size_t PI, int Offset, int End) {
+  const TParagraph& P = FParas[PI];
+  const TRichParaFormat& F = P.Format();
+  TRichLevels* Levels = ParagraphLevels(FCache, static_cast<int>(PI), P);
+  const auto [Chain, FirstLine] = ParagraphLines(FCache, static_cast<int>(PI), Offset, End, FWidth);
+  if (FirstLine >= Chain->Lines.size() && !Chain->Done) BreakLines(FDoc, P, End, FWidth, *Chain, FirstLine + 1, Levels);
+  const TRichLine FirstOfRange = Chain->Lines[FirstLine];
+  FAnchorTop = Offset == 0 ? FY + Before(F) : FY;
+  if (FDrawer) SetFrame(*FDrawer, FRc, FAnchorTop);
+  const int Size = static_cast<int>(P.Text.size());
+  // A box anchored at the paragraph's end is laid out with its last part.
+  std::vector<TAnchored> Anchored =
+      Shapes(PI, Offset, End == Size ? Size + 1 : End, FirstOfRange);
+  auto Add = [&](const TAnchored& S) {
+    if (S.Place->Wrap.Around())
+      FWrap.Add(S.Place->Wrap, PlaceShape(*S.Place, S.Width, S.Height, FRc, FAnchorTop, F.RightToLeft), FRc,
+                F.RightToLeft);
+  };
+  int Limit = End;
+  if (std::any_of(Anchored.begin(), Anchored.end(), [](const TAnchored& S) { return S.Place->Wrap.Around(); })) {
+    // A shape anchored where the rectangle ends is the next one's: a try without drawing finds where
+    // that is, with all of them. The text then ends before the line of the first left out, even when
+    // it would fit now that its room is back.
+    const double Y = FY;
+    const bool Placed = FPlaced;
+    const TWrapShapes Wrap = FWrap;
+    TLineDrawer* const Drawer = FDrawer;
+    int* const UsedBottom = FUsedBottom;
+    FDrawer = nullptr, FUsedBottom = nullptr;
+    for (const TAnchored& S : Anchored) Add(S);
+    const int Fits = Lines(PI, Offset, End, End, Levels);
+    FY = Y, FPlaced = Placed, FWrap = Wrap, FDrawer = Drawer, FUsedBottom = UsedBottom;
+    if (Fits < End)
+      for (const TAnchored& S : Anchored)
+        if (S.Anchor >= Fits) Limit = std::min(Limit, S.Anchor);
+  }
+  for (const TAnchored& S : Anchored)
+    if (S.Anchor < Limit) Add(S);
+  const int Stop = Lines(PI, Offset, End, Limit, Levels);
+  if (FDrawer)
+    for (const TAnchored& S : Anchored)
+      if (S.BoxPara && (S.Anchor < Stop || (Stop == End && End == Size)))
+        FBoxes.push_back({S.BoxPara, FAnchorTop, F.RightToLeft});
+  return Stop;
+}
+
+// The box of a bordered paragraph: its top border unless the paragraph before shares the box, its
+// bottom one unless the next does, each with its space from the text.
+bool TRichLayoutPass::JoinsPrevious(size_t PI) const {
+  return HasBorders(FParas[PI].Format()) && PI > 0 && SameBox(FParas[PI - 1].Format(), FParas[PI].Format());
+}
+double TRichLayoutPass::TopExtra(size_t PI) const {
+  const TRichParaFormat& F = FParas[PI].Format();
+  return F.BorderTop.Width && !JoinsPrevious(PI) ? Thickness(F.BorderTop) + F.BorderSpace : 0;
+}
+
+bool TRichLayoutPass::PlaceRow(size_t PI, std::span<const TRichLine> Row, TRichLevels* Levels) {
+  const TParagraph& P = FParas[PI];
+  const TRichParaFormat& F = P.Format();
+  const bool Boxed = HasBorders(F);
+  const bool JoinsPrevious = this->JoinsPrevious(PI);
+  const bool JoinsNext = Boxed && PI + 1 < FParas.size() && SameBox(F, FParas[PI + 1].Format());
+  const double TopExtra = this->TopExtra(PI);
+  const double BottomExtra = F.BorderBottom.Width && !JoinsNext ? Thickness(F.BorderBottom) + F.BorderSpace : 0;
+  auto [H, Base] = LineBox(Row.front(), F);
+  for (const TRichLine& Line : Row.subspan(1)) {
+    const auto [LineH, LineBase] = LineBox(Line, F);
+    H = std::max(H, LineH), Base = std::max(Base, LineBase);
+  }
+  const bool FirstRow = Row.front().FirstOfParagraph, LastRow = Row.back().LastOfParagraph;
+  const double Above = FY;
+  const double BoxTop = FY + (FirstRow ? Before(F) : 0);
+  const double Top = BoxTop + (FirstRow ? TopExtra : 0);
+  const double BoxBottom = Top + H + (LastRow ? BottomExtra : 0);
+  if (BoxBottom > FRc.Bottom + 0.01) return false;
+  if (FDrawer) {
+    for (const TRichLine& Line : Row) DrawLine(*FDrawer, P, Line, FRc.Left, FWidth, Top, Top + H, Top + Base, Levels);
+    if (Boxed) {
+      // The box from the start indent to the end one: a right-to-left paragraph's start is at its right.
+      const double StartIndent = std::max(0, std::min(F.LeftIndent, F.LeftIndent + F.FirstIndent));
+      const double L = FRc.Left + (F.RightToLeft ? F.RightIndent : StartIndent);
+      const double R = FRc.Left + FWidth - (F.RightToLeft ? StartIndent : F.RightIndent);
+      if (FirstRow && !JoinsPrevious)
+        DrawBorder(*FDrawer, F.BorderTop, L, BoxTop, R, BoxTop + Thickness(F.BorderTop), true);
+      if (LastRow && !JoinsNext)
+        DrawBorder(*FDrawer, F.BorderBottom, L, BoxBottom - Thickness(F.BorderBottom), R, BoxBottom, true);
+      // The sides run down the line, and through the space between paragraphs of one box.
+      const double SideTop = FirstRow && !JoinsPrevious ? BoxTop : Above;
+      const double SideBottom = LastRow && JoinsNext ? BoxBottom + After(F) : BoxBottom;
+      DrawBorder(*FDrawer, F.BorderLeft, L, SideTop, L + Thickness(F.BorderLeft), SideBottom, false);
+      DrawBorder(*FDrawer, F.BorderRight, R - Thickness(F.BorderRight), SideTop, R, SideBottom, false);
+    }
+  }
+  FY = BoxBottom;
+  FPlaced = true;
+  if (FUsedBottom) *FUsedBottom = static_cast<int>(std::ceil(FY - 0.01));
+  if (LastRow) FY += After(F);
+  return true;
+}
+
+int TRichLayoutPass::Lines(size_t PI, int Offset, int End, int Limit, TRichLevels* Levels) {
+  const TParagraph& P = FParas[PI];
+  const TRichParaFormat& F = P.Format();
+  const auto [Chain, FirstLine] = ParagraphLines(FCache, static_cast<int>(PI), Offset, End, FWidth);
+  if (FirstLine >= Chain->Lines.size() && !Chain->Done) BreakLines(FDoc, P, End, FWidth, *Chain, FirstLine + 1, Levels);
+  // A row of lines holding Limit ends the rectangle.
+  auto Place = [&](std::span<const TRichLine> Row) {
+    if (Limit < End && Row.back().Start + Row.back().Length > Limit) return false;
+    return PlaceRow(PI, Row, Levels);
+  };
+  const TRichLine FirstOfRange = Chain->Lines[FirstLine];
+  // Beside the shapes the lines are broken a row at a time, in the room each row leaves; below them,
+  // from the paragraph's lines as everywhere else. A right-to-left paragraph counts its rooms from
+  // its right, and fills the rightmost first.
+  int At = Offset;
+  if (!FWrap.Empty()) {
+    TRichLineChain Row;
+    Row.Next = Offset, Row.Run = FirstOfRange.Run, Row.RunStart = FirstOfRange.RunStart;
+    double Guess = LineBox(FirstOfRange, F).first;  // a row's height before it is broken
+    auto Across = [&](double X) { return F.RightToLeft ? FWidth - X : X; };
+    while (At < End) {
+      FWrap.DropAbove(FY);
+      if (FWrap.Empty()) break;
+      const double Top = FY + (At == 0 ? Before(F) + TopExtra(PI) : 0);
+      const double Lo = LineIndent(F, At == 0), Hi = RightEdge(F, FWidth);
+      std::vector<TRoom> Rooms = FWrap.Rooms(Top, Top + Guess, std::min(Across(Lo), Across(Hi)),
+                                             std::max(Across(Lo), Across(Hi)));
+      if (F.RightToLeft) {
+        std::reverse(Rooms.begin(), Rooms.end());
+        for (TRoom& R : Rooms) R = {FWidth - R.Right, FWidth - R.Left};
+      }
+      Row.Lines.clear();
+      // A line break ends the row, not only the piece of room it is in.
+      for (const TRoom& Room : Rooms)
+        if (Row.Lines.empty() || (Row.Next < End && P.Text[static_cast<size_t>(Row.Next - 1)] != u'\v'))
+          BreakLines(FDoc, P, End, FWidth, Row, 0, Levels, &Room);
+      if (Row.Lines.empty()) {
+        // Not a word fits beside them: the text goes on below the first of them to end. A rectangle
+        // that holds nothing yet takes its text over shapes that reach below it.
+        const double Below = FWrap.Below(Top, Top + Guess);
+        if (Below == HUGE_VAL) break;
+        if (!FPlaced && Below + Guess > FRc.Bottom + 0.01) {
+          FWrap.Clear();
+          break;
+        }
+        FY += Below - Top;
+        continue;
+      }
+      if (!Place(Row.Lines)) return Row.Lines.front().Start;
+      At = Row.Next;
+      Guess = LineBox(Row.Lines.front(), F).first;
+    }
+    if (At >= End) return End;
+  }
+  auto [Lines, K] = At == Offset ? std::pair{Chain, FirstLine}
+                                 : ParagraphLines(FCache, static_cast<int>(PI), At, End, FWidth);
+  for (;; ++K) {
+    if (K >= Lines->Lines.size() && !Lines->Done) BreakLines(FDoc, P, End, FWidth, *Lines, K + 1, Levels);
+    if (K >= Lines->Lines.size()) break;
+    const TRichLine& Line = Lines->Lines[K];  // until the chain is broken further
+    if (!Place({&Line, 1})) return Line.Start;
+  }
+  return End;
+}
+
+// A text box: its fill, its paragraphs from the top inside its line and padding, each below the one
+// before (a row across the box), then its line. Lines below the box or the rectangle are not drawn.
+void TRichLayoutPass::DrawBox(size_t First, double AnchorTop, bool RightToLeft) {
+  const TRichTextBox& B = *FParas[First].Format().Box;
+  const TShapeRect S = PlaceShape(B.Place, B.Width, B.Height, FRc, AnchorTop, RightToLeft);
+  if (B.Filled) FillRect(*FDrawer, S.Left, S.Top, S.Right, S.Bottom, B.FillColor);
+  const double Bottom = std::min<double>(FRc.Bottom, S.Bottom - B.Line);
+  const TRect Inner{static_cast<int>(std::lround(S.Left + B.Line + B.PadLeft)), FRc.Top,
+                    static_cast<int>(std::lround(S.Right - B.Line - B.PadRight)), static_cast<int>(std::floor(Bottom))};
+  const int Width = std::max(1, Inner.Right - Inner.Left);
+  double Y = S.Top + B.Line + B.PadTop;
+  for (size_t PI = First; PI < FParas.size() && FParas[PI].Format().Box == FParas[First].Format().Box; ++PI) {
+    const TParagraph& P = FParas[PI];
+    const TRichParaFormat& F = P.Format();
+    if (!F.Cells.empty()) {
+      TRowLayout(FDoc, FCache, TRect{Inner.Left, Inner.Top, Inner.Left + Width, Inner.Bottom}, FDrawer)
+          .LayOut(PI, 0, static_cast<int>(P.Text.size()), Y, false, nullptr);
+      continue;
+    }
+    const int End = static_cast<int>(P.Text.size());
+    TRichLevels* Levels = ParagraphLevels(FCache, static_cast<int>(PI), P);
+    const auto [Chain, FirstLine] = ParagraphLines(FCache, static_cast<int>(PI), 0, End, Width);
+    Y += Before(F);
+    SetFrame(*FDrawer, FRc, Y);
+    for (size_t K = FirstLine;; ++K) {
+      if (K >= Chain->Lines.size() && !Chain->Done) BreakLines(FDoc, P, End, Width, *Chain, K + 1, Levels);
+      if (K >= Chain->Lines.size()) break;
+      const TRichLine& Line = Chain->Lines[K];  // until the chain is broken further
+      const auto [H, Base] = LineBox(Line, F);
+      if (Y + H > Bottom + 0.01) break;
+      DrawLine(*FDrawer, P, Line, Inner.Left, Width, Y, Y + H, Y + Base, Levels);
+      Y += H;
+    }
+    Y += After(F);
+  }
+  if (B.Line) {
+    const TRichBorder Line{B.Line, B.LineColor, TRichBorderStyle::Single};
+    DrawBorder(*FDrawer, Line, S.Left, S.Top, S.Right, S.Top + B.Line, true);
+    DrawBorder(*FDrawer, Line, S.Left, S.Bottom - B.Line, S.Right, S.Bottom, true);
+    DrawBorder(*FDrawer, Line, S.Left, S.Top, S.Left + B.Line, S.Bottom, false);
+    DrawBorder(*FDrawer, Line, S.Right - B.Line, S.Top, S.Right, S.Bottom, false);
+  }
+}
