@@ -76,28 +76,26 @@ void TApplication::Terminate() {
 
 void TApplication::HandleException(TObject* Sender) {
   if (!FrameworkShowsException()) return;
-  std::exception_ptr P = std::current_exception();
-  if (!P) return;
-  try {
-    std::rethrow_exception(P);
-  } catch (const EAbort&) {
-  } catch (const Exception& E) {
+  ShowError(Sender, std::current_exception());
+}
+
+void TApplication::ShowError(TObject* Sender, std::exception_ptr Error) {
+  if (!Error) return;
+  auto Show = [&](const Exception& E) {
     if (OnException)
       OnException(Sender, E);
     else
       ShowException(E);
+  };
+  try {
+    std::rethrow_exception(Error);
+  } catch (const EAbort&) {
+  } catch (const Exception& E) {
+    Show(E);
   } catch (const std::exception& E) {
-    Exception X(E.what());
-    if (OnException)
-      OnException(Sender, X);
-    else
-      ShowException(X);
+    Show(Exception(E.what()));
   } catch (...) {
-    Exception X(SUnknownException);
-    if (OnException)
-      OnException(Sender, X);
-    else
-      ShowException(X);
+    Show(Exception(SUnknownException));
   }
 }
 

@@ -4,6 +4,7 @@
 // program without windows; a program with windows calls InitializeForms
 // (platform/forms/FormsApplication.h), which calls it.
 #include <atomic>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -53,8 +54,11 @@ public:
   TExceptionEvent OnException;
   // The handler of an exception the event loop caught: call it inside the catch block. The
   // exception reporter is asked first (platform/sys/FrameworkHooks.h); only when it did not report
-  // the exception, OnException runs, else ShowException. An EAbort is silent.
+  // the exception, ShowError.
   void HandleException(TObject* Sender);
+  // Shows an error the program handles itself (nothing for the reporter): OnException when set,
+  // else ShowException. An EAbort is silent.
+  void ShowError(TObject* Sender, std::exception_ptr Error);
   // The exception's message (with a final ".") in an error box captioned with the title.
   void ShowException(const Exception& E);
 

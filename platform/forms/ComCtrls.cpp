@@ -1,12 +1,15 @@
 #include "platform/forms/ComCtrls.h"
 
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QProgressBar>
+#include <QToolTip>
 #include <QToolButton>
 #include <algorithm>
 
 #include "platform/classes/ScopeGuard.h"
 #include "platform/forms/QtImage.h"
+#include "platform/graphics/Bitmap.h"
 
 std::vector<std::pair<int, int>> LayoutToolButtons(int ClientWidth, int ButtonHeight, const std::vector<int>& Widths,
                                                    const std::vector<bool>& Wrap, bool Wrapable) {
@@ -310,34 +313,67 @@ void TStatusBar::SetSimpleText(const std::string& V) {
   Invalidate();
 }
 
+TRect TStatusBar::PanelTextRect(int Index) const {
+  int X = 0;
+  for (int I = 0; I < Index; ++I) X += FPanels[I]->Width();
+  const int Right = Index == FPanels.Count() - 1 ? Width() : X + FPanels[Index]->Width();
+  return Rect(X + 2, 3, Right - 4, Height() - 1);
+}
+
 void TStatusBar::Paint() {
   TCanvas& C = Canvas();
   C.Brush().SetColor(Color());
   C.FillRect(Rect(0, 0, Width(), Height()));
   C.Brush().SetStyle(bsClear);
   auto Text = [&](TRect R, const std::string& S, TAlignment A) {
-    R = Rect(R.Left + 2, R.Top + 1, R.Right - 2, R.Bottom - 1);
     uint32_t F = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX |
                  (A == taCenter ? DT_CENTER : A == taRightJustify ? DT_RIGHT : DT_LEFT);
     C.DrawText(S, R, F);
   };
   if (FSimplePanel) {
-    Text(Rect(0, 2, Width(), Height()), FSimpleText, taLeftJustify);
+    Text(Rect(2, 3, Width() - 2, Height() - 1), FSimpleText, taLeftJustify);
     return;
   }
-  int X = 0;
   for (int I = 0; I < FPanels.Count(); ++I) {
     TStatusPanel* P = FPanels[I];
-    int Right = I == FPanels.Count() - 1 ? Width() : X + P->Width();
-    TRect R = Rect(X, 2, Right - 2, Height());
+    const TRect T = PanelTextRect(I);
+    TRect R = Rect(T.Left - 2, 2, T.Right + 2, Height());
     if (P->Bevel() != pbNone) {
       TRect F = R;
       Frame3D(C, F, P->Bevel() == pbLowered ? clBtnShadow : clBtnHighlight,
               P->Bevel() == pbLowered ? clBtnHighlight : clBtnShadow, 1);
     }
-    Text(R, P->Text(), P->Alignment());
-    X = Right;
+    Text(T, P->Text(), P->Alignment());
   }
+}
+
+bool TStatusBar::WidgetEvent(QEvent* E) {
+  if (E->type() != QEvent::ToolTip) return TCustomControl::WidgetEvent(E);
+  const QPoint At = static_cast<QHelpEvent*>(E)->pos();
+  std::string Whole;
+  int Room = 0;
+  if (FSimplePanel) {
+    Whole = FSimpleText;
+    Room = Width() - 4;
+  } else {
+    for (int I = 0; I < FPanels.Count(); ++I) {
+      const TRect T = PanelTextRect(I);
+      if (At.x() >= T.Left - 2 && At.x() < T.Right + 2) {
+        Whole = FPanels[I]->Text();
+        Room = T.Right - T.Left;
+        break;
+      }
+    }
+  }
+  TBitmap Measure(1, 1);
+  Measure.Canvas().Font() = Font();
+  if (!Whole.empty() && Measure.Canvas().TextWidth(Whole) > Room)
+    QToolTip::showText(static_cast<QHelpEvent*>(E)->globalPos(), QString::fromStdString(Whole), Widget());
+  else if (Hint().empty() || !ShowHint())
+    QToolTip::hideText();
+  else
+    return false;  // the bar's own hint
+  return true;
 }
 
 // ---- TProgressBar

@@ -157,8 +157,12 @@ public:
 
 protected:
   void Paint() override;
+  // Hovering over a panel whose text does not fit shows the whole text.
+  bool WidgetEvent(QEvent* E) override;
 
 private:
+  // Where panel Index writes its text, in the bar's coordinates.
+  TRect PanelTextRect(int Index) const;
   TStatusPanels FPanels{this};
   bool FSimplePanel = false;
   std::string FSimpleText;

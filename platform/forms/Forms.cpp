@@ -186,6 +186,9 @@ void TForm::UpdateWidgetVisibility() {
 void TForm::Show() {
   SetVisible(true);
   if (FMDISub) return ActivateMDIChild();
+  // Without a window system there is nothing to bring forward, and Qt's offscreen platform would
+  // write a warning to the standard error output for every window shown.
+  if (QGuiApplication::platformName() == "offscreen") return;
   Widget()->raise();
   Widget()->activateWindow();
 }

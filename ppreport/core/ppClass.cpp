@@ -504,10 +504,10 @@ void TppCustomReport::ResetPrinting() {
 
 void TppCustomReport::PrintError(const std::string& Message) {
   const std::string Text = LanguageString(1023) + "\r\n\r\n" + Message;
-  // The producer's step, the devices told why: a preview's status says it.
-  FailJob(Text);
   TppCustomEngine* E = Engine();
   if (E && E->Printing()) E->SetStopPrinting(true);
-  if (E && E->SilentExceptions()) return;
-  throw EPrintError(Text);
+  // Raised, the page request fails the job (ServePageRequest); silent, the job fails here, its
+  // devices told why all the same.
+  if (!E || !E->SilentExceptions()) throw EPrintError(Text);
+  FailJob(Text);
 }

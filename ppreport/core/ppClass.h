@@ -307,10 +307,9 @@ public:
   void BeginPrinting() override;
   void NotifyEndPrinting() override;
   void ResetPrinting() override;
-  // Stops the engine and raises EPrintError with language string 1023 and Message, unless the
-  // engine's exceptions are silent.
+  // Stops the engine and raises EPrintError with language string 1023 and Message; with the
+  // engine's exceptions silent, fails the job with that text instead.
   void PrintError(const std::string& Message);
-  using TppProducer::PrintError;
 
   // ---- the page-state cache: the engine, the groups, the bands and their objects
   void RegisterCacheManager(TppCacheManager* Manager) override;

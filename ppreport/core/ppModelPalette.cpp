@@ -1,8 +1,12 @@
 #include "ppreport/core/ppModelPalette.h"
 
+#include <algorithm>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/classes/Classes.h"
+#include "platform/classes/ScopeGuard.h"
 #include "platform/classes/TypInfo.h"
 #include "platform/rtl/SysUtils.h"
 #include "ppreport/core/ppConsts.h"
@@ -26,18 +30,18 @@ constexpr TppPaletteEntry Entries[] = {
     {"TppSubReport", Advanced, 1, 369},    {"TppPageBreak", Advanced, 2, 1151},
 };
 
-const TppPaletteEntry& EntryOf(const TClassInfo& C) {
-  for (const TppPaletteEntry& E : Entries)
-    if (std::string_view(C.Name) == E.ClassName) return E;
+size_t PlaceOf(const TClassInfo& C) {
+  for (size_t I = 0; I < std::size(Entries); ++I)
+    if (std::string_view(C.Name) == Entries[I].ClassName) return I;
   throw ETalvorError(ppErrorText("ppRegisterModelComponents", C.Name, SppNotOnPalette));
 }
 }  // namespace
 
 void ppRegisterComponent(const TClassInfo& ComponentClass, const std::string& ToolBarName, int ToolBarPosition,
-                         intptr_t, const std::string& Hint, int HintIndex) {
+                         intptr_t HInstance, const std::string& Hint, int HintIndex) {
   TppRegisterComponentProc Hook = ppRegisterComponentHook();
   if (!Hook) throw EComponentError(SppCannotRegisterComponents);
-  Hook(ComponentClass, ToolBarName, ToolBarPosition, HintIndex, Hint);
+  Hook(ComponentClass, ToolBarName, ToolBarPosition, HInstance, Hint, HintIndex);
 }
 
 void ppUnregisterComponent(const TClassInfo& ComponentClass) {
@@ -48,14 +52,22 @@ void ppUnregisterComponent(const TClassInfo& ComponentClass) {
 
 std::span<const TppPaletteEntry> ppModelPaletteEntries() { return Entries; }
 
-void ppRegisterModelComponents(std::initializer_list<const TClassInfo*> Classes) {
-  for (const TClassInfo* C : Classes) EntryOf(*C);  // all or none
-  for (const TClassInfo* C : Classes) {
-    const TppPaletteEntry& E = EntryOf(*C);
+void ppRegisterModelComponents(std::span<const TClassInfo* const> Classes) {
+  // All or none, in the palette's order whatever order the caller lists them in.
+  std::vector<std::pair<size_t, const TClassInfo*>> Placed;
+  for (const TClassInfo* C : Classes) Placed.emplace_back(PlaceOf(*C), C);
+  std::sort(Placed.begin(), Placed.end());
+  size_t Done = 0;
+  TOnException Undo([&] {
+    while (Done > 0) ppUnregisterComponent(*Placed[--Done].second);
+  });
+  for (const auto& [Place, C] : Placed) {
+    const TppPaletteEntry& E = Entries[Place];
     ppRegisterComponent(*C, E.ToolBarName, E.ToolBarPosition, 0, "", E.HintIndex);
+    ++Done;
   }
 }
 
-void ppUnregisterModelComponents(std::initializer_list<const TClassInfo*> Classes) {
-  for (const TClassInfo* C : Classes) ppUnregisterComponent(*C);
+void ppUnregisterModelComponents(std::span<const TClassInfo* const> Classes) {
+  for (size_t I = Classes.size(); I-- > 0;) ppUnregisterComponent(*Classes[I]);
 }

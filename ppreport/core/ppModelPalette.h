@@ -1,9 +1,8 @@
 #pragma once
 // The report components' places on the designer palette. The component classes live in the
-// generation library, which puts them on the palette (and so registers them for streaming) at
-// its start-up through ppRegisterModelComponents; the places are the model's, kept here.
+// generation library, whose start-up puts all of them on the palette (and so registers them for
+// streaming) through ppRegisterModelComponents; the places are the model's, kept here.
 #include <cstdint>
-#include <initializer_list>
 #include <span>
 #include <string>
 
@@ -22,6 +21,7 @@ struct TppPaletteEntry {
 };
 // The 18 report components, page by page.
 std::span<const TppPaletteEntry> ppModelPaletteEntries();
-// Each class at its place in the table (ETalvorError for a class the table does not list).
-void ppRegisterModelComponents(std::initializer_list<const TClassInfo*> Classes);
-void ppUnregisterModelComponents(std::initializer_list<const TClassInfo*> Classes);
+// Each class at its place in the table, registered in the table's order (ETalvorError, and nothing
+// registered, for a class the table does not list).
+void ppRegisterModelComponents(std::span<const TClassInfo* const> Classes);
+void ppUnregisterModelComponents(std::span<const TClassInfo* const> Classes);

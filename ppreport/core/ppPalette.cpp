@@ -16,7 +16,7 @@ TppUnregisterComponentProc UnregisterHook = nullptr;
 
 // A class registered again replaces its earlier registration.
 void RegisterComponent(const TClassInfo& ComponentClass, const std::string& ToolBarName, int ToolBarPosition,
-                       int HintIndex, const std::string& Hint) {
+                       intptr_t HInstance, const std::string& Hint, int HintIndex) {
   TppRegList& List = GetRegList();
   int Index = List.IndexOf(ComponentClass.Name);
   if (Index >= 0) {
@@ -30,6 +30,7 @@ void RegisterComponent(const TClassInfo& ComponentClass, const std::string& Tool
   Reg->ToolBarPosition = ToolBarPosition;
   Reg->HintIndex = HintIndex;
   Reg->Hint = Hint;
+  Reg->HInstance = HInstance;
   RegisterPPClasses({&ComponentClass});
   List.AddObject(ComponentClass.Name, Reg.release());
 }

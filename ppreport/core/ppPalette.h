@@ -4,6 +4,7 @@
 // component here is also what registers its class for streaming. The model unit reaches it through
 // two hooks that this unit installs at start-up and clears at shutdown, so a component unit started
 // outside that window finds no hook (and raises its own error).
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ public:
   int ToolBarPosition = 0;
   int HintIndex = 0;  // a language string number
   std::string Hint;
+  intptr_t HInstance = 0;  // the module holding the class's resources; 0 for this program's own
 };
 
 // Told after every addition to or deletion from the registry.
@@ -52,7 +54,8 @@ private:
 };
 
 using TppRegisterComponentProc = void (*)(const TClassInfo& ComponentClass, const std::string& ToolBarName,
-                                          int ToolBarPosition, int HintIndex, const std::string& Hint);
+                                          int ToolBarPosition, intptr_t HInstance, const std::string& Hint,
+                                          int HintIndex);
 using TppUnregisterComponentProc = void (*)(const TClassInfo* ComponentClass);
 // The hooks; null outside the palette unit's lifetime. Set and read on the main thread.
 TppRegisterComponentProc ppRegisterComponentHook();

@@ -353,8 +353,6 @@ void TppProducer::Reset() {
   FCancelled = false;
 }
 
-void TppProducer::PrintError() { FPublisher->CancelJob(); }
-
 void TppProducer::FailJob(const std::string& Why) { FPublisher->FailJob(Why); }
 
 void TppProducer::ServePageRequest(TObject* Sender, TppPageRequest* Request) {
@@ -363,12 +361,11 @@ void TppProducer::ServePageRequest(TObject* Sender, TppPageRequest* Request) {
   } catch (const EAbort&) {
     throw;  // a cancel: quietly, no failure
   } catch (const std::exception& E) {
-    // A failure the run did not say through PrintError still reaches the devices.
+    // Said while the job is still on, so a preview's status takes it.
     if (!FPublisher->JobCancelled()) FailJob(E.what());
-    if (FPreviewForm && FModalPreview) FPreviewFailure = std::current_exception();
+    if (!FJobFailure) FJobFailure = std::current_exception();
     throw;
   }
-  FPreviewFailure = nullptr;
 }
 
 void TppProducer::PrintInBackground() { InternalPrintInBackground(nullptr, FDeviceType, FTextFileName, FArchiveFileName); }
@@ -395,6 +392,8 @@ void TppProducer::ConvertBeforePrinting() {
 }
 
 void TppProducer::Print() {
+  // A print from an open preview adds to the preview's run: what failed there is still to be raised.
+  if (!FPreviewForm) FJobFailure = nullptr;
   if (FConvertedFromPre40) ConvertBeforePrinting();
   FProducing = true;
   if (SameTextAscii(FDeviceType, ppScreenDeviceName))
@@ -446,24 +445,25 @@ void TppProducer::Preview() {
   if (FModalPreview) {
     // Generation starts when the window first comes up, not at every later activation.
     auto Started = std::make_shared<bool>(false);
-    FPreviewFailure = nullptr;
-    Previewer->ShowPreview(true, [this, Started](TObject* Form) {
+    std::exception_ptr Failed;  // what ended the run before it asked for a page (BeforePrint)
+    Previewer->ShowPreview(true, [this, Started, &Failed](TObject* Form) {
       if (*Started || FPrinting || !SameTextAscii(FDeviceType, ppScreenDeviceName)) return;
       *Started = true;
-      // A failed run is the window's to show, as an error of its events is; Print raises it again
-      // once the window is closed.
+      // A failed run is the window's to show (the program handles it: Print raises it again once
+      // the window is closed, so it is no matter for the exception reporter).
       try {
         PrintToDevices();
       } catch (const EAbort&) {
         // Cancelled: nothing to say.
       } catch (...) {
-        FPreviewFailure = std::current_exception();
+        if (!FJobFailure) Failed = std::current_exception();
         if (!Application) throw;
-        Application->HandleException(Form);
+        Application->ShowError(Form, std::current_exception());
       }
     });
-    // The window showed its run's failure; the program learns of it once the window is closed.
-    if (std::exception_ptr Failed = std::exchange(FPreviewFailure, nullptr)) std::rethrow_exception(Failed);
+    // The program learns of the run's failure, on any page, once the window is closed.
+    if (!Failed) Failed = std::exchange(FJobFailure, nullptr);
+    if (Failed) std::rethrow_exception(Failed);
   } else {
     Previewer->ShowPreview(false, nullptr);
     PrintToDevices();

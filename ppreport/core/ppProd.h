@@ -122,9 +122,8 @@ public:
   virtual bool RunInProgress() const { return false; }
   // The run is over: the data it opened for itself is closed.
   virtual void ReleaseRunData() {}
-  virtual void PrintError();
-  // The publisher's job fails with the message Why: cancelled as PrintError cancels it, every
-  // device told why (a preview's status says it).
+  // The publisher's job fails with the message Why: cancelled, every device told why (a
+  // preview's status says it).
   void FailJob(const std::string& Why);
   virtual void PrintInBackground();
   // "Screen" raises EBackgroundPrintError; else the run goes to the background print handler
@@ -214,9 +213,9 @@ private:
   void ConvertBeforePrinting();
   void CleanUpPrintRun();
   void ResetForNewPaper();
-  // The publisher's request, generated: a failure fails the job (FailJob with its message, when
-  // nothing failed it yet) and, in a preview, is kept for Print to raise once the window closes; a
-  // request served drops what an earlier one left.
+  // The publisher's request, generated. The one place a failed request becomes the job's failure:
+  // FailJob with its message (when nothing failed the job yet) and the exception kept, the first
+  // one since Print, for a modal preview's Print to raise once the window closes.
   void ServePageRequest(TObject* Sender, TppPageRequest* Request);
 
   std::string FDeviceType = "Screen";
@@ -236,8 +235,8 @@ private:
   std::unique_ptr<TppPDFSettings> FPDFSettings;
   std::unique_ptr<TppPreviewFormSettings> FPreviewFormSettings;
   std::string FVersion = "1.0";
-  // The failure of the preview's last request (ServePageRequest).
-  std::exception_ptr FPreviewFailure;
+  // The first failed page request since Print (ServePageRequest).
+  std::exception_ptr FJobFailure;
   int FVersionNo = 1000;
   bool FConverted = false, FConvertedFromPre40 = false;
   bool FPrinting = false, FProducing = false;

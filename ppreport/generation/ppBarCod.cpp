@@ -17,7 +17,6 @@
 #include "ppreport/core/ppLanguage.h"
 #include "ppreport/core/ppPrinter.h"
 #include "ppreport/core/ppReaderUtils.h"
-#include "ppreport/core/ppUnits.h"
 #include "ppreport/core/ppUtils.h"
 #include "ppreport/generation/ppGenConsts.h"
 
@@ -484,10 +483,4 @@ const TClassInfo& TppDBBarCode::StaticClassInfo() {
     return TClassInfo(D);
   }();
   return Info;
-}
-
-void InitializeBarCodeUnit() { RegisterPPClasses({&TppBarCode::StaticClassInfo(), &TppDBBarCode::StaticClassInfo()}); }
-
-void FinalizeBarCodeUnit() {
-  UnregisterPPClasses({&TppBarCode::StaticClassInfo(), &TppDBBarCode::StaticClassInfo()});
 }

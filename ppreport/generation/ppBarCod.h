@@ -122,7 +122,3 @@ public:
   void SetCaption(const std::string& Value) override;
   void SetDataField(const std::string& Value) override;
 };
-
-// Registers the barcode components for streaming (with the generation library's start-up).
-void InitializeBarCodeUnit();
-void FinalizeBarCodeUnit();

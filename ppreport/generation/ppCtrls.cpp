@@ -5,7 +5,6 @@
 #include "platform/classes/Filer.h"
 #include "ppreport/core/ppLanguage.h"
 #include "ppreport/core/ppLanguageModule.h"
-#include "ppreport/core/ppModelPalette.h"
 #include "ppreport/generation/ppBands.h"
 #include "ppreport/generation/ppGenConsts.h"
 #include "ppreport/generation/ppShapes.h"
@@ -205,16 +204,4 @@ const TClassInfo& TppLabel::StaticClassInfo() {
           .Prop("WordWrap", &C::WordWrap, &C::SetWordWrap)
           .Default(0);
   return Info;
-}
-
-// ---- start-up
-
-void InitializeCtrlsUnit() {
-  ppRegisterModelComponents(
-      {&TppLabel::StaticClassInfo(), &TppShape::StaticClassInfo(), &TppLine::StaticClassInfo()});
-}
-
-void FinalizeCtrlsUnit() {
-  ppUnregisterModelComponents(
-      {&TppLabel::StaticClassInfo(), &TppShape::StaticClassInfo(), &TppLine::StaticClassInfo()});
 }

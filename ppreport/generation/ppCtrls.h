@@ -153,7 +153,3 @@ public:
   // A caption that equals the user name follows a rename.
   void SetUserName(const std::string& Value) override;
 };
-
-// The unit's start-up: the text and graphic controls for streaming and on the palette.
-void InitializeCtrlsUnit();
-void FinalizeCtrlsUnit();

@@ -15,7 +15,6 @@
 #include "ppreport/core/ppEvents.h"
 #include "ppreport/core/ppLanguage.h"
 #include "ppreport/core/ppLanguageModule.h"
-#include "ppreport/core/ppModelPalette.h"
 #include "ppreport/generation/ppCompUtils.h"
 #include "ppreport/generation/ppGenConsts.h"
 
@@ -433,11 +432,4 @@ const TClassInfo& TppDBImage::StaticClassInfo() {
     return TClassInfo(D);
   }();
   return Info;
-}
-
-void InitializeImageUnit() { ppRegisterModelComponents({&TppImage::StaticClassInfo(), &TppDBImage::StaticClassInfo()}); }
-
-void FinalizeImageUnit() {
-  ppUnregisterModelComponents({&TppImage::StaticClassInfo(), &TppDBImage::StaticClassInfo()});
-  FreeGraphicClassList();
 }

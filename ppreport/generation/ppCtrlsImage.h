@@ -127,6 +127,3 @@ private:
   bool FAutoDisplay = true;
   std::string FGraphicType = "Bitmap";
 };
-
-void InitializeImageUnit();
-void FinalizeImageUnit();

@@ -9,7 +9,6 @@
 #include "ppreport/core/ppEngine.h"
 #include "ppreport/core/ppEvents.h"
 #include "ppreport/core/ppLanguage.h"
-#include "ppreport/core/ppModelPalette.h"
 #include "ppreport/generation/ppBands.h"
 #include "ppreport/generation/ppReport.h"
 
@@ -303,6 +302,3 @@ const TClassInfo& TppDBCalc::StaticClassInfo() {
   }();
   return Info;
 }
-
-void InitializeDBCalcUnit() { ppRegisterModelComponents({&TppDBCalc::StaticClassInfo()}); }
-void FinalizeDBCalcUnit() { ppUnregisterModelComponents({&TppDBCalc::StaticClassInfo()}); }

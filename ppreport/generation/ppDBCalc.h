@@ -74,6 +74,3 @@ private:
   bool FLookAhead = false;
   std::unique_ptr<TppLookAheadList> FLookAheadList;
 };
-
-void InitializeDBCalcUnit();
-void FinalizeDBCalcUnit();

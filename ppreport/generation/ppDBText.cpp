@@ -9,7 +9,6 @@
 #include "ppreport/core/ppEngine.h"
 #include "ppreport/core/ppEvents.h"
 #include "ppreport/core/ppGroup.h"
-#include "ppreport/core/ppModelPalette.h"
 
 namespace {
 // The variant types BlankWhenZero treats as numbers (dates included).
@@ -312,6 +311,3 @@ const TClassInfo& TppDBText::StaticClassInfo() {
   }();
   return Info;
 }
-
-void InitializeDBTextUnit() { ppRegisterModelComponents({&TppDBText::StaticClassInfo()}); }
-void FinalizeDBTextUnit() { ppUnregisterModelComponents({&TppDBText::StaticClassInfo()}); }

@@ -180,7 +180,3 @@ TClassDef<C>& PublishDBTextProperties(TClassDef<C>& D) {
       .Prop("WordWrap", &C::WordWrap, &C::SetWordWrap)
       .Default(0);
 }
-
-// The unit's start-up: the data-aware texts for streaming and on the palette.
-void InitializeDBTextUnit();
-void FinalizeDBTextUnit();

@@ -1,7 +1,10 @@
 #include "ppreport/generation/ppGeneration.h"
 
+#include <array>
+
 #include "platform/classes/ScopeGuard.h"
 #include "ppreport/core/PPReport.h"
+#include "ppreport/core/ppModelPalette.h"
 #include "ppreport/core/ppUnits.h"
 #include "ppreport/generation/ppBarCod.h"
 #include "ppreport/generation/ppBarCodDrwCmd.h"
@@ -18,12 +21,23 @@
 #include "ppreport/generation/ppReport.h"
 #include "ppreport/generation/ppRichTx.h"
 #include "ppreport/generation/ppRichTxDrwCmd.h"
+#include "ppreport/generation/ppShapes.h"
 #include "ppreport/generation/ppSubRpt.h"
 #include "ppreport/generation/ppVar.h"
 
 namespace {
 int GenerationInitCount = 0;
+
+// The report components, which the palette registers for streaming too.
+std::array<const TClassInfo*, 18> PaletteComponents() {
+  return {&TppLabel::StaticClassInfo(),     &TppMemo::StaticClassInfo(),     &TppRichText::StaticClassInfo(),
+          &TppSystemVariable::StaticClassInfo(), &TppVariable::StaticClassInfo(), &TppImage::StaticClassInfo(),
+          &TppShape::StaticClassInfo(),     &TppLine::StaticClassInfo(),     &TppBarCode::StaticClassInfo(),
+          &TppDBText::StaticClassInfo(),    &TppDBMemo::StaticClassInfo(),   &TppDBRichText::StaticClassInfo(),
+          &TppDBCalc::StaticClassInfo(),    &TppDBImage::StaticClassInfo(),  &TppDBBarCode::StaticClassInfo(),
+          &TppRegion::StaticClassInfo(),    &TppSubReport::StaticClassInfo(), &TppPageBreak::StaticClassInfo()};
 }
+}  // namespace
 
 void InitializePPGeneration() {
   InitializePPReport();
@@ -34,20 +48,11 @@ void InitializePPGeneration() {
   });
   RegisterPPClasses({&TppDrawBarCode::StaticClassInfo(), &TppDrawRichText::StaticClassInfo()});
   InitializeRichEditUnit();
-  InitializeBarCodeUnit();
   InitializeBandsUnit();
-  InitializePageBreakUnit();
-  InitializeCtrlsUnit();
-  InitializeMemoUnit();
   InitializePageStyleUnit();
-  InitializeDBTextUnit();
-  InitializeDBCalcUnit();
   InitializeReportUnit();
-  InitializeSubReportUnit();
+  ppRegisterModelComponents(PaletteComponents());
   InitializeVarUnit();
-  InitializeRichTextUnit();
-  InitializeRegionUnit();
-  InitializeImageUnit();
   RegisterEngineFactory();
 }
 
@@ -55,20 +60,11 @@ void FinalizePPGeneration() {
   if (GenerationInitCount == 0) return;
   if (--GenerationInitCount == 0) {
     UnregisterEngineFactory();
-    FinalizeImageUnit();
-    FinalizeRegionUnit();
-    FinalizeRichTextUnit();
     FinalizeVarUnit();
-    FinalizeSubReportUnit();
+    ppUnregisterModelComponents(PaletteComponents());
     FinalizeReportUnit();
     FinalizePageStyleUnit();
-    FinalizeMemoUnit();
-    FinalizeDBCalcUnit();
-    FinalizeDBTextUnit();
-    FinalizeCtrlsUnit();
-    FinalizePageBreakUnit();
     FinalizeBandsUnit();
-    FinalizeBarCodeUnit();
     FinalizeRichEditUnit();
     UnregisterPPClasses({&TppDrawBarCode::StaticClassInfo(), &TppDrawRichText::StaticClassInfo()});
   }

@@ -15,7 +15,6 @@
 #include "ppreport/core/ppParamList.h"
 #include "ppreport/core/ppPlainText.h"
 #include "ppreport/core/ppPrinter.h"
-#include "ppreport/core/ppUnits.h"
 #include "ppreport/core/ppUtils.h"
 #include "ppreport/generation/ppCompUtils.h"
 
@@ -523,7 +522,3 @@ const TClassInfo& TppDBMemo::StaticClassInfo() {
   }();
   return Info;
 }
-
-void InitializeMemoUnit() { RegisterPPClasses({&TppMemo::StaticClassInfo(), &TppDBMemo::StaticClassInfo()}); }
-
-void FinalizeMemoUnit() { UnregisterPPClasses({&TppMemo::StaticClassInfo(), &TppDBMemo::StaticClassInfo()}); }

@@ -161,7 +161,3 @@ private:
   bool FAlreadyPrinted = false, FPriorValueSame = false, FPriorValuePending = false;
   std::string FPriorValue;
 };
-
-// The memo unit's start-up and shutdown: both memos for streaming.
-void InitializeMemoUnit();
-void FinalizeMemoUnit();

@@ -1,7 +1,6 @@
 #include "ppreport/generation/ppPageBreak.h"
 
 #include "ppreport/core/ppClass.h"
-#include "ppreport/core/ppUnits.h"
 #include "ppreport/generation/ppBands.h"
 
 const TClassInfo& TppPageBreak::StaticClassInfo() {
@@ -40,7 +39,3 @@ void TppPageBreak::SetShiftRelativeTo(TppStretchable* Value) {
   TppStretchable::SetShiftRelativeTo(Value);
   SetStretch(Value != nullptr);
 }
-
-void InitializePageBreakUnit() { RegisterPPClasses({&TppPageBreak::StaticClassInfo()}); }
-
-void FinalizePageBreakUnit() { UnregisterPPClasses({&TppPageBreak::StaticClassInfo()}); }

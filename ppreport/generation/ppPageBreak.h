@@ -18,7 +18,3 @@ public:
   bool HasColor() const override { return false; }
   bool HasFont() const override { return false; }
 };
-
-// The page break for streaming.
-void InitializePageBreakUnit();
-void FinalizePageBreakUnit();

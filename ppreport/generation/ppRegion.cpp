@@ -9,7 +9,6 @@
 #include "ppreport/core/ppConvert.h"
 #include "ppreport/core/ppDrwCmd.h"
 #include "ppreport/core/ppEngine.h"
-#include "ppreport/core/ppModelPalette.h"
 #include "ppreport/core/ppPage.h"
 #include "ppreport/generation/ppBands.h"
 #include "ppreport/generation/ppCtrls.h"
@@ -507,7 +506,3 @@ const TClassInfo& TppRegion::StaticClassInfo() {
   }();
   return Info;
 }
-
-void InitializeRegionUnit() { ppRegisterModelComponents({&TppRegion::StaticClassInfo()}); }
-
-void FinalizeRegionUnit() { ppUnregisterModelComponents({&TppRegion::StaticClassInfo()}); }

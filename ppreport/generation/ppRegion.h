@@ -139,6 +139,3 @@ public:
   explicit TppRegion(TComponent* AOwner);
   ~TppRegion() override;
 };
-
-void InitializeRegionUnit();
-void FinalizeRegionUnit();

@@ -23,7 +23,6 @@
 #include "ppreport/core/ppLanguage.h"
 #include "ppreport/core/ppParamList.h"
 #include "ppreport/core/ppPrinter.h"
-#include "ppreport/core/ppUnits.h"
 #include "ppreport/generation/ppBands.h"
 #include "ppreport/generation/ppCompUtils.h"
 #include "ppreport/generation/ppGenConsts.h"
@@ -632,12 +631,4 @@ const TClassInfo& TppDBRichText::StaticClassInfo() {
     return TClassInfo(D);
   }();
   return Info;
-}
-
-void InitializeRichTextUnit() {
-  RegisterPPClasses({&TppRichText::StaticClassInfo(), &TppDBRichText::StaticClassInfo()});
-}
-
-void FinalizeRichTextUnit() {
-  UnregisterPPClasses({&TppRichText::StaticClassInfo(), &TppDBRichText::StaticClassInfo()});
 }

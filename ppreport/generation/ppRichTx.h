@@ -174,7 +174,3 @@ public:
 private:
   bool FAutoDisplay = true;
 };
-
-// The rich text unit's start-up and shutdown: both components for streaming.
-void InitializeRichTextUnit();
-void FinalizeRichTextUnit();

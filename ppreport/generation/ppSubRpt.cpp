@@ -18,7 +18,6 @@
 #include "ppreport/core/ppPage.h"
 #include "ppreport/core/ppPrinter.h"
 #include "ppreport/core/ppReaderUtils.h"
-#include "ppreport/core/ppUnits.h"
 #include "ppreport/generation/ppBands.h"
 #include "ppreport/generation/ppChildReport.h"
 #include "ppreport/generation/ppCompUtils.h"
@@ -929,7 +928,3 @@ const TClassInfo& TppSubReport::StaticClassInfo() {
   }();
   return Info;
 }
-
-void InitializeSubReportUnit() { RegisterPPClasses({&TppSubReport::StaticClassInfo()}); }
-
-void FinalizeSubReportUnit() { UnregisterPPClasses({&TppSubReport::StaticClassInfo()}); }

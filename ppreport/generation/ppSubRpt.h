@@ -204,6 +204,3 @@ private:
   TppDevice* FSectionDevice = nullptr;  // owned while a section print job runs
   TppCustomEngine* FListenedEngine = nullptr;
 };
-
-void InitializeSubReportUnit();
-void FinalizeSubReportUnit();

@@ -15,7 +15,6 @@
 #include "ppreport/core/ppEngine.h"
 #include "ppreport/core/ppGroup.h"
 #include "ppreport/core/ppLanguage.h"
-#include "ppreport/core/ppModelPalette.h"
 #include "ppreport/core/ppParamList.h"
 #include "ppreport/core/ppPrinterSetup.h"
 #include "ppreport/core/ppUnits.h"
@@ -1162,7 +1161,6 @@ const TClassInfo& TppCalc::StaticClassInfo() {
 // ---- start-up
 
 void InitializeVarUnit() {
-  ppRegisterModelComponents({&TppSystemVariable::StaticClassInfo(), &TppVariable::StaticClassInfo()});
   RegisterPPClasses({&TppCalc::StaticClassInfo()});
   TppBand::SetCalcControlConverter(ConvertCalcControl);
 }
@@ -1170,5 +1168,4 @@ void InitializeVarUnit() {
 void FinalizeVarUnit() {
   TppBand::SetCalcControlConverter(nullptr);
   UnregisterPPClasses({&TppCalc::StaticClassInfo()});
-  ppUnregisterModelComponents({&TppSystemVariable::StaticClassInfo(), &TppVariable::StaticClassInfo()});
 }

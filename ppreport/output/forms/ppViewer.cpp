@@ -227,7 +227,7 @@ void TppViewer::AskForPages(const std::function<void()>& Ask) {
     Ask();
   } catch (...) {
     if (!Application) throw;
-    Application->HandleException(this);
+    Application->ShowError(this, std::current_exception());
   }
 }
 

@@ -119,10 +119,10 @@ private:
   enum THeldMove { hmNone, hmFirst, hmLast, hmPage, hmStep };
   void Hold(THeldMove Move, int Value);
   void MakeHeldMove();
-  // Asks the screen device for pages. A run that fails there has said why in the status (the device
-  // was told); its error goes to the application's exception handling, as an error of any event of
-  // the window does (a message box, or the exception reporter when started), and no further: an
-  // exception must not unwind through the toolkit's event delivery.
+  // Asks the screen device for pages. A run that fails there has said why in the status and
+  // kept its failure for Print to raise (the producer's page request); the window only shows it in a
+  // message box (Application->ShowError, the program handling it), and no further: an exception must
+  // not unwind through the toolkit's event delivery.
   void AskForPages(const std::function<void()>& Ask);
 
   TColor FPageColor = clWindow;

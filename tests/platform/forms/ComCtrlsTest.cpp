@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetrics>
+#include <QHelpEvent>
+#include <QThread>
 #include <QToolButton>
+#include <QToolTip>
 #include <algorithm>
 
 #include "FormsTestUtil.h"
@@ -169,6 +172,39 @@ TEST_F(ComCtrlsTest, StatusBarPanelsAndTheirText) {
   Bar->SetSimpleText("Pronto");
   Img = Grab(Bar);
   EXPECT_TRUE(Inked(2, 12));
+}
+
+// Hovering over a panel whose text is cut shows the whole text; a text that fits shows nothing.
+TEST_F(ComCtrlsTest, AStatusPanelCutShortShowsItsWholeTextOnHover) {
+  TForm Form(nullptr);
+  Form.SetBounds(0, 0, 400, 200);
+  Form.Show();
+  auto* Bar = new TStatusBar(&Form);
+  Bar->SetParent(&Form);
+  TStatusPanel* Status = Bar->Panels().Add();
+  Status->SetWidth(120);
+  Bar->Panels().Add()->SetText("Pronto");
+  const std::string Long =
+      "Não foi possível gerar o relatório. Não foi possível carregar a imagem: Foto, registro 35 de Linhas.";
+  Status->SetText(Long);
+  auto Hover = [&](int X) {
+    QToolTip::hideText();  // gone after a short delay
+    for (int I = 0; I < 200 && QToolTip::isVisible(); ++I) {
+      QCoreApplication::processEvents();
+      QThread::msleep(10);
+    }
+    QHelpEvent E(QEvent::ToolTip, QPoint(X, 8), Bar->Widget()->mapToGlobal(QPoint(X, 8)));
+    QCoreApplication::sendEvent(Bar->Widget(), &E);
+    return QToolTip::isVisible() ? QToolTip::text().toStdString() : std::string();
+  };
+  EXPECT_EQ(Long, Hover(30));
+  EXPECT_EQ("", Hover(200));  // "Pronto" fits its panel
+  Status->SetText("Página 1");
+  EXPECT_EQ("", Hover(30));
+  Bar->SetSimplePanel(true);
+  Bar->SetSimpleText(Long + " " + Long + " " + Long);
+  EXPECT_EQ(Bar->SimpleText(), Hover(200));
+  QToolTip::hideText();
 }
 
 TEST_F(ComCtrlsTest, ProgressBarKeepsItsPositionInRange) {

@@ -104,6 +104,28 @@ TEST_F(FormTest, CreateShowActivateAndCloseActions) {
   EXPECT_FALSE(IsWindow(H));
 }
 
+// A program without a window system (Qt's offscreen platform) shows its windows without a word on
+// its standard error output.
+namespace {
+std::vector<std::string>* QtMessages = nullptr;
+}
+TEST_F(FormTest, ShowingAWindowOffscreenSaysNothing) {
+  if (QGuiApplication::platformName() != "offscreen") GTEST_SKIP() << "not offscreen";
+  std::vector<std::string> Said;
+  QtMessages = &Said;
+  QtMessageHandler Before = qInstallMessageHandler(
+      [](QtMsgType, const QMessageLogContext&, const QString& M) { QtMessages->push_back(M.toStdString()); });
+  TForm Form(nullptr);
+  Form.Show();
+  Form.Close();
+  Form.Show();
+  Application->ProcessMessages();
+  qInstallMessageHandler(Before);
+  QtMessages = nullptr;
+  EXPECT_EQ(std::vector<std::string>{}, Said);
+  EXPECT_TRUE(Form.Visible());
+}
+
 namespace {
 class TReportForm : public TForm {
 public:

@@ -45,8 +45,8 @@ TEST(ppPaletteTest, RegisterTwiceKeepsTheLaterRegistration) {
   int Changes = 0;
   List.OnChange = [&](TObject*) { ++Changes; };
 
-  Register(C, "Standard", 3, 154, "A probe");
-  Register(C, "Data", 7, 203, "The probe again");
+  Register(C, "Standard", 3, 0, "A probe", 154);
+  Register(C, "Data", 7, 0, "The probe again", 203);
   ASSERT_EQ(Before + 1, List.Count());
   const TppRegComponent* R = List.Find("tpppaletteprobe");
   ASSERT_NE(nullptr, R);
@@ -80,7 +80,7 @@ TEST(ppPaletteTest, RegisterTwiceKeepsTheLaterRegistration) {
 // streaming registration included; the other service units let go too. The next start-up installs
 // everything again.
 TEST(ppPaletteTest, ShutdownClearsHooksAndRegistry) {
-  ppRegisterComponentHook()(TppPaletteProbe::StaticClassInfo(), "Standard", 1, 0, "");
+  ppRegisterComponentHook()(TppPaletteProbe::StaticClassInfo(), "Standard", 1, 0, "", 0);
   FinalizePPReport();
   EXPECT_EQ(nullptr, ppRegisterComponentHook());
   EXPECT_EQ(nullptr, ppUnregisterComponentHook());
@@ -125,11 +125,13 @@ TEST(ppPaletteTest, ModelComponentsTakeTheirPlacesAllOrNone) {
   const TClassInfo& Calc = TppPaletteCalcProbe::StaticClassInfo();
   const TClassInfo& Break = TppPaletteBreakProbe::StaticClassInfo();
   const TClassInfo& Stranger = TppPaletteProbe::StaticClassInfo();
-  EXPECT_THROW(ppRegisterModelComponents({&Calc, &Stranger}), ETalvorError);
+  const TClassInfo* WithAStranger[] = {&Calc, &Stranger};
+  EXPECT_THROW(ppRegisterModelComponents(WithAStranger), ETalvorError);
   EXPECT_EQ(nullptr, GetRegList().Find("TppDBCalc"));
   EXPECT_EQ(nullptr, GetClass("TppDBCalc"));
 
-  ppRegisterModelComponents({&Calc, &Break});
+  const TClassInfo* Both[] = {&Break, &Calc};
+  ppRegisterModelComponents(Both);
   const TppRegComponent* R = GetRegList().Find("TppDBCalc");
   ASSERT_NE(nullptr, R);
   EXPECT_EQ("Data Components", R->ToolBarName);
@@ -142,8 +144,9 @@ TEST(ppPaletteTest, ModelComponentsTakeTheirPlacesAllOrNone) {
   EXPECT_EQ(2, R->ToolBarPosition);
   EXPECT_EQ(1151, R->HintIndex);
   EXPECT_EQ(&Calc, GetClass("TppDBCalc"));
+  EXPECT_LT(GetRegList().IndexOf("TppDBCalc"), GetRegList().IndexOf("TppPageBreak"));  // the table's order
 
-  ppUnregisterModelComponents({&Calc, &Break});
+  ppUnregisterModelComponents(Both);
   EXPECT_EQ(nullptr, GetRegList().Find("TppDBCalc"));
   EXPECT_EQ(nullptr, GetClass("TppPageBreak"));
 }

@@ -1,8 +1,9 @@
 // A preview whose run fails, in the real preview window under Xvfb: a select naming a column that is
 // not there, a database file that does not open, another program's lock past the wait, a picture
 // that does not decode on the first page or on a later one. The user reads the error in a message
-// box and in the window's status (never "Página 0"); a modal preview's Print raises it once the
-// window is closed, so the program learns of it too.
+// box (also with an exception reporter that shows nothing itself) and in the window's status (never
+// "Página 0"), whole when the pointer rests on it; a modal preview's Print raises it once the window
+// is closed, so the program learns of it too.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -10,8 +11,10 @@
 
 #include <QBuffer>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QImage>
 #include <QTimer>
+#include <QToolTip>
 
 #include <fstream>
 #include <functional>
@@ -21,8 +24,10 @@
 #include <utility>
 
 #include "platform/app/Dialogs.h"
+#include "platform/classes/ScopeGuard.h"
 #include "platform/data/DBTables.h"
 #include "platform/forms/ComCtrls.h"
+#include "platform/sys/FrameworkHooks.h"
 #include "ppreport/core/ppBand.h"
 #include "ppreport/generation/ppCtrlsImage.h"
 #include "ppreport/generation/ppDBText.h"
@@ -166,11 +171,19 @@ TEST_F(PreviewFailure, AModalPreviewWhoseRunFails) {
        },
        true, "Não foi possível carregar a imagem: Foto, registro Id = 35 de Linhas."},
   };
+  // An exception reporter that reports what reaches it and shows nothing (one without its dialog
+  // program): the run's failure is the program's, shown in the box all the same.
+  int Reported = 0;
+  TFrameworkExceptionHandler Kept = SetFrameworkExceptionHandler([&Reported] {
+    ++Reported;
+    return false;
+  });
+  TFinally Restore([&Kept] { SetFrameworkExceptionHandler(Kept); });
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
     Reset();
     C.Make(*this);
-    std::string StatusThen;
+    std::string StatusThen, TipThen;
     int PageThen = -1, Ticks = 0;
     QTimer Watch;
     Watch.setInterval(10);
@@ -184,6 +197,13 @@ TEST_F(PreviewFailure, AModalPreviewWhoseRunFails) {
       if (Service->Calls.empty() && ++Ticks < 3000) return;
       Watch.stop();
       StatusThen = Status();
+      // The pointer resting on the status line shows what the line cannot.
+      TStatusBar* Bar = Window()->StatusBar();
+      QToolTip::hideText();
+      QHelpEvent Hover(QEvent::ToolTip, QPoint(20, 8), Bar->Widget()->mapToGlobal(QPoint(20, 8)));
+      QCoreApplication::sendEvent(Bar->Widget(), &Hover);
+      TipThen = QToolTip::isVisible() ? QToolTip::text().toStdString() : "";
+      QToolTip::hideText();
       PageThen = Window()->Viewer()->GetAbsolutePageNo();
       Window()->Widget()->close();
     });
@@ -209,7 +229,9 @@ TEST_F(PreviewFailure, AModalPreviewWhoseRunFails) {
     for (size_t At; (At = Line.find("\r\n\r\n")) != std::string::npos;) Line.replace(At, 4, " ");
     for (size_t At; (At = Line.find("\r\n")) != std::string::npos;) Line.replace(At, 2, " ");
     EXPECT_EQ(Line, StatusThen);
+    EXPECT_EQ(Line, TipThen);
     // Page 1 stays on screen when a later page failed; none is shown when the first did.
     EXPECT_EQ(C.LaterPage ? 1 : 0, PageThen);
   }
+  EXPECT_EQ(0, Reported);
 }

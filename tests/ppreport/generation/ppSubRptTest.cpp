@@ -809,5 +809,92 @@ TEST_F(SubReportTest, ATemplateHoldsNoMoreReportsThanItsSizeAllows) {
   EXPECT_EQ(20, Report->GetDetailBand()->GetObjectCount());
 }
 
+
+// A sale whose items do not fit below its name at a page's foot: the name stays at the foot and the
+// items go on (or, kept together, start) on the next page. A group on the sale kept together moves
+// the name with them.
+class MasterAtAPagesFoot : public SubReportTest, public ::testing::WithParamInterface<std::tuple<bool, bool>> {};
+
+TEST_P(MasterAtAPagesFoot, AGroupKeptTogetherKeepsTheMastersBandWithItsItems) {
+  const auto [Grouped, KeptChild] = GetParam();
+  Data({2, 14});
+  TppSubReport* S = MasterWithSub(5 * mm);
+  S->SetKeepTogether(KeptChild);
+  TppBand* Rows_ = ChildBand(S, btDetail, "Item");
+  if (Grouped) {
+    auto* G = new TppGroup(&Form);
+    G->SetReport(Report);
+    G->SetBreakName("Id");
+    G->SetDataPipeline(Pipe);
+    G->SetKeepTogether(true);
+    Report->CreateMissingBands();
+    Report->GetGroupHeaderBand(0)->ChangeHeight(0);
+    Report->GetGroupFooterBand(0)->ChangeHeight(0);
+  }
+  Run();
+  ASSERT_EQ(2, PageCount());
+  const TTexts NamesOnOne = Grouped ? TTexts{{"n1", 10}} : TTexts{{"n1", 10}, {"n2", 25}};
+  const TTexts NamesOnTwo = Grouped ? TTexts{{"n2", 10}} : TTexts{};
+  EXPECT_EQ(NamesOnOne, TextsOfBand(1, Report->GetDetailBand()));
+  EXPECT_EQ(NamesOnTwo, TextsOfBand(2, Report->GetDetailBand()));
+  TTexts All = TextsOfBand(1, Rows_);
+  for (const auto& Row : TextsOfBand(2, Rows_)) All.push_back(Row);
+  EXPECT_EQ(16u, All.size());
+  if (Grouped || KeptChild) EXPECT_EQ(Rows(2, 1, 14, Grouped ? 15 : 10), TextsOfBand(2, Rows_));
+}
+
+INSTANTIATE_TEST_SUITE_P(GroupedOrNot, MasterAtAPagesFoot, ::testing::Combine(::testing::Bool(), ::testing::Bool()));
+
+// A master without details (printed: SkipWhenNoRecords off) prints no child report at all: no title,
+// no summary total of nothing.
+TEST_F(SubReportTest, AMasterWithoutDetailsPrintsNoChildReport) {
+  Data({2, 0, 1});
+  Items->SetSkipWhenNoRecords(false);
+  TppSubReport* S = MasterWithSub(5 * mm);
+  TppBand* Title = ChildBand(S, btTitle, "");
+  Label(Title, "Itens");
+  ChildBand(S, btDetail, "Item");
+  TppBand* Summary = ChildBand(S, btSummary, "");
+  ItemText<TppDBCalc>(Summary, "Qty");
+  Run();
+  EXPECT_EQ((std::vector<std::string>{"n1", "Itens", "i1.1", "i1.2", "3", "n2", "n3", "Itens", "i3.1", "1"}), Texts(1));
+}
+
+// A lookup finds the first of the rows its link matches, in its select's order: the order past the
+// link field decides which one prints, once for its master.
+TEST_F(SubReportTest, ALookupWithSeveralMatchingRowsPrintsTheFirstInItsOrder) {
+  Table("aab");
+  TQuery Q(nullptr);
+  Q.SetDatabaseName(Path);
+  Q.SetSQLText("CREATE TABLE Regions (Code TEXT, Label TEXT)");
+  Q.ExecSQL();
+  Q.SetSQLText("INSERT INTO Regions VALUES ('a', 'Norte'), ('b', 'Sul'), ('a', 'Nordeste')");
+  Q.ExecSQL();
+  TppBand* Detail = Band<TppDetailBand>(5 * mm);
+  Field<TppDBText>(Detail, "Name", 0);
+  for (const char* Then : {"Label", "Label DESC"}) {
+    SCOPED_TRACE(Then);
+    auto* Set = new TQuery(&Form);
+    Set->SetDatabaseName(Path);
+    Set->SetSQLText(std::string("SELECT Code, Label FROM Regions ORDER BY Code, ") + Then);
+    auto* Lookup = new TppDataSetPipeline(&Form);
+    Lookup->SetDataSet(Set);
+    Lookup->SetMasterDataPipeline(Pipe);
+    Lookup->AddLink(Pipe, "Region", "Code");
+    Lookup->SetSkipWhenNoRecords(false);
+    auto* L = new TppDBText(&Form);
+    L->SetBounds(30 * mm, 0, 25 * mm, 5 * mm);
+    L->SetBand(Detail);
+    L->SetDataPipeline(Lookup);
+    L->SetDataField("Label");
+    Run();
+    const std::string First = Then == std::string("Label") ? "Nordeste" : "Norte";
+    EXPECT_EQ((std::vector<std::string>{"n1", First, "n2", First, "n3", "Sul"}), Texts(1));
+    L->Free();
+    Lookup->Free();
+    Set->Free();
+  }
+}
+
 }  // namespace
 }  // namespace reporttest
