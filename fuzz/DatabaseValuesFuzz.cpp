@@ -136,9 +136,8 @@ TShown Shown(const TField& F) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // In memory where the system has a folder for it: every input commits twice, and a disk's
   // syncs would set the pace.
-  const std::string Folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm/" : GetTempPath();
-  Db = Folder + "fuzz_database_values." + std::to_string(getpid()) + ".db";
-  std::remove(Db.c_str());
+  static const TTempFolder Folder("fuzz_database_values-", access("/dev/shm", W_OK) == 0 ? "/dev/shm/" : GetTempPath());
+  Db = Folder.Path() + "values.db";
   Check(sqlite3_open(Db.c_str(), &Writer) == SQLITE_OK, "cannot make the database");
   std::string Create = "CREATE TABLE V (", Values;
   for (int I = 0; I < Columns; ++I) {

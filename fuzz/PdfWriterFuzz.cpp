@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   AddImageItem = reinterpret_cast<decltype(AddImageItem)>(GetProcAddress(Writer, "AddImageItem"));
   FinishDoc = reinterpret_cast<decltype(FinishDoc)>(GetProcAddress(Writer, "FinishDoc"));
   SetOutput = reinterpret_cast<decltype(SetOutput)>(GetProcAddress(Writer, "SetOutput"));
-  Folder = GetTempPath() + "fuzz_pdf_writer-" + std::to_string(getpid());
+  static const TTempFolder Made("fuzz_pdf_writer-");
+  Folder = Made.Path() + "out";
   return 0;
 }
 

@@ -13,7 +13,8 @@
 // No start-up: these readers need none, and the reporter's would leave shared-memory names
 // behind when the fuzzer exits.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  static const std::string File = GetTempPath() + "mor-fuzz-ini-" + std::to_string(::getpid()) + ".ini";
+  static const TTempFolder Folder("mor-fuzz-ini-");
+  static const std::string File = Folder.Path() + "fuzz.ini";
   FILE* F = std::fopen(File.c_str(), "wb");
   if (!F) return 0;
   std::fwrite(Data, 1, Size, F);

@@ -23,7 +23,8 @@ void Check(bool Condition) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  static const std::string File = GetTempPath() + "mor-fuzz-log-" + std::to_string(::getpid()) + ".tvl";
+  static const TTempFolder Folder("mor-fuzz-log-");
+  static const std::string File = Folder.Path() + "log.tvl";
   std::string Bytes(reinterpret_cast<const char*>(Data), Size);
   FILE* F = std::fopen(File.c_str(), "wb");
   if (!F) return 0;

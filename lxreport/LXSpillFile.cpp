@@ -1,14 +1,8 @@
 #include "lxreport/LXSpillFile.h"
 
-#include <unistd.h>
-
 #include "platform/classes/TempFiles.h"
 
-TLXSpillFile::TLXSpillFile() {
-  const std::string Name = GetTempFileName(GetTempPath(), "mor-export-");
-  FFile = std::make_unique<TFileStream>(Name, fmCreate);
-  ::unlink(Name.c_str());
-}
+TLXSpillFile::TLXSpillFile() : FFile(CreateUnnamedTempFile("mor-export-")) {}
 
 TLXSpillFile::~TLXSpillFile() = default;
 

@@ -1,8 +1,8 @@
 #pragma once
 // Bytes an export keeps until it can write them in their place: the pages of a grid whose
 // columns are known only at the end, the body of an RTF document whose font table lists the
-// fonts the body used. A temporary file unlinked as soon as it is open, so nothing is left
-// behind however the export ends; memory stays flat whatever the report's size.
+// fonts the body used. A temporary file whose name goes as soon as it is made (CreateUnnamedTempFile),
+// so nothing is left behind however the export ends; memory stays flat whatever the report's size.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,6 +26,6 @@ public:
 
 private:
   void FlushBuffer();
-  std::unique_ptr<TFileStream> FFile;
+  std::unique_ptr<THandleStream> FFile;
   std::string FBuffer;
 };

@@ -54,14 +54,14 @@ int64_t TLXStream::Write(const void* Buffer, int64_t Count) {
   if (!FInMemory) return FFileStream->Write(Buffer, Count);
   int64_t Written = FMemoryStream->Write(Buffer, Count);
   if (FMemoryStream->Size() > FMemoryLimit) {
-    std::string Name = GetTempFileName(GetTempPath(), "LXP");
+    // Written and read through the descriptor that made it; the name only goes with the stream.
+    std::unique_ptr<TTempFileStream> File = CreateTempFile(GetTempPath(), "LXP");
     {
-      TOnException Drop([&] { DeleteFile(Name); });  // the bytes stay in memory; nothing is lost
-      auto File = std::make_unique<TFileStream>(Name, fmCreate);
+      TOnException Drop([&] { DeleteFile(File->FileName()); });  // the bytes stay in memory; nothing is lost
       File->WriteBuffer(FMemoryStream->Memory(), FMemoryStream->Size());
-      FFileStream = std::move(File);
     }
-    FFileName = Name;
+    FFileName = File->FileName();
+    FFileStream = std::move(File);
     FMemoryStream.reset();
     FInMemory = false;
   }

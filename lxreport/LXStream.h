@@ -41,7 +41,7 @@ private:
 
   bool FInMemory = true;
   std::unique_ptr<TMemoryStream> FMemoryStream;
-  std::unique_ptr<TFileStream> FFileStream;
+  std::unique_ptr<THandleStream> FFileStream;
   std::string FFileName;
   int32_t FMemoryLimit = 0;
   mutable TCriticalSection FLock;

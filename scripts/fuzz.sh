@@ -4,7 +4,8 @@
 #   scripts/fuzz.sh [seconds]
 # FUZZ_TARGET picks the target (default fuzz_report_file; also fuzz_component_stream,
 # fuzz_component_text, fuzz_emf and the others in fuzz/CMakeLists.txt). JOBS caps
-# the build's parallel jobs. Findings go to $BUILD_DIR/artifacts/<target>/.
+# the build's parallel jobs; FUZZ_TIMEOUT the seconds a unit may take (below). Findings go to
+# $BUILD_DIR/artifacts/<target>/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh clang libclang-rt-14-dev
@@ -22,5 +23,18 @@ mkdir -p "$CORPUS" "$ARTIFACTS"
 if [ -d "fuzz/corpus/$TARGET" ]; then
   cp -n "fuzz/corpus/$TARGET"/* "$CORPUS"/ 2>/dev/null || true
 fi
-"$BUILD/fuzz/$TARGET" -max_total_time="${1:-60}" -rss_limit_mb=2048 -timeout=10 \
+# A unit that runs longer than TIMEOUT seconds ends the campaign as hung: three times what the slowest
+# committed seed takes on this machine as loaded now (one replay of the seeds), at least 10 s, so that
+# the long seeds do not end it on busy cores. FUZZ_TIMEOUT sets it instead.
+TIMEOUT=${FUZZ_TIMEOUT:-10}
+if [ -z "${FUZZ_TIMEOUT:-}" ] && [ -d "fuzz/corpus/$TARGET" ]; then
+  SLOW=$(mktemp -d)
+  Slowest=$("$BUILD/fuzz/$TARGET" -runs=0 -rss_limit_mb=2048 -timeout=600 -max_len=65536 -report_slow_units=1 \
+              -artifact_prefix="$SLOW/" "fuzz/corpus/$TARGET" 2>&1 | sed -n 's/^Slowest unit: \([0-9]*\) s.*/\1/p' | tail -1 ||
+            true)
+  rm -rf "$SLOW"
+  TIMEOUT=$((3 * ${Slowest:-0} > 10 ? 3 * ${Slowest:-0} : 10))
+  echo "fuzz.sh: the slowest seed took ${Slowest:-0} s; a unit may take $TIMEOUT s"
+fi
+"$BUILD/fuzz/$TARGET" -max_total_time="${1:-60}" -rss_limit_mb=2048 -timeout="$TIMEOUT" \
   -max_len=65536 -artifact_prefix="$ARTIFACTS/" "$CORPUS"

@@ -41,16 +41,14 @@ std::string DatabaseOf(const std::string& Path) {
 
 TSampleDatabase::TSampleDatabase(const std::string& Path) {
   if (Path.empty()) {
-    // A temporary name with another database's files beside it is given back for another.
-    for (int Tries = 0; Tries < 100; ++Tries) {
-      std::string Made = GetTempFileName(GetTempPath(), "mivoreport-sample-");
-      if (CompanionOf(Made).empty()) {
-        FPath = std::move(Made);
-        return;
-      }
-      std::remove(Made.c_str());
-    }
-    throw EFCreateError(Format(SFCreateError, {GetTempPath(), SysErrorMessage(EEXIST)}));
+    // SQLite opens the database by name (and makes its journal beside it): in a folder of the
+    // process's own, where nobody else can put a name.
+    FFolder = std::make_unique<TTempFolder>("mivoreport-sample-");
+    FPath = FFolder->Path() + "sample.db";
+    const int Fd = ::open(FPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (Fd < 0) throw EFCreateError(Format(SFCreateError, {FPath, SysErrorMessage(errno)}));
+    ::close(Fd);
+    return;
   }
   if (const std::string Database = DatabaseOf(Path); !Database.empty())
     throw ESampleFileExists(Format(SSampleDatabaseFile, {Path, Database}));

@@ -6,8 +6,10 @@
 // not the sample's. Nor is a path beside which SQLite's files of another database lie (its journal,
 // write-ahead log or log index): opening a new database there would delete a stale journal. Nor,
 // for the same reason, a path that names one of those files of a database that exists.
+#include <memory>
 #include <string>
 
+#include "platform/classes/TempFiles.h"
 #include "platform/rtl/SysUtils.h"
 
 // Texts of the sample programs.
@@ -34,7 +36,7 @@ class TSampleDatabase {
 public:
   // Creates the file at Path, which must not exist, nor any of SQLite's files beside it, nor name
   // such a file of a database that exists (ESampleFileExists otherwise); an empty Path makes a
-  // private file in the temporary folder.
+  // file in a folder of the process's own in the temporary folder.
   explicit TSampleDatabase(const std::string& Path);
   ~TSampleDatabase();
   TSampleDatabase(const TSampleDatabase&) = delete;
@@ -45,5 +47,6 @@ public:
   void CreateProductsTable();
 
 private:
+  std::unique_ptr<TTempFolder> FFolder;
   std::string FPath;
 };

@@ -37,8 +37,7 @@ struct TBitmap::TSource {
       TByteReader R(Body.data(), Body.size());
       const size_t At = std::min(Bits, Body.size());
       try {
-        TDibImage Img = DecodeDib(R.Slice(0, At), R.Slice(At, Body.size() - At), picturebudget::ReductionOf(Detail));
-        return TBitmap::FromPixels(Img.Width, Img.Height, std::move(Img.Pixels));
+        return DecodeDib(R.Slice(0, At), R.Slice(At, Body.size() - At), picturebudget::ReductionOf(Detail));
       } catch (const EReadError&) {
         throw EInvalidGraphic(SInvalidBitmap);
       }

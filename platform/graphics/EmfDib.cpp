@@ -62,140 +62,125 @@ void WalkRle(const TByteReader& Bits, int Bpp, int64_t W, int64_t H, const TPut&
   }
 }
 
+// Run-length bits into the rows of Part (counted from the top): a row is made only where a run
+// reaches it, the rows between are the first colour at once, so the cost follows the bytes and
+// the pixels made.
 template <typename TPal>
-void DecodeRle(const TByteReader& Bits, int Bpp, TDibImage& Img, const TPal& Pal) {
-  const int64_t W = Img.Width, H = Img.Height;
-  Img.Pixels.assign(static_cast<size_t>(W * H), Pal(0));
-  WalkRle(Bits, Bpp, W, H, [&](int64_t X, int64_t Y, uint32_t Index) {
-    Img.Pixels[static_cast<size_t>((H - 1 - Y) * W + X)] = Pal(Index);
-  });
-}
-
-// The same kept reduced: a row is made only where a run reaches it, the others are the first
-// colour at once, so the cost follows the bytes and the reduced pixels.
-template <typename TPal>
-TBitmap DecodeRleReduced(const TByteReader& Bits, int Bpp, int64_t W, int64_t H, int Reduction, const TPal& Pal) {
-  TReducedRows Out(static_cast<int>(W), static_cast<int>(H), Reduction);
-  std::vector<uint32_t> Row(static_cast<size_t>(W), Pal(0));
-  int64_t Current = 0;
+void DecodeRle(const TByteReader& Bits, int Bpp, int64_t W, int64_t H, const TRect& Part, TReducedRows& Out,
+               const TPal& Pal) {
+  // Part's rows counted from the bottom, as the runs count them: [Low, High).
+  const int64_t Low = H - Part.Bottom, High = H - Part.Top;
+  auto OutRow = [&](int64_t Y) { return static_cast<int>(H - 1 - Y - Part.Top); };
+  std::vector<uint32_t> Row(static_cast<size_t>(Part.Width()), Pal(0));
+  int64_t Current = Low;
   bool Written = false;
   auto DoneBelow = [&](int64_t Y) {
-    for (; Current < Y && Current < H; ++Current) {
-      const int Down = static_cast<int>(H - 1 - Current);
-      if (!Written) {
-        Out.FillRow(Down, Pal(0));
-        continue;
-      }
-      std::copy(Row.begin(), Row.end(), Out.Row(Down));
+    const int64_t To = std::min(Y, High);
+    if (Current >= To) return;
+    if (Written) {
+      std::copy(Row.begin(), Row.end(), Out.Row(OutRow(Current++)));
       std::fill(Row.begin(), Row.end(), Pal(0));
       Written = false;
     }
+    if (Current < To) Out.FillRows(OutRow(Current), OutRow(To - 1), Pal(0));
+    Current = To;
   };
   WalkRle(Bits, Bpp, W, H, [&](int64_t X, int64_t Y, uint32_t Index) {
+    if (Y < Low || Y >= High || X < Part.Left || X >= Part.Right) return;
     DoneBelow(Y);
-    Row[static_cast<size_t>(X)] = Pal(Index);
+    Row[static_cast<size_t>(X - Part.Left)] = Pal(Index);
     Written = true;
   });
-  DoneBelow(H);
-  return Out.Take();
-}
-
-// Bitmap pixels as a DIB image.
-TDibImage FromBitmap(const TBitmap& B) {
-  TDibImage Img;
-  Img.Width = B.Width();
-  Img.Height = B.Height();
-  Img.Pixels.resize(static_cast<size_t>(Img.Width) * Img.Height);
-  for (int Y = 0; Y < Img.Height; ++Y) std::copy_n(B.ScanLine(Y), Img.Width, &Img.Pixels[static_cast<size_t>(Y) * Img.Width]);
-  return Img;
+  DoneBelow(High);
 }
 }  // namespace
 
-TDibImage DecodeDib(const TByteReader& Info, const TByteReader& Bits, int Reduction) {
-  uint32_t HeaderSize = Info.U32(0);
-  int32_t W, H;
-  uint16_t Bpp;
-  uint32_t Compression = 0, ClrUsed = 0;
-  if (HeaderSize == 12) {  // BITMAPCOREHEADER
-    W = Info.U16(4);
-    H = Info.I16(6);
-    Bpp = Info.U16(10);
+TDibHeader ReadDibHeader(const TByteReader& Info) {
+  TDibHeader D;
+  D.HeaderSize = Info.U32(0);
+  int64_t SignedH;
+  if (D.HeaderSize == 12) {  // BITMAPCOREHEADER
+    D.Width = Info.U16(4);
+    SignedH = Info.I16(6);
+    D.Bpp = Info.U16(10);
   } else {
-    if (HeaderSize < 40) throw EInvalidGraphic(SInvalidDib);
-    W = Info.I32(4);
-    H = Info.I32(8);
-    Bpp = Info.U16(14);
-    Compression = Info.U32(16);
-    ClrUsed = Info.U32(32);
+    D.Width = Info.I32(4);
+    SignedH = Info.I32(8);
+    D.Bpp = Info.U16(14);
+    D.Compression = Info.U32(16);
+    D.ClrUsed = Info.U32(32);
   }
-  bool TopDown = H < 0;
-  long long AbsH = std::llabs(static_cast<long long>(H));
-  if (W <= 0 || AbsH == 0 || static_cast<long long>(W) * AbsH > picturebudget::MaxPixels)
-    throw EInvalidGraphic(SInvalidDib);
+  D.TopDown = SignedH < 0;
+  D.Height = std::llabs(SignedH);
+  if (D.Width <= 0 || D.Height == 0 || D.Width * D.Height > picturebudget::MaxPixels) throw EInvalidGraphic(SInvalidDib);
+  return D;
+}
+
+TBitmap DecodeDib(const TByteReader& Info, const TByteReader& Bits, int Reduction, const std::optional<TRect>& Part) {
+  const TDibHeader D = ReadDibHeader(Info);
+  const int64_t W = D.Width, H = D.Height;
+  const uint16_t Bpp = D.Bpp;
   // BI_RGB, BI_RLE8, BI_RLE4, BI_BITFIELDS; run-length bitmaps are bottom-up only.
-  const bool Rle = Compression == 1 || Compression == 2;
-  if (Compression > 3 || (Compression == 1 && Bpp != 8) || (Compression == 2 && Bpp != 4) || (Rle && TopDown))
+  const uint32_t C = D.Compression;
+  if ((D.HeaderSize != 12 && D.HeaderSize < 40) || C > 3 || (C == 1 && Bpp != 8) || (C == 2 && Bpp != 4) ||
+      ((C == 1 || C == 2) && D.TopDown) || (Bpp != 1 && Bpp != 4 && Bpp != 8 && Bpp != 16 && Bpp != 24 && Bpp != 32))
     throw EInvalidGraphic(SInvalidDib);
   // Colour table for palette formats.
   std::vector<uint32_t> Palette;
-  size_t EntrySize = HeaderSize == 12 ? 3 : 4;
+  size_t EntrySize = D.HeaderSize == 12 ? 3 : 4;
   if (Bpp <= 8) {
-    uint32_t Count = ClrUsed ? ClrUsed : (1u << Bpp);
+    uint32_t Count = D.ClrUsed ? D.ClrUsed : (1u << Bpp);
     if (Count > 256) Count = 256;
     for (uint32_t I = 0; I < Count; ++I) {
-      size_t At = HeaderSize + I * EntrySize;
+      size_t At = D.HeaderSize + I * EntrySize;
       if (!Info.Has(At, 3)) break;
       Palette.push_back(0xFF000000u | (Info.U8(At + 2) << 16) | (Info.U8(At + 1) << 8) | Info.U8(At));
     }
   }
   uint32_t Masks[3] = {0xFF0000, 0xFF00, 0xFF};
   if (Bpp == 16) Masks[0] = 0x7C00, Masks[1] = 0x3E0, Masks[2] = 0x1F;
-  if (Compression == 3) {
+  if (D.Compression == 3) {
     // BI_BITFIELDS: masks follow a 40-byte header, or sit inside a larger one.
     for (int I = 0; I < 3; ++I) Masks[I] = Info.U32(40 + 4 * I);
   }
-  if (Bpp != 1 && Bpp != 4 && Bpp != 8 && Bpp != 16 && Bpp != 24 && Bpp != 32)
-    throw EInvalidGraphic(SInvalidDib);
   auto Pal = [&](uint32_t I) { return I < Palette.size() ? Palette[I] : 0xFF000000u; };
-  TDibImage Img;
-  Img.Width = W;
-  Img.Height = static_cast<int>(AbsH);
-  if (Rle) {
-    if (Reduction > 1) return FromBitmap(DecodeRleReduced(Bits, Bpp, W, AbsH, Reduction, Pal));
-    DecodeRle(Bits, Bpp, Img, Pal);
-    return Img;
+  const TRect P = Part ? IntersectRect(*Part, Rect(0, 0, static_cast<int>(W), static_cast<int>(H)))
+                       : Rect(0, 0, static_cast<int>(W), static_cast<int>(H));
+  if (P.IsEmpty()) throw EInvalidGraphic(SInvalidDib);
+  TReducedRows Out(P.Width(), P.Height(), std::max(Reduction, 1));
+  if (D.Compression == 1 || D.Compression == 2) {
+    DecodeRle(Bits, Bpp, W, H, P, Out, Pal);
+    return Out.Take();
   }
   size_t Stride = (static_cast<size_t>(W) * Bpp + 31) / 32 * 4;
-  Bits.Check(0, Stride * static_cast<size_t>(AbsH));
-  std::optional<TReducedRows> Reduced;
-  if (Reduction > 1) Reduced.emplace(W, static_cast<int>(AbsH), Reduction);
-  else Img.Pixels.resize(static_cast<size_t>(W) * AbsH);
+  Bits.Check(0, Stride * static_cast<size_t>(H));
   const uint8_t* Base = Bits.Data();
-  for (long long Y = 0; Y < AbsH; ++Y) {
-    const uint8_t* Row = Base + (TopDown ? Y : AbsH - 1 - Y) * Stride;
-    uint32_t* Out = Reduced ? Reduced->Row(static_cast<int>(Y)) : &Img.Pixels[static_cast<size_t>(Y) * W];
-    for (int X = 0; X < W; ++X) {
+  for (int Y = P.Top; Y < P.Bottom; ++Y) {
+    const uint8_t* Row = Base + (D.TopDown ? Y : H - 1 - Y) * Stride;
+    uint32_t* Made = Out.Row(Y - P.Top);
+    for (int X = P.Left; X < P.Right; ++X) {
+      uint32_t& To = Made[X - P.Left];
       switch (Bpp) {
-        case 1: Out[X] = Pal((Row[X >> 3] >> (7 - (X & 7))) & 1); break;
-        case 4: Out[X] = Pal((Row[X >> 1] >> ((X & 1) ? 0 : 4)) & 0xF); break;
-        case 8: Out[X] = Pal(Row[X]); break;
+        case 1: To = Pal((Row[X >> 3] >> (7 - (X & 7))) & 1); break;
+        case 4: To = Pal((Row[X >> 1] >> ((X & 1) ? 0 : 4)) & 0xF); break;
+        case 8: To = Pal(Row[X]); break;
         case 16: {
           uint32_t V = Row[2 * X] | (Row[2 * X + 1] << 8);
-          Out[X] = 0xFF000000u | (Channel(V, Masks[0]) << 16) | (Channel(V, Masks[1]) << 8) | Channel(V, Masks[2]);
+          To = 0xFF000000u | (Channel(V, Masks[0]) << 16) | (Channel(V, Masks[1]) << 8) | Channel(V, Masks[2]);
           break;
         }
-        case 24: Out[X] = 0xFF000000u | (Row[3 * X + 2] << 16) | (Row[3 * X + 1] << 8) | Row[3 * X]; break;
+        case 24: To = 0xFF000000u | (Row[3 * X + 2] << 16) | (Row[3 * X + 1] << 8) | Row[3 * X]; break;
         default: {
           uint32_t V = Row[4 * X] | (Row[4 * X + 1] << 8) | (Row[4 * X + 2] << 16) | (uint32_t(Row[4 * X + 3]) << 24);
-          if (Compression == 3)
-            Out[X] = 0xFF000000u | (Channel(V, Masks[0]) << 16) | (Channel(V, Masks[1]) << 8) | Channel(V, Masks[2]);
+          if (D.Compression == 3)
+            To = 0xFF000000u | (Channel(V, Masks[0]) << 16) | (Channel(V, Masks[1]) << 8) | Channel(V, Masks[2]);
           else
-            Out[X] = 0xFF000000u | (V & 0xFFFFFF);
+            To = 0xFF000000u | (V & 0xFFFFFF);
         }
       }
     }
   }
-  return Reduced ? FromBitmap(Reduced->Take()) : Img;
+  return Out.Take();
 }
 
 uint64_t DibInfoSize(const TByteReader& Dib) {
@@ -216,13 +201,10 @@ int PackedDibSourceY(const TDibView& Dib, const TRect& Src) {
 
 void StretchDibRecord(TDeviceContext& Dc, const TRect& Dest, const TRect& Src, const TByteReader& Info,
                       const TByteReader& Bits, uint32_t Rop, bool FromBottom) {
-  const bool Core = Info.U32(0) == 12;
-  const int64_t W = Core ? Info.U16(4) : Info.I32(4);
-  const int64_t SignedH = Core ? Info.I16(6) : Info.I32(8);
-  const int64_t H = std::llabs(SignedH);
-  if (W <= 0 || H == 0 || W * H > picturebudget::MaxPixels) throw EInvalidGraphic(SInvalidDib);
+  const TDibHeader D = ReadDibHeader(Info);
+  const int64_t W = D.Width, H = D.Height;
   TRect S = Src;
-  if (FromBottom && SignedH > 0) {
+  if (FromBottom && !D.TopDown) {
     const int Height = S.Height();
     S.Top = static_cast<int>(H - S.Top - Height);
     S.Bottom = S.Top + Height;
@@ -236,20 +218,31 @@ void StretchDibRecord(TDeviceContext& Dc, const TRect& Dest, const TRect& Src, c
     Dc.StretchDIBits(Dest, S, V, Rop);
     return;
   }
-  // The device pixels Dest covers, through the world transform.
-  const TXForm X = Dc.WorldTransform();
-  const double DrawW = std::abs(double(Dest.Width())) * std::hypot(X.M11, X.M12);
-  const double DrawH = std::abs(double(Dest.Height())) * std::hypot(X.M21, X.M22);
+  // Only the part of the bitmap the source takes is drawn; an operation that reads no source, or a
+  // source outside the bitmap, draws with none.
   const TRect N = NormalizedRect(S);
-  const int F = picturebudget::ReductionFor(std::max(N.Width(), 1), std::max(N.Height(), 1),
-                                            static_cast<int>(std::min(DrawW + 1, 1e9)),
+  TRect Part = IntersectRect(N, Rect(0, 0, static_cast<int>(W), static_cast<int>(H)));
+  if (Part.IsEmpty() || Rop == BLACKNESS || Rop == WHITENESS || Rop == PATCOPY) {
+    Dc.StretchDIBits(Dest, S, TDibView{}, Rop);
+    return;
+  }
+  // The device pixels that part covers, through the world transform.
+  const TXForm X = Dc.WorldTransform();
+  const double DrawW = std::abs(double(Dest.Width())) * std::hypot(X.M11, X.M12) * Part.Width() / std::max(N.Width(), 1);
+  const double DrawH = std::abs(double(Dest.Height())) * std::hypot(X.M21, X.M22) * Part.Height() / std::max(N.Height(), 1);
+  const int F = picturebudget::ReductionFor(Part.Width(), Part.Height(), static_cast<int>(std::min(DrawW + 1, 1e9)),
                                             static_cast<int>(std::min(DrawH + 1, 1e9)));
-  const TDibImage Img = DecodeDib(Info, Bits, F);
+  // In whole blocks of the reduction, as the whole bitmap's are.
+  auto Below = [F](int V) { return V / F * F; };
+  auto Above = [F](int V, int64_t Most) { return static_cast<int>(std::min<int64_t>((int64_t{V} + F - 1) / F * F, Most)); };
+  Part = TRect{Below(Part.Left), Below(Part.Top), Above(Part.Right, W), Above(Part.Bottom, H)};
+  const TBitmap Img = DecodeDib(Info, Bits, F, Part);
+  S = TRect{S.Left - Part.Left, S.Top - Part.Top, S.Right - Part.Left, S.Bottom - Part.Top};
   if (F > 1) {
     auto Down = [F](int V) { return V >= 0 ? V / F : -((-V + F - 1) / F); };
     auto Up = [F](int V) { return V >= 0 ? (V + F - 1) / F : -(-V / F); };
     S = S.Left <= S.Right ? TRect{Down(S.Left), S.Top, Up(S.Right), S.Bottom} : TRect{Up(S.Left), S.Top, Down(S.Right), S.Bottom};
     S = S.Top <= S.Bottom ? TRect{S.Left, Down(S.Top), S.Right, Up(S.Bottom)} : TRect{S.Left, Up(S.Top), S.Right, Down(S.Bottom)};
   }
-  Dc.StretchDIBits(Dest, S, Img.View(), Rop);
+  Dc.StretchDIBits(Dest, S, Img.Dib(), Rop);
 }

@@ -131,12 +131,14 @@ PLAY(CreateBrushIndirect) {
 // EMR_CREATEMONOBRUSH and EMR_CREATEDIBPATTERNBRUSHPT: ihBrush, iUsage, then
 // the DIB as offBmi, cbBmi, offBits, cbBits from the start of the record.
 void TEmfPlayer::PatternBrush(const TByteReader& R, bool Mono) {
-  TDibImage Img = DecodeDib(R.Slice(R.U32(16), R.U32(20)), R.Slice(R.U32(24), R.U32(28)));
-  if (Img.Width > 256 || Img.Height > 256) return FailRecord();  // a pattern, not a picture
+  const TByteReader Info = R.Slice(R.U32(16), R.U32(20));
+  const TDibHeader Head = ReadDibHeader(Info);
+  if (Head.Width > 256 || Head.Height > 256) return FailRecord();  // a pattern, not a picture: not decoded
+  const TBitmap Img = DecodeDib(Info, R.Slice(R.U32(24), R.U32(28)));
   auto P = std::make_shared<TBrushPattern>();
-  P->Width = Img.Width;
-  P->Height = Img.Height;
-  P->Pixels = std::move(Img.Pixels);
+  P->Width = Img.Width();
+  P->Height = Img.Height();
+  for (int Y = 0; Y < Img.Height(); ++Y) P->Pixels.insert(P->Pixels.end(), Img.ScanLine(Y), Img.ScanLine(Y) + Img.Width());
   P->Mono = Mono;
   TLogBrush B{BS_PATTERN, 0, 0, std::move(P)};
   Slot(R.U32(8)) = B;

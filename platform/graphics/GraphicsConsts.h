@@ -12,6 +12,9 @@ inline constexpr char SInvalidGif[] = "GIF inválido";
 // The format, the declared width and height in pixels, the budget in MiB.
 inline constexpr char SPictureTooLarge[] =
     "Imagem %s de %d x %d pixels: passa o limite de %d MiB de memória de uma imagem";
+// The scans, how many times over they walk the picture's blocks, the most allowed.
+inline constexpr char SJpegTooManyScans[] =
+    "JPEG progressivo de %d varreduras que percorrem a imagem %d vezes: passa o limite de %d vezes";
 inline constexpr char SUnknownPictureFormat[] = "Formato de imagem não suportado";
 inline constexpr char SUnknownExtension[] = "Extensão de arquivo de imagem desconhecida (%s)";
 // What the file dialogs' filters call each picture format.

@@ -4,6 +4,9 @@
 #include <csetjmp>
 #include <cstdlib>
 #include <cstdio>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 #include <jpeglib.h>
 
@@ -44,6 +47,68 @@ int64_t CoefficientBytes(const jpeg_decompress_struct& C) {
     Bytes += (Across + K.h_samp_factor) * (Down + K.v_samp_factor) * 128;
   }
   return Bytes;
+}
+
+// How often a picture's scans walk its blocks of 8 x 8 samples: libjpeg visits every block of a
+// scan's components whatever the scan holds, and a run of empty blocks codes thousands of them in a
+// few bits, so a few bytes of many scans would cost the picture's blocks times the scans. Read from
+// the markers alone (the entropy-coded bytes skipped), in one pass over the bytes.
+struct TScanWalk {
+  int Scans = 0;
+  int64_t Blocks = 0;  // of every component
+  int64_t Visits = 0;  // summed over the scans
+};
+// Once over, as a picture in one scan walks them; most pictures in several walk them 5 or 6 times.
+constexpr int64_t MaxScanWalks = 32;
+
+TScanWalk WalkScans(const std::vector<uint8_t>& Data) {
+  TScanWalk Walk;
+  std::vector<std::pair<int, int64_t>> Components;  // id, blocks
+  const size_t Size = Data.size();
+  auto U16 = [&](size_t At) { return At + 1 < Size ? (Data[At] << 8) | Data[At + 1] : 0; };
+  for (size_t At = 2; At + 3 < Size;) {
+    if (Data[At] != 0xFF) {  // entropy-coded bytes: on to the next 0xFF
+      const void* Next = std::memchr(&Data[At], 0xFF, Size - At);
+      if (!Next) break;
+      At = static_cast<size_t>(static_cast<const uint8_t*>(Next) - Data.data());
+      continue;
+    }
+    const uint8_t Marker = Data[At + 1];
+    if (Marker == 0xFF) {  // fill
+      ++At;
+      continue;
+    }
+    if (Marker == 0x00 || Marker == 0x01 || Marker == 0xD8 || (Marker >= 0xD0 && Marker <= 0xD7)) {
+      At += 2;  // a coded 0xFF, TEM, SOI, a restart: no length
+      continue;
+    }
+    if (Marker == 0xD9) break;  // EOI
+    const size_t Length = static_cast<size_t>(U16(At + 2)), Segment = At + 4;
+    if (Length < 2) break;
+    if (Marker >= 0xC0 && Marker <= 0xCF && Marker != 0xC4 && Marker != 0xC8 && Marker != 0xCC &&
+        Components.empty() && Segment + 6 <= Size) {  // the frame: each component's samples in blocks
+      const int64_t Height = U16(Segment + 1), Width = U16(Segment + 3);
+      const size_t Count = Data[Segment + 5];
+      int MaxH = 1, MaxV = 1;
+      for (size_t I = 0; I < Count && Segment + 8 + 3 * I < Size; ++I) {
+        MaxH = std::max(MaxH, Data[Segment + 7 + 3 * I] >> 4);
+        MaxV = std::max(MaxV, Data[Segment + 7 + 3 * I] & 15);
+      }
+      for (size_t I = 0; I < Count && Segment + 8 + 3 * I < Size; ++I) {
+        const int H = Data[Segment + 7 + 3 * I] >> 4, V = Data[Segment + 7 + 3 * I] & 15;
+        const int64_t Across = ((Width * H + MaxH - 1) / MaxH + 7) / 8, Down = ((Height * V + MaxV - 1) / MaxV + 7) / 8;
+        Components.emplace_back(Data[Segment + 6 + 3 * I], Across * Down);
+        Walk.Blocks += Across * Down;
+      }
+    } else if (Marker == 0xDA && Segment < Size) {  // a scan: the blocks of its components
+      ++Walk.Scans;
+      for (size_t I = 0; I < Data[Segment] && Segment + 1 + 2 * I < Size; ++I)
+        for (const auto& [Id, Blocks] : Components)
+          if (Id == Data[Segment + 1 + 2 * I]) Walk.Visits += Blocks;
+    }
+    At += 2 + Length;
+  }
+  return Walk;
 }
 
 // One CMYK pixel as 0xFFRRGGBB: each colour is what its ink and the black leave of the white.
@@ -163,6 +228,11 @@ void TJPEGImage::SetData(std::vector<uint8_t> Bytes) {
     throw EInvalidGraphic(Format(SPictureTooLarge, {"JPEG progressivo", static_cast<int64_t>(Info.Width),
                                                     static_cast<int64_t>(Info.Height),
                                                     static_cast<int>(picturebudget::MaxDecodedBytes >> 20)}));
+  // Scans that would walk the picture far more often than pictures do are refused before any is read.
+  if (Info.CoefficientBytes > 0)
+    if (const TScanWalk Walk = WalkScans(Bytes); Walk.Blocks > 0 && Walk.Visits > MaxScanWalks * Walk.Blocks)
+      throw EInvalidGraphic(Format(SJpegTooManyScans, {Walk.Scans, static_cast<int64_t>(Walk.Visits / Walk.Blocks),
+                                                       static_cast<int>(MaxScanWalks)}));
   FData = std::make_shared<const std::vector<uint8_t>>(std::move(Bytes));
   FWidth = Info.Width;
   FHeight = Info.Height;

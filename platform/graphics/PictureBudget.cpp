@@ -140,11 +140,12 @@ TReducedRows::TReducedRows(int Width, int Height, int Factor)
     : FWidth(std::max(Width, 0)),
       FHeight(std::max(Height, 0)),
       FFactor(std::max(Factor, 1)),
-      FOut((FWidth + FFactor - 1) / FFactor, (FHeight + FFactor - 1) / FFactor) {
+      FOut(TBitmap::FromPixels((FWidth + FFactor - 1) / FFactor, (FHeight + FFactor - 1) / FFactor,
+                               std::vector<uint32_t>(static_cast<size_t>((FWidth + FFactor - 1) / FFactor) *
+                                                     static_cast<size_t>((FHeight + FFactor - 1) / FFactor)))) {
   if (FFactor == 1) return;
   FRow.assign(static_cast<size_t>(FWidth), 0);
   FSums.assign(static_cast<size_t>(FOut.Width()) * 4, 0);
-  for (int Y = 0; Y < FOut.Height(); ++Y) std::fill_n(FOut.ScanLine(Y), FOut.Width(), 0u);
 }
 
 void TReducedRows::Enter(int Y) {
@@ -162,20 +163,35 @@ uint32_t* TReducedRows::Row(int Y) {
   return FRow.data();
 }
 
-void TReducedRows::FillRow(int Y, uint32_t Colour) {
+void TReducedRows::FillRows(int From, int To, uint32_t Colour) {
+  const int Step = From <= To ? 1 : -1;
   if (FFactor == 1) {
-    std::fill_n(FOut.ScanLine(Y), FWidth, Colour);
+    for (int Y = From; Y != To + Step; Y += Step) std::fill_n(FOut.ScanLine(Y), FWidth, Colour);
     return;
   }
-  Enter(Y);
   const uint32_t A = Colour >> 24;
-  for (int X = 0; X < FOut.Width(); ++X) {
-    const uint32_t N = static_cast<uint32_t>(std::min(FFactor, FWidth - X * FFactor));
-    uint32_t* Cell = &FSums[static_cast<size_t>(X) * 4];
-    Cell[0] += A * N;
-    Cell[1] += ((Colour >> 16) & 0xFF) * A * N;
-    Cell[2] += ((Colour >> 8) & 0xFF) * A * N;
-    Cell[3] += (Colour & 0xFF) * A * N;
+  for (int Y = From;;) {
+    // Y and the rows after it in Y's band, up to To.
+    const int Band = Y / FFactor;
+    const int Last = Step > 0 ? std::min(To, (Band + 1) * FFactor - 1) : std::max(To, Band * FFactor);
+    const uint32_t Rows = static_cast<uint32_t>((Last - Y) * Step + 1);
+    Enter(Y);
+    if (!FSummed && static_cast<int>(Rows) == std::min(FFactor, FHeight - Band * FFactor)) {
+      // The whole band of one colour: its mean is that colour, written at once.
+      std::fill_n(FOut.ScanLine(Band), FOut.Width(), A == 0 ? 0u : Colour);
+    } else {
+      FSummed = true;
+      for (int X = 0; X < FOut.Width(); ++X) {
+        const uint32_t N = static_cast<uint32_t>(std::min(FFactor, FWidth - X * FFactor)) * Rows;
+        uint32_t* Cell = &FSums[static_cast<size_t>(X) * 4];
+        Cell[0] += A * N;
+        Cell[1] += ((Colour >> 16) & 0xFF) * A * N;
+        Cell[2] += ((Colour >> 8) & 0xFF) * A * N;
+        Cell[3] += (Colour & 0xFF) * A * N;
+      }
+    }
+    if (Last == To) return;
+    Y = Last + Step;
   }
 }
 
@@ -183,6 +199,7 @@ void TReducedRows::FillRow(int Y, uint32_t Colour) {
 void TReducedRows::Fold() {
   if (FPending < 0) return;
   FPending = -1;
+  FSummed = true;
   uint32_t* S = FSums.data();
   for (int X = 0; X < FWidth; ++X) {
     const uint32_t P = FRow[static_cast<size_t>(X)], A = P >> 24;
@@ -196,7 +213,9 @@ void TReducedRows::Fold() {
 
 // The band's row of the result from its sums.
 void TReducedRows::Flush() {
-  if (FBand >= FOut.Height()) return;
+  // A band of nothing summed is written already (all of one colour) or stays transparent.
+  if (FBand >= FOut.Height() || !FSummed) return;
+  FSummed = false;
   uint32_t* Out = FOut.ScanLine(FBand);
   const int Rows = std::min(FFactor, FHeight - FBand * FFactor);
   for (int X = 0; X < FOut.Width(); ++X) {

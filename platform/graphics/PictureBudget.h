@@ -58,7 +58,10 @@ public:
   // Where row Y is written; rows come in order (top down or bottom up), each once.
   uint32_t* Row(int Y);
   // Row Y all of one colour, in as many steps as the result has columns.
-  void FillRow(int Y, uint32_t Colour);
+  void FillRow(int Y, uint32_t Colour) { FillRows(Y, Y, Colour); }
+  // Rows From to To (in that order, either way) all of one colour, in as many steps as the result
+  // has pixels in those rows (a band of the result once, however many rows it reduces).
+  void FillRows(int From, int To, uint32_t Colour);
   // The reduced pixels (ceil(Width / Factor) x ceil(Height / Factor)); rows never written are
   // transparent black.
   TBitmap Take();
@@ -68,6 +71,7 @@ private:
   void Fold();
   void Flush();
   int FWidth, FHeight, FFactor, FPending = -1, FBand = 0;
+  bool FSummed = false;  // the band's sums hold something
   TBitmap FOut;
   std::vector<uint32_t> FRow, FSums;
 };

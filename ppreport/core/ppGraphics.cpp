@@ -8,6 +8,7 @@
 #include "platform/classes/Streams.h"
 #include "ppreport/core/ppConvert.h"
 #include "ppreport/core/ppGraphicTypes.h"
+#include "ppreport/core/ppMeasuringCanvas.h"
 #include "ppreport/core/ppUnits.h"
 
 const TClassInfo& TppFont::StaticClassInfo() {
@@ -207,4 +208,7 @@ TPoint TppBorder::AdjustTextOrigin(const TppBorder& Border, int Angle, const Ipp
 
 void InitializeGraphicsUnit() { RegisterPPClasses({&TppFont::StaticClassInfo()}); }
 
-void FinalizeGraphicsUnit() { UnregisterPPClasses({&TppFont::StaticClassInfo()}); }
+void FinalizeGraphicsUnit() {
+  ppReleaseMeasuringBitmap();
+  UnregisterPPClasses({&TppFont::StaticClassInfo()});
+}

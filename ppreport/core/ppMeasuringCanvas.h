@@ -2,15 +2,15 @@
 // For the pp library's own text layout (the text services, the text components, the report text
 // file device): the canvas text is measured on for one call. With a printer that has a device
 // context, the printer's canvas (its pixels are printer pixels); otherwise a bitmap at the
-// screen's resolution made for the call (its pixels are screen pixels). The font handed in is the
-// canvas's until the measuring canvas goes, then the printer canvas's own again.
+// screen's resolution that each thread keeps for its measuring (its pixels are screen pixels):
+// beginning a painter on a new bitmap costs more than measuring a caption. The font handed in is
+// the canvas's until the measuring canvas goes, then the canvas's own again.
 #include <cstdint>
 #include <memory>
 
 #include "platform/graphics/Graphics.h"
 #include "ppreport/core/ppTypes.h"
 
-class TBitmap;
 class TCanvas;
 class IppMeasuringPrinter;
 class IppPrinterResolution;
@@ -33,7 +33,10 @@ public:
 private:
   IppMeasuringPrinter* FPrinter = nullptr;
   TCanvas* FCanvas = nullptr;
-  std::unique_ptr<TBitmap> FBitmap;
-  std::unique_ptr<TFont> FSavedFont;  // the printer canvas's own, exactly
+  std::unique_ptr<TFont> FSavedFont;  // the canvas's own, exactly
   TppUnitType FUnit = utScreenPixels;
 };
+
+// Lets go of this thread's screen measuring bitmap: the pp library's shutdown does, for the thread
+// that shuts it down (another thread's goes with the thread).
+void ppReleaseMeasuringBitmap();

@@ -51,12 +51,13 @@ void TppArchiveDevice::StartJob() {
   // Without an output stream there is nothing to archive into.
   if (!OutputStream()) return;
   try {
-    FTempName = GetTempFileName(GetTempPath(), "arc");
-    FTempStream = std::make_unique<TFileStream>(FTempName, fmCreate);
+    // Written and read back through the descriptor that made it, never opened again by name.
+    std::unique_ptr<TTempFileStream> Made = CreateTempFile(GetTempPath(), "arc");
+    FTempName = Made->FileName();
+    FTempStream = std::move(Made);
   } catch (const Exception&) {
-    const std::string Name = FTempName.empty() ? GetTempPath() + "arc" : FTempName;
     CancelJob();
-    throw EPrintError(FormatLanguageString(67, {Name}));
+    throw EPrintError(FormatLanguageString(67, {GetTempPath() + "arc"}));
   }
   auto Undo = TOnException([this] { CancelJob(); });
   FStart = OutputStream()->Position();

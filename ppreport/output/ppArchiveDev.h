@@ -50,7 +50,7 @@ private:
   void FreeTempStream();
 
   bool FKeepOutlineOnLastPageOnly = true;
-  std::unique_ptr<TFileStream> FTempStream;
+  std::unique_ptr<THandleStream> FTempStream;
   std::string FTempName;
   int64_t FTempSize = 0;  // bytes of page streams so far
   int64_t FStart = 0;     // where the archive begins in the output stream

@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "lxreport/LXSpillFile.h"
 #include "platform/classes/TempFiles.h"
 #include "platform/rtl/SysUtils.h"
+#include "tests/PlantedLinks.h"
+#include "tests/TestTemp.h"
 
 TEST(LXStreamTest, SpillsOnlyPastTheLimit) {
   std::string Spill;
@@ -55,4 +62,34 @@ TEST(LXStreamTest, SaveEmptyWritesNothing) {
   TMemoryStream Out;
   S.SaveToStream(Out);
   EXPECT_EQ(Out.Size(), 0);
+}
+
+// A link put in place of a spill file's name the moment it is made (another user of a temporary
+// folder without the sticky bit) reaches no file of ours: the page stream's spill and the export's
+// spill file are written and read through the descriptors that made them.
+TEST(LXStreamTest, LinksPlantedForTheSpillFilesReachNothing) {
+  TTestTempFiles Files;
+  const std::string Victim = Files.Path("victim.txt");
+  std::ofstream(Victim) << "the user's file";
+  std::string Bytes(70000, '\0');
+  for (size_t I = 0; I < Bytes.size(); ++I) Bytes[I] = static_cast<char>(I * 31 % 251);
+  {
+    TPlantedLinks Links(Victim);
+    TLXStream S(10);
+    S.WriteBuffer(Bytes.data(), static_cast<int64_t>(Bytes.size()));
+    ASSERT_FALSE(S.InMemory());
+    TLXSpillFile Spill;
+    Spill.Write(Bytes);
+    EXPECT_EQ(Links.Planted(), 2);
+    TMemoryStream Back;
+    S.SaveToStream(Back);
+    EXPECT_TRUE(std::string(reinterpret_cast<const char*>(Back.Memory()), static_cast<size_t>(Back.Size())) == Bytes);
+    Spill.Rewind();
+    std::string Read;
+    while (Spill.Read(Read, 4096) > 0) {}
+    EXPECT_TRUE(Read == Bytes);
+  }
+  std::ifstream In(Victim);
+  const std::string Left(std::istreambuf_iterator<char>(In), {});
+  EXPECT_TRUE(Left == "the user's file") << "the file the links lead to holds " << Left.size() << " bytes";
 }

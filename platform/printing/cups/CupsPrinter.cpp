@@ -10,7 +10,7 @@
 #include <QPrinterInfo>
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -248,9 +248,9 @@ public:
     FPrinter.setDocName(QString::fromStdString(Title));
     FPrinter.setFullPage(false);
     // A name without ".pdf" keeps Qt's CUPS engine (the queue's margins and papers), writing to the file.
-    FSpool = GetTempFileName(GetTempPath(), "mivo-print-");
-    TOnException Drop([this] { std::remove(FSpool.c_str()); });
-    FPrinter.setOutputFileName(QString::fromStdString(FSpool));
+    // The file has no name in the temporary folder: Qt and CUPS open it through its descriptor.
+    FSpool = CreateUnnamedTempFile("mivo-print-");
+    FPrinter.setOutputFileName(QString::fromStdString(SpoolPath()));
     FOptions = JobOptions(FPrinter);
     // The bin is the paper source: as media-col's media-source, which CUPS maps to the queue's
     // InputSlot (a plain media-source option would be ignored). A bin the queue lacks is left out.
@@ -262,7 +262,6 @@ public:
   }
   ~TCupsJob() override {
     if (FPainter.isActive()) Abort();
-    if (!FSpool.empty()) std::remove(FSpool.c_str());
   }
   TDeviceContext& DeviceContext() override { return *FDC; }
   void NewPage(const TDeviceMode& Mode) override {
@@ -273,19 +272,15 @@ public:
   }
   void End() override {
     FDC.reset();
-    TFinally Drop([this] {
-      std::remove(FSpool.c_str());
-      FSpool.clear();
-    });
+    TFinally Drop([this] { FSpool.reset(); });
     bool Ended = FPainter.end();
     if (!Ended || !SpoolComplete()) throw EPrinter(Format(SPrintSpoolFailed, {FQueue}));
     Submit();
   }
   void Abort() override {
     FDC.reset();
-    if (FPainter.isActive()) FPainter.end();  // only closes the spool file
-    std::remove(FSpool.c_str());
-    FSpool.clear();
+    if (FPainter.isActive()) FPainter.end();  // only closes Qt's descriptor of the spool file
+    FSpool.reset();
   }
 
 private:
@@ -313,18 +308,15 @@ private:
 
   // A PDF cut short (a full disk) has no end-of-file mark in its last bytes.
   bool SpoolComplete() const {
-    std::FILE* F = std::fopen(FSpool.c_str(), "rb");
-    if (!F) return false;
-    TFinally Close([F] { std::fclose(F); });
     char Tail[1024];
-    if (std::fseek(F, 0, SEEK_END) != 0) return false;
-    long Size = std::ftell(F);
+    const int64_t Size = FSpool->Size();
     if (Size <= 0) return false;
-    long From = std::max(0L, Size - static_cast<long>(sizeof Tail));
-    if (std::fseek(F, From, SEEK_SET) != 0) return false;
-    size_t N = std::fread(Tail, 1, static_cast<size_t>(Size - From), F);
-    return std::string_view(Tail, N).find("%%EOF") != std::string_view::npos;
+    const int64_t From = std::max<int64_t>(0, Size - static_cast<int64_t>(sizeof Tail));
+    FSpool->SetPosition(From);
+    const int64_t N = FSpool->Read(Tail, Size - From);
+    return N > 0 && std::string_view(Tail, static_cast<size_t>(N)).find("%%EOF") != std::string_view::npos;
   }
+  std::string SpoolPath() const { return DescriptorPath(FSpool->Handle()); }
 
   // Hands the spool file to CUPS. A queue that refuses it (not accepting jobs, gone, no
   // rights) leaves no job; that is the caller's error, with CUPS's reason.
@@ -346,7 +338,7 @@ private:
     int Count = static_cast<int>(Options.size());
     cups_option_t* List = Options.empty() ? nullptr : Options.data();
     if (!PageSizes) {
-      if (cupsPrintFile2(CUPS_HTTP_DEFAULT, Queue.c_str(), FSpool.c_str(), FTitle.c_str(), Count, List) <= 0)
+      if (cupsPrintFile2(CUPS_HTTP_DEFAULT, Queue.c_str(), SpoolPath().c_str(), FTitle.c_str(), Count, List) <= 0)
         throw Refused();
       return;
     }
@@ -354,18 +346,17 @@ private:
     if (Id <= 0) throw Refused();
     // A job that cannot be sent whole is cancelled, so nothing of it prints.
     TOnException Cancel([&] { cupsCancelJob2(CUPS_HTTP_DEFAULT, Queue.c_str(), Id, 0); });
-    std::FILE* F = std::fopen(FSpool.c_str(), "rb");
-    if (!F) throw EPrinter(Format(SPrintSpoolFailed, {FQueue}));
-    TFinally Close([F] { std::fclose(F); });
+    FSpool->SetPosition(0);
     if (cupsStartDocument(CUPS_HTTP_DEFAULT, Queue.c_str(), Id, FTitle.c_str(), "application/vnd.cups-pdf", 1) !=
         HTTP_STATUS_CONTINUE)
       throw Refused();
     char Buf[65536];
     bool Sent = true;
-    for (size_t N; Sent && (N = std::fread(Buf, 1, sizeof Buf, F)) > 0;)
-      Sent = cupsWriteRequestData(CUPS_HTTP_DEFAULT, Buf, N) == HTTP_STATUS_CONTINUE;
+    int64_t N = 0;
+    while (Sent && (N = FSpool->Read(Buf, sizeof Buf)) > 0)
+      Sent = cupsWriteRequestData(CUPS_HTTP_DEFAULT, Buf, static_cast<size_t>(N)) == HTTP_STATUS_CONTINUE;
     ipp_status_t Status = cupsFinishDocument(CUPS_HTTP_DEFAULT, Queue.c_str());
-    if (!Sent || std::ferror(F) || Status > IPP_STATUS_OK_CONFLICTING) throw Refused();
+    if (!Sent || N < 0 || Status > IPP_STATUS_OK_CONFLICTING) throw Refused();
   }
 
   // Each page gets a device context of its own (GDI state does not carry over), at the mode's resolution.
@@ -382,7 +373,8 @@ private:
   QPrinter FPrinter;
   QPainter FPainter;
   std::unique_ptr<TQtPainterDC> FDC;
-  std::string FQueue, FTitle, FSpool;
+  std::string FQueue, FTitle;
+  std::unique_ptr<TTempFileStream> FSpool;
   std::vector<std::pair<std::string, std::string>> FOptions;
   std::optional<std::pair<std::string, int>> FFirstSheet;
   bool FMixedSheets = false;  // pages of more than one size or orientation

@@ -7,6 +7,7 @@
 #include "EmfFixtures.h"
 #include "FontTestUtil.h"
 #include "platform/graphics/CallLogDC.h"
+#include "platform/graphics/EmfDib.h"
 #include "platform/graphics/EmfRecords.h"
 #include "platform/graphics/Jpeg.h"
 #include "platform/graphics/Metafile.h"
@@ -552,4 +553,84 @@ TEST(EmfPlayerTest, AClipPathFarBeyondThePictureClipsOnlyWhatIsNear) {
   EXPECT_EQ(Img.pixel(10, 10), qRgb(0, 0, 0));
   EXPECT_EQ(Img.pixel(90, 90), qRgb(0, 0, 0));
   EXPECT_EQ(Img.pixel(30, 30), qRgb(255, 255, 255));
+}
+
+namespace {
+// A W x H bitmap as a record carries it (bottom-up), each pixel's colour from its place: 24-bit, or
+// 8-bit run-length coded with one run a pixel over a palette of 256 colours.
+struct TRecordDib {
+  std::string Info, Bits;
+};
+TRecordDib PlaceColouredDib(int W, int H, bool Rle) {
+  TRecordDib D;
+  auto U16 = [&D](uint32_t V) { D.Info += char(V & 0xFF), D.Info += char(V >> 8 & 0xFF); };
+  auto U32 = [&](uint32_t V) { U16(V & 0xFFFF), U16(V >> 16); };
+  U32(40), U32(W), U32(H), U16(1), U16(Rle ? 8 : 24), U32(Rle ? 1 : 0), U32(0), U32(0), U32(0), U32(Rle ? 256 : 0),
+      U32(0);
+  if (Rle)
+    for (uint32_t I = 0; I < 256; ++I) U32((I * 7 & 0xFF) << 16 | (I * 13 & 0xFF) << 8 | (255 - I));
+  const int Stride = (W * 3 + 3) / 4 * 4;
+  for (int Y = 0; Y < H; ++Y) {  // from the bottom
+    for (int X = 0; X < W; ++X)
+      if (Rle) D.Bits += {char(1), char((X * 5 + Y * 3) & 0xFF)};
+      else D.Bits += {char(X * 4), char(Y * 5), char((X ^ Y) * 3)};
+    if (Rle) D.Bits += {char(0), char(0)};
+    else D.Bits.append(static_cast<size_t>(Stride - W * 3), '\0');
+  }
+  if (Rle) D.Bits += {char(0), char(1)};
+  return D;
+}
+}  // namespace
+
+// A record's bitmap is decoded only as far as its source rectangle takes it: what the device draws
+// is what the whole bitmap drawn would show, a smooth stretch included, and the device is handed
+// that part alone (a 4,096 x 4,096 bitmap of a few bytes drawn from one pixel costs a few pixels).
+TEST(EmfPlayerTest, BitmapRecordsDecodeThePartTheyDraw) {
+  struct TCase {
+    TRect Src, Dest;
+    int Mode;
+  } Cases[] = {
+      {{10, 7, 11, 8}, {2, 2, 42, 42}, COLORONCOLOR},    // one pixel, blown up
+      {{10, 7, 30, 27}, {2, 2, 42, 42}, HALFTONE},       // a part, smoothly
+      {{30, 27, 10, 7}, {2, 2, 42, 42}, HALFTONE},       // the same mirrored both ways
+      {{-5, -5, 20, 20}, {2, 2, 52, 52}, COLORONCOLOR},  // past the corner
+      {{50, 30, 70, 60}, {2, 2, 42, 62}, HALFTONE},      // past the other corner
+      {{0, 0, 64, 48}, {2, 2, 66, 50}, HALFTONE},        // the whole
+  };
+  for (const bool Rle : {false, true}) {
+    const TRecordDib D = PlaceColouredDib(64, 48, Rle);
+    const TByteReader Info(reinterpret_cast<const uint8_t*>(D.Info.data()), D.Info.size());
+    const TByteReader Bits(reinterpret_cast<const uint8_t*>(D.Bits.data()), D.Bits.size());
+    const TBitmap Whole = DecodeDib(Info, Bits);
+    for (const TCase& C : Cases) {
+      SCOPED_TRACE(testing::Message() << (Rle ? "RLE8 " : "24-bit ") << C.Src.Left << "," << C.Src.Top << ","
+                                      << C.Src.Right << "," << C.Src.Bottom);
+      QImage Part = WhiteImage(70, 70), Reference = WhiteImage(70, 70);
+      {
+        TQtPainterDC Dc(&Part, 96, 96);
+        Dc.SetStretchBltMode(C.Mode);
+        StretchDibRecord(Dc, C.Dest, C.Src, Info, Bits, SRCCOPY, false);
+      }
+      {
+        TQtPainterDC Dc(&Reference, 96, 96);
+        Dc.SetStretchBltMode(C.Mode);
+        Dc.StretchDIBits(C.Dest, C.Src, Whole.Dib(), SRCCOPY);
+      }
+      EXPECT_EQ(Part, Reference);
+    }
+  }
+  // 4,096 x 4,096 of one colour in four bytes of runs, drawn from one pixel: that pixel reaches the
+  // device. An operation that reads no source decodes none.
+  std::string Info;
+  auto U16 = [&Info](uint32_t V) { Info += char(V & 0xFF), Info += char(V >> 8 & 0xFF); };
+  auto U32 = [&](uint32_t V) { U16(V & 0xFFFF), U16(V >> 16); };
+  U32(40), U32(4096), U32(4096), U16(1), U16(8), U32(1), U32(0), U32(0), U32(0), U32(1), U32(0), U32(0x00FF0000u);
+  const std::string Bits{char(0), char(0), char(0), char(1)};
+  const TByteReader I(reinterpret_cast<const uint8_t*>(Info.data()), Info.size());
+  const TByteReader B(reinterpret_cast<const uint8_t*>(Bits.data()), Bits.size());
+  TCallLogDC Log;
+  StretchDibRecord(Log, Rect(0, 0, 100, 100), Rect(2000, 2000, 2001, 2001), I, B, SRCCOPY, true);
+  StretchDibRecord(Log, Rect(0, 0, 100, 100), Rect(0, 0, 4096, 4096), I, B, PATCOPY, true);
+  EXPECT_EQ(Log.Calls("StretchDIBits"), (std::vector<std::string>{"StretchDIBits(0,0,100,100,0,0,1,1,1x1,0xCC0020)",
+                                                                   "StretchDIBits(0,0,100,100,0,0,4096,4096,0x0,0xF00021)"}));
 }

@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <vector>
 
 #include "platform/classes/Streams.h"
 #include "platform/graphics/GraphicsConsts.h"
@@ -686,4 +687,28 @@ TEST(PictureTest, ProgressiveJpegsWithinTheBudget) {
   EXPECT_EQ(4000, L.Width());
   EXPECT_EQ(3000, L.DecodedPixels()->Width());
   EXPECT_EQ(2250, L.DecodedPixels()->Height());
+  // Each scan walks every block of its components, whatever few bytes it holds: scans that walk the
+  // picture far more often than an encoder's (each coefficient here in scans of its own, one a bit:
+  // 694 scans) are refused as it loads, before one is read.
+  static std::vector<jpeg_scan_info> Script{{1, {0}, 0, 0, 0, 0}};
+  if (Script.size() == 1)
+    for (int K = 1; K < 64; ++K) {
+      Script.push_back({1, {0}, K, K, 0, 10});
+      for (int Bit = 10; Bit > 0; --Bit) Script.push_back({1, {0}, K, K, Bit, Bit - 1});
+    }
+  const std::string Scans = picturefixtures::JpegInMemory(
+      64, 48, 1, JCS_GRAYSCALE,
+      [](jpeg_compress_struct& C) {
+        C.scan_info = Script.data();
+        C.num_scans = static_cast<int>(Script.size());
+      },
+      [](int Y, uint8_t* Row) { std::fill_n(Row, 64, uint8_t(Y * 5)); });
+  TBytesStream SS(reinterpret_cast<const uint8_t*>(Scans.data()), static_cast<int64_t>(Scans.size()));
+  try {
+    TJPEGImage Refused;
+    Refused.LoadFromStream(SS);
+    ADD_FAILURE() << "loaded";
+  } catch (const EInvalidGraphic& E) {
+    EXPECT_EQ(Format(SJpegTooManyScans, {694, int64_t{694}, 32}), E.Message());
+  }
 }

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -18,6 +19,7 @@
 #include "platform/printing/VirtualPrinter.h"
 #include "tests/platform/printing/CupsPdfQueue.h"
 #include "tests/platform/printing/PdfProbe.h"
+#include "tests/PlantedLinks.h"
 #include "tests/TestTemp.h"
 
 namespace {
@@ -84,12 +86,22 @@ TEST_F(CupsPrinterTest, TheQueueReportsPapersAndMeasuresAndPrintsAPdf) {
   P.SetDeviceMode(M);
 
   P.SetTitle(Token);
-  P.BeginDoc();
-  P.Canvas()->Brush().SetColor(clBlack);
-  P.Canvas()->FillRect(Rect(0, 0, P.PageWidth(), P.PageHeight()));
-  P.NewPage();
-  P.Canvas()->FillRect(Rect(0, 0, 100, 100));
-  P.EndDoc();
+  // A link put in place of the spool file's name the moment it is made reaches no file of ours.
+  const std::string Victim = TempFiles.Path("victim.txt");
+  std::ofstream(Victim) << "the user's file";
+  {
+    TPlantedLinks Links(Victim);
+    P.BeginDoc();
+    P.Canvas()->Brush().SetColor(clBlack);
+    P.Canvas()->FillRect(Rect(0, 0, P.PageWidth(), P.PageHeight()));
+    P.NewPage();
+    P.Canvas()->FillRect(Rect(0, 0, 100, 100));
+    P.EndDoc();
+    EXPECT_EQ(Links.Planted() > 0, Cups);
+  }
+  std::ifstream VictimIn(Victim);
+  const std::string Left(std::istreambuf_iterator<char>(VictimIn), {});
+  EXPECT_TRUE(Left == "the user's file") << "the file the links lead to holds " << Left.size() << " bytes";
 
   std::string Pdf = Cups ? WaitForCupsPdf(Token) : VirtualPdf;
   ASSERT_FALSE(Pdf.empty()) << "no PDF from the CUPS queue";

@@ -19,6 +19,7 @@
 #include "ppreport/core/ppOutlineNode.h"
 #include "ppreport/output/ppArchiveDev.h"
 #include "ppreport/output/ppArchiveReader.h"
+#include "tests/PlantedLinks.h"
 #include "tests/TestTemp.h"
 #include "tests/TinyDisk.h"
 #include "tests/ppreport/output/ppDeviceTestSupport.h"
@@ -184,6 +185,28 @@ TEST(ppArchiveDevTest, OnePageLayout) {
   TppArchiveReader Reader(File);
   ExpectSamePages(Reader, Run.Sent);
   EXPECT_EQ("Vendas", Reader.ReadPage(0)->DocumentName());
+}
+
+// A link put in place of the temporary page file's name the moment it is made reaches no file of
+// ours: the pages go through the descriptor that made the file.
+TEST(ppArchiveDevTest, ALinkPlantedForThePageFileReachesNothing) {
+  TTestTempFiles Temp;
+  const std::string File = Temp.Path("ligado.raf"), Victim = Temp.Path("alheio.txt");
+  std::ofstream(Victim) << "alheio";
+  TPageSource Source(3, nullptr, AddPageCommands);
+  TppArchiveDevice Device(nullptr);
+  TArchiveRun Run;
+  Run.Watch(Device);
+  Device.SetFileName(File);
+  {
+    TPlantedLinks Links(Victim);
+    RequestPagesFrom(Device, Source);
+    EXPECT_EQ(1, Links.Planted());
+  }
+  const std::string Left = ArchiveBytes(Victim);
+  EXPECT_TRUE(Left == "alheio") << "the file the link leads to holds " << Left.size() << " bytes";
+  TppArchiveReader Reader(File);
+  ExpectSamePages(Reader, Run.Sent);
 }
 
 // Pages of a page list arrive in order with their own numbers (not consecutive); the outline
