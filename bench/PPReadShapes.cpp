@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "bench/ReadShapes.h"
 #include "platform/app/Application.h"
 #include "platform/app/DialogService.h"
+#include "platform/classes/Filer.h"
 #include "platform/classes/ObjectText.h"
 #include "platform/classes/Streams.h"
 #include "ppreport/core/PPReport.h"
@@ -306,6 +308,101 @@ int PPReadShapes(int argc, char** argv) {
     // Nothing is asked of a person: a question is cancelled.
     static TDialogServiceScope Dialogs{std::make_unique<TScriptedDialogService>()};
   });
+}
+
+namespace {
+// The labels of a page (the fuzz find's shape) or of a report's detail band, none named; with
+// UserNames, each carries a user name of its own instead of taking one as it loads.
+std::string PageOfLabels(int Count, bool UserNames) {
+  std::string S = "TPF0";
+  Open(S, "TppPage");
+  for (int N = 1; N <= Count; ++N) {
+    Name(S, "TppLabel");
+    Name(S, "");
+    if (UserNames) {
+      Name(S, "UserName");
+      S += char(6);  // a short string
+      Name(S, "Label" + std::to_string(N));
+    }
+    S += std::string(2, '\0');
+  }
+  return S + '\0';
+}
+std::string ReportOfLabels(int Count, bool UserNames) {
+  std::string S = "TPF0";
+  Open(S, "TppReport", "Report1");
+  Open(S, "TppDetailBand", "ppDetailBand1");
+  for (int N = 1; N <= Count; ++N) {
+    Name(S, "TppLabel");
+    Name(S, "");
+    if (UserNames) {
+      Name(S, "UserName");
+      S += char(6);
+      Name(S, "Label" + std::to_string(N));
+    }
+    S += std::string(2, '\0');
+  }
+  return S + ReportTail;
+}
+
+double CpuMs() {
+  timespec T{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &T);
+  return T.tv_sec * 1e3 + T.tv_nsec / 1e6;
+}
+
+double Median(std::vector<double> V) {
+  std::sort(V.begin(), V.end());
+  return V[V.size() / 2];
+}
+}  // namespace
+
+int PPUnnamedAgainstUserNames(int argc, char** argv) {
+  InitializeApplication(argc, argv, TDisplayMode::Offscreen);
+  InitializePPReport();
+  InitializePPGeneration();
+  const int Rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+  const int PageLabels = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5415;
+  const int ReportLabels = argc > 4 ? std::max(1, std::atoi(argv[4])) : 2400;
+  struct TCase {
+    const char* Name;
+    std::string Unnamed, Named;
+    std::function<void(const std::string&)> Read;
+  };
+  const std::vector<TCase> Cases = {
+      {"page of labels", PageOfLabels(PageLabels, false), PageOfLabels(PageLabels, true),
+       [](const std::string& Bytes) {
+         TBytesStream In(Bytes.data(), static_cast<int64_t>(Bytes.size()));
+         std::unique_ptr<TComponent, TComponentDeleter> Page(ReadComponentFromStream(In, nullptr));
+       }},
+      {"report template of labels", ReportOfLabels(ReportLabels, false), ReportOfLabels(ReportLabels, true),
+       [](const std::string& Bytes) {
+         TComponent Form(nullptr);
+         auto* Report = new TppReport(&Form);
+         Report->SetName("Report1");
+         TBytesStream In(Bytes.data(), static_cast<int64_t>(Bytes.size()));
+         Report->Template()->LoadFromStream(In);
+       }},
+  };
+  for (const TCase& Case : Cases) {
+    std::vector<double> Unnamed, Named;
+    // Interleaved, so that the machine's load moves both alike.
+    for (int R = 0; R < Rounds; ++R) {
+      for (auto [Bytes, Into] : {std::pair{&Case.Unnamed, &Unnamed}, std::pair{&Case.Named, &Named}}) {
+        const double T0 = CpuMs();
+        Case.Read(*Bytes);
+        Into->push_back(CpuMs() - T0);
+      }
+    }
+    std::printf("%s: unnamed %.1f ms (%zu bytes), with user names %.1f ms (%zu bytes): %.2f times "
+                "(CPU, medians of %d interleaved reads)\n",
+                Case.Name, Median(Unnamed), Case.Unnamed.size(), Median(Named), Case.Named.size(),
+                Median(Unnamed) / Median(Named), Rounds);
+    std::fflush(stdout);
+  }
+  FinalizePPGeneration();
+  FinalizePPReport();
+  return 0;
 }
 
 int PPSubReportsMadeInCode(int argc, char** argv) {
