@@ -311,39 +311,36 @@ int PPReadShapes(int argc, char** argv) {
 }
 
 namespace {
-// The labels of a page (the fuzz find's shape) or of a report's detail band, none named; with
-// UserNames, each carries a user name of its own instead of taking one as it loads.
-std::string PageOfLabels(int Count, bool UserNames) {
+// Labels on a page (the fuzz find's shape) or in a report's detail band, none named, up to Bytes;
+// with UserNames each carries a user name of its own instead of taking one as it loads.
+std::string Labels(std::string S, size_t Bytes, bool UserNames, const std::string& Tail) {
+  int N = 0;
+  return Fill(std::move(S), Bytes,
+              [&N, UserNames](std::string& X) {
+                Name(X, "TppLabel");
+                Name(X, "");
+                if (UserNames) {
+                  Name(X, "UserName");
+                  X += char(6);  // a short string
+                  Name(X, "Label" + std::to_string(++N));
+                }
+                X += std::string(2, '\0');
+              },
+              Tail);
+}
+std::string PageOfLabels(size_t Bytes, bool UserNames) {
   std::string S = "TPF0";
   Open(S, "TppPage");
-  for (int N = 1; N <= Count; ++N) {
-    Name(S, "TppLabel");
-    Name(S, "");
-    if (UserNames) {
-      Name(S, "UserName");
-      S += char(6);  // a short string
-      Name(S, "Label" + std::to_string(N));
-    }
-    S += std::string(2, '\0');
-  }
-  return S + '\0';
+  return Labels(S, Bytes, UserNames, std::string(1, '\0'));
 }
-std::string ReportOfLabels(int Count, bool UserNames) {
+std::string ReportOfLabels(size_t Bytes, bool UserNames) {
   std::string S = "TPF0";
   Open(S, "TppReport", "Report1");
   Open(S, "TppDetailBand", "ppDetailBand1");
-  for (int N = 1; N <= Count; ++N) {
-    Name(S, "TppLabel");
-    Name(S, "");
-    if (UserNames) {
-      Name(S, "UserName");
-      S += char(6);
-      Name(S, "Label" + std::to_string(N));
-    }
-    S += std::string(2, '\0');
-  }
-  return S + ReportTail;
+  return Labels(S, Bytes, UserNames, ReportTail);
 }
+
+using TOwned = std::unique_ptr<TComponent, TComponentDeleter>;
 
 double CpuMs() {
   timespec T{};
@@ -362,26 +359,29 @@ int PPUnnamedAgainstUserNames(int argc, char** argv) {
   InitializePPReport();
   InitializePPGeneration();
   const int Rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
-  const int PageLabels = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5415;
-  const int ReportLabels = argc > 4 ? std::max(1, std::atoi(argv[4])) : 2400;
+  // The fuzz find's 65 KB page holds 5,415 labels; a report of 2,400 labels takes 28.9 KB.
+  const size_t PageBytes = argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 64995;
+  const size_t ReportBytes = argc > 4 ? std::strtoul(argv[4], nullptr, 10) : 28855;
   struct TCase {
     const char* Name;
     std::string Unnamed, Named;
-    std::function<void(const std::string&)> Read;
+    // Reads the bytes and hands back what holds what was read: the figure is the read, not the freeing.
+    std::function<TOwned(const std::string&)> Read;
   };
   const std::vector<TCase> Cases = {
-      {"page of labels", PageOfLabels(PageLabels, false), PageOfLabels(PageLabels, true),
+      {"page of labels", PageOfLabels(PageBytes, false), PageOfLabels(PageBytes, true),
        [](const std::string& Bytes) {
          TBytesStream In(Bytes.data(), static_cast<int64_t>(Bytes.size()));
-         std::unique_ptr<TComponent, TComponentDeleter> Page(ReadComponentFromStream(In, nullptr));
+         return TOwned(ReadComponentFromStream(In, nullptr));
        }},
-      {"report template of labels", ReportOfLabels(ReportLabels, false), ReportOfLabels(ReportLabels, true),
+      {"report template of labels", ReportOfLabels(ReportBytes, false), ReportOfLabels(ReportBytes, true),
        [](const std::string& Bytes) {
-         TComponent Form(nullptr);
-         auto* Report = new TppReport(&Form);
+         TOwned Form(new TComponent(nullptr));
+         auto* Report = new TppReport(Form.get());
          Report->SetName("Report1");
          TBytesStream In(Bytes.data(), static_cast<int64_t>(Bytes.size()));
          Report->Template()->LoadFromStream(In);
+         return Form;
        }},
   };
   for (const TCase& Case : Cases) {
@@ -390,14 +390,21 @@ int PPUnnamedAgainstUserNames(int argc, char** argv) {
     for (int R = 0; R < Rounds; ++R) {
       for (auto [Bytes, Into] : {std::pair{&Case.Unnamed, &Unnamed}, std::pair{&Case.Named, &Named}}) {
         const double T0 = CpuMs();
-        Case.Read(*Bytes);
+        TOwned Read = Case.Read(*Bytes);
         Into->push_back(CpuMs() - T0);
       }
     }
-    std::printf("%s: unnamed %.1f ms (%zu bytes), with user names %.1f ms (%zu bytes): %.2f times "
-                "(CPU, medians of %d interleaved reads)\n",
-                Case.Name, Median(Unnamed), Case.Unnamed.size(), Median(Named), Case.Named.size(),
-                Median(Unnamed) / Median(Named), Rounds);
+    // Labels in each: an unnamed one takes 12 bytes, one with its user name some 30.
+    auto Count = [](const std::string& S) {
+      size_t N = 0;
+      for (size_t At = S.find("TppLabel"); At != std::string::npos; At = S.find("TppLabel", At + 1)) ++N;
+      return N;
+    };
+    const size_t U = Count(Case.Unnamed), N = Count(Case.Named);
+    std::printf("%s, %zu bytes: %zu unnamed labels %.1f ms, %zu with user names %.1f ms: %.2f times "
+                "(%.2f times a label; CPU, medians of %d interleaved reads)\n",
+                Case.Name, Case.Unnamed.size(), U, Median(Unnamed), N, Median(Named), Median(Unnamed) / Median(Named),
+                Median(Unnamed) / U / (Median(Named) / N), Rounds);
     std::fflush(stdout);
   }
   FinalizePPGeneration();
