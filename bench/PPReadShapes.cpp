@@ -342,16 +342,6 @@ std::string ReportOfLabels(size_t Bytes, bool UserNames) {
 
 using TOwned = std::unique_ptr<TComponent, TComponentDeleter>;
 
-double CpuMs() {
-  timespec T{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &T);
-  return T.tv_sec * 1e3 + T.tv_nsec / 1e6;
-}
-
-double Median(std::vector<double> V) {
-  std::sort(V.begin(), V.end());
-  return V[V.size() / 2];
-}
 }  // namespace
 
 int PPUnnamedAgainstUserNames(int argc, char** argv) {
