@@ -50,6 +50,8 @@ public:
   // recreated at every opening, so holders look them up again by index.
   virtual bool DefaultFields() const = 0;
   virtual bool Active() const { return true; }
+  // An expression of the run names a field of it: the run reads it.
+  virtual void Named() {}
 
   // Index of the field with that name (letter case ignored), or -1.
   int FindFieldIndex(const std::string& FieldName) const;

@@ -26,9 +26,13 @@ public:
   TLXFieldAccess* Fields(int Index) const override;
   bool DefaultFields() const override;
   bool Active() const override;
+  void Named() override { FNamed = true; }
+  // An expression named a field of it since the adapter was made.
+  bool IsNamed() const { return FNamed; }
 
 private:
   class TFieldView;
   TDataSet* FDataSet;
+  bool FNamed = false;
   mutable std::vector<std::unique_ptr<TFieldView>> FViews;
 };

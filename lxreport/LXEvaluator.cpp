@@ -426,11 +426,17 @@ void TLXEvaluator::CompileName(const std::string& Name) {
       // A closed data set has no fields to name: said as such, never as an unknown name.
       if (!DS->Active()) return AppendError(Format(DataSetClosed, {DS->Name()}));
       int I = DS->FindFieldIndex(FieldName);
-      if (I >= 0) return Append(TLXEvElementDataField::CreateForField(DS, I));
+      if (I >= 0) {
+        DS->Named();
+        return Append(TLXEvElementDataField::CreateForField(DS, I));
+      }
       break;  // the first data set of that name decides
     }
     int I = DS->FindFieldIndex(FieldName);
-    if (I >= 0) return Append(TLXEvElementDataField::CreateForField(DS, I));
+    if (I >= 0) {
+      DS->Named();
+      return Append(TLXEvElementDataField::CreateForField(DS, I));
+    }
   }
   CompileEnvironmentName(Name);
 }

@@ -619,6 +619,20 @@ void TCustomVexaRep::GatherDataSets() {
         if (auto* D = dynamic_cast<TDataSet*>(M->Components(J))) AddRunDataSet(D);
 }
 
+void TCustomVexaRep::BindNamedDataSets(TDbReadMoment& Moment) {
+  // A lookup the application positions and posts through from the run's events is the run's reading as
+  // the masters are: one instant of its file, its posts where they stand. Read anew at the moment, on
+  // the record of the number it stood on (a controller's own, read at the moment already, stays).
+  for (const auto& A : FDataSetAdapters) {
+    TDataSet* D = A->DataSet();
+    if (!A->IsNamed() || !D->Active() || D->State() != dsBrowse) continue;
+    Moment.Bind(D);
+    const int64_t At = D->RecNo();
+    D->ReadAnew();
+    if (At > 1 && !D->MoveTo(At - 1) && !D->IsEmpty()) D->Last();
+  }
+}
+
 void TCustomVexaRep::AttachChildren() {
   for (int I = 0; I < ControlCount(); ++I) {
     if (auto* B = dynamic_cast<TLXCustomBand*>(Controls(I))) B->SetReport(this);
@@ -777,6 +791,7 @@ void TCustomVexaRep::Generate(bool AppendRun) {
   FController->PrepareRun();
   ContentsPrepared = true;
   PrepareContents();
+  BindNamedDataSets(Moment);
   try {
     if (!FCancelled) Execute();
   } catch (const EAbort&) {

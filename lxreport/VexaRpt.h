@@ -261,6 +261,8 @@ private:
   bool AnythingLoading() const;
   void ApplyPrinterSettingsToPrinter();
   void GatherDataSets();
+  // The data sets the run's expressions name (a lookup the application moves) read at Moment too.
+  void BindNamedDataSets(TDbReadMoment& Moment);
   void AttachChildren();
   // The printer's hooks back into the report.
   void HookPrinter(TLXPrinter* P);

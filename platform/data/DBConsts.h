@@ -69,10 +69,10 @@ inline constexpr char SReportReadingFile[] =
 inline constexpr char SFileBeingRead[] =
     "%s: uma consulta desta aplicação está lendo o banco de dados '%s' neste instante; tente de novo quando a leitura "
     "terminar (no modo WAL a gravação não espera pela leitura)";
-// The file, the temporary folder, the reason.
-inline constexpr char SMomentCopyError[] =
-    "Não foi possível copiar o banco de dados '%s' na pasta temporária '%s', de onde o relatório continuaria a leitura "
-    "enquanto a aplicação grava nele: %s";
+// The temporary folder, the file, the reason.
+inline constexpr char SMomentKeepError[] =
+    "Não foi possível guardar na pasta temporária '%s' as páginas do banco de dados '%s' que o relatório ainda lê, "
+    "antes que a aplicação gravasse nelas: %s";
 // The data set, why.
 inline constexpr char SMomentLost[] =
     "O conjunto de dados '%s' não pode mais ser lido como no início da execução do relatório: %s";

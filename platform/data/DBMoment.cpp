@@ -1,17 +1,13 @@
-// TDbReadMoment: the read moment a report's run owns and binds its data sets to, and the copy of a
-// file it reads on from once this thread writes to the file under the rollback journal.
-#include <fcntl.h>
+// TDbReadMoment: the read moment a report's run owns and binds its data sets to; under the rollback
+// journal its reading of a file is kept (DBKeep.h) once this thread writes to the file.
 #include <sqlite3.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 
 #include "platform/classes/ScopeGuard.h"
-#include "platform/classes/TempFiles.h"
 #include "platform/data/DBConsts.h"
+#include "platform/data/DBKeep.h"
 #include "platform/data/DBTables.h"
 #include "platform/data/DBThread.h"
 #include "platform/rtl/SysUtils.h"
@@ -106,7 +102,7 @@ void TDbReadMoment::BeginReading() {
     // A file that will not open is left to the data set's own opening, which says so where it is.
     if (B.D->DatabaseName().empty()) continue;
     sqlite3* Probe = nullptr;
-    if (sqlite3_open_v2(SQLiteFileName(B.D->DatabaseName()).c_str(), &Probe, SQLITE_OPEN_READWRITE, nullptr) ==
+    if (sqlite3_open_v2(SQLiteFileName(B.D->DatabaseName()).c_str(), &Probe, SQLITE_OPEN_READWRITE, DbKeep::Vfs()) ==
         SQLITE_OK) {
       try {
         Begin(Probe);
@@ -151,7 +147,7 @@ TDbReadMoment::TReader& TDbReadMoment::Begin(sqlite3* Named) {
   const std::string File = TDBDataSet::FileOf(Named);
   if (TReader* R = ReaderOf(File)) return *R;
   sqlite3* Db = nullptr;
-  if (sqlite3_open_v2(File.c_str(), &Db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+  if (sqlite3_open_v2(File.c_str(), &Db, SQLITE_OPEN_READWRITE, DbKeep::Vfs()) != SQLITE_OK) {
     std::string Msg = Db ? sqlite3_errmsg(Db) : SOutOfMemory;
     sqlite3_close(Db);
     throw EDatabaseError(Format(SDatabaseOpenError, {File, Msg}));
@@ -160,14 +156,30 @@ TDbReadMoment::TReader& TDbReadMoment::Begin(sqlite3* Named) {
   TDBDataSet::WatchRunLongWork(Db, this);
   // A sort read at the moment handles a window's messages as one read on a data set's own connection.
   sqlite3_progress_handler(Db, 1000, TDBDataSet::BetweenSteps, nullptr);
-  TDBDataSet::Exec(Db, "PRAGMA query_only = 1");
+  // Every page read through the file layer, where a kept reading finds its pages.
+  TDBDataSet::Exec(Db, "PRAGMA query_only = 1; PRAGMA mmap_size = 0");
   // The read begins here, not at the first select that steps.
   if (TDBDataSet::Exec(Db, "BEGIN; SELECT count(*) FROM sqlite_schema") != SQLITE_OK) TDBDataSet::RaiseSQLite(Db, SSQLErrorReading);
-  FReaders.push_back({File, Db, TDBDataSet::JournalOf(Db) == TDBDataSet::TJournal::Wal, TState::Reading, 0, {}});
+  const bool Wal = TDBDataSet::JournalOf(Db) == TDBDataSet::TJournal::Wal;
+  if (!Wal) DbKeep::Reader(Db);
+  TReader R{File, Db, Wal, TState::Reading, 0, {}, {}};
+  DbKeep::IdentityOf(File, R.Id);
+  FReaders.push_back(std::move(R));
   return FReaders.back();
 }
 
 void TDbReadMoment::TakeAgain(TReader& R, const std::string& Label) {
+  if (DbKeep::Kept(R.Db)) {
+    // Kept (this thread wrote to the file): its transaction stays, the lock is taken again.
+    std::string Why;
+    if (TDBDataSet::WhileBusy(R.Db, this, [&] { return DbKeep::TakeAgain(R.Db, Why); }, Why) == SQLITE_OK) {
+      R.State = TState::Reading;
+      return;
+    }
+    R.State = TState::Lost;
+    R.Error = Why;
+    throw EDatabaseError(Format(SMomentLost, {Label, R.Error}));
+  }
   if (TDBDataSet::Exec(R.Db, "BEGIN; SELECT count(*) FROM sqlite_schema") != SQLITE_OK) {
     const std::string Message = TDBDataSet::SQLiteMessage(R.Db, SSQLErrorReading);
     if (!sqlite3_get_autocommit(R.Db)) TDBDataSet::Exec(R.Db, "COMMIT");
@@ -185,6 +197,14 @@ void TDbReadMoment::TakeAgain(TReader& R, const std::string& Label) {
 
 void TDbReadMoment::LetGoOf(TReader& R) {
   if (R.Wal || R.State != TState::Reading) return;
+  if (DbKeep::Kept(R.Db)) {
+    // A statement still stepping would read the file let go.
+    for (sqlite3_stmt* S = sqlite3_next_stmt(R.Db, nullptr); S; S = sqlite3_next_stmt(R.Db, S))
+      if (sqlite3_stmt_busy(S)) return;
+    DbKeep::LetGo(R.Db);
+    R.State = TState::LetGo;
+    return;
+  }
   R.DataVersion = DataVersion(R.Db);
   // A statement still stepping would keep the read (a count, a select of another data set's): the read
   // stays then, as it would for the run.
@@ -244,87 +264,21 @@ bool TDbReadMoment::Adopt(TDBDataSet* D) {
   return true;
 }
 
-namespace {
-// A copy of the file Source reads, as its read transaction shows it, in a file of the temporary
-// folder, on a connection reading it inside a read transaction of its own. The file has no name
-// once that read began: it goes with the connection, whatever ends the program.
-sqlite3* CopyAsRead(sqlite3* Source, const std::string& File) {
-  auto Failed = [&](const std::string& Why) {
-    return EDatabaseError(Format(SMomentCopyError, {File, GetTempPath(), Why}));
-  };
-  // A copy past the process's file size limit (ulimit -f) would end the program (SIGXFSZ): it fails
-  // as a full disk does.
-  int64_t Pages = 0, PageSize = 0;
-  sqlite3_stmt* S = nullptr;
-  for (auto [Pragma, Out] : {std::pair("PRAGMA page_count", &Pages), std::pair("PRAGMA page_size", &PageSize)}) {
-    if (sqlite3_prepare_v2(Source, Pragma, -1, &S, nullptr) == SQLITE_OK && sqlite3_step(S) == SQLITE_ROW)
-      *Out = sqlite3_column_int64(S, 0);
-    sqlite3_finalize(S);
-  }
-  if (rlimit Limit{}; getrlimit(RLIMIT_FSIZE, &Limit) == 0 && Limit.rlim_cur != RLIM_INFINITY &&
-                      static_cast<uint64_t>(Pages * PageSize) > Limit.rlim_cur)
-    throw Failed(SysErrorMessage(EFBIG));
-  std::string Path = GetTempPath() + "morXXXXXX.db";
-  const int Fd = ::mkostemps(Path.data(), 3, O_CLOEXEC);
-  if (Fd < 0) throw Failed(SysErrorMessage(errno));
-  ::close(Fd);
-  TFinally Remove([&] { ::unlink(Path.c_str()); });
-  sqlite3* Db = nullptr;
-  if (sqlite3_open_v2(Path.c_str(), &Db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-    const std::string Msg = Db ? sqlite3_errmsg(Db) : SOutOfMemory;
-    sqlite3_close(Db);
-    throw Failed(Msg);
-  }
-  TOnException Close([Db] { sqlite3_close(Db); });
-  // Nothing to recover if the program stops in the middle: the copy is of no use then.
-  sqlite3_exec(Db, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
-  sqlite3_backup* Backup = sqlite3_backup_init(Db, "main", Source, "main");
-  if (!Backup) throw Failed(sqlite3_errmsg(Db));
-  const int Rc = sqlite3_backup_step(Backup, -1);
-  sqlite3_backup_finish(Backup);
-  if (Rc != SQLITE_DONE) throw Failed(sqlite3_errstr(Rc));
-  sqlite3_exec(Db, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
-  if (sqlite3_exec(Db, "BEGIN; SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) != SQLITE_OK)
-    throw Failed(sqlite3_errmsg(Db));
-  return Db;
-}
-}  // namespace
-
-void TDbReadMoment::LetGo(const std::string& File) {
-  TReader* R = ReaderOf(File);
-  if (!R || R->Wal || R->State == TState::Copy || R->State == TState::Lost) return;
-  // A copy that failed is not made again in the run: the write is refused with its error.
-  if (!R->Error.empty()) throw EDatabaseError(R->Error);
-  if (R->State == TState::LetGo) {
-    // Written by another connection meanwhile: the moment lost that file already, the write goes on.
-    try {
-      TakeAgain(*R, {});
-    } catch (const EDatabaseError&) {
-      return;
+void TDbReadMoment::LetGo(const std::vector<DbKeep::TIdentity>& Files) {
+  for (TReader& R : FReaders) {
+    if (R.Wal || R.State == TState::Lost || std::ranges::find(Files, R.Id) == Files.end()) continue;
+    // A page the reading needed could not be kept: the write is refused with that error, at once.
+    if (std::string Failed = DbKeep::Failure(R.Db); !Failed.empty()) throw EDatabaseError(Failed);
+    // Let go while the run waits: read again inside its transaction, it is kept and let go as it was.
+    // Written by another connection meanwhile, the moment lost that file already: the write goes on.
+    if (R.State == TState::LetGo && !DbKeep::Kept(R.Db)) {
+      try {
+        TakeAgain(R, {});
+      } catch (const EDatabaseError&) {
+        continue;
+      }
+      DbKeep::LetGo(R.Db);
+      R.State = TState::LetGo;
     }
   }
-  for (const TBound& B : FBound)
-    if (TDBDataSet::FileOf(B.D->StatementDb()) == File) B.D->LeaveMoment(this);
-  // Under the rollback journal the file holds what the moment reads until its read ends: nobody
-  // could write meanwhile.
-  sqlite3* Copy = nullptr;
-  try {
-    Copy = CopyAsRead(R->Db, File);
-  } catch (const EDatabaseError& E) {
-    R->Error = E.Message();
-    throw;
-  }
-  TDBDataSet::WatchRunLongWork(Copy, this);
-  sqlite3_progress_handler(Copy, 1000, TDBDataSet::BetweenSteps, nullptr);
-  TDBDataSet::Exec(R->Db, "COMMIT");
-  sqlite3_close(R->Db);
-  R->Db = Copy;
-  R->State = TState::Copy;
-}
-
-std::vector<TDbReadMoment*> TDbReadMoment::Reading(const std::string& File) {
-  std::vector<TDbReadMoment*> Moments;
-  for (TDbReadMoment* M : TDbThread::Mine().Moments)
-    if (M->ReaderOf(File)) Moments.push_back(M);
-  return Moments;
 }

@@ -10,6 +10,7 @@
 #include "platform/classes/ScopeGuard.h"
 #include "platform/data/DBConsts.h"
 #include "platform/data/DBFormat.h"
+#include "platform/data/DBKeep.h"
 #include "platform/data/DBThread.h"
 #include "platform/rtl/LocaleCase.h"
 #include "platform/rtl/SysUtils.h"
@@ -325,6 +326,8 @@ bool WaitStopped(sqlite3* Db, int Rc) {
 
 std::string TDBDataSet::SQLiteMessage(sqlite3* Db, const std::string& Context) {
   if (!Db) return Format(SSQLiteError, {Context, SOutOfMemory});
+  // A write refused because a page a report still reads could not be kept: the file layer says why.
+  if (std::string Keep = DbKeep::TakeWriteFailure(); !Keep.empty()) return Format(SSQLiteError, {Context, Keep});
   // A lock is no fault of the statement: what was being done matters less than whose lock it is.
   if (Busy(sqlite3_extended_errcode(Db))) {
     const char* Name = sqlite3_db_filename(Db, "main");
@@ -347,6 +350,19 @@ void TDBDataSet::RaiseSQLite(sqlite3* Db, const std::string& Context) {
   throw EDatabaseError(SQLiteMessage(Db, Context));
 }
 
+int TDBDataSet::WhileBusy(sqlite3* Db, TDbReadMoment* M, const std::function<int()>& Take, std::string& Why) {
+  int Rc;
+  for (int Tries = 0; Busy(Rc = Take()); ++Tries) {
+    if (WaitForLockOf(Db, &M->FLockWaitedMs, Tries)) continue;
+    if (WaitStopped(Db, Rc)) Abort();
+    TDbThread& T = TDbThread::Mine();
+    T.LockWaitRanOut = nullptr;
+    Why = Format(SDatabaseLocked, {SSQLErrorReading, FileOf(Db), T.LockWaitedSeconds});
+    break;
+  }
+  return Rc;
+}
+
 std::string SQLiteFileName(const std::string& Path) {
   return Path.empty() || Path.front() == '/' ? Path : "./" + Path;
 }
@@ -355,7 +371,7 @@ sqlite3* TDBDataSet::OpenDatabase(const std::string& Path, bool Write) {
   if (Path.empty()) throw EDatabaseError(SDatabaseNameMissing);
   sqlite3* Db = nullptr;
   int Flags = Write ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY;
-  if (sqlite3_open_v2(SQLiteFileName(Path).c_str(), &Db, Flags, nullptr) != SQLITE_OK) {
+  if (sqlite3_open_v2(SQLiteFileName(Path).c_str(), &Db, Flags, DbKeep::Vfs()) != SQLITE_OK) {
     std::string Msg = Db ? sqlite3_errmsg(Db) : SOutOfMemory;
     sqlite3_close(Db);
     throw EDatabaseError(Format(SDatabaseOpenError, {Path, Msg}));
@@ -396,10 +412,11 @@ bool TDBDataSet::InStep(sqlite3* Db) {
   return Db && std::ranges::find(TDbThread::Mine().InStep, Db) != TDbThread::Mine().InStep.end();
 }
 
-TDBDataSet::TJournal TDBDataSet::JournalOf(sqlite3* Db) {
+TDBDataSet::TJournal TDBDataSet::JournalOf(sqlite3* Db, const char* Schema) {
   sqlite3_stmt* Mode = nullptr;
   TFinally Free([&] { sqlite3_finalize(Mode); });
-  if (sqlite3_prepare_v2(Db, "PRAGMA journal_mode", -1, &Mode, nullptr) != SQLITE_OK || !Mode ||
+  const std::string Pragma = "PRAGMA " + QuoteSQLName(Schema) + ".journal_mode";
+  if (sqlite3_prepare_v2(Db, Pragma.c_str(), -1, &Mode, nullptr) != SQLITE_OK || !Mode ||
       sqlite3_step(Mode) != SQLITE_ROW)
     return TJournal::Unknown;
   const unsigned char* M = sqlite3_column_text(Mode, 0);
@@ -408,32 +425,44 @@ TDBDataSet::TJournal TDBDataSet::JournalOf(sqlite3* Db) {
 }
 
 void TDBDataSet::LetGoBeforeWrite(sqlite3* Writer, const TDBDataSet* Self, const char* Context) {
-  const std::string File = FileOf(Writer);
-  if (File.empty()) return;
-  // WAL lets a write through beside any read. A file that cannot tell (locked by another program)
-  // fails the write anyway.
-  if (JournalOf(Writer) != TJournal::Rollback) return;
-  const std::vector<TDbReadMoment*> Moments = TDbReadMoment::Reading(File);
+  // The files the write may change: its main database and the attached ones, by what they are (a hard
+  // link is the file it names). WAL lets a write through beside any read; a file that cannot tell
+  // (locked by another program) fails the write anyway.
+  std::vector<DbKeep::TIdentity> Files;
+  for (int I = 0; const char* Schema = sqlite3_db_name(Writer, I); ++I) {
+    const char* Name = sqlite3_db_filename(Writer, Schema);
+    DbKeep::TIdentity Id;
+    if (Name && *Name && DbKeep::IdentityOf(Name, Id) && std::ranges::find(Files, Id) == Files.end() &&
+        JournalOf(Writer, Schema) == TJournal::Rollback)
+      Files.push_back(Id);
+  }
+  if (Files.empty()) return;
+  TDbThread& T = TDbThread::Mine();
+  auto Written = [&Files](sqlite3* Db) {
+    DbKeep::TIdentity Id;
+    return DbKeep::IdentityOf(FileOf(Db), Id) && std::ranges::find(Files, Id) != Files.end();
+  };
+  auto OfMoment = [&T](sqlite3* Db) {
+    return std::ranges::any_of(T.Moments, [Db](const TDbReadMoment* M) { return M->ReadsThrough(Db); });
+  };
   // A read inside its step can be neither finished nor left from here: the write would wait for
   // this thread's own read.
-  for (sqlite3* Db : TDbThread::Mine().InStep) {
-    if (FileOf(Db) != File) continue;
-    const bool Report = std::ranges::any_of(Moments, [Db](const TDbReadMoment* M) { return M->ReadsThrough(Db); });
-    throw EDatabaseError(Format(Report ? SReportReadingFile : SFileBeingRead, {Context, File}));
-  }
-  // Every select of the file half read on this thread, on a connection of its own or a moment's: only
-  // this thread's data sets are looked at, and nothing of another thread's is read.
+  for (sqlite3* Db : T.InStep)
+    if (Written(Db)) throw EDatabaseError(Format(OfMoment(Db) ? SReportReadingFile : SFileBeingRead, {Context, FileOf(Db)}));
+  // Every select of those files half read on a data set's own connection on this thread: only this
+  // thread's data sets are looked at, and nothing of another thread's is read. A read moment's selects
+  // read on where they are: its reading is kept.
   std::vector<TDBDataSet*> Holding;
-  for (TDBDataSet* D : TDbThread::Mine().Open) {
+  for (TDBDataSet* D : T.Open) {
     sqlite3* Db = D->StatementDb();
-    if (!Db || !sqlite3_stmt_busy(D->FStmt) || FileOf(Db) != File) continue;
+    if (!Db || !sqlite3_stmt_busy(D->FStmt) || OfMoment(Db) || !Written(Db)) continue;
     // The write on Self's own connection goes beside its select (WriteBesideRead); one in a
     // transaction holds the file by the application's wish.
     if (Db == D->FDb && (D == Self || !sqlite3_get_autocommit(Db))) continue;
     Holding.push_back(D);
   }
   for (TDBDataSet* D : Holding) D->ReleaseRead();
-  for (TDbReadMoment* M : Moments) M->LetGo(File);
+  for (TDbReadMoment* M : std::vector<TDbReadMoment*>(T.Moments)) M->LetGo(Files);
 }
 
 sqlite3* TDBDataSet::StatementDb() const { return FStmt ? sqlite3_db_handle(FStmt) : nullptr; }

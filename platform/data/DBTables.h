@@ -65,6 +65,7 @@
 #include <vector>
 
 #include "platform/data/DB.h"
+#include "platform/data/DBKeep.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -97,10 +98,13 @@ class TDBDataSet;
 // the selects read at the moment afterwards (a parameter query opened again) show them too, for the rows
 // they read with their rowid. This thread's other writes to a file the moment reads (ExecSQL, a
 // transaction, a data set not bound) go through at once and are in none of the moment's readings: under
-// WAL beside the moment's read; under the rollback journal the moment first reads its half-read selects
-// of that file to their end and reads on from a copy of the file as it read it (made once, in the
-// temporary folder, gone with the moment), so what it reads stays one reading whatever is written. A
-// write while one of the thread's selects of that file is in the middle of a step of SQLite (a window's
+// WAL beside the moment's read; under the rollback journal the moment's reading of that file is kept
+// (DBKeep.h): before the write changes a page the moment still reads, the page as it read it is kept in
+// the temporary folder (once a page, gone with the moment), and its selects, half read or opened later,
+// read on from there, so what it reads stays one reading whatever is written, at the cost of the pages
+// written over; a write to the file by any name (a hard link, an attached database) counts. A page that
+// cannot be kept (a full temporary folder) refuses that write and every later one to the file during
+// the moment, with the first error. A write while one of the thread's selects of that file is in the middle of a step of SQLite (a window's
 // message handled during a sort) is refused at once: that read can be neither left nor finished there
 // (TDBDataSet::LetGoBeforeWrite).
 //
@@ -149,7 +153,6 @@ private:
   enum class TState : uint8_t {
     Reading,  // inside the moment's read transaction of the file
     LetGo,    // let go; taken again on the next read, if nobody wrote meanwhile
-    Copy,     // reads the copy made when this thread wrote to the file (rollback journal)
     Lost,     // written by another connection while let go: its reads raise Error
   };
   struct TReader {
@@ -158,7 +161,8 @@ private:
     bool Wal;
     TState State;
     int64_t DataVersion = 0;  // when let go
-    std::string Error;        // why it is lost; or why its copy failed (later writes are refused with it)
+    std::string Error;        // why it is lost
+    DbKeep::TIdentity Id;     // the file, whatever its name
   };
   struct TBound {
     TDBDataSet* D;
@@ -183,8 +187,6 @@ private:
   void LetGoOf(TReader& R);
   bool ReadsThrough(sqlite3* Db) const;
   const std::string& LabelOf(const TDBDataSet* D) const;
-  // This thread's moments that read File.
-  static std::vector<TDbReadMoment*> Reading(const std::string& File);
   // D goes: no moment keeps it.
   static void Forget(TDBDataSet* D);
   // D's select, half read on D's own connection, reads the file as it is now: it becomes a reading
@@ -192,9 +194,10 @@ private:
   // changed) when the moment reads that file already, or another program wrote since the select
   // began.
   bool Adopt(TDBDataSet* D);
-  // Before this thread writes to File under the rollback journal: the moment's half-read selects of
-  // it are read to their end, and the moment reads on from a copy of the file as it read it.
-  void LetGo(const std::string& File);
+  // Before this thread writes to Files under the rollback journal: the moment's reading of each of them
+  // let go while the run waits is taken again, to be kept from the write on (DBKeep.h). Raises, at once,
+  // the error of a page of that reading that could not be kept at an earlier write.
+  void LetGo(const std::vector<DbKeep::TIdentity>& Files);
   // A post through a bound data set: Values written to the row RowId of Table (quoted) in File.
   void Posted(const std::string& File, const std::string& Table, int64_t RowId, TPostedRow Values);
   const TPostedRow* PostedTo(const std::string& File, const std::string& Table, int64_t RowId) const;
@@ -277,22 +280,26 @@ protected:
   static void WatchLongWork(sqlite3* Db);
   // The same for a connection of M's, whose waits for a lock are M's run's.
   static void WatchRunLongWork(sqlite3* Db, TDbReadMoment* M);
+  // Runs Take until it answers other than SQLITE_BUSY, waiting between as M's run waits for a lock on
+  // Db's file (its waits together last 5 s); once that wait runs out, SQLITE_BUSY with Why saying so. A
+  // wait its scope stopped raises EAbort.
+  static int WhileBusy(sqlite3* Db, TDbReadMoment* M, const std::function<int()>& Take, std::string& Why);
   static sqlite3* OpenDatabase(const std::string& Path, bool Write);
   // Before this thread writes through Writer (Self's connection, or ExecSQL's): under the rollback
-  // journal a read of the file would keep the write out until it ends, so this thread's reads of that
-  // file go first, in one pass: each half-read select (the data sets' own but one on Self's
-  // connection, which the write itself handles, and the read moments') is read to its end into its
-  // spool, and each read moment reads on from a copy of the file as it read it. While a read of that
-  // file is inside a step of SQLite on this thread (the write comes from a window's message handled
-  // during it), none can go: the write is refused at once, naming the file after Context, what was
-  // being done.
+  // journal a read of a file it writes (its main database or an attached one, by whatever name) would
+  // keep the write out until it ends, so this thread's reads of those files go first, in one pass: each
+  // half-read select on a data set's own connection (but one on Self's, which the write itself handles)
+  // is read to its end into its spool, and each read moment's reading is kept (TDbReadMoment::LetGo).
+  // While a read of such a file is inside a step of SQLite on this thread (the write comes from a
+  // window's message handled during it), none can go: the write is refused at once, naming the file
+  // after Context, what was being done.
   static void LetGoBeforeWrite(sqlite3* Writer, const TDBDataSet* Self, const char* Context);
   static int Exec(sqlite3* Db, const char* SQL);
   // The file Db reads, as SQLite names it; empty for none.
   static std::string FileOf(sqlite3* Db);
   enum class TJournal { Unknown, Rollback, Wal };
-  // The file's journal mode as Db reads it; unknown where it cannot be read (a lock).
-  static TJournal JournalOf(sqlite3* Db);
+  // The journal mode of Db's database Schema; unknown where it cannot be read (a lock).
+  static TJournal JournalOf(sqlite3* Db, const char* Schema = "main");
   // Db is inside a step of SQLite on this thread (a window's message is handled during it): SQLite
   // forbids any use of it there.
   static bool InStep(sqlite3* Db);

@@ -72,7 +72,7 @@ sqlite3* TDBDataSet::OpenForEditing(const std::string& Path) {
   if (Path.empty()) throw EDatabaseError(SDatabaseNameMissing);
   sqlite3* Db = nullptr;
   // Read-write only where the file allows it; never made here.
-  if (sqlite3_open_v2(SQLiteFileName(Path).c_str(), &Db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+  if (sqlite3_open_v2(SQLiteFileName(Path).c_str(), &Db, SQLITE_OPEN_READWRITE, DbKeep::Vfs()) != SQLITE_OK) {
     std::string Msg = Db ? sqlite3_errmsg(Db) : SOutOfMemory;
     sqlite3_close(Db);
     throw EDatabaseError(Format(SDatabaseOpenError, {Path, Msg}));

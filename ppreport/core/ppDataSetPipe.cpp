@@ -371,6 +371,7 @@ bool TppDataSetPipeline::OnRecord() const {
 }
 
 TField* TppDataSetPipeline::RecordField(const std::string& FieldName, const char* Operation) const {
+  CheckNotClosedUnderRun();
   if (!GetActive()) return nullptr;
   TField* F = DataField(FieldName, Operation);
   return OnRecord() ? F : nullptr;
@@ -685,6 +686,8 @@ int TppDataSetPipeline::LinkedMoveBy(int Count) {
 
 void TppDataSetPipeline::DoOnMasterRecordPositionChange() {
   TppDataPipeline::DoOnMasterRecordPositionChange();
+  // A detail or lookup the application closed would read as one without records for every master on.
+  CheckNotClosedUnderRun();
   const uint64_t Now = Reading();
   const bool ReadAnew = std::exchange(FMasterMoveReading, Now) != Now;
   if (IsLinked() && LinksReady() && GetActive() && MasterDataPipeline()->GetActive()) {

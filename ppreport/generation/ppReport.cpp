@@ -356,9 +356,19 @@ void TppReport::PageRequestEvent(TObject* Sender, TppPageRequest* PageRequest) {
     if (E->StopPrinting() && !E->Printing() && SameTextAscii(DeviceType(), ppScreenDeviceName)) ReleaseRunData();
     // The rest of a select, read while the report still prints (a window closed meanwhile waits for
     // it), with the window's messages handled between slices: millions of rows never hold it.
-    // A cancelled run lets them go unread, as a failed one.
-    if (Run) Run->LetGoOfRunData(E->StopPrinting(), [this] { ProcessMessages(); });
-    if (!E->StopPrinting()) ReleaseDataReads(*this, [this] { ProcessMessages(); });
+    // A cancelled run lets them go unread, as a failed one, Cancelar pressed during that read too.
+    const auto Between = [this, E] {
+      ProcessMessages();
+      if (E->StopPrinting()) Abort();
+    };
+    try {
+      if (Run) Run->LetGoOfRunData(E->StopPrinting(), Between);
+      if (!E->StopPrinting()) ReleaseDataReads(*this, Between);
+    } catch (const EAbort&) {
+      if (!E->StopPrinting()) throw;
+      if (Run) Run->LetGoOfRunData(true);
+      if (SameTextAscii(DeviceType(), ppScreenDeviceName)) ReleaseRunData();
+    }
     FServingPageRequest = false;
     if (E->StopPrinting()) {
       E->Reset();

@@ -378,3 +378,50 @@ TEST_F(LXRunDataTest, DataImagesReadEveryPictureFormatAndNameTheRecordThatIsNone
                             "', relatório 'Rep') não pode ler o campo 'Foto': o conjunto de dados 'Photos' não tem "
                             "esse campo");
 }
+
+// A lookup the expressions name (each line's product, which the application finds for the line),
+// read and written by the application during the run: each line takes one from its product's stock
+// through the lookup's own query, and another program renames a product after the first line (WAL
+// lets it write). The pages show every product as the run read it when it started, every post
+// starts from the value the one before wrote, and the file has every post.
+TEST_F(LXRunDataTest, ALookupTheApplicationPostsThroughKeepsTheRunsReading) {
+  SqlExec(Db, "ALTER TABLE Lines ADD COLUMN Pid INTEGER; UPDATE Lines SET Pid = 1 + length(Item) % 2;"
+              "CREATE TABLE Products (Id INTEGER PRIMARY KEY, Name TEXT, Stock INTEGER);"
+              "INSERT INTO Products VALUES (1, 'p1', 100), (2, 'p2', 100)");
+  Lines->SetSQLText("SELECT Item, Pid FROM Lines WHERE SupplierId = :supplierid ORDER BY Item");
+  TQuery* Products = Query("Products", "SELECT Id, Name, Stock FROM Products ORDER BY Id");
+  TLoggedExpr* Item = Printable(Sub, 0);
+  Expr(Form, Sub, 600, "Products.Name", &Log);
+  for (const std::string Mode : {"DELETE", "WAL"}) {
+    SCOPED_TRACE(Mode);
+    Journal(Mode);
+    Products->Close();
+    SqlExec(Db, "UPDATE Products SET Name = 'p' || Id, Stock = 100");
+    Products->Open();
+    int Taken = 0;
+    Item->Printed = [&](const std::string&) {
+      const int64_t Pid = Lines->FieldByName("Pid")->AsInteger();
+      for (Products->First(); !Products->Eof() && Products->FieldByName("Id")->AsInteger() != Pid;) Products->Next();
+      const int64_t Stock = Products->FieldByName("Stock")->AsInteger();
+      Products->Edit();
+      Products->FieldByName("Stock")->SetAsInteger(Stock - 1);
+      Products->Post();
+      if (++Taken == 1 && Mode == "WAL")
+        EXPECT_EQ(SQLITE_OK, SqlWriteElsewhere(Db, "UPDATE Products SET Name = 'renamed'"));
+    };
+    EXPECT_EQ(RunError(), "");
+    Item->Printed = nullptr;
+    std::vector<std::string> Want;
+    for (const std::string& T : AsSQLSays) {
+      Want.push_back(T);
+      if (T == "ink" || T == "pen" || T == "map" || T == "cup") Want.push_back("p" + std::to_string(1 + T.size() % 2));
+    }
+    EXPECT_EQ(Log, Want);
+    TQuery Check(nullptr);
+    Check.SetDatabaseName(Db);
+    Check.SetSQLText("SELECT sum(Stock) AS S FROM Products");
+    Check.Open();
+    EXPECT_EQ(200 - Taken, Check.FieldByName("S")->AsInteger());
+    EXPECT_EQ(4, Taken);
+  }
+}

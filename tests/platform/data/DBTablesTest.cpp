@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <random>
 #include <tuple>
 #include <utility>
@@ -516,9 +518,8 @@ TEST_F(SQLiteFile, AReadingOfTheFilesLatestStateIsTheMomentsOwnAndAnOlderOneIsRe
 // meanwhile. Another program's write waits (rollback journal) or stays unseen (WAL). This thread's
 // own writes, a statement and a post through a data set bound to the moment, go through at once
 // under either journal and are in none of the moment's readings (the select half read, the data set
-// that posted, which stays on its record, a select opened afterwards), and in the next ones. Under
-// the rollback journal the moment reads on from a copy of the file: a temporary folder that cannot
-// take it refuses the write, the edit kept. A data set with a record being changed is not bound.
+// that posted, which stays on its record, a select opened afterwards), and in the next ones. A data set
+// with a record being changed is not bound.
 TEST_F(SQLiteFile, AMomentReadsItsFilesAsTheyBeganWhateverThisThreadWrites) {
   const std::string ItemsPath = Path + ".items";
   TFinally Remove([&] { DeleteFile(ItemsPath); });
@@ -637,10 +638,11 @@ TEST_F(SQLiteFile, AMomentThatLetItsFileGoReadsItAgainAsItWasOrNamesWhatItCannot
   }
 }
 
-// A copy the moment could not make (the temporary folder missing) refuses the write naming the folder,
-// and is not tried again in the same moment: the next write is refused at once with the same error
-// (the folder named is the missing one, though a good one is set by then). The reading stays as it was.
-TEST_F(SQLiteFile, AMomentsCopyThatFailedIsNotTriedAgainAndItsReadingStays) {
+// A page the moment's reading needed that could not be kept (the temporary folder missing) refuses the
+// write naming the folder, and is not tried again in the same moment: the next write is refused at once
+// with the same error (the folder named is the missing one, though a good one is set by then). The
+// reading stays as it was.
+TEST_F(SQLiteFile, AMomentsPageThatCouldNotBeKeptIsNotTriedAgainAndItsReadingStays) {
   Exec("CREATE TABLE M (Id INTEGER PRIMARY KEY, V TEXT); INSERT INTO M VALUES (1, 'a'), (2, 'b')");
   TQuery Item(nullptr), Other(nullptr);
   for (TQuery* Q : {&Item, &Other}) {
@@ -659,7 +661,7 @@ TEST_F(SQLiteFile, AMomentsCopyThatFailedIsNotTriedAgainAndItsReadingStays) {
     Item.FieldByName("V")->SetAsString("posted");
     try {
       Item.Post();
-      ADD_FAILURE() << "posted without the moment's copy";
+      ADD_FAILURE() << "posted without keeping the moment's page";
     } catch (const EDatabaseError& E) {
       EXPECT_NE(std::string::npos, std::string(E.what()).find("pasta temporária '" + Missing + "/'")) << E.what();
     }
@@ -884,4 +886,157 @@ TEST_F(SQLiteFile, TheRecordsReadGoToATemporaryFileOfTheirOwn) {
   Q.Close();
   EXPECT_EQ(std::make_pair(0, 0), OpenTempFiles(Folder));
   unsetenv("TMPDIR");
+}
+
+namespace {
+// The bytes of the files without a name in Folder that this process holds open.
+int64_t UnnamedTempBytes(const std::string& Folder) {
+  int64_t Bytes = 0;
+  for (const auto& E : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code Ec;
+    const std::string Target = std::filesystem::read_symlink(E.path(), Ec).string();
+    struct stat S {};
+    if (!Ec && Target.rfind(Folder, 0) == 0 && Target.ends_with(" (deleted)") && ::stat(E.path().c_str(), &S) == 0)
+      Bytes += S.st_size;
+  }
+  return Bytes;
+}
+}  // namespace
+
+// Under the rollback journal a moment's reading of a file of 3 MB this thread writes to is kept at the
+// cost of the pages written over, in a file of the temporary folder that never has a name there: a
+// statement that writes nothing to the file (a temporary table, an insert SQLite refuses) keeps
+// nothing, a write of one row a page or two. The select half read reads on where it was, not read to
+// its end first, and the reading stays as it began; the file has the writes.
+TEST_F(SQLiteFile, AMomentsReadingIsKeptAtTheCostOfThePagesWrittenOver) {
+  Exec("CREATE TABLE Big (Id INTEGER PRIMARY KEY, Pad BLOB);"
+       "WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C WHERE X < 3000) "
+       "INSERT INTO Big SELECT X, zeroblob(1000) FROM C;"
+       "CREATE TABLE M (Id INTEGER PRIMARY KEY, V TEXT); INSERT INTO M VALUES (1, 'a'), (2, 'b')");
+  const std::string Folder = Path + ".tmp";
+  std::filesystem::create_directory(Folder);
+  TFinally Remove([&] {
+    unsetenv("TMPDIR");
+    std::filesystem::remove_all(Folder);
+  });
+  ASSERT_EQ(0, setenv("TMPDIR", Folder.c_str(), 1));
+  TWindowQuery Rows(nullptr);
+  TQuery Item(nullptr), Count(nullptr);
+  for (auto [Q, SQL] : {std::pair<TQuery*, const char*>{&Rows, "SELECT Id, length(Pad) AS L FROM Big ORDER BY Id"},
+                        {&Item, "SELECT Id, V FROM M ORDER BY Id"},
+                        {&Count, "SELECT COUNT(*) AS C, MAX(V) AS V FROM M"}}) {
+    Q->SetDatabaseName(Path);
+    Q->SetSQLText(SQL);
+  }
+  std::optional<TDbReadMoment> Moment(std::in_place);
+  for (TQuery* Q : {static_cast<TQuery*>(&Rows), &Item, &Count}) Moment->Bind(Q);
+  Moment->BeginReading();
+  Rows.Open();
+  Rows.Next();
+  Item.Open();
+  const int64_t Page = 4096;
+  struct TWrite {
+    const char* SQL;  // through ExecSQL; none: a post through Item
+    int64_t AtMost;   // bytes kept after it
+  };
+  for (const TWrite& W : {TWrite{"CREATE TEMP TABLE T (X); INSERT INTO T VALUES (1)", 0},
+                          TWrite{"INSERT INTO M VALUES (1, 'dup')", 0}, TWrite{"UPDATE M SET V = 'z' WHERE Id = 2", 2 * Page},
+                          TWrite{nullptr, 2 * Page}}) {
+    SCOPED_TRACE(W.SQL ? W.SQL : "post");
+    if (W.SQL) {
+      try {
+        SqlExec(Path, W.SQL);
+      } catch (const EDatabaseError& E) {
+        EXPECT_NE(std::string::npos, std::string(E.what()).find("UNIQUE")) << E.what();
+      }
+    } else {
+      Item.Edit();
+      Item.FieldByName("V")->SetAsString("posted");
+      Item.Post();
+    }
+    EXPECT_LE(UnnamedTempBytes(Folder), W.AtMost);
+    EXPECT_TRUE(std::filesystem::is_empty(Folder));
+  }
+  EXPECT_LT(Rows.Fetched, 1000) << "the select was read to its end before the write";
+  for (int64_t Id = 2; Id <= 3000; ++Id, Rows.Next()) {
+    ASSERT_FALSE(Rows.Eof());
+    ASSERT_EQ(Id, Rows.FieldByName("Id")->AsInteger());
+    ASSERT_EQ(1000, Rows.FieldByName("L")->AsInteger());
+  }
+  EXPECT_TRUE(Rows.Eof());
+  // The post is in the moment's reading, where it stands; the statement's write is not.
+  Count.Open();
+  EXPECT_EQ(2, Count.FieldByName("C")->AsInteger());
+  EXPECT_EQ("b", Count.FieldByName("V")->AsString());
+  EXPECT_EQ("posted", Item.FieldByName("V")->AsString());
+  Item.Next();
+  EXPECT_EQ("b", Item.FieldByName("V")->AsString());
+  Count.Close();
+  Count.SetSQLText("SELECT group_concat(V) AS V FROM M ORDER BY Id");
+  Moment.reset();
+  Count.Open();
+  EXPECT_EQ("posted,z", Count.FieldByName("V")->AsString());
+  EXPECT_EQ(0, UnnamedTempBytes(Folder));
+}
+
+// A write of this thread to a file a moment reads under the rollback journal, through a hard link to it
+// or attached to another file's connection, is the file's: it goes through at once, with no wait for the
+// moment's lock, and the moment's reading is kept. While the run waits, its kept reading lets the file
+// go: this thread's writes meanwhile stay out of it; another program's write meanwhile stops the next
+// read at the moment naming the data set and the file.
+TEST_F(SQLiteFile, AWriteToTheFileByAnyNameKeepsTheMomentsReading) {
+  Exec("CREATE TABLE M (Id INTEGER PRIMARY KEY, V TEXT); INSERT INTO M VALUES (1, 'a'), (2, 'b');"
+       "CREATE TABLE N (I INTEGER);"
+       "WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C WHERE X < 2000) INSERT INTO N SELECT X FROM C");
+  const std::string Link = Path + ".link", Other = Path + ".other";
+  TFinally Remove([&] {
+    DeleteFile(Link);
+    DeleteFile(Other);
+  });
+  std::filesystem::create_hard_link(Path, Link);
+  SqlExec(Other, "CREATE TABLE O (X)");
+  TInstantSleeps Sleeps;
+  TWindowQuery Rows(nullptr);
+  Rows.SetDatabaseName(Path);
+  Rows.SetSQLText("SELECT I FROM N ORDER BY I");
+  TQuery Line(nullptr);
+  Line.SetDatabaseName(Path);
+  Line.SetSQLText("SELECT V FROM M WHERE Id = :Id");
+  auto ReadLine = [&](int Id) {
+    Line.Close();
+    Line.ParamByName("Id")->SetAsInteger(Id);
+    Line.Open();
+    return Line.FieldByName("V")->AsString();
+  };
+  TDbReadMoment Moment;
+  Moment.Bind(&Rows);
+  Moment.Bind(&Line, "Linhas");
+  Moment.BeginReading();
+  Rows.Open();
+  Rows.Next();
+  SqlExec(Link, "UPDATE M SET V = 'link' WHERE Id = 1");
+  SqlExec(Other, "ATTACH '" + Path + "' AS b; UPDATE b.M SET V = 'attached' WHERE Id = 2");
+  EXPECT_EQ(0, Sleeps.Count) << "a write waited for the moment's lock";
+  EXPECT_EQ("a", ReadLine(1));
+  EXPECT_EQ("b", ReadLine(2));
+  EXPECT_EQ(2000, Rows.RecordCount());
+  Moment.LetGoOfFiles();
+  SqlExec(Path, "UPDATE M SET V = 'waiting' WHERE Id = 1");
+  Moment.StartMaking();
+  EXPECT_EQ("a", ReadLine(1));
+  Moment.StopMaking();
+  Moment.LetGoOfFiles();
+  ASSERT_EQ(SQLITE_OK, SqlWriteElsewhere(Path, "UPDATE M SET V = 'elsewhere' WHERE Id = 2"));
+  Moment.StartMaking();
+  try {
+    ReadLine(2);
+    ADD_FAILURE() << "read a state the moment never saw";
+  } catch (const EDatabaseError& E) {
+    EXPECT_NE(std::string::npos, std::string(E.what()).find("'Linhas'")) << E.what();
+    EXPECT_NE(std::string::npos, std::string(E.what()).find(Path + "'")) << E.what();
+  }
+  Moment.StopMaking();
+  Moment.LetGoOfFiles();
+  EXPECT_EQ("waiting", ReadLine(1));
+  EXPECT_EQ("elsewhere", ReadLine(2));
 }

@@ -7,6 +7,7 @@
 // rows as first read, and the preview answers at once.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <time.h>
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -17,6 +18,8 @@
 #include <cmath>
 #include <map>
 #include <sstream>
+#include <tuple>
+#include <vector>
 
 #include "platform/data/DBTables.h"
 #include "platform/printing/PrinterList.h"
@@ -515,6 +518,108 @@ TEST_P(SqlPreviewSorting, TheWindowAnswersWhileSQLiteSortsBeforeTheFirstRow) {
 
 INSTANTIATE_TEST_SUITE_P(PageCancelarOrClose, SqlPreviewSorting,
                          ::testing::Values(TDuringSort::Nothing, TDuringSort::Cancelar, TDuringSort::Close));
+
+// The processor time this thread has used.
+double ThreadSeconds() {
+  timespec T{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &T);
+  return double(T.tv_sec) + double(T.tv_nsec) / 1e9;
+}
+
+// The long reads of a preview's run over 100,000 rows: the rest of the select read after page 1 (one
+// pass), the select read to count the pages (two passes), SQLite's sort before the first row. During
+// each, Cancelar is pressed (at row 2,000, or in the sort), or the select fails (a row's expression
+// overflows at row 3,000, or in the sort). The window handles its messages throughout, never after more
+// than 0.2 s of the program's work (its processor time, whatever else the machine runs); Cancelar stops
+// the read where it is, with no box; a failure stops it there and says so. The file is free afterwards.
+enum class TLongRead { RestOfSelect, Count, Sort };
+enum class TStop { Cancelar, Failure };
+class SqlPreviewLongRead : public SqlPreviewCounted,
+                           public ::testing::WithParamInterface<std::tuple<TLongRead, TStop>> {};
+
+TEST_P(SqlPreviewLongRead, TheWindowAnswersAndTheReadStopsAtCancelarOrAFailure) {
+  const auto [Read, Stop] = GetParam();
+  auto* Service = new TScriptedDialogService;
+  TDialogServiceScope Scope{std::unique_ptr<TDialogService>(Service)};
+  TCountedQuery* Q = CountedReport();
+  const bool Fails = Stop == TStop::Failure;
+  // abs() of the smallest integer overflows: SQLite stops the statement there.
+  const std::string Overflow = "abs(-9223372036854775807 - 1)";
+  if (Read == TLongRead::Sort)
+    Q->SetSQLText(std::string("SELECT Id, Texto, Nome, Regiao, Marca FROM Linha ORDER BY ") +
+                  (Fails ? "CASE WHEN Ordem = 60000 THEN " + Overflow + " ELSE Ordem END" : "Ordem") + " DESC");
+  else if (Fails)
+    Q->SetSQLText("SELECT Id, Texto, CASE WHEN Id = 3000 THEN " + Overflow +
+                  " ELSE Nome END AS Nome, Regiao, Marca FROM Linha ORDER BY Id");
+  if (Read == TLongRead::Count) Report->SetPassSetting(psTwoPass);
+  double PressedAt = -1, LastFetch = 0;
+  if (!Fails) {
+    Q->Then = [&] {
+      PressedAt = ThreadSeconds();
+      ClickAt(Preview()->CancelButton, 5, 5);
+    };
+  }
+  if (Read == TLongRead::Sort) {
+    Q->At = 0;
+    if (!Fails)
+      QTimer::singleShot(0, [&] {
+        PressedAt = ThreadSeconds();
+        ClickAt(Preview()->CancelButton, 5, 5);
+      });
+  }
+  std::vector<std::pair<double, int64_t>> Ticks;  // processor time, rows taken
+  QTimer Tick;
+  Tick.setInterval(0);
+  QObject::connect(&Tick, &QTimer::timeout, [&] {
+    Ticks.emplace_back(ThreadSeconds(), Q->Fetched);
+    if (Q->Fetched > 0) LastFetch = ThreadSeconds();
+  });
+  Tick.start();
+  Report->SetDeviceType("Screen");
+  Report->SetModalPreview(false);
+  std::string Raised;
+  try {
+    Report->Print();
+  } catch (const std::exception& E) {
+    Raised = E.what();
+  }
+  Pump();
+  Tick.stop();
+  // From the read's first row on (the sort has none before it ends): the window's own start is not
+  // the read's.
+  size_t From = 0;
+  while (Read != TLongRead::Sort && From < Ticks.size() && Ticks[From].second == 0) ++From;
+  ASSERT_GE(Ticks.size(), From + 2) << "the window handled no message during the read";
+  double Longest = 0;
+  for (size_t I = From + 1; I < Ticks.size(); ++I) Longest = std::max(Longest, Ticks[I].first - Ticks[I - 1].first);
+  EXPECT_LT(Longest, 0.2) << "the window was still for " << Longest << " s of work";
+  EXPECT_LT(Q->Fetched, Rows) << "the read went on to the end";
+  if (Fails) {
+    bool Said = false;
+    for (const auto& C : Service->Calls)
+      if (const auto* M = C->As<TMessageRequest>()) Said = Said || M->Text.find("integer overflow") != std::string::npos;
+    EXPECT_TRUE(Said || Raised.find("integer overflow") != std::string::npos ||
+                Status().find("integer overflow") != std::string::npos)
+        << Status();
+    if (Read != TLongRead::Sort) EXPECT_LT(Q->Fetched, 3000);
+  } else {
+    ASSERT_GE(PressedAt, 0) << "Cancelar was never pressed";
+    EXPECT_TRUE(Service->Calls.empty() && Raised.empty()) << "a box was shown: " << Raised;
+    EXPECT_LT(LastFetch - PressedAt, 0.2) << "the read went on after Cancelar";
+    EXPECT_TRUE(Window()) << "Cancelar closed the window";
+  }
+  EXPECT_EQ(SQLITE_OK, WriteElsewhere("DELETE FROM Linha WHERE Id > 10")) << "the file is still held";
+}
+
+std::string LongReadName(const ::testing::TestParamInfo<std::tuple<TLongRead, TStop>>& I) {
+  const TLongRead Read = std::get<0>(I.param);
+  return std::string(Read == TLongRead::RestOfSelect ? "RestOfSelect" : Read == TLongRead::Count ? "Count" : "Sort") +
+         (std::get<1>(I.param) == TStop::Cancelar ? "Cancelar" : "Failure");
+}
+INSTANTIATE_TEST_SUITE_P(ReadsAndStops, SqlPreviewLongRead,
+                         ::testing::Combine(::testing::Values(TLongRead::RestOfSelect, TLongRead::Count, TLongRead::Sort),
+                                            ::testing::Values(TStop::Cancelar, TStop::Failure)),
+                         LongReadName);
 
 // Another program holds the file's write lock as the preview opens: the first read waits for it
 // with the window handling its messages, and a message handled meanwhile lets the lock go (the other

@@ -24,8 +24,10 @@ int64_t SqlValue(const std::string& Path, const std::string& Sql) {
   return V;
 }
 
-enum TRunType { rtWhole, rtTwoPass, rtPreview };
-const char* RunName(TRunType T) { return T == rtWhole ? "whole print" : T == rtTwoPass ? "two passes" : "preview"; }
+enum TRunType { rtWhole, rtTwoPass, rtPreview, rtRange };
+const char* RunName(TRunType T) {
+  return T == rtWhole ? "whole print" : T == rtTwoPass ? "two passes" : T == rtPreview ? "preview" : "printed range";
+}
 
 // Masters m1..m60, each with lines of two products; a master query that reads the unprinted ones.
 class SqlRunWritesTest : public SqlShopTest {
@@ -69,6 +71,23 @@ protected:
   TLines RunAll(TRunType Type) {
     Report->SetPassSetting(Type == rtTwoPass ? psTwoPass : psOnePass);
     TLines All;
+    if (Type == rtRange) {
+      // Every page, asked for as a range of pages.
+      if (!Device) {
+        Device = new TPageKeeper(&Form);
+        Device->SetPublisher(Report->Publisher());
+      }
+      Device->Pages.clear();
+      Device->Reset();
+      Report->Reset();
+      TppPageRequest R;
+      R.SetPageRangeBounds(1, 500);
+      Device->SetPageRequest(&R);
+      Report->PrintToDevices();
+      for (auto& [No, Page] : Device->Pages)
+        for (const std::string& T : Texts(No)) All.push_back(T);
+      return All;
+    }
     if (Type != rtPreview) {
       Run();
       for (auto& [No, Page] : Device->Pages)
@@ -81,6 +100,8 @@ protected:
     }
     Device->Reset();
     Report->Reset();
+    // Out of order first, as a user jumps ahead and back.
+    RequestAlone(3);
     for (int No = 1; No < 500; ++No) {
       RequestAlone(No);
       if (!Device->Pages.contains(No)) break;
@@ -203,8 +224,9 @@ TEST_P(SqlRunWrites, AParameterDetailReadsAtTheRunsMomentWhateverIsWrittenMeanwh
 
 INSTANTIATE_TEST_SUITE_P(Journals, SqlRunWrites,
                          ::testing::Values(TWriteCase{false, rtWhole}, TWriteCase{false, rtTwoPass},
-                                           TWriteCase{false, rtPreview}, TWriteCase{true, rtWhole},
-                                           TWriteCase{true, rtTwoPass}, TWriteCase{true, rtPreview}),
+                                           TWriteCase{false, rtPreview}, TWriteCase{false, rtRange},
+                                           TWriteCase{true, rtWhole}, TWriteCase{true, rtTwoPass},
+                                           TWriteCase{true, rtPreview}, TWriteCase{true, rtRange}),
                          CaseName);
 
 // A parameter sub-detail one level down (sub-lines the application opens again for each line), with
@@ -235,25 +257,66 @@ TEST_F(SqlRunWritesTest, AParameterSubDetailOneLevelDownPrintsInEveryRunType) {
   }
 }
 
-// The application closes the master query the run reads from an event, and does not open it again:
-// the run stops there naming the pipeline, instead of ending the document.
+// The user marks master 1 printed through the run's own master query (the unprinted ones) while a
+// preview waits between its requests, and a statement of the application's own renames master 2: the
+// next page asked for is made as a fresh run makes it, from the reading after the post, and so is every
+// page after it, page 1 asked again included; no page mixes the two readings. The statement is in every
+// page of the new reading too.
+TEST_F(SqlRunWritesTest, APostWhileThePreviewWaitsMakesEveryLaterPageOfOneNewReading) {
+  MakeFile(false);
+  Build("SELECT Id, Name, Printed FROM Masters WHERE Printed = 0 ORDER BY Id",
+        "SELECT Id, Mid, Pid FROM Lines ORDER BY Mid, Id");
+  Device = new TPageKeeper(&Form);
+  Device->SetPublisher(Report->Publisher());
+  Device->Reset();
+  Report->Reset();
+  RequestAlone(1);
+  ASSERT_EQ("m1", Texts(1).at(0));
+  RequestAlone(2);
+  TDataSet* M = Pipe->DataSet();
+  M->First();
+  M->Edit();
+  M->FieldByName("Printed")->SetAsInteger(1);
+  M->Post();
+  SqlExec(Path, "UPDATE Masters SET Name = 'renamed' WHERE Id = 2");
+  TLines All, Want = Expected(2);
+  Want.at(0) = "renamed";
+  for (int No : {3, 1}) {
+    RequestAlone(No);
+    if (No == 1) ASSERT_EQ("renamed", Texts(1).at(0));
+  }
+  for (int No = 1; No < 500; ++No) {
+    RequestAlone(No);
+    if (!Device->Pages.contains(No)) break;
+    for (const std::string& T : Texts(No)) All.push_back(T);
+  }
+  EXPECT_EQ(Want, All);
+}
+
+// The application closes a query the run reads from an event (the master, the sub-report's lines
+// linked or not, the products the lines look up), and does not open it again: the run stops there
+// naming the pipeline, instead of ending the document, blanking every later value or reading it anew.
 TEST_F(SqlRunWritesTest, ClosingADataSetTheRunReadsStopsTheRunNamingIt) {
   MakeFile(false);
   Build("SELECT Id, Name FROM Masters ORDER BY Id", "SELECT Id, Mid, Pid FROM Lines ORDER BY Mid, Id");
-  for (TppDataSetPipeline* Closed : {Pipe}) {
-    SCOPED_TRACE(Closed->Name());
-    Report->GetDetailBand()->AfterPrint = [&](TObject*) {
-      if (Pipe->DataSet()->FieldByName("Id")->AsInteger() == 3) Closed->DataSet()->Close();
-    };
-    try {
-      RunAll(rtWhole);
-      ADD_FAILURE() << "a run went on over a data set closed under it";
-    } catch (const std::exception& E) {
-      EXPECT_NE(std::string::npos, std::string(E.what()).find(Closed->Name())) << E.what();
+  for (bool Linked : {true, false}) {
+    if (!Linked) Lines->SetMasterDataPipeline(nullptr);
+    for (TppDataSetPipeline* Closed : {Pipe, Lines, Products}) {
+      if (!Linked && Closed != Lines) continue;
+      SCOPED_TRACE(Closed->Name() + (Linked ? "" : ", not linked"));
+      Report->GetDetailBand()->AfterPrint = [&](TObject*) {
+        if (Pipe->DataSet()->FieldByName("Id")->AsInteger() == 3) Closed->DataSet()->Close();
+      };
+      try {
+        RunAll(rtWhole);
+        ADD_FAILURE() << "a run went on over a data set closed under it";
+      } catch (const std::exception& E) {
+        EXPECT_NE(std::string::npos, std::string(E.what()).find(Closed->Name())) << E.what();
+      }
+      Report->GetDetailBand()->AfterPrint = nullptr;
     }
-    Report->GetDetailBand()->AfterPrint = nullptr;
+    if (Linked) EXPECT_EQ(Expected(), RunAll(rtWhole));
   }
-  EXPECT_EQ(Expected(), RunAll(rtWhole));
 }
 
 // A report printed from inside the run's event over the run's own master pipeline walks the master
@@ -298,6 +361,56 @@ TEST_F(SqlRunWritesTest, AReportPrintedInsideTheRunOverItsMasterKeepsTheRunsRead
   EXPECT_EQ(Want, RunAll(rtWhole));
   ASSERT_FALSE(Inner.empty());
   EXPECT_EQ("m1", Inner.front());
+}
+
+// A run that fails, or is cancelled, on its first page over a long select lets the select go where it
+// is: no row after that is read (the window would wait for all of them before the error showed), in
+// a whole print and in a preview. The next run reads it anew.
+TEST_F(SqlRunWritesTest, AFailedOrCancelledRunReadsNoFurtherRow) {
+  Path = Temp.Path("long.db");
+  SqlExec(Path, "CREATE TABLE N (I INTEGER PRIMARY KEY);"
+                "WITH RECURSIVE S(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM S WHERE I < 50000) INSERT INTO N SELECT I FROM S");
+  auto* Set = new TCountingQuery(&Form);
+  Set->SetDatabaseName(Path);
+  Set->SetSQLText("SELECT I FROM N ORDER BY I");
+  Pipe = new TppDataSetPipeline(&Form);
+  Pipe->SetName("LongPipe");
+  Pipe->SetDataSet(Set);
+  Report->SetDataPipeline(Pipe);
+  Report->CreateMissingBands();
+  Report->OutlineSettings()->SetEnabled(false);
+  Report->GetDetailBand()->ChangeHeight(5 * mm);
+  Field<TppDBText>(Report->GetDetailBand(), "I", 0);
+  for (bool Cancelled : {false, true})
+    for (bool Preview : {false, true}) {
+      SCOPED_TRACE(std::string(Cancelled ? "cancelled" : "failed") + (Preview ? ", preview" : ", whole print"));
+      Report->GetDetailBand()->BeforePrint = [&](TObject*) {
+        if (Set->FieldByName("I")->AsInteger() != 5) return;
+        if (Cancelled) Report->Cancel();
+        else throw EDataError("falhou");
+      };
+      Set->Fetched = 0;
+      try {
+        if (Preview) {
+          if (!Device) {
+            Device = new TPageKeeper(&Form);
+            Device->SetPublisher(Report->Publisher());
+          }
+          Device->Reset();
+          Report->Reset();
+          RequestAlone(1);
+        } else {
+          Run();
+        }
+        EXPECT_TRUE(Cancelled) << "the failure was not said";
+      } catch (const EDataError& E) {
+        EXPECT_FALSE(Cancelled) << E.what();
+      }
+      EXPECT_LT(Set->Fetched, 2000);
+    }
+  Report->GetDetailBand()->BeforePrint = nullptr;
+  Run();
+  EXPECT_GT(PageCount(), 100);
 }
 
 }  // namespace

@@ -360,6 +360,52 @@ TEST_F(ppBackgroundReportPrintTest, APrintBesideABackgroundOneMergesItsOwnRecord
   EXPECT_EQ(Rows, MergedTexts(Background));
 }
 
+// The main thread writes again and again, to another database (rollback journal) and to the one a
+// background print reads (WAL), with a select of its own half read, while the print reads from its
+// first record to its last: each thread looks only at its own data sets and files (the
+// ThreadSanitizer run checks it), every write is in its file and the job prints every record as it
+// read it when it began.
+TEST_F(ppBackgroundReportPrintTest, TheMainThreadWritesWhileABackgroundPrintReads) {
+  Table(120);  // twenty pages
+  const std::string Archive = Temp.Path("read.raf"), Other = Temp.Path("other.db");
+  TQuery Writer(nullptr), Renamer(nullptr);
+  Renamer.SetDatabaseName(DatabasePath());
+  Renamer.SetSQLText("PRAGMA journal_mode = WAL");
+  Renamer.ExecSQL();
+  Renamer.SetSQLText("UPDATE Sales SET Name = Name || '.'");
+  Writer.SetDatabaseName(Other);
+  Writer.SetSQLText("CREATE TABLE Log (I INTEGER)");
+  Writer.ExecSQL();
+  Writer.SetSQLText("INSERT INTO Log VALUES (1)");
+  TQuery Mine(nullptr);
+  Mine.SetDatabaseName(DatabasePath());
+  Mine.SetSQLText("SELECT Id FROM Sales ORDER BY Id");
+  Mine.Open();
+  TMergeDataModule Module(nullptr);
+  Gate().Hold = 3;
+  Manager->Print(Module.Report, nullptr, "", Archive, "ArchiveFile");
+  ASSERT_TRUE(bgtest::PumpUntil([] { return Gate().Records >= 3; }));
+  Gate().Released = true;
+  int Writes = 0;
+  ASSERT_TRUE(bgtest::PumpUntil([&] {
+    Writer.ExecSQL();
+    Renamer.ExecSQL();
+    ++Writes;
+    return AllFinished > 0;
+  }));
+  EXPECT_TRUE(Errors.empty()) << Errors.front();
+  std::vector<std::string> Rows;
+  for (int I = 1; I <= 120; ++I) Rows.push_back("n" + std::to_string(I));
+  EXPECT_EQ(Rows, MergedTexts(Archive));
+  Writer.SetSQLText("SELECT COUNT(*) AS N FROM Log");
+  Writer.Open();
+  EXPECT_EQ(Writes, Writer.FieldByName("N")->AsInteger());
+  EXPECT_EQ(1, Mine.FieldByName("Id")->AsInteger());
+  Renamer.SetSQLText("SELECT Name FROM Sales WHERE Id = 1");
+  Renamer.Open();
+  EXPECT_EQ("n1" + std::string(static_cast<size_t>(Writes), '.'), Renamer.FieldByName("Name")->AsString());
+}
+
 // Shutting down while a job is in the middle of an archive: the worker is cancelled and joined,
 // and neither its temporary file nor a cut archive stays.
 TEST_F(ppBackgroundReportPrintTest, ShutdownWithAJobRunningJoinsAndLeavesNoFile) {
