@@ -528,12 +528,14 @@ double ThreadSeconds() {
 
 // The long reads of a preview's run over 100,000 rows: the rest of the select read after page 1 (one
 // pass), the select read to count the pages (two passes), SQLite's sort before the first row. During
-// each, Cancelar is pressed (at row 2,000, or in the sort), or the select fails (a row's expression
-// overflows at row 3,000, or in the sort). The window handles its messages throughout, never after more
-// than 0.2 s of the program's work (its processor time, whatever else the machine runs); Cancelar stops
-// the read where it is, with no box; a failure stops it there and says so. The file is free afterwards.
+// each, Cancelar is pressed (at row 2,000, or in the sort), or pressed just after the application wrote
+// to the file (the run's reading is kept from then on; inside SQLite's step it is refused), or the
+// select fails (a row's expression overflows at row 3,000, or in the sort). The window handles its
+// messages throughout, never after more than 0.2 s of the program's work (its processor time, whatever
+// else the machine runs); Cancelar stops the read where it is, with no box; a failure stops it there and
+// says so. The file is free afterwards, with the application's write.
 enum class TLongRead { RestOfSelect, Count, Sort };
-enum class TStop { Cancelar, Failure };
+enum class TStop { Cancelar, WriteThenCancelar, Failure };
 class SqlPreviewLongRead : public SqlPreviewCounted,
                            public ::testing::WithParamInterface<std::tuple<TLongRead, TStop>> {};
 
@@ -553,19 +555,24 @@ TEST_P(SqlPreviewLongRead, TheWindowAnswersAndTheReadStopsAtCancelarOrAFailure) 
                   " ELSE Nome END AS Nome, Regiao, Marca FROM Linha ORDER BY Id");
   if (Read == TLongRead::Count) Report->SetPassSetting(psTwoPass);
   double PressedAt = -1, LastFetch = 0;
-  if (!Fails) {
-    Q->Then = [&] {
-      PressedAt = ThreadSeconds();
-      ClickAt(Preview()->CancelButton, 5, 5);
-    };
-  }
+  std::string WriteError = "not written";
+  const bool Writes = Stop == TStop::WriteThenCancelar;
+  auto Cancel = [&] {
+    if (Writes) {
+      try {
+        SqlExec(Path, "UPDATE Linha SET Texto = 'Mudou' WHERE Id % 500 = 0");
+        WriteError.clear();
+      } catch (const std::exception& E) {
+        WriteError = E.what();
+      }
+    }
+    PressedAt = ThreadSeconds();
+    ClickAt(Preview()->CancelButton, 5, 5);
+  };
+  if (!Fails) Q->Then = Cancel;
   if (Read == TLongRead::Sort) {
     Q->At = 0;
-    if (!Fails)
-      QTimer::singleShot(0, [&] {
-        PressedAt = ThreadSeconds();
-        ClickAt(Preview()->CancelButton, 5, 5);
-      });
+    if (!Fails) QTimer::singleShot(0, Cancel);
   }
   std::vector<std::pair<double, int64_t>> Ticks;  // processor time, rows taken
   QTimer Tick;
@@ -608,17 +615,32 @@ TEST_P(SqlPreviewLongRead, TheWindowAnswersAndTheReadStopsAtCancelarOrAFailure) 
     EXPECT_LT(LastFetch - PressedAt, 0.2) << "the read went on after Cancelar";
     EXPECT_TRUE(Window()) << "Cancelar closed the window";
   }
+  if (Writes) {
+    // Handled inside a step of SQLite (the sort, the count's read) the write is refused at once, saying
+    // so; between the rows read on after page 1 it goes through.
+    if (Read == TLongRead::RestOfSelect)
+      EXPECT_EQ("", WriteError);
+    else if (!WriteError.empty())
+      EXPECT_NE(std::string::npos, WriteError.find("um relatório está lendo")) << WriteError;
+    TQuery Written(nullptr);
+    Written.SetDatabaseName(Path);
+    Written.SetSQLText("SELECT COUNT(*) AS N FROM Linha WHERE Texto = 'Mudou'");
+    Written.Open();
+    EXPECT_EQ(WriteError.empty() ? Rows / 500 : 0, Written.FieldByName("N")->AsInteger());
+  }
   EXPECT_EQ(SQLITE_OK, WriteElsewhere("DELETE FROM Linha WHERE Id > 10")) << "the file is still held";
 }
 
 std::string LongReadName(const ::testing::TestParamInfo<std::tuple<TLongRead, TStop>>& I) {
   const TLongRead Read = std::get<0>(I.param);
   return std::string(Read == TLongRead::RestOfSelect ? "RestOfSelect" : Read == TLongRead::Count ? "Count" : "Sort") +
-         (std::get<1>(I.param) == TStop::Cancelar ? "Cancelar" : "Failure");
+         (std::get<1>(I.param) == TStop::Cancelar             ? "Cancelar"
+          : std::get<1>(I.param) == TStop::WriteThenCancelar ? "WriteThenCancelar"
+                                                              : "Failure");
 }
 INSTANTIATE_TEST_SUITE_P(ReadsAndStops, SqlPreviewLongRead,
                          ::testing::Combine(::testing::Values(TLongRead::RestOfSelect, TLongRead::Count, TLongRead::Sort),
-                                            ::testing::Values(TStop::Cancelar, TStop::Failure)),
+                                            ::testing::Values(TStop::Cancelar, TStop::WriteThenCancelar, TStop::Failure)),
                          LongReadName);
 
 // Another program holds the file's write lock as the preview opens: the first read waits for it
