@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "bench/ReadShapes.h"
 #include "platform/app/Application.h"
 #include "platform/app/DialogService.h"
+#include "platform/classes/Filer.h"
 #include "platform/classes/ObjectText.h"
 #include "platform/classes/Streams.h"
 #include "ppreport/core/PPReport.h"
@@ -306,6 +308,98 @@ int PPReadShapes(int argc, char** argv) {
     // Nothing is asked of a person: a question is cancelled.
     static TDialogServiceScope Dialogs{std::make_unique<TScriptedDialogService>()};
   });
+}
+
+namespace {
+// Labels on a page (the fuzz find's shape) or in a report's detail band, none named, up to Bytes;
+// with UserNames each carries a user name of its own instead of taking one as it loads.
+std::string Labels(std::string S, size_t Bytes, bool UserNames, const std::string& Tail) {
+  int N = 0;
+  return Fill(std::move(S), Bytes,
+              [&N, UserNames](std::string& X) {
+                Name(X, "TppLabel");
+                Name(X, "");
+                if (UserNames) {
+                  Name(X, "UserName");
+                  X += char(6);  // a short string
+                  Name(X, "Label" + std::to_string(++N));
+                }
+                X += std::string(2, '\0');
+              },
+              Tail);
+}
+std::string PageOfLabels(size_t Bytes, bool UserNames) {
+  std::string S = "TPF0";
+  Open(S, "TppPage");
+  return Labels(S, Bytes, UserNames, std::string(1, '\0'));
+}
+std::string ReportOfLabels(size_t Bytes, bool UserNames) {
+  std::string S = "TPF0";
+  Open(S, "TppReport", "Report1");
+  Open(S, "TppDetailBand", "ppDetailBand1");
+  return Labels(S, Bytes, UserNames, ReportTail);
+}
+
+using TOwned = std::unique_ptr<TComponent, TComponentDeleter>;
+
+}  // namespace
+
+int PPUnnamedAgainstUserNames(int argc, char** argv) {
+  InitializeApplication(argc, argv, TDisplayMode::Offscreen);
+  InitializePPReport();
+  InitializePPGeneration();
+  const int Rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+  // The fuzz find's 65 KB page holds 5,415 labels; a report of 2,400 labels takes 28.9 KB.
+  const size_t PageBytes = argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 64995;
+  const size_t ReportBytes = argc > 4 ? std::strtoul(argv[4], nullptr, 10) : 28855;
+  struct TCase {
+    const char* Name;
+    std::string Unnamed, Named;
+    // Reads the bytes and hands back what holds what was read: the figure is the read, not the freeing.
+    std::function<TOwned(const std::string&)> Read;
+  };
+  const std::vector<TCase> Cases = {
+      {"page of labels", PageOfLabels(PageBytes, false), PageOfLabels(PageBytes, true),
+       [](const std::string& Bytes) {
+         TBytesStream In(Bytes.data(), static_cast<int64_t>(Bytes.size()));
+         return TOwned(ReadComponentFromStream(In, nullptr));
+       }},
+      {"report template of labels", ReportOfLabels(ReportBytes, false), ReportOfLabels(ReportBytes, true),
+       [](const std::string& Bytes) {
+         TOwned Form(new TComponent(nullptr));
+         auto* Report = new TppReport(Form.get());
+         Report->SetName("Report1");
+         TBytesStream In(Bytes.data(), static_cast<int64_t>(Bytes.size()));
+         Report->Template()->LoadFromStream(In);
+         return Form;
+       }},
+  };
+  for (const TCase& Case : Cases) {
+    std::vector<double> Unnamed, Named;
+    // Interleaved, so that the machine's load moves both alike.
+    for (int R = 0; R < Rounds; ++R) {
+      for (auto [Bytes, Into] : {std::pair{&Case.Unnamed, &Unnamed}, std::pair{&Case.Named, &Named}}) {
+        const double T0 = CpuMs();
+        TOwned Read = Case.Read(*Bytes);
+        Into->push_back(CpuMs() - T0);
+      }
+    }
+    // Labels in each: an unnamed one takes 12 bytes, one with its user name some 30.
+    auto Count = [](const std::string& S) {
+      size_t N = 0;
+      for (size_t At = S.find("TppLabel"); At != std::string::npos; At = S.find("TppLabel", At + 1)) ++N;
+      return N;
+    };
+    const size_t U = Count(Case.Unnamed), N = Count(Case.Named);
+    std::printf("%s, %zu bytes: %zu unnamed labels %.1f ms, %zu with user names %.1f ms: %.2f times "
+                "(%.2f times a label; CPU, medians of %d interleaved reads)\n",
+                Case.Name, Case.Unnamed.size(), U, Median(Unnamed), N, Median(Named), Median(Unnamed) / Median(Named),
+                Median(Unnamed) / U / (Median(Named) / N), Rounds);
+    std::fflush(stdout);
+  }
+  FinalizePPGeneration();
+  FinalizePPReport();
+  return 0;
 }
 
 int PPSubReportsMadeInCode(int argc, char** argv) {

@@ -228,6 +228,7 @@ int Lock(const std::vector<int>& Counts, int Rounds) {
       } catch (const std::exception& E) {
         Said = E.what();
       }
+      std::replace(Said.begin(), Said.end(), '\n', ' ');
       Took.push_back(Ms(Start) / 1000);
     }
     std::printf("%2d pipelines: stopped after %.1f s median; said: %s\n", Count, Median(Took), Said.c_str());

@@ -120,6 +120,7 @@ int main(int argc, char** argv) {
   if (argc > 1 && (std::string(argv[1]) == "--shapes" || std::string(argv[1]) == "--shape"))
     return PPReadShapes(argc, argv);
   if (argc > 1 && std::string(argv[1]) == "--subreports") return PPSubReportsMadeInCode(argc, argv);
+  if (argc > 1 && std::string(argv[1]) == "--unnamed") return PPUnnamedAgainstUserNames(argc, argv);
   if (argc > 1 && std::string(argv[1]) == "--large") {
     std::vector<int> Counts;
     for (int I = 2; I < argc; ++I) Counts.push_back(std::max(1, std::atoi(argv[I])));

@@ -13,6 +13,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +41,18 @@ inline long Kilobytes(const char* Field) {
   return 0;
 }
 
+// The process's CPU time, which other work on a shared machine disturbs less than the clock's.
+inline double CpuMs() {
+  timespec T{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &T);
+  return T.tv_sec * 1e3 + T.tv_nsec / 1e6;
+}
+
+inline double Median(std::vector<double> V) {
+  std::sort(V.begin(), V.end());
+  return V[V.size() / 2];
+}
+
 // Reads one shape and prints "<ms> <bytes> <peak KB beyond the start> <outcome>"; the process ends
 // without freeing what was read.
 template <class E>
@@ -50,18 +63,13 @@ int RunOne(const TShape& Shape, size_t Bytes) {
   malloc_trim(0);
   const long Before = Kilobytes("VmRSS:");
   std::string Outcome = "read";
-  auto Cpu = [] {
-    timespec T{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &T);
-    return T.tv_sec * 1e3 + T.tv_nsec / 1e6;
-  };
-  const double T0 = Cpu();
+  const double T0 = CpuMs();
   try {
     Shape.Read(S);
   } catch (const E& Error) {
     Outcome = "refused: " + Error.Message().substr(0, 110);
   }
-  const double Ms = Cpu() - T0;
+  const double Ms = CpuMs() - T0;
   std::printf("%.3f %zu %ld %s\n", Ms, S.size(), Kilobytes("VmHWM:") - Before, Outcome.c_str());
   std::fflush(stdout);
   std::_Exit(0);

@@ -1,4 +1,5 @@
-# mor_add_test_suites(<target> TIMEOUT <seconds per test> ENVIRONMENT <var=value>...)
+# mor_add_test_suites(<target> TIMEOUT <seconds per test> ENVIRONMENT <var=value>...
+#                     [FIXTURES <ctest fixture>...])
 #
 # Registers the tests of a GoogleTest executable with ctest, one ctest test per test suite
 # (`Suite.*`), or per few short suites (MorTestSuitesList.cmake), found when ctest starts rather than
@@ -8,12 +9,13 @@
 # tests + 1), so each test keeps at least the time it had alone; suites run together add theirs.
 #
 # Each ctest test writes what became of each of its tests to Testing/gtest/<program>.<suite>.xml
-# (its first suite's name), for scripts/test-results.py. The list is made again when the executable,
-# the script that makes it, or tests/CTestCostData.txt is newer than it.
+# (its first suite's name), for scripts/test-results.py. Each requires the FIXTURES given (ctest runs
+# their set-up first). The list is made again when the executable, the script that makes it, these
+# settings, or tests/CTestCostData.txt is newer than it.
 set(MOR_TEST_SUITES_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/MorTestSuitesList.cmake")
 
 function(mor_add_test_suites target)
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "TIMEOUT" "ENVIRONMENT")
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "TIMEOUT" "ENVIRONMENT;FIXTURES")
   # Both under CMakeFiles: ctest writes the list while the tests run, and the working folders must
   # hold only what a test left.
   set(list_file "${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${target}_suites.cmake")
@@ -23,6 +25,8 @@ function(mor_add_test_suites target)
 set(MOR_SUITES_LIST \"${list_file}\")
 set(MOR_SUITES_TIMEOUT \"${ARG_TIMEOUT}\")
 set(MOR_SUITES_ENVIRONMENT \"${ARG_ENVIRONMENT}\")
+set(MOR_SUITES_FIXTURES \"${ARG_FIXTURES}\")
+set(MOR_SUITES_SETTINGS \"${include_file}\")
 set(MOR_SUITES_CMAKE \"${CMAKE_COMMAND}\")
 set(MOR_SUITES_RESULTS \"${PROJECT_BINARY_DIR}/Testing/gtest\")
 set(MOR_SUITES_WORKING_DIRECTORY \"${CMAKE_CURRENT_BINARY_DIR}\")

@@ -8,7 +8,8 @@ if(NOT EXISTS "${MOR_SUITES_BINARY}")
 endif()
 
 if(NOT EXISTS "${MOR_SUITES_LIST}" OR "${MOR_SUITES_BINARY}" IS_NEWER_THAN "${MOR_SUITES_LIST}"
-   OR "${MOR_SUITES_SCRIPT}" IS_NEWER_THAN "${MOR_SUITES_LIST}" OR "${MOR_SUITES_COSTS}" IS_NEWER_THAN "${MOR_SUITES_LIST}")
+   OR "${MOR_SUITES_SCRIPT}" IS_NEWER_THAN "${MOR_SUITES_LIST}" OR "${MOR_SUITES_SETTINGS}" IS_NEWER_THAN "${MOR_SUITES_LIST}"
+   OR "${MOR_SUITES_COSTS}" IS_NEWER_THAN "${MOR_SUITES_LIST}")
   execute_process(COMMAND "${MOR_SUITES_CMAKE}" -E env ${MOR_SUITES_ENVIRONMENT}
                           "${MOR_SUITES_BINARY}" --gtest_list_tests
                   WORKING_DIRECTORY "${MOR_SUITES_WORKING_DIRECTORY}"
@@ -37,7 +38,8 @@ if(NOT EXISTS "${MOR_SUITES_LIST}" OR "${MOR_SUITES_BINARY}" IS_NEWER_THAN "${MO
   # ctest cost file) spends most of it starting and ending its process: such suites run together,
   # in listed order, several to a process until their times reach MOR_SUITES_GROUP seconds, as the
   # program runs them for anyone who starts it. The test is named by its suites joined with "+", so
-  # that ctest -R <suite> still finds it. A suite of unknown time runs alone.
+  # that ctest -R <suite> still finds it. A suite of unknown time runs alone. The times are the
+  # tests' COST too: ctest starts the longest first in a tree that has not run them yet.
   set(MOR_SUITES_SMALL 3)
   set(MOR_SUITES_GROUP 30)
   math(EXPR _small "${MOR_SUITES_SMALL} * 10")
@@ -75,11 +77,18 @@ if(NOT EXISTS "${MOR_SUITES_LIST}" OR "${MOR_SUITES_BINARY}" IS_NEWER_THAN "${MO
     set(_test "")
     set(_filter "")
     set(_timeout 0)
+    set(_cost 0)
     foreach(_member IN LISTS ARGN)
       string(APPEND _test "+${_member}")
       string(APPEND _filter ":${_member}.*")
       math(EXPR _timeout "${_timeout} + ${MOR_SUITES_TIMEOUT} * (${_count_${_member}} + 1)")
+      if(DEFINED "_cost_${_member}")
+        math(EXPR _cost "${_cost} + ${_cost_${_member}}")
+      endif()
     endforeach()
+    # Seconds, from tenths.
+    math(EXPR _whole "${_cost} / 10")
+    math(EXPR _tenth "${_cost} % 10")
     string(SUBSTRING "${_test}" 1 -1 _test)
     string(SUBSTRING "${_filter}" 1 -1 _filter)
     list(GET ARGN 0 _first)
@@ -91,7 +100,8 @@ if(NOT EXISTS "${MOR_SUITES_LIST}" OR "${MOR_SUITES_BINARY}" IS_NEWER_THAN "${MO
     string(APPEND _script
       "add_test([==[${_test}]==] \"${MOR_SUITES_BINARY}\" [==[--gtest_filter=${_filter}]==] --gtest_color=no)\n"
       "set_tests_properties([==[${_test}]==] PROPERTIES WORKING_DIRECTORY \"${MOR_SUITES_WORKING_DIRECTORY}\"\n"
-      "  TIMEOUT ${_timeout} LABELS [==[${_name}]==]\n"
+      "  TIMEOUT ${_timeout} COST ${_whole}.${_tenth} LABELS [==[${_name}]==]\n"
+      "  FIXTURES_REQUIRED [==[${MOR_SUITES_FIXTURES}]==]\n"
       "  ENVIRONMENT [==[${MOR_SUITES_ENVIRONMENT};GTEST_OUTPUT=xml:${MOR_SUITES_RESULTS}/${_name}.${_file}.xml]==])\n")
     set(_script "${_script}" PARENT_SCOPE)
   endfunction()

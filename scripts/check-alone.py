@@ -18,52 +18,19 @@ the files whose paths start with one of the prefixes given (a folder, say). scri
 the headers of its tree, which compiles every source alone (-DMOR_UNITY=OFF); --sources serves a tree
 of batches.
 """
-import json
 import os
 import re
-import shlex
 import subprocess
 import sys
 from concurrent.futures import ThreadPoolExecutor
+
+sys.dont_write_bytecode = True
+import compile_commands  # noqa: E402 (scripts/compile_commands.py, beside this one)
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 # Folders whose headers are checked (the others belong to no target of the test tree).
 HEADER_FOLDERS = ("platform", "lxreport", "exceptions", "ppreport", "app", "tests")
 ERROR_LINES = 12
-
-
-def command_words(entry):
-    words = shlex.split(entry["command"]) if "command" in entry else list(entry["arguments"])
-    # The output, the dependency file and the source go: each check names its own. So does a
-    # precompiled header (GoogleTest's, of the test programs), which would lend a header what it
-    # lacks.
-    kept, skip = [], 0
-    for index, word in enumerate(words):
-        if skip:
-            skip -= 1
-            continue
-        if word == "-Xclang" and index + 1 < len(words) and words[index + 1] in ("-include-pch", "-include"):
-            skip = 3
-            continue
-        if word in ("-include", "-include-pch"):
-            skip = 1
-            continue
-        if word == "-Winvalid-pch":
-            continue
-        if word in ("-o", "-MT", "-MF", "-MQ"):
-            skip = 1
-            continue
-        if word in ("-c", "-MD", "-MMD", "-Werror") or word == entry["file"]:
-            continue
-        kept.append(word)
-    return kept
-
-
-def launcher(build):
-    """The compiler launcher the tree was configured with (ccache), else none."""
-    with open(os.path.join(build, "CMakeCache.txt"), encoding="utf-8") as f:
-        found = re.search(r"^CMAKE_CXX_COMPILER_LAUNCHER:\w+=(.+)$", f.read(), re.M)
-    return shlex.split(found.group(1)) if found else []
 
 
 def batch_sources(path):
@@ -99,17 +66,13 @@ def main():
         sys.exit(__doc__)
     build = os.path.abspath(args[0])
     jobs = int(args[1]) if len(args) > 1 else os.cpu_count()
-    with open(os.path.join(build, "compile_commands.json"), encoding="utf-8") as f:
-        entries = json.load(f)
-
     checks = []  # (shown name, command, file to compile, folder to run in)
     proven = set()  # headers that a source compiled alone includes first
     by_folder = {}  # a folder of the repository: the flags of a source compiled there
-    for entry in entries:
-        words = command_words(entry)
-        # Read before command_words drops it: a precompiled header comes before the first directive.
-        with_pch = "cmake_pch" in entry.get("command", " ".join(entry.get("arguments", [])))
-        path = os.path.normpath(os.path.join(entry["directory"], entry["file"]))
+    for command in compile_commands.read(build):
+        # Warnings are the builds' to report; a precompiled header would lend a header what it lacks.
+        words = [w for w in command.flags_without_pch() if w != "-Werror"]
+        path = command.path
         if "/unity/" in path and os.path.basename(path).endswith(".cpp") and os.path.exists(path):
             sources = batch_sources(path)
         else:
@@ -117,16 +80,16 @@ def main():
             # Compiled alone by the build itself: its folder's flags serve its headers, and the
             # header it includes first, before anything else (no precompiled header), is proven.
             for source in sources:
-                by_folder.setdefault(os.path.dirname(source), (words, entry["directory"]))
-                if not with_pch:
+                by_folder.setdefault(os.path.dirname(source), (words, command.directory))
+                if not command.precompiled:
                     first = first_include(source)
                     if first:
                         proven.add(first)
             continue
         for source in sources:
-            by_folder.setdefault(os.path.dirname(source), (words, entry["directory"]))
+            by_folder.setdefault(os.path.dirname(source), (words, command.directory))
             if with_sources:
-                checks.append((source, words, os.path.join(ROOT, source), entry["directory"]))
+                checks.append((source, words, os.path.join(ROOT, source), command.directory))
 
     # A folder of headers alone (shared test helpers) takes the flags of a source that includes one.
     includers = {}
@@ -171,7 +134,7 @@ def main():
                             f.write(text)
                     checks.append((header, words, unit, directory))
 
-    prefix = launcher(build)
+    prefix = compile_commands.launcher(build)
 
     def run(check):
         shown, words, unit, directory = check

@@ -9,41 +9,30 @@ OBJECT is an output path relative to BUILD_DIR, as ninja names it; a source the 
 has not written yet is made first. Prints the compiler's output of
 each source that fails, and ends with status 1 when there is one.
 """
-import json
 import os
-import shlex
 import subprocess
 import sys
 from concurrent.futures import ThreadPoolExecutor
+
+sys.dont_write_bytecode = True
+import compile_commands  # noqa: E402 (scripts/compile_commands.py, beside this one)
 
 
 def main():
     if len(sys.argv) < 3:
         sys.exit(__doc__)
     build, jobs, objects = os.path.abspath(sys.argv[1]), int(sys.argv[2]), set(sys.argv[3:])
-    with open(os.path.join(build, "compile_commands.json"), encoding="utf-8") as f:
-        entries = json.load(f)
     commands = []
-    for entry in entries:
-        words = shlex.split(entry["command"]) if "command" in entry else list(entry["arguments"])
-        if "-o" not in words or words[words.index("-o") + 1] not in objects:
+    for command in compile_commands.read(build):
+        if command.output not in objects:
             continue
-        objects.discard(words[words.index("-o") + 1])
-        kept, skip = [], 0
-        for word in words:
-            if skip:
-                skip -= 1
-            elif word in ("-o", "-MT", "-MF", "-MQ"):
-                skip = 1
-            elif word not in ("-c", "-MD", "-MMD"):
-                kept.append(word)
-        commands.append((entry["file"], kept + ["-fsyntax-only"], entry["directory"]))
+        objects.discard(command.output)
+        commands.append((command.path, command.flags + [command.path, "-fsyntax-only"], command.directory))
     if objects:
         sys.exit("syntax-only: no compile command for %s" % ", ".join(sorted(objects)))
     # Sources the build writes (Qt's resource compiler's) are made first; those of the batches were
     # written by the configuration.
-    generated = [os.path.relpath(os.path.join(d, f), build) for f, _, d in commands
-                 if not os.path.exists(os.path.join(d, f))]
+    generated = [os.path.relpath(path, build) for path, _, _ in commands if not os.path.exists(path)]
     if generated and subprocess.run(["ninja", "-C", build] + generated).returncode != 0:
         return 1
 

@@ -122,6 +122,8 @@ struct TPropInfo {
   // Raises EReadError when the object is not of the property's class.
   std::function<void(TPersistent*, TPersistent*)> SetObj;
   std::function<TMethod(const TPersistent*)> GetMethod;
+  // Method: whether the event has a handler, streamable or set in code (GetMethod names only the first).
+  std::function<bool(const TPersistent*)> MethodAssigned;
   // Raises EReadError when the code is not of the event's signature.
   std::function<void(TPersistent*, const TMethod&)> SetMethod;
 
@@ -304,6 +306,7 @@ public:
       if (!E || E.MethodName().empty()) return {};
       return {E.MethodName(), std::any(static_cast<const std::function<Sig>&>(E))};
     };
+    P.MethodAssigned = [Field](const TPersistent* O) { return static_cast<bool>(Self(O).*Field); };
     P.SetMethod = [Field](TPersistent* O, const TMethod& M) {
       TEvent<Sig>& E = Self(O).*Field;
       if (!M.Assigned()) {

@@ -381,6 +381,7 @@ public:
   int64_t RecNo() const;
 
   TFields& Fields() { return FFields; }
+  const TFields& Fields() const { return FFields; }
   int FieldCount() const { return FFields.Count(); }
   TField* FindField(std::string_view Name) const { return FFields.FindField(Name); }
   TField* FieldByName(std::string_view Name) const { return FFields.FieldByName(Name); }

@@ -234,9 +234,11 @@ int WaitForLockOf(sqlite3* Db, int64_t* Spent, int Tries) {
   }
   const int Slept = sqlite3_sleep(Tries < 4 ? 1 : 5);
   T.SleptMs += Slept;
-  // A wait that ends with the lock counts for the run as well.
+  // A wait that ends with the lock counts for the run as well, as the clock or the sleeps measured it
+  // (a sleep on a busy machine lasts longer than asked).
   if (Spent && Tries % 16 == 15) {
-    *Spent += T.SleptMs;
+    *Spent += std::max<int64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - T.WaitSince).count(), T.SleptMs);
     T.SleptMs = 0;
     T.WaitSince = Clock::now();
   }

@@ -256,6 +256,9 @@ public:
   // SQLite's last failure on Db, after what was being done; a lock another connection held through
   // the whole wait is named as such.
   static std::string SQLiteMessage(sqlite3* Db, const std::string& Context);
+  // The field reading the rowid of the one table the records come from (its INTEGER PRIMARY KEY),
+  // which names a record for the user; null where there is none.
+  TField* KeyField() const;
 
 protected:
   friend class TDbReadMoment;

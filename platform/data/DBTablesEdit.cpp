@@ -130,6 +130,11 @@ void TDBDataSet::DescribeEditing() {
   FTarget.Refusal = nullptr;
 }
 
+TField* TDBDataSet::KeyField() const {
+  const int Column = FTarget.RowIdColumn;
+  return Active() && Column >= 0 && Column < FieldCount() ? Fields()[Column] : nullptr;
+}
+
 std::string TDBDataSet::ReadOnlyReason() const {
   return FTarget.Refusal ? FTarget.Refusal : TDataSet::ReadOnlyReason();
 }

@@ -192,6 +192,9 @@ public:
   virtual void ResolveDataPipelines();
   // The report's, the detail band's own and every band object's pipelines, each once.
   void GetDataPipelines(std::vector<TppDataPipeline*>& List) const;
+  // The first data-aware component or group of the report's tree (sub-reports too) whose field its
+  // open pipeline does not have: the message naming them; empty when every field is there.
+  std::string MissingDataField() const;
   void RenameDataField(TppDataPipeline* Pipeline, const std::string& OldName, const std::string& NewName);
   void ReplaceDataPipeline(TppDataPipeline* NewPipeline, const std::string& UserName);
   void Notify(TppCommunicator* Partner, TppNotifyOperation Operation) override;

@@ -4,6 +4,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "ppreport/core/ppBand.h"
 #include "ppreport/core/ppClass.h"
+#include "ppreport/core/ppConsts.h"
 #include "ppreport/core/ppDB.h"
 #include "ppreport/core/ppGroup.h"
 #include "ppreport/core/ppTemplate.h"
@@ -86,6 +87,20 @@ void TppCustomReport::GetDataPipelines(std::vector<TppDataPipeline*>& List) cons
       B->GetObjects(I)->GetDataPipelines(Own);
       for (TppDataPipeline* P : Own) Add(P);
     }
+}
+
+std::string TppCustomReport::MissingDataField() const {
+  for (TppBand* B : FBands)
+    for (int I = 0; I < B->GetObjectCount(); ++I)
+      if (std::string Missing = B->GetObjects(I)->MissingDataField(); !Missing.empty()) return Missing;
+  for (TppGroup* G : FGroups) {
+    TppDataPipeline* P = G->DataPipeline();
+    if (G->BreakType() != btDataField || G->BreakName().empty() || !P || !P->GetActive()) continue;
+    if (!P->HasField(G->BreakName()))
+      return Format(SppGroupFieldMissing, {G->GetUserName().empty() ? G->Name() : G->GetUserName(), G->BreakName(),
+                                           P->DisplayName()});
+  }
+  return {};
 }
 
 void TppCustomReport::RenameDataField(TppDataPipeline* Pipeline, const std::string& OldName,

@@ -38,7 +38,29 @@ inline constexpr char SppMarkedRecordGone[] =
 inline constexpr char SppLinkOrder[] =
     "Os registros da fonte de dados %s não estão na ordem do seu vínculo com %s: o registro %s (%s) vem depois "
     "de um com %s. Eles precisam vir na ordem dos campos do vínculo (ORDER BY %s).";
-// A record named for the user: its number in the data, the pipeline.
+// Said after it when the select's collation is what puts the records out of the link's order (%s:
+// the field).
+inline constexpr char SppLinkOrderNoCase[] =
+    " O vínculo não distingue maiúsculas de minúsculas, e o SELECT as ordena como diferentes: ordene com "
+    "ORDER BY %s COLLATE NOCASE, ou marque o vínculo como sensível a maiúsculas (IsCaseSensitive).";
+inline constexpr char SppLinkOrderCase[] =
+    " O vínculo distingue maiúsculas de minúsculas, e o SELECT as ordena como iguais: ordene %s sem COLLATE NOCASE, "
+    "ou desmarque IsCaseSensitive no vínculo.";
+// ... when the detail's texts are compared as numbers (%s: the detail's field, the master's).
+inline constexpr char SppLinkOrderNumbers[] =
+    " O campo %s é comparado como número, porque %s do mestre é numérico: ordene pelo seu valor numérico, ou "
+    "use campos do mesmo tipo nos dois lados.";
+// A link whose field the data does not have (the detail, its master, the field, the pipeline that
+// lacks it).
+inline constexpr char SppLinkFieldMissing[] =
+    "O vínculo de %s com %s usa o campo %s, que a fonte de dados %s não tem.";
+// A record the data could not read (its number, the pipeline with its select, the reason).
+inline constexpr char SppRecordUnread[] = "Não foi possível ler o registro %s de %s: %s";
+// A data-aware component whose field its pipeline does not have (the component, the field, the
+// pipeline).
+inline constexpr char SppComponentFieldMissing[] = "O componente %s lê o campo %s, que a fonte de dados %s não tem.";
+inline constexpr char SppGroupFieldMissing[] = "O grupo %s quebra pelo campo %s, que a fonte de dados %s não tem.";
+// A record named for the user: its key or its number in the data, the pipeline.
 inline constexpr char SppRecordPlace[] = "registro %s de %s";
 inline constexpr char SppDataTypeNotSupported[] = "DataType not supported by ";
 inline constexpr char SppNoField[] = "No field named %s.";

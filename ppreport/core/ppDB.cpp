@@ -563,17 +563,26 @@ Variant TppDataPipeline::GetFieldValues(const std::string& Name) {
 
 // ---- names and streams
 
-std::string TppDataPipeline::DisplayName() const { return GetUserName().empty() ? Name() : GetUserName(); }
+std::string TppDataPipeline::DisplayName() const {
+  if (!GetUserName().empty()) return GetUserName();
+  if (!Name().empty()) return Name();
+  const std::string Data = DataText();
+  return Data.empty() ? ClassName() : Data;
+}
 
 std::string TppDataPipeline::NameAndData() const {
   const std::string Data = DataText();
-  return Data.empty() ? DisplayName() : DisplayName() + " (" + Data + ")";
+  const std::string Named = DisplayName();
+  return Data.empty() || Data == Named ? Named : Named + " (" + Data + ")";
 }
+
+bool TppDataPipeline::HasField(const std::string& FieldName) { return IndexOfFieldName(FieldName) >= 0; }
 
 std::string TppDataPipeline::RecordPlace() {
   TRecordKey Key;
   if (!GetRecordKey(Key)) return {};
-  std::string Place = Format(SppRecordPlace, {std::to_string(Key.Record + 1), DisplayName()});
+  const std::string KeyText = RecordKeyText();
+  std::string Place = Format(SppRecordPlace, {KeyText.empty() ? std::to_string(Key.Record + 1) : KeyText, DisplayName()});
   if (!IsLinked() || !FMasterDataPipeline) return Place;
   std::string Values;
   for (int I = 0; I < GetLinkCount(); ++I) {

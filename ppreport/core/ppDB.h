@@ -180,17 +180,23 @@ public:
   Variant GetFieldValues(const std::string& Name);
   // The user name asked for while loading when another was given (a clash).
   const std::string& StoredUserName() const { return FStoredUserName; }
-  // What a message calls the pipeline: its user name, else its component name.
+  // What a message calls the pipeline: its user name, else its component name, else what it reads
+  // (its class name when it cannot say).
   std::string DisplayName() const;
   // What it reads, for a message about its data: a select's first line, a table's name; empty
   // where the pipeline cannot say.
   virtual std::string DataText() const { return {}; }
   // Both, for a message about its data: "Itens (SELECT ... FROM ITENS ORDER BY CUSTID)".
   std::string NameAndData() const;
-  // Where the current record is, for a message that must let the user find it: its number in the
-  // data and, for a linked detail, its master's link values ("registro 7 de Fotos (Clientes: Id = 3)").
-  // Empty when the pipeline cannot tell.
+  // Where the current record is, for a message that must let the user find it: its key where the
+  // data has one, else its number in the data, and, for a linked detail, its master's link values
+  // ("registro ID = 1500 de Fotos (Clientes: Id = 3)", "registro 7 de Fotos"). Empty when the
+  // pipeline cannot tell.
   std::string RecordPlace();
+  // The current record's key ("ID = 1500"): empty where the data has none.
+  virtual std::string RecordKeyText() const { return {}; }
+  // Whether reading FieldName finds a field (a run checks its components' fields with it).
+  virtual bool HasField(const std::string& FieldName);
 
   // ---- record access (descending classes)
   virtual void BuildDetailList(const std::vector<TppDataPipeline*>& Pipelines);
@@ -264,10 +270,13 @@ public:
   // positive after.
   virtual int CompareLinkValues() = 0;
   // A linked detail's ranges are found by a search in the order of its links: a record out of that
-  // order would give a master another's details, or none. Raises EDataError naming the pipeline,
-  // its link fields and the record when the data is not in that order; nothing when it is, or for
-  // a pipeline that finds its ranges otherwise.
+  // order would give a master another's details, or none. A run starts with this: from then on its
+  // records are checked as they are read, and the first out of order raises EDataError naming the
+  // pipeline, its select, its link fields and the record. Raises it at once for a link field the
+  // data does not have. Nothing for a pipeline that finds its ranges otherwise.
   virtual void CheckLinkOrder() {}
+  // The records not read yet, checked to the end (a run that made every page).
+  virtual void CheckLinkOrderToEnd() {}
   // Moves within the current master's detail range.
   virtual void LinkedFirst() = 0;
   virtual void LinkedLast() = 0;

@@ -1,11 +1,14 @@
 #include "ppreport/core/ppDataSetPipe.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <utility>
 
 #include "platform/classes/ClassesConsts.h"
 #include "platform/classes/ScopeGuard.h"
+#include "platform/data/DBConvert.h"
 #include "platform/data/DBTables.h"
 #include "platform/graphics/Picture.h"
 #include "platform/rtl/LocaleCase.h"
@@ -13,42 +16,215 @@
 #include "ppreport/core/ppUnits.h"
 
 namespace {
-// One link's order of a detail value against the master's: nulls first, numbers and dates by
-// value, texts by the link's collation and letter case.
-int CompareLinkValue(const Variant& Detail, const Variant& Master, const TppMasterFieldLink& Link) {
-  const bool DetailNull = Detail.IsNull() || Detail.IsEmpty();
-  const bool MasterNull = Master.IsNull() || Master.IsEmpty();
-  if (DetailNull || MasterNull) return DetailNull == MasterNull ? 0 : (DetailNull ? -1 : 1);
-  auto Numeric = [](const Variant& V) {
-    return V.IsNumeric() || V.VarType() == varDate || V.VarType() == varBoolean;
+// How one side of a link reads its values before they are compared with the other side's, by the
+// field's type, as SQLite's affinity of such a column has them compared: a text against a numeric
+// column compares as a number where it reads as one, a value of a column without affinity against
+// a text column as text. Dates compare by value: an ISO text and a day count alike.
+enum class TLinkSide : uint8_t { None, Text, Numeric, Date };
+
+TLinkSide SideOf(TFieldType Type) {
+  switch (Type) {
+    case ftString:
+    case ftMemo: return TLinkSide::Text;
+    case ftDate:
+    case ftTime:
+    case ftDateTime: return TLinkSide::Date;
+    case ftBlob:
+    case ftGraphic:
+    case ftUnknown: return TLinkSide::None;
+    default: return TLinkSide::Numeric;
+  }
+}
+
+TLinkSide SideOf(TppDataType Type) {
+  switch (Type) {
+    case dtString:
+    case dtChar:
+    case dtMemo:
+    case dtGUID: return TLinkSide::Text;
+    case dtDate:
+    case dtTime:
+    case dtDateTime: return TLinkSide::Date;
+    case dtBLOB:
+    case dtGraphic:
+    case dtVariant:
+    case dtNotKnown: return TLinkSide::None;
+    default: return TLinkSide::Numeric;
+  }
+}
+
+enum class TConvert : uint8_t { None, Numeric, Date, Text };
+
+// What a side's values become against the other side's.
+TConvert ConversionOf(TLinkSide Own, TLinkSide Other) {
+  if (Own == TLinkSide::Date || Other == TLinkSide::Date) return TConvert::Date;
+  if (Other == TLinkSide::Numeric && Own != TLinkSide::Numeric) return TConvert::Numeric;
+  if (Other == TLinkSide::Text && Own == TLinkSide::None) return TConvert::Text;
+  return TConvert::None;
+}
+
+TDbValue ValueOf(const TDbCell& C) {
+  switch (C.Kind) {
+    case TDbValueKind::Null: return {};
+    case TDbValueKind::Integer: return TDbValue(C.I);
+    case TDbValueKind::Float: return TDbValue(C.F);
+    case TDbValueKind::Text: return TDbValue(std::string(C.Bytes));
+    case TDbValueKind::Blob: return TDbValue::Blob(std::string(C.Bytes));
+  }
+  return {};
+}
+
+TDbValue ValueOf(const Variant& V) {
+  if (V.IsNull() || V.IsEmpty()) return {};
+  switch (V.VarType()) {
+    case varSmallint:
+    case varInteger:
+    case varShortInt:
+    case varByte:
+    case varWord:
+    case varLongWord:
+    case varInt64:
+    case varBoolean: return TDbValue(V.AsInteger());
+    case varSingle:
+    case varDouble:
+    case varCurrency:
+    case varDate: return TDbValue(V.AsFloat());
+    default: return TDbValue(V.AsString());
+  }
+}
+
+Variant VariantOf(const TDbValue& V) {
+  switch (V.Kind) {
+    case TDbValueKind::Null: return Variant::Null();
+    case TDbValueKind::Integer: return Variant(V.I);
+    case TDbValueKind::Float: return Variant(V.F);
+    default: return Variant(V.S);
+  }
+}
+
+// A text that reads as a number, as SQLite reads one for a numeric column: blanks around it, a sign,
+// digits with a point and an exponent; an integer that fits in 64 bits stays one.
+bool NumberOf(std::string_view S, TDbValue& Out) {
+  auto Blank = [](char C) { return C == ' ' || C == '\t' || C == '\n' || C == '\r' || C == '\f' || C == '\v'; };
+  while (!S.empty() && Blank(S.front())) S.remove_prefix(1);
+  while (!S.empty() && Blank(S.back())) S.remove_suffix(1);
+  size_t I = 0;
+  if (I < S.size() && (S[I] == '+' || S[I] == '-')) ++I;
+  size_t Digits = 0;
+  bool Real = false;
+  while (I < S.size() && S[I] >= '0' && S[I] <= '9') ++I, ++Digits;
+  if (I < S.size() && S[I] == '.') {
+    Real = true;
+    for (++I; I < S.size() && S[I] >= '0' && S[I] <= '9'; ++I) ++Digits;
+  }
+  if (Digits == 0) return false;
+  if (I < S.size() && (S[I] == 'e' || S[I] == 'E')) {
+    Real = true;
+    ++I;
+    if (I < S.size() && (S[I] == '+' || S[I] == '-')) ++I;
+    const size_t From = I;
+    while (I < S.size() && S[I] >= '0' && S[I] <= '9') ++I;
+    if (I == From) return false;
+  }
+  if (I != S.size()) return false;
+  const char* B = S.data() + (S.front() == '+' ? 1 : 0);
+  if (!Real) {
+    int64_t V = 0;
+    if (std::from_chars(B, S.data() + S.size(), V).ec == std::errc()) {
+      Out = TDbValue(V);
+      return true;
+    }
+  }
+  double D = 0;
+  if (std::from_chars(B, S.data() + S.size(), D).ec != std::errc()) return false;
+  Out = TDbValue(D);
+  return true;
+}
+
+// A number as SQLite writes it where a text is wanted ("3", "2.5", "1.0e+20").
+std::string NumberText(const TDbValue& V) {
+  if (V.Kind == TDbValueKind::Integer) return std::to_string(V.I);
+  char Buf[32];
+  std::snprintf(Buf, sizeof Buf, "%.15g", V.F);
+  std::string T = Buf;
+  if (T.find_first_of(".en") == std::string::npos) T += ".0";
+  else if (T.find('.') == std::string::npos && T.find('e') != std::string::npos) T.insert(T.find('e'), ".0");
+  return T;
+}
+
+void Convert(TDbValue& V, TConvert How, bool NoCase) {
+  switch (How) {
+    case TConvert::None: break;
+    case TConvert::Numeric:
+      if (V.Kind == TDbValueKind::Text) NumberOf(V.S, V);
+      break;
+    case TConvert::Date:
+      if (V.Kind == TDbValueKind::Text) {
+        try {
+          V = TDbValue(static_cast<double>(dbconv::DateTime(dbconv::CellOf(V))));
+        } catch (const EConvertError&) {
+          // Not a date: it stays the text it is, after every date as SQLite orders them.
+        }
+      }
+      break;
+    case TConvert::Text:
+      if (V.Kind == TDbValueKind::Integer || V.Kind == TDbValueKind::Float) V = TDbValue(NumberText(V));
+      break;
+  }
+  if (NoCase && V.Kind == TDbValueKind::Text)
+    for (char& C : V.S)
+      if (C >= 'A' && C <= 'Z') C = static_cast<char>(C - 'A' + 'a');
+}
+
+int Sign(int64_t C) { return (C > 0) - (C < 0); }
+
+// An integer against a float, exactly (the float's integer part first, then its fraction).
+int CompareIntFloat(int64_t I, double F) {
+  if (F < -9223372036854775808.0) return 1;
+  if (F >= 9223372036854775808.0) return -1;
+  const auto T = static_cast<int64_t>(F);
+  if (I != T) return I < T ? -1 : 1;
+  const double Fraction = F - static_cast<double>(T);
+  return Fraction > 0 ? -1 : (Fraction < 0 ? 1 : 0);
+}
+
+// SQLite's order of two values: NULL, then numbers by value, then texts and blobs byte by byte.
+int CompareValues(const TDbValue& A, const TDbValue& B) {
+  auto Rank = [](TDbValueKind K) {
+    switch (K) {
+      case TDbValueKind::Null: return 0;
+      case TDbValueKind::Integer:
+      case TDbValueKind::Float: return 1;
+      case TDbValueKind::Text: return 2;
+      case TDbValueKind::Blob: return 3;
+    }
+    return 0;
   };
-  if (Numeric(Detail) && Numeric(Master)) {
-    const double A = Detail.AsFloat(), B = Master.AsFloat();
-    return A < B ? -1 : (A > B ? 1 : 0);
+  const int RA = Rank(A.Kind), RB = Rank(B.Kind);
+  if (RA != RB) return RA < RB ? -1 : 1;
+  if (RA == 0) return 0;
+  if (RA == 1) {
+    if (A.Kind == TDbValueKind::Integer && B.Kind == TDbValueKind::Integer) return A.I < B.I ? -1 : (A.I > B.I ? 1 : 0);
+    if (A.Kind == TDbValueKind::Float && B.Kind == TDbValueKind::Float) return A.F < B.F ? -1 : (A.F > B.F ? 1 : 0);
+    return A.Kind == TDbValueKind::Integer ? CompareIntFloat(A.I, B.F) : -CompareIntFloat(B.I, A.F);
   }
-  std::string A = Detail.AsString(), B = Master.AsString();
-  if (!Link.IsCaseSensitive) {
-    A = Link.CollationType == ctASCII ? UpperCaseAscii(A) : AnsiUpperCase(A);
-    B = Link.CollationType == ctASCII ? UpperCaseAscii(B) : AnsiUpperCase(B);
-  }
-  const int C = A.compare(B);
-  return C < 0 ? -1 : (C > 0 ? 1 : 0);
+  return Sign(A.S.compare(B.S));
 }
 
-// A link's order of two records of the detail (negative when A comes first).
-int CompareLinkOrder(const Variant& A, const Variant& B, const TppMasterFieldLink& Link) {
-  const int C = CompareLinkValue(A, B, Link);
-  return Link.DetailSortOrder == soDescending ? -C : C;
-}
-
-// "CUSTID = 1, ID = 7": a record's link values, as the order check names them.
-std::string LinkValuesText(const std::vector<TppMasterFieldLink*>& Links, const std::vector<Variant>& Values) {
-  std::string Text;
-  for (size_t I = 0; I < Links.size(); ++I) {
-    const Variant& V = Values[I];
-    Text += (I ? ", " : "") + Links[I]->DetailFieldName + " = " + (V.IsNull() || V.IsEmpty() ? "NULL" : VarToStr(V));
+// A value as a message shows it: numbers exactly, texts as they are.
+std::string ValueText(const TDbValue& V) {
+  switch (V.Kind) {
+    case TDbValueKind::Null: return "NULL";
+    case TDbValueKind::Integer: return std::to_string(V.I);
+    case TDbValueKind::Float: {
+      char Buf[32];
+      std::snprintf(Buf, sizeof Buf, "%.15g", V.F);
+      return Buf;
+    }
+    case TDbValueKind::Text: return V.S;
+    case TDbValueKind::Blob: return "(BLOB)";
   }
-  return Text;
+  return {};
 }
 
 template <class T>
@@ -135,10 +311,39 @@ std::string TppDataSetPipeline::DataText() const {
   if (const auto* T = dynamic_cast<const TTable*>(FDataSet)) return T->TableName();
   const auto* Q = dynamic_cast<const TQuery*>(FDataSet);
   if (!Q) return {};
-  // Enough of the select to tell the report's selects apart.
-  std::string Sql = Q->SQLText();
-  Sql = Sql.substr(0, Sql.find_first_of("\r\n"));
-  return Sql.size() > 80 ? Sql.substr(0, 77) + "..." : Sql;
+  // Enough of the select to tell the report's selects apart, on one line; a long one keeps its
+  // closing ORDER BY, which a message about the order of its records is about.
+  std::string Sql;
+  for (char C : Q->SQLText()) {
+    const bool Blank = C == ' ' || C == '\t' || C == '\r' || C == '\n';
+    if (!Blank) Sql += C;
+    else if (!Sql.empty() && Sql.back() != ' ') Sql += ' ';
+  }
+  while (!Sql.empty() && (Sql.back() == ' ' || Sql.back() == ';')) Sql.pop_back();
+  if (Sql.size() <= 80) return Sql;
+  // Cut between characters, never inside one.
+  auto Cut = [&Sql](size_t At) {
+    while (At > 0 && (static_cast<unsigned char>(Sql[At]) & 0xC0) == 0x80) --At;
+    return Sql.substr(0, At);
+  };
+  const size_t Order = UpperCaseAscii(Sql).rfind("ORDER BY");
+  const bool Closing = Order != std::string::npos && Order > 40 && Sql.find_first_of("()", Order) == std::string::npos;
+  if (!Closing) return Cut(77) + "...";
+  // Its start up to a word's end, then its order.
+  size_t Head = Sql.rfind(' ', std::min<size_t>(60, Order));
+  if (Head == std::string::npos || Head < 30) Head = std::min<size_t>(60, Order);
+  return Cut(Head) + " ... " + Sql.substr(Order);
+}
+
+std::string TppDataSetPipeline::RecordKeyText() const {
+  const auto* D = dynamic_cast<const TDBDataSet*>(FDataSet);
+  const TField* F = D && OnRecord() ? D->KeyField() : nullptr;
+  if (!F || F->IsNull()) return {};
+  return F->FieldName() + " = " + ValueText(ValueOf(FDataSet->CurrentCell(F->FieldNo())));
+}
+
+bool TppDataSetPipeline::HasField(const std::string& FieldName) {
+  return GetActive() ? FDataSet->FindField(FieldName) != nullptr : TppDataPipeline::HasField(FieldName);
 }
 
 // ---- opening and moving
@@ -211,12 +416,27 @@ void TppDataSetPipeline::CheckNotChanging() const {
 uint64_t TppDataSetPipeline::Reading() const { return GetActive() ? FDataSet->Reading() : 0; }
 
 void TppDataSetPipeline::GotoFirstRecord() {
-  if (GetActive()) FDataSet->First();
+  if (GetActive()) {
+    CheckOrderThrough(0);
+    try {
+      FDataSet->First();
+    } catch (const EDatabaseError& E) {
+      ReadFailed(E, 0);
+    }
+  }
   TppDataPipeline::GotoFirstRecord();
 }
 
 void TppDataSetPipeline::GotoLastRecord() {
-  if (GetActive()) FDataSet->Last();
+  if (GetActive()) {
+    // The last record of a linked detail is found once every record was found in order.
+    CheckOrderThrough(INT64_MAX - 1);
+    try {
+      FDataSet->Last();
+    } catch (const EDatabaseError& E) {
+      ReadFailed(E, FDataSet->RecNo());
+    }
+  }
   TppDataPipeline::GotoLastRecord();
 }
 
@@ -225,7 +445,12 @@ int TppDataSetPipeline::MoveDataBy(int Count) {
   int Moved = 0;
   for (int64_t I = 0, N = std::abs(int64_t(Count)); I < N; ++I) {
     const int64_t Before = FDataSet->RecNo();
-    Count > 0 ? FDataSet->Next() : FDataSet->Prior();
+    if (Count > 0) CheckOrderThrough(Before);
+    try {
+      Count > 0 ? FDataSet->Next() : FDataSet->Prior();
+    } catch (const EDatabaseError& E) {
+      ReadFailed(E, Count > 0 ? Before : Before - 2);
+    }
     if (FDataSet->RecNo() == Before) break;
     ++Moved;
   }
@@ -235,7 +460,13 @@ int TppDataSetPipeline::MoveDataBy(int Count) {
 int64_t TppDataSetPipeline::RecordIndex() const { return GetActive() ? std::max<int64_t>(FDataSet->RecNo() - 1, 0) : 0; }
 
 bool TppDataSetPipeline::GotoRecordIndex(int64_t Index) {
-  return GetActive() && FDataSet->MoveTo(Index);
+  if (!GetActive()) return false;
+  CheckOrderThrough(Index);
+  try {
+    return FDataSet->MoveTo(Index);
+  } catch (const EDatabaseError& E) {
+    ReadFailed(E, Index);
+  }
 }
 
 // ---- bookmarks
@@ -255,7 +486,11 @@ bool TppDataSetPipeline::IsBookmarkValid(TppBookmark Bookmark) const {
 
 bool TppDataSetPipeline::GotoBookmark(TppBookmark Bookmark) {
   // A record no longer there as it was is refused; the data set stays where it stood.
-  if (!IsBookmarkValid(Bookmark) || !FDataSet->TryGotoBookmark(FBookmarks.at(Bookmark))) return false;
+  if (!IsBookmarkValid(Bookmark)) return false;
+  const TBookmark& Mark = FBookmarks.at(Bookmark);
+  // A record of a detail is stood on once it and every record before it were found in order.
+  if (IsLinked()) CheckOrderThrough(Mark.Record);
+  if (!FDataSet->TryGotoBookmark(Mark)) return false;
   return TppDataPipeline::GotoBookmark(Bookmark);
 }
 
@@ -527,31 +762,240 @@ void TppDataSetPipeline::FreeLinks() {
   for (TppMasterFieldLink* L : ChildrenOf<TppMasterFieldLink>(*this)) L->Free();
 }
 
+struct TppDataSetPipeline::TLinkPlan {
+  struct TRule {
+    const TppMasterFieldLink* Link;
+    int DetailField;    // the detail data set's field number
+    int MasterField;    // the master data set's field number; 0: read through the master pipeline
+    TConvert Detail, Master;
+    bool NoCase, Descending;
+  };
+  std::vector<TRule> Rules;
+  const TppDataSetPipeline* MasterSet = nullptr;
+  // What it was made for.
+  uint64_t Reading = 0, Fields = 0, MasterReading = 0, Run = 0;
+};
+
+std::shared_ptr<const TppDataSetPipeline::TLinkPlan> TppDataSetPipeline::LinkPlan() {
+  TppDataPipeline* Master = MasterDataPipeline();
+  if (FLinkPlan && FLinkPlan->Reading == FDataSet->Reading() && FLinkPlan->Fields == FFieldsVersion &&
+      FLinkPlan->MasterReading == Master->Reading() && FLinkPlan->Run == FCheckRun)
+    return FLinkPlan;
+  // A new reading of the master alone (a parameter query the application opens again for each of its
+  // own master's records) keeps what was checked while its fields compare as before.
+  const std::shared_ptr<const TLinkPlan> Old = std::move(FLinkPlan);
+  auto Plan = std::make_shared<TLinkPlan>();
+  Plan->Reading = FDataSet->Reading();
+  Plan->Fields = FFieldsVersion;
+  Plan->MasterReading = Master->Reading();
+  Plan->Run = FCheckRun;
+  auto* MasterSet = dynamic_cast<TppDataSetPipeline*>(Master);
+  if (MasterSet && !(MasterSet->GetActive())) MasterSet = nullptr;
+  Plan->MasterSet = MasterSet;
+  for (TppMasterFieldLink* L : Children().Links) {
+    TField* D = FDataSet->FindField(L->DetailFieldName);
+    if (!D) throw EDataError(Format(SppLinkFieldMissing, {DisplayName(), Master->DisplayName(), L->DetailFieldName, DisplayName()}));
+    TLinkPlan::TRule R{L, D->FieldNo(), 0, TConvert::None, TConvert::None, !L->IsCaseSensitive, L->DetailSortOrder == soDescending};
+    TLinkSide MasterSide;
+    if (MasterSet) {
+      TField* M = MasterSet->FDataSet->FindField(L->MasterFieldName);
+      if (!M)
+        throw EDataError(Format(SppLinkFieldMissing, {DisplayName(), Master->DisplayName(), L->MasterFieldName, Master->DisplayName()}));
+      R.MasterField = M->FieldNo();
+      MasterSide = SideOf(M->DataType());
+    } else {
+      if (!Master->HasField(L->MasterFieldName))
+        throw EDataError(Format(SppLinkFieldMissing, {DisplayName(), Master->DisplayName(), L->MasterFieldName, Master->DisplayName()}));
+      MasterSide = SideOf(Master->GetFieldDataType(L->MasterFieldName));
+    }
+    const TLinkSide DetailSide = SideOf(D->DataType());
+    R.Detail = ConversionOf(DetailSide, MasterSide);
+    R.Master = ConversionOf(MasterSide, DetailSide);
+    Plan->Rules.push_back(R);
+  }
+  auto Same = [](const TLinkPlan& A, const TLinkPlan& B) {
+    if (A.Reading != B.Reading || A.Fields != B.Fields || A.Run != B.Run || A.Rules.size() != B.Rules.size()) return false;
+    for (size_t I = 0; I < A.Rules.size(); ++I)
+      if (A.Rules[I].Detail != B.Rules[I].Detail || A.Rules[I].NoCase != B.Rules[I].NoCase ||
+          A.Rules[I].Descending != B.Rules[I].Descending)
+        return false;
+    return true;
+  };
+  // Else the data, the links or the way they compare are others now: the records are checked again.
+  if (!Old || !Same(*Old, *Plan)) {
+    FCheckedTo = 0;
+    FCheckedLast.clear();
+  }
+  FLinkPlan = std::move(Plan);
+  return FLinkPlan;
+}
+
+void TppDataSetPipeline::MasterKey(const TLinkPlan& Plan, std::vector<TDbValue>& Key) const {
+  Key.resize(Plan.Rules.size());
+  const bool OnMaster = Plan.MasterSet ? Plan.MasterSet->OnRecord() : true;
+  for (size_t I = 0; I < Plan.Rules.size(); ++I) {
+    const TLinkPlan::TRule& R = Plan.Rules[I];
+    if (!OnMaster)
+      Key[I] = TDbValue();
+    else if (Plan.MasterSet)
+      Key[I] = ValueOf(Plan.MasterSet->FDataSet->CurrentCell(R.MasterField));
+    else
+      Key[I] = ValueOf(MasterDataPipeline()->GetFieldValue(R.Link->MasterFieldName));
+    Convert(Key[I], R.Master, R.NoCase);
+  }
+}
+
+void TppDataSetPipeline::DetailKey(const TLinkPlan& Plan, std::vector<TDbValue>& Key) const {
+  Key.resize(Plan.Rules.size());
+  for (size_t I = 0; I < Plan.Rules.size(); ++I) {
+    const TLinkPlan::TRule& R = Plan.Rules[I];
+    Key[I] = ValueOf(FDataSet->CurrentCell(R.DetailField));
+    Convert(Key[I], R.Detail, R.NoCase);
+  }
+}
+
+namespace {
+// Two keys in the links' order, each link in its direction.
+int CompareKeys(const std::vector<TDbValue>& A, const std::vector<TDbValue>& B, const std::vector<bool>& Descending) {
+  for (size_t I = 0; I < A.size(); ++I)
+    if (const int C = CompareValues(A[I], B[I])) return Descending[I] ? -C : C;
+  return 0;
+}
+
+bool HasNull(const std::vector<TDbValue>& Key) {
+  return std::ranges::any_of(Key, [](const TDbValue& V) { return V.Kind == TDbValueKind::Null; });
+}
+}  // namespace
+
+int TppDataSetPipeline::CompareWithMaster(const TLinkPlan& Plan, const std::vector<TDbValue>& Master) {
+  // A master without a value in a link pairs with no record, as SQL's NULL equals nothing.
+  if (HasNull(Master)) return 1;
+  thread_local std::vector<TDbValue> Detail;
+  DetailKey(Plan, Detail);
+  for (size_t I = 0; I < Detail.size(); ++I)
+    if (const int C = CompareValues(Detail[I], Master[I])) return Plan.Rules[I].Descending ? -C : C;
+  return 0;
+}
+
 int TppDataSetPipeline::CompareLinkValues() {
   TppDataPipeline* Master = MasterDataPipeline();
-  if (!Master || !GetActive() || FDataSet->RecNo() == 0) return 1;
-  const auto& Links = Children().Links;
-  DetailLinkValues().resize(Links.size());
-  MasterLinkValues().resize(Links.size());
-  for (size_t I = 0; I < Links.size(); ++I) {
-    DetailLinkValues()[I] = DataField(Links[I]->DetailFieldName, "CompareLinkValues")->AsVariant();
-    MasterLinkValues()[I] = Master->GetFieldValue(Links[I]->MasterFieldName);
-    int C = CompareLinkValue(DetailLinkValues()[I], MasterLinkValues()[I], *Links[I]);
-    if (Links[I]->DetailSortOrder == soDescending) C = -C;
-    if (C != 0) return C;
+  if (!Master || !GetActive() || !Master->GetActive() || FDataSet->RecNo() == 0) return 1;
+  const std::shared_ptr<const TLinkPlan> Held = LinkPlan();
+  const TLinkPlan& Plan = *Held;
+  std::vector<TDbValue> MasterValues, DetailValues;
+  MasterKey(Plan, MasterValues);
+  DetailKey(Plan, DetailValues);
+  DetailLinkValues().resize(Plan.Rules.size());
+  MasterLinkValues().resize(Plan.Rules.size());
+  for (size_t I = 0; I < Plan.Rules.size(); ++I) {
+    DetailLinkValues()[I] = VariantOf(DetailValues[I]);
+    MasterLinkValues()[I] = VariantOf(MasterValues[I]);
   }
-  return 0;
+  return CompareWithMaster(Plan, MasterValues);
+}
+
+void TppDataSetPipeline::ReadFailed(const std::exception& E, int64_t Record) const {
+  throw EDataError(Format(SppRecordUnread, {std::to_string(Record + 1), NameAndData(), E.what()}));
+}
+
+void TppDataSetPipeline::CheckOrderThrough(int64_t Index) {
+  if (!IsLinked() || !GetActive() || FDataSet->State() != dsBrowse || !MasterDataPipeline()->GetActive()) return;
+  const std::shared_ptr<const TLinkPlan> Held = LinkPlan();
+  const TLinkPlan& Plan = *Held;
+  if (Index < FCheckedTo) return;
+  std::vector<bool> Descending;
+  for (const TLinkPlan::TRule& R : Plan.Rules) Descending.push_back(R.Descending);
+  const int64_t At = FDataSet->RecNo();
+  TFinally Back([this, At] {
+    if (At > 0 && FDataSet->Active()) FDataSet->MoveTo(At - 1);
+  });
+  std::vector<TDbValue> Here;
+  for (int64_t I = FCheckedTo; I <= Index; ++I) {
+    bool Read = false;
+    try {
+      Read = FDataSet->MoveTo(I);
+    } catch (const EDatabaseError& E) {
+      ReadFailed(E, I);
+    }
+    if (!Read) break;
+    DetailKey(Plan, Here);
+    if (I > 0 && CompareKeys(FCheckedLast, Here, Descending) > 0) {
+      // Named as the data holds them: the values of this record and of the one before.
+      std::vector<TDbValue> Raw(Plan.Rules.size()), Before(Plan.Rules.size());
+      for (size_t K = 0; K < Plan.Rules.size(); ++K) Raw[K] = ValueOf(FDataSet->CurrentCell(Plan.Rules[K].DetailField));
+      FDataSet->MoveTo(I - 1);
+      for (size_t K = 0; K < Plan.Rules.size(); ++K) Before[K] = ValueOf(FDataSet->CurrentCell(Plan.Rules[K].DetailField));
+      OrderFailed(Plan, I, Before, Raw);
+    }
+    FCheckedLast.swap(Here);
+    FCheckedTo = I + 1;
+    // A long stretch read for one master: the window answers, and Cancelar stops the read. What the
+    // window's messages did to the data is looked at again.
+    if ((I & 1023) == 1023) {
+      if (!TDBWaitScope::Waiting()) throw EAbort("");
+      if (!GetActive() || FDataSet->State() != dsBrowse) return;
+      if (LinkPlan() != Held) return CheckOrderThrough(Index);
+    }
+  }
+}
+
+void TppDataSetPipeline::OrderFailed(const TLinkPlan& Plan, int64_t Record, const std::vector<TDbValue>& Before,
+                                     const std::vector<TDbValue>& Here) const {
+  auto Values = [&Plan](const std::vector<TDbValue>& Key) {
+    std::string Text;
+    for (size_t I = 0; I < Key.size(); ++I)
+      Text += (I ? ", " : "") + Plan.Rules[I].Link->DetailFieldName + " = " + ValueText(Key[I]);
+    return Text;
+  };
+  std::string By, Hint;
+  bool Told = false;  // the pair's first link that differs was looked at
+  for (size_t I = 0; I < Plan.Rules.size(); ++I) {
+    const TLinkPlan::TRule& R = Plan.Rules[I];
+    const std::string& F = R.Link->DetailFieldName;
+    const bool Texts = R.Detail == TConvert::None && (Here[I].Kind == TDbValueKind::Text || Before[I].Kind == TDbValueKind::Text);
+    std::string Term = R.Detail == TConvert::Numeric ? "CAST(" + F + " AS NUMERIC)" : F;
+    const bool AsText = R.Detail == TConvert::None || R.Detail == TConvert::Text;
+    if (R.NoCase && AsText && (Texts || SideOf(FDataSet->Fields()[R.DetailField - 1]->DataType()) == TLinkSide::Text))
+      Term += " COLLATE NOCASE";
+    By += (By.empty() ? "" : ", ") + Term + (R.Descending ? " DESC" : "");
+    if (Told || CompareValues(Before[I], Here[I]) == 0) continue;
+    Told = true;
+    // Whether the select's collation is what puts them out of order: in the other one they are not.
+    if (Texts && Here[I].Kind == TDbValueKind::Text && Before[I].Kind == TDbValueKind::Text) {
+      TDbValue A = Before[I], B = Here[I];
+      Convert(A, TConvert::None, !R.NoCase);
+      Convert(B, TConvert::None, !R.NoCase);
+      if (CompareValues(A, B) * (R.Descending ? -1 : 1) <= 0)
+        Hint = Format(R.NoCase ? SppLinkOrderNoCase : SppLinkOrderCase, {F});
+    } else if (R.Detail == TConvert::Numeric) {
+      Hint = Format(SppLinkOrderNumbers, {F, R.Link->MasterFieldName});
+    }
+  }
+  throw EDataError(Format(SppLinkOrder, {NameAndData(), MasterDataPipeline()->DisplayName(), std::to_string(Record + 1),
+                                         Values(Here), Values(Before), By}) +
+                   Hint);
 }
 
 // The detail is sorted by its link fields, so the range is found by search. Masters are mostly
 // walked in the detail's order: the search gallops from where the detail stands, which keeps a
-// query that holds only a window of its records reading forward instead of from the start.
+// query that holds only a window of its records reading forward instead of from the start. Each
+// record the search reads was checked in order first, with every record before it.
 bool TppDataSetPipeline::FindLinkedRange(int& Start, int& End) {
-  const int64_t Count = FDataSet->RecordCount();
+  int64_t Count;
+  try {
+    Count = FDataSet->RecordCount();
+  } catch (const EDatabaseError& E) {
+    ReadFailed(E, RecordIndex());
+  }
   if (Count <= 0) return false;
-  auto At = [this](int64_t I) {
+  const std::shared_ptr<const TLinkPlan> Held = LinkPlan();
+  const TLinkPlan& Plan = *Held;
+  std::vector<TDbValue> Master;
+  MasterKey(Plan, Master);
+  if (HasNull(Master)) return false;
+  auto At = [&](int64_t I) {
     GotoRecordIndex(I);
-    return CompareLinkValues();
+    return CompareWithMaster(Plan, Master);
   };
   // The first record at or after Here (whose comparison is below Limit) for which the
   // comparison reaches Limit; Count when none.
@@ -601,42 +1045,18 @@ bool TppDataSetPipeline::FindLinkedRange(int& Start, int& End) {
 }
 
 void TppDataSetPipeline::CheckLinkOrder() {
-  if (!IsLinked() || !GetActive() || FDataSet->State() != dsBrowse) return;
-  if (FLinkOrderReading == FDataSet->Reading() && FLinkOrderFields == FFieldsVersion) return;
-  const std::vector<TppMasterFieldLink*> Links = Children().Links;
-  std::vector<TField*> Fields;
-  for (TppMasterFieldLink* L : Links) Fields.push_back(DataField(L->DetailFieldName, "CheckLinkOrder"));
-  const int64_t At = FDataSet->RecNo();
-  TFinally Back([this, At] {
-    if (At > 0) FDataSet->MoveTo(At - 1);
-  });
-  std::vector<Variant> Before(Links.size()), Here(Links.size());
-  int64_t No = 0;
-  for (FDataSet->First(); !FDataSet->Eof(); FDataSet->Next()) {
-    ++No;
-    int Order = 0;
-    for (size_t I = 0; I < Links.size(); ++I) {
-      Here[I] = Fields[I]->AsVariant();
-      if (No > 1 && Order == 0) Order = CompareLinkOrder(Here[I], Before[I], *Links[I]);
-    }
-    if (Order < 0) {
-      std::string By;
-      for (TppMasterFieldLink* L : Links)
-        By += (By.empty() ? "" : ", ") + L->DetailFieldName + (L->DetailSortOrder == soDescending ? " DESC" : "");
-      throw EDataError(Format(SppLinkOrder, {NameAndData(), MasterDataPipeline()->DisplayName(), std::to_string(No),
-                                             LinkValuesText(Links, Here), LinkValuesText(Links, Before), By}));
-    }
-    std::swap(Before, Here);
-  }
-  FLinkOrderReading = FDataSet->Reading();
-  FLinkOrderFields = FFieldsVersion;
+  // The run's records are read anew for the check, whatever the last run found (an in-memory data
+  // set may have been changed in place since).
+  ++FCheckRun;
+  if (IsLinked() && GetActive() && FDataSet->State() == dsBrowse && MasterDataPipeline()->GetActive()) (void)LinkPlan();
 }
 
+void TppDataSetPipeline::CheckLinkOrderToEnd() { CheckOrderThrough(INT64_MAX - 1); }
+
 void TppDataSetPipeline::LinkedFirst() {
-  CheckLinkOrder();
   SetNoLinkedRecords(false);
   TppDataPipeline* Master = MasterDataPipeline();
-  if (!GetActive() || !Master || Master->NoRecords()) {
+  if (!GetActive() || !Master || !Master->GetActive() || Master->NoRecords()) {
     SetNoLinkedRecords(true);
     return;
   }
@@ -646,12 +1066,17 @@ void TppDataSetPipeline::LinkedFirst() {
   // A remembered range is used only when the data still bears it out: its ends inside, the
   // records beyond them outside.
   auto Holds = [&](int S, int E) {
+    const std::shared_ptr<const TLinkPlan> Held = LinkPlan();
+    const TLinkPlan& Plan = *Held;
+    std::vector<TDbValue> MasterValues;
+    MasterKey(Plan, MasterValues);
+    auto Pairs = [&](int64_t I) { return GotoRecordIndex(I) && CompareWithMaster(Plan, MasterValues) == 0; };
     const int64_t Last = FDataSet->RecordCount() - 1;
     if (S < 0 || E < S || E > Last) return false;
-    if (!GotoRecordIndex(E) || CompareLinkValues() != 0) return false;
-    if (E < Last && (!GotoRecordIndex(E + 1) || CompareLinkValues() == 0)) return false;
-    if (S > 0 && (!GotoRecordIndex(S - 1) || CompareLinkValues() == 0)) return false;
-    return GotoRecordIndex(S) && CompareLinkValues() == 0;
+    if (!Pairs(E)) return false;
+    if (E < Last && Pairs(E + 1)) return false;
+    if (S > 0 && Pairs(S - 1)) return false;
+    return Pairs(S);
   };
   if (!(Index.GetRangeStart(Key, Start) && Index.GetRangeEnd(Key, End) && Holds(Start, End))) {
     if (!FindLinkedRange(Start, End)) {

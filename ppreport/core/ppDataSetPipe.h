@@ -4,9 +4,15 @@
 //
 // Fields: the pipeline's TppField children describe the data set's fields; when it has none
 // when it opens, it makes one per field of the data set (alias: the field's display label).
-// Links: a linked detail's data set is sorted by its link fields, in each link's order and
-// collation (checked once a reading, over every record: CheckLinkOrder); the detail range of a
-// master record is then found by binary search and kept in the link range index. The detail
+// Links: a link pairs the records SQL's join on its two fields pairs, as SQLite compares the values
+// the data holds: numbers by value (64-bit integers exactly), a text against a number as a number
+// where the text reads as one and the other column is numeric, dates by their value, texts by the
+// link's case rule (IsCaseSensitive: byte by byte; else ASCII letters folded, as COLLATE NOCASE
+// does), NULL with nothing. A linked detail's data set must be sorted in that comparison's order, in
+// each link's direction; the detail range of a master record is then found by binary search and kept
+// in the link range index. The order is checked as the records are read, before any of them is used
+// (a record is used only once every record before it was found in order): a run reads no record for
+// the check that it would not read anyway, and one out of order stops it there. The detail
 // follows its master: every move of the master puts the detail on the first record of the new
 // master's range (or marks it empty), so the master's skipping of records without details sees the
 // details of the record it stands on. A detail the application closes and opens again on each
@@ -94,8 +100,13 @@ public:
   bool IsLinked() const override;
   void FreeLinks() override;
   int CompareLinkValues() override;
-  // One pass over the records of each reading; the position stays.
+  // A run starts: its records are checked against the links' order again as it reads them (the data
+  // may have changed since the last run, an in-memory data set in place). EDataError naming the
+  // pipeline, the link and the field when a link field is missing.
   void CheckLinkOrder() override;
+  // The records after those read so far, to the end, checked as well (the end of a run that read
+  // every page: a record out of order after the last one used would belong to an earlier master).
+  void CheckLinkOrderToEnd() override;
   void LinkedFirst() override;
   void LinkedLast() override;
   int LinkedMoveBy(int Count) override;
@@ -110,8 +121,12 @@ public:
   void InsertChild(int Index, TppRelative* Child) override;
   void RemoveChild(TppRelative* Child) override;
 
-  // The select's first line (cut short), or the table's name.
+  // The select, its lines joined and cut short (keeping its closing ORDER BY), or the table's name.
   std::string DataText() const override;
+  // The field holding the key of the table the records come from ("ID = 1500"), where there is one.
+  std::string RecordKeyText() const override;
+  // Reads FieldName as a run would: false when the open data set has no such field.
+  bool HasField(const std::string& FieldName) override;
 
   // The pipeline's data type of a field type of the platform.
   static TppDataType DataTypeOf(TFieldType Type);
@@ -140,6 +155,23 @@ private:
   // Finds the current master's detail range: true with its bounds, false when it is empty (the
   // cursor then stands where the range would begin).
   bool FindLinkedRange(int& Start, int& End);
+  // How the links compare, made for the reading and field list under way (a new reading or master
+  // opening makes it again); the master's key of its current record.
+  struct TLinkPlan;
+  std::shared_ptr<const TLinkPlan> LinkPlan();
+  void MasterKey(const TLinkPlan& Plan, std::vector<TDbValue>& Key) const;
+  void DetailKey(const TLinkPlan& Plan, std::vector<TDbValue>& Key) const;
+  // The current detail record against the master's key, in link order (0: they pair).
+  int CompareWithMaster(const TLinkPlan& Plan, const std::vector<TDbValue>& Master);
+  // Every record up to Index (0-based) was read and found in link order (EDataError at the first out
+  // of order, naming it); the position stays. Nothing for a pipeline that is not linked.
+  void CheckOrderThrough(int64_t Index);
+  // The record (0-based) out of order after Before: EDataError naming the pipeline, its select, the
+  // two records' link values and the order the links need.
+  [[noreturn]] void OrderFailed(const TLinkPlan& Plan, int64_t Record, const std::vector<TDbValue>& Before,
+                                const std::vector<TDbValue>& Here) const;
+  // A failed read of the data set, named for the user: the pipeline, its select, the record.
+  [[noreturn]] void ReadFailed(const std::exception& E, int64_t Record) const;
 
   TDataSet* FDataSet = nullptr;
   // The data set's opening this pipeline made (OpenData), 0 when it opened none.
@@ -149,8 +181,12 @@ private:
   std::unique_ptr<TPicture> FPicture;
   mutable std::unique_ptr<TChildIndex> FChildIndex;
   uint64_t FFieldsVersion = 0;
-  // The reading and links whose order was last found right (CheckLinkOrder).
-  uint64_t FLinkOrderReading = 0, FLinkOrderFields = 0;
+  std::shared_ptr<const TLinkPlan> FLinkPlan;
+  // The records found in link order: those before FCheckedTo of the reading, field list and run the
+  // plan was made for; the link key of the last of them.
+  int64_t FCheckedTo = 0;
+  std::vector<TDbValue> FCheckedLast;
+  uint64_t FCheckRun = 0;
   // The reading the data set showed at the last move of the master.
   uint64_t FMasterMoveReading = 0;
 };

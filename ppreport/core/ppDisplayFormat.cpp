@@ -105,6 +105,12 @@ std::string TppDisplayFormat::FormatValue(const std::string& DisplayFormat, TppD
     default: break;
   }
   if (!IsNumber(DataType)) return {};
+  // An integer printed as it is: a 64-bit key keeps every digit (a double would round it).
+  if (DisplayFormat.empty() && DataType != dtCurrency &&
+      (Value.VarType() == varInt64 || Value.VarType() == varInteger || Value.VarType() == varSmallint ||
+       Value.VarType() == varShortInt || Value.VarType() == varByte || Value.VarType() == varWord ||
+       Value.VarType() == varLongWord))
+    return std::to_string(Value.AsInteger());
   const double V = Value.AsFloat();
   if (DisplayFormat.find('$') != std::string::npos) return FloatToCurrencyStr(V, GetDecimals(DisplayFormat), FS);
   if (!DisplayFormat.empty()) return FormatFloat(DisplayFormat, DataType == dtCurrency ? AsCurrency(V) : V, FS);

@@ -3,6 +3,7 @@
 #include "platform/classes/Filer.h"
 #include "platform/classes/ScopeGuard.h"
 #include "platform/rtl/RtlMath.h"
+#include "ppreport/core/ppConsts.h"
 #include "ppreport/core/ppConvert.h"
 #include "ppreport/core/ppDB.h"
 #include "ppreport/core/ppLanguage.h"
@@ -300,6 +301,13 @@ bool TppPrintable::IsDataAvailable() const {
 void TppPrintable::GetDataPipelines(std::vector<TppDataPipeline*>& List) const {
   if (!IsDataAware() || !FDataPipeline) return;
   if (std::find(List.begin(), List.end(), FDataPipeline) == List.end()) List.push_back(FDataPipeline);
+}
+
+std::string TppPrintable::MissingDataField() const {
+  if (!IsDataAware() || FDataField.empty()) return {};
+  TppDataPipeline* P = GetDataPipeline();
+  if (!P || !P->GetActive() || P->HasField(FDataField)) return {};
+  return Format(SppComponentFieldMissing, {GetUserName().empty() ? Name() : GetUserName(), FDataField, P->DisplayName()});
 }
 
 void TppPrintable::RenameDataField(TppDataPipeline* Pipeline, const std::string& OldName,

@@ -105,6 +105,9 @@ public:
   void SetLookupPipeline(bool V) { FLookupPipeline = V; }
   virtual bool IsDataAvailable() const;
   virtual void GetDataPipelines(std::vector<TppDataPipeline*>& List) const;
+  // A data-aware component whose open pipeline has no field DataField (a run checks it before its
+  // first page): the message naming the component, the field and the pipeline; else empty.
+  virtual std::string MissingDataField() const;
   virtual void RenameDataField(TppDataPipeline* Pipeline, const std::string& OldName, const std::string& NewName);
   virtual void ReplaceDataPipeline(TppDataPipeline* NewPipeline, const std::string& UserName);
   virtual void ResolveDataPipeline(const TppDataPipelineList& List);

@@ -155,7 +155,16 @@ Variant TppDBText::GetFieldValue() {
     Error = E.Message();
   }
   TppCustomReport* R = GetReport();
-  if (R && R->Engine() && R->Engine()->Printing()) R->PrintError(Error);
+  if (!(R && R->Engine() && R->Engine()->Printing())) return Value;
+  // Said of this component, its field and the record, in the user's words.
+  if (const std::string Missing = MissingDataField(); !Missing.empty()) {
+    Error = Missing;
+  } else {
+    const std::string Where = P->RecordPlace();
+    Error = (GetUserName().empty() ? Name() : GetUserName()) + " (" + DataField() + (Where.empty() ? "" : ", " + Where) +
+            "): " + Error;
+  }
+  R->PrintError(Error);
   return Value;
 }
 

@@ -278,20 +278,28 @@ void TppEngine::GeneratePages() {
   SetDonePrinting(false);
   SetStopPrinting(false);
   SetLastBandGenerated(false);
-  Initialize();
-  CustomReport()->NotifyStartOfReport();
-  SetFirstPage();
-  while (!DonePrinting() && !StopPrinting()) {
-    SetSpaceUsed(0);
-    StartPass();
-    GeneratePage();
-    EndPass();
-    NextPage();
-    ProcessMessages();
-    // Its first page made (and shown), a run that goes on to every page reads the rest of its
-    // selects now, and lays the pages out holding no read of the database until it reads it again.
-    if (FReadMoment && !FRunDataLetGo && FPageRequest->PageSetting() == psAll && !DonePrinting() && !StopPrinting())
-      ReadRunDataToEnd();
+  // A record the run reads and cannot use (out of its link's order, unreadable) stops it where it is
+  // found, naming it: the page it was for is never sent.
+  try {
+    Initialize();
+    CustomReport()->NotifyStartOfReport();
+    SetFirstPage();
+    while (!DonePrinting() && !StopPrinting()) {
+      SetSpaceUsed(0);
+      StartPass();
+      GeneratePage();
+      EndPass();
+      NextPage();
+      ProcessMessages();
+      // Its first page made (and shown), a run that goes on to every page reads the rest of its
+      // selects now, and lays the pages out holding no read of the database until it reads it again.
+      if (FReadMoment && !FRunDataLetGo && FPageRequest->PageSetting() == psAll && !DonePrinting() && !StopPrinting())
+        ReadRunDataToEnd();
+    }
+    if (AllDataTraversed() && !StopPrinting() && !IsChildEngine()) CheckRunDataToEnd();
+  } catch (const EDataError& E) {
+    if (IsChildEngine()) throw;
+    CustomReport()->PrintError(E.Message());
   }
 }
 
@@ -313,7 +321,7 @@ void TppEngine::Initialize() {
     SendEventNotify(this, ciEngineBeforeOpenDataPipelines, nullptr);
     R->BeginPrinting();
     OpenRunData();
-    CheckLinkOrders();
+    CheckRunData();
   }
   OpenDataPipelines();
   if (StopPrinting() && FMasterPipeline) FMasterPipeline->IncludeState(ppdsNoRecords);

@@ -180,9 +180,13 @@ private:
   void OpenDataPipeline(TppDataPipeline* Pipeline);
   // A pipeline another opened, read anew for the run; a failure stops it as an opening's does.
   void ReadAnew(TppDataPipeline* Pipeline);
-  // Before the first page: every linked detail and lookup of the run in the order of its links, or
-  // the run stops through PrintError naming it.
-  void CheckLinkOrders();
+  // Before the first page: the run's linked details and lookups start checking their records against
+  // their links' order as they are read, and every link field and data-aware component's field is
+  // there, or the run stops through PrintError naming it.
+  void CheckRunData();
+  // Every record of the master traversed: the records of the linked details no page read are checked
+  // too (one of them out of order would belong to a master already printed).
+  void CheckRunDataToEnd();
   void ListenTo(TppDataPipeline* Pipeline);
   void StopListeningTo(TppDataPipeline* Pipeline);
   bool HasData();

@@ -48,7 +48,10 @@ uint8_t Flag(bool V) { return V ? 1 : 0; }
 // A pipeline whose data did not open: named with what it reads, and its data's own reason (an SQL
 // error, a lock).
 std::string OpenFailedText(const TppDataPipeline& P, const std::string& Why) {
-  return LanguageString(40) + ": " + P.NameAndData() + (Why.empty() ? "" : "\r\n" + Why);
+  // The sentence's full stop goes where the name follows it.
+  std::string Text = LanguageString(40);
+  if (!Text.empty() && Text.back() == '.') Text.pop_back();
+  return Text + ": " + P.NameAndData() + (Why.empty() ? "" : "\r\n" + Why);
 }
 }  // namespace
 
@@ -365,16 +368,22 @@ void TppEngine::OpenRunData() {
   for (TppDataPipeline* P : Pipelines) P->InitializeTraversal({});
 }
 
-void TppEngine::CheckLinkOrders() {
-  for (TppDataPipeline* P : RunDataPipelines(*CustomReport())) {
+void TppEngine::CheckRunData() {
+  TppCustomReport* R = CustomReport();
+  for (TppDataPipeline* P : RunDataPipelines(*R)) {
     try {
       P->CheckLinkOrder();
     } catch (const EDataError& E) {
-      CustomReport()->PrintError(E.Message());
+      return R->PrintError(E.Message());
     } catch (const EDatabaseError& E) {
-      CustomReport()->PrintError(P->NameAndData() + ": " + E.Message());
+      return R->PrintError(P->NameAndData() + ": " + E.Message());
     }
   }
+  if (const std::string Missing = R->MissingDataField(); !Missing.empty()) R->PrintError(Missing);
+}
+
+void TppEngine::CheckRunDataToEnd() {
+  for (TppDataPipeline* P : RunDataPipelines(*CustomReport())) P->CheckLinkOrderToEnd();
 }
 
 void TppEngine::ReadRunDataToEnd() {

@@ -142,6 +142,8 @@ void TppSubReport::GetDataPipelines(std::vector<TppDataPipeline*>& List) const {
   if (FReport) FReport->GetDataPipelines(List);
 }
 
+std::string TppSubReport::MissingDataField() const { return FReport ? FReport->MissingDataField() : std::string(); }
+
 void TppSubReport::RenameDataField(TppDataPipeline* Pipeline, const std::string& OldName, const std::string& NewName) {
   if (FReport) FReport->RenameDataField(Pipeline, OldName, NewName);
 }

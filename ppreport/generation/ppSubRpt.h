@@ -154,6 +154,7 @@ public:
   bool HasFont() const override { return false; }
   bool IsSimpleComponent() const override { return false; }
   void GetDataPipelines(std::vector<TppDataPipeline*>& List) const override;
+  std::string MissingDataField() const override;
   void RenameDataField(TppDataPipeline* Pipeline, const std::string& OldName, const std::string& NewName) override;
   void ReplaceDataPipeline(TppDataPipeline* NewPipeline, const std::string& UserName) override;
   void LanguageChanged() override;

@@ -4,6 +4,7 @@
 // setup. The worker builds its own report from it and never touches the user's report.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/classes/Classes.h"
 #include "platform/classes/Streams.h"
@@ -32,6 +33,14 @@ public:
   const std::string& TextFileName() const { return FTextFileName; }
   TMemoryStream& ReportStream() { return FReportStream; }
   TppAutoSearchGroups* AutoSearchGroups() const { return FAutoSearchGroups.get(); }
+  // The events of the report's run (the report, its bands, objects, groups, sub-reports and
+  // pipelines) that the application set in code, which its definition does not carry: the
+  // component's name and the event's. The worker's copy must have them too (its container's factory
+  // sets them) or the print is refused before it starts.
+  struct TCodeEvent {
+    std::string Component, Event;
+  };
+  const std::vector<TCodeEvent>& CodeEvents() const { return FCodeEvents; }
 
 private:
   std::string FProducerName, FDeviceType, FArchiveFileName, FTextFileName;
@@ -40,4 +49,5 @@ private:
   std::unique_ptr<TppPrinterSetup> FPrinterSetup;
   TMemoryStream FReportStream;
   std::unique_ptr<TppAutoSearchGroups, TComponentDeleter> FAutoSearchGroups;
+  std::vector<TCodeEvent> FCodeEvents;
 };

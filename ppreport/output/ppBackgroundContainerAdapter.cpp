@@ -98,6 +98,7 @@ TppBackgroundContainerAdapter::TppBackgroundContainerAdapter(TppBackgroundPrintR
     FProducer->SetShowCancelDialog(false);
     FProducer->SetShowPrintDialog(false);
     FProducer->SetTextFileName(Request->TextFileName());
+    CheckCodeEvents(*Request);
   } catch (...) {
     // The caller never sees a half-made adapter: the container goes with the exception.
     TLock Guard(GlobalNameSpace());
@@ -113,6 +114,21 @@ TppBackgroundContainerAdapter::~TppBackgroundContainerAdapter() {
   FCommunicator.reset();
   FreeAndNil(FContainer);
   FPrinterSetup.reset();
+}
+
+void TppBackgroundContainerAdapter::CheckCodeEvents(const TppBackgroundPrintRequest& Request) {
+  for (const auto& [Component, Event] : Request.CodeEvents()) {
+    // The report itself is named by the request; the rest by their names in the container.
+    TComponent* C = Component.empty() ? FProducer : FContainer->FindComponent(Component);
+    const TPropInfo* Prop = C ? C->ClassInfo()->FindProp(Event) : nullptr;
+    if (Prop && Prop->MethodAssigned && Prop->MethodAssigned(C)) continue;
+    const std::string Named = (Component.empty() ? FProducer->Name() : Component) + "." + Event;
+    return RecordError("The event " + Named +
+                       " was set in code, and the report's copy for the background print has no handler for it: the "
+                       "document would not be the one printed in the foreground. Bind it to a published method of "
+                       "the container's class (the report's definition names it), set it where the container is made "
+                       "(its factory or constructor) for an event of a pipeline, or print in the foreground.");
+  }
 }
 
 void TppBackgroundContainerAdapter::RecordError(const std::string& Text) {

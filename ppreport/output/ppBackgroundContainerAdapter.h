@@ -43,6 +43,9 @@ public:
 private:
   void CreateContainer(TppBackgroundPrintRequest* Request);
   void RecordError(const std::string& Text);
+  // The events the application set in code on the report it asked to print: the copy must have a
+  // handler for each, or the print is refused (ErrorFound) before it starts.
+  void CheckCodeEvents(const TppBackgroundPrintRequest& Request);
   // Event 1 (printing begins): every device gets the request's pages.
   void ProducerEvent(TppCommunicator* Sender, int EventID, TraParamList* Params);
 

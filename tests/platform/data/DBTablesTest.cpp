@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <random>
+#include <thread>
 #include <tuple>
 #include <utility>
 
@@ -703,6 +705,32 @@ TEST_F(SQLiteFile, AMomentWaitsForALockOnceForAllItsDataSets) {
   }
   EXPECT_GE(Sleeps.Slept, 5'000'000);
   EXPECT_LT(Sleeps.Slept, 6'000'000);
+}
+
+// On a busy machine a sleep lasts longer than asked: the run's wait is 5 s by the clock all the same,
+// not 5 s of sleeps asked.
+TEST_F(SQLiteFile, AMomentsWaitForALockIsCountedByTheClock) {
+  Exec("CREATE TABLE M (Id INTEGER PRIMARY KEY, V TEXT); INSERT INTO M VALUES (1, 'a')");
+  TInstantSleeps Sleeps;
+  Sleeps.OnSleep = [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); };
+  sqlite3* Holder = nullptr;
+  TFinally Close([&] { sqlite3_close(Holder); });
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(Path.c_str(), &Holder));
+  ASSERT_EQ(SQLITE_OK, sqlite3_exec(Holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr));
+  TQuery Q(nullptr);
+  Q.SetDatabaseName(Path);
+  Q.SetSQLText("SELECT V FROM M");
+  TDbReadMoment Moment;
+  Moment.Bind(&Q);
+  Moment.BeginReading();
+  try {
+    Q.Open();
+    ADD_FAILURE() << "opened through another's lock";
+  } catch (const EDatabaseError& E) {
+    EXPECT_NE(std::string::npos, std::string(E.what()).find("durante os 5 s de espera")) << E.what();
+  }
+  // Each sleep of 1 or 5 ms asked took 10 ms or more: 5 s of them is at most some 2.5 s asked.
+  EXPECT_LT(Sleeps.Slept, 3'500'000);
 }
 
 // A window's message handled inside a step of SQLite on the moment's connection (the sort before a

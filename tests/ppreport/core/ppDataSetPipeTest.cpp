@@ -426,6 +426,37 @@ TEST(TppMasterDetailLargeTest, DetailsBeyondTheQuerysWindow) {
   }
 }
 
+// A message names a pipeline by its select on one line; a long one keeps its closing ORDER BY, and a
+// pipeline with no name at all is named by it.
+TEST(TppDataSetPipelineTest, ItsSelectNamesItInMessages) {
+  struct TCase {
+    const char* Sql;
+    const char* Named;
+  };
+  const TCase Cases[] = {
+      {"SELECT Id, Name FROM Customer ORDER BY Id", "SELECT Id, Name FROM Customer ORDER BY Id"},
+      {"SELECT Id,\n  Name\r\nFROM Customer\n", "SELECT Id, Name FROM Customer"},
+      {"SELECT Id, CustId, Amount, Description, Quantity, UnitPrice, Discount, Warehouse\nFROM OrderLine\n"
+       "WHERE Amount > 0\nORDER BY CustId COLLATE NOCASE, Id",
+       "SELECT Id, CustId, Amount, Description, Quantity, UnitPrice, ... ORDER BY CustId COLLATE NOCASE, Id"},
+      {"SELECT Id, CustId, Amount, Description, Quantity, UnitPrice, Discount, Warehouse FROM OrderLine WHERE "
+       "Amount > 0",
+       "SELECT Id, CustId, Amount, Description, Quantity, UnitPrice, Discount, Wareho..."},
+  };
+  TComponent Form(nullptr);
+  auto* Q = new TQuery(&Form);
+  auto* P = new TppDataSetPipeline(&Form);
+  P->SetDataSet(Q);
+  for (const TCase& C : Cases) {
+    Q->SetSQLText(C.Sql);
+    EXPECT_EQ(C.Named, P->DataText());
+    EXPECT_EQ(C.Named, P->DisplayName()) << "a pipeline without a name";
+    EXPECT_EQ(C.Named, P->NameAndData());
+  }
+  P->SetName("Lines");
+  EXPECT_EQ("Lines (" + P->DataText() + ")", P->NameAndData());
+}
+
 TEST(TppDataSetPipelineTest, FieldsAndValues) {
   TComponent Form(nullptr);
   TMemoryDataSet* Data = NumberSet(&Form, 2);

@@ -85,6 +85,8 @@ TEST(ppDisplayFormatTest, FormatValueByType) {
       {"#,0.000", dtCurrency, Variant::OfCurrency(12345678), "1.234,568"},
       {"", dtInteger, 42, "42"},
       {"", dtLargeInt, Variant(int64_t(123456789012)), "123456789012"},
+      {"", dtInteger, Variant(int64_t(9007199254740993)), "9007199254740993"},  // every digit of a 64-bit key
+      {"", dtInteger, Variant(int64_t(-9223372036854775807 - 1)), "-9223372036854775808"},
       {"0.0", dtSingle, 2.25, "2,3"},
       {"!\\(999\\)\\ 000\\-0000;0; ", dtString, "5551234567", "(555) 123-4567"},
       {"", dtMemo, "linha", "linha"},

@@ -139,7 +139,7 @@ TEST_F(PreviewFailure, AModalPreviewWhoseRunFails) {
          T.MakeReport(T.Path, "SELECT Id, TextoX AS Texto, Foto FROM Linha ORDER BY Id");
        },
        false,
-       "Não foi possível abrir a Fonte de Dados.: Linhas (SELECT Id, TextoX AS Texto, Foto FROM Linha ORDER BY Id)\r\n"
+       "Não foi possível abrir a Fonte de Dados: Linhas (SELECT Id, TextoX AS Texto, Foto FROM Linha ORDER BY Id)\r\n"
        "Erro no SQL: no such column: TextoX"},
       {"a file that is no database",
        [](PreviewFailure& T) {
@@ -148,7 +148,7 @@ TEST_F(PreviewFailure, AModalPreviewWhoseRunFails) {
                                  "como banco, nem o SQLite, que lê o seu cabeçalho.\n";
          T.MakeReport(Other);
        },
-       false, "Não foi possível abrir a Fonte de Dados.: Linhas (SELECT Id, Texto, Foto FROM Linha ORDER BY Id)"},
+       false, "Não foi possível abrir a Fonte de Dados: Linhas (SELECT Id, Texto, Foto FROM Linha ORDER BY Id)"},
       {"another program's lock past the wait",
        [](PreviewFailure& T) {
          T.MakeFile(0);
@@ -157,19 +157,19 @@ TEST_F(PreviewFailure, AModalPreviewWhoseRunFails) {
          sqlite3_open(T.Path.c_str(), &T.Locker);
          sqlite3_exec(T.Locker, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
        },
-       false, "Não foi possível abrir a Fonte de Dados.: Linhas (SELECT Id, Texto, Foto FROM Linha ORDER BY Id)"},
+       false, "Não foi possível abrir a Fonte de Dados: Linhas (SELECT Id, Texto, Foto FROM Linha ORDER BY Id)"},
       {"a picture that does not decode on page 1",
        [](PreviewFailure& T) {
          T.MakeFile(3);
          T.MakeReport(T.Path);
        },
-       false, "Não foi possível carregar a imagem: Foto, registro 3 de Linhas."},
+       false, "Não foi possível carregar a imagem: Foto, registro Id = 3 de Linhas."},
       {"a picture that does not decode on page 5",
        [](PreviewFailure& T) {
          T.MakeFile(35);
          T.MakeReport(T.Path);
        },
-       true, "Não foi possível carregar a imagem: Foto, registro 35 de Linhas."},
+       true, "Não foi possível carregar a imagem: Foto, registro Id = 35 de Linhas."},
   };
   // An exception reporter that reports what reaches it and shows nothing (one without its dialog
   // program): the run's failure is the program's, shown in the box all the same.

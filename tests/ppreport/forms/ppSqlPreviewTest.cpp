@@ -15,6 +15,7 @@
 #include <QTreeWidget>
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <sstream>
@@ -519,6 +520,63 @@ TEST_P(SqlPreviewSorting, TheWindowAnswersWhileSQLiteSortsBeforeTheFirstRow) {
 INSTANTIATE_TEST_SUITE_P(PageCancelarOrClose, SqlPreviewSorting,
                          ::testing::Values(TDuringSort::Nothing, TDuringSort::Cancelar, TDuringSort::Close));
 
+// A master whose detail has 200,000 lines: its range is found reading each line and checking it in
+// the link's order, with the window answering. Cancelar pressed, or the window closed, at line 2,000
+// stops that read within 0.2 s: the run ends, no page, the rest never read.
+class SqlPreviewLongRange : public SqlPreviewOpen, public ::testing::WithParamInterface<TDuringSort> {};
+
+TEST_P(SqlPreviewLongRange, CancelarOrClosingStopsTheReadOfADetailsRange) {
+  const TDuringSort During = GetParam();
+  constexpr int Lines = 200000;
+  Path = Temp.Path("linhas.db");
+  SqlExec(Path, "CREATE TABLE Cliente (Id INTEGER PRIMARY KEY, Nome TEXT)");
+  SqlExec(Path, "INSERT INTO Cliente VALUES (1, 'Ana'), (2, 'Bia')");
+  SqlExec(Path, "CREATE TABLE Linha (Id INTEGER PRIMARY KEY, ClienteId INTEGER, Texto TEXT)");
+  SqlExec(Path, "WITH RECURSIVE S(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM S WHERE I < " + std::to_string(Lines) +
+                    ") INSERT INTO Linha SELECT I, 1 + (I = " + std::to_string(Lines) + "), 'Linha ' || I FROM S");
+  auto* Service = new TScriptedDialogService;
+  TDialogServiceScope Scope{std::unique_ptr<TDialogService>(Service)};
+  Report = MakeReport(&Form, 5 * mm, false, "Nome", "SELECT Id, Nome AS Texto, Nome FROM Cliente ORDER BY Id");
+  auto* Q = new TCountedQuery(&Form);
+  Q->SetDatabaseName(Path);
+  Q->SetSQLText("SELECT Id, ClienteId, Texto FROM Linha ORDER BY ClienteId, Id");
+  Q->At = 2000;
+  std::chrono::steady_clock::time_point Asked;
+  Q->Then = [&] {
+    Asked = std::chrono::steady_clock::now();
+    if (During == TDuringSort::Close) RequestWindowClose(Window());
+    else ClickAt(Preview()->CancelButton, 5, 5);
+  };
+  auto* Detail = new TppDataSetPipeline(&Form);
+  Detail->SetName("LinhasPipe");
+  Detail->SetDataSet(Q);
+  Detail->AddLink(Report->DataPipeline(), "Id", "ClienteId");
+  TppBand* Band = Report->GetDetailBand();
+  Band->SetDataPipeline(Detail);
+  // The customer's texts stay the customer's; the line's beside them.
+  for (int I = 0; I < Band->GetObjectCount(); ++I) Band->GetObjects(I)->SetDataPipeline(Report->DataPipeline());
+  Text(Band, Detail, "Texto", 60 * mm);
+  Report->SetDeviceType("Screen");
+  Report->SetModalPreview(false);
+  Report->Print();
+  const double Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Asked).count();
+  Pump();
+  ASSERT_GE(Q->FetchedWhenHandled, Q->At) << "the window did not answer during the read";
+  EXPECT_LT(Seconds, 0.2) << "the read went on after it was stopped";
+  EXPECT_LT(Q->Fetched, Lines / 2) << "the rest of the detail was read";
+  EXPECT_TRUE(Service->Calls.empty()) << "a box was shown";
+  EXPECT_FALSE(Q->Active());
+  if (During == TDuringSort::Close) {
+    EXPECT_FALSE(Window());
+  } else {
+    ASSERT_TRUE(Window());
+    EXPECT_TRUE(Shown().empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(CancelarOrClose, SqlPreviewLongRange,
+                         ::testing::Values(TDuringSort::Cancelar, TDuringSort::Close));
+
 // The processor time this thread has used.
 double ThreadSeconds() {
   timespec T{};
@@ -528,12 +586,14 @@ double ThreadSeconds() {
 
 // The long reads of a preview's run over 100,000 rows: the rest of the select read after page 1 (one
 // pass), the select read to count the pages (two passes), SQLite's sort before the first row. During
-// each, Cancelar is pressed (at row 2,000, or in the sort), or the select fails (a row's expression
-// overflows at row 3,000, or in the sort). The window handles its messages throughout, never after more
-// than 0.2 s of the program's work (its processor time, whatever else the machine runs); Cancelar stops
-// the read where it is, with no box; a failure stops it there and says so. The file is free afterwards.
+// each, Cancelar is pressed (at row 2,000, or in the sort), or pressed just after the application wrote
+// to the file (the run's reading is kept from then on; inside SQLite's step it is refused), or the
+// select fails (a row's expression overflows at row 3,000, or in the sort). The window handles its
+// messages throughout, never after more than 0.2 s of the program's work (its processor time, whatever
+// else the machine runs); Cancelar stops the read where it is, with no box; a failure stops it there and
+// says so. The file is free afterwards, with the application's write.
 enum class TLongRead { RestOfSelect, Count, Sort };
-enum class TStop { Cancelar, Failure };
+enum class TStop { Cancelar, WriteThenCancelar, Failure };
 class SqlPreviewLongRead : public SqlPreviewCounted,
                            public ::testing::WithParamInterface<std::tuple<TLongRead, TStop>> {};
 
@@ -553,19 +613,24 @@ TEST_P(SqlPreviewLongRead, TheWindowAnswersAndTheReadStopsAtCancelarOrAFailure) 
                   " ELSE Nome END AS Nome, Regiao, Marca FROM Linha ORDER BY Id");
   if (Read == TLongRead::Count) Report->SetPassSetting(psTwoPass);
   double PressedAt = -1, LastFetch = 0;
-  if (!Fails) {
-    Q->Then = [&] {
-      PressedAt = ThreadSeconds();
-      ClickAt(Preview()->CancelButton, 5, 5);
-    };
-  }
+  std::string WriteError = "not written";
+  const bool Writes = Stop == TStop::WriteThenCancelar;
+  auto Cancel = [&] {
+    if (Writes) {
+      try {
+        SqlExec(Path, "UPDATE Linha SET Texto = 'Mudou' WHERE Id % 500 = 0");
+        WriteError.clear();
+      } catch (const std::exception& E) {
+        WriteError = E.what();
+      }
+    }
+    PressedAt = ThreadSeconds();
+    ClickAt(Preview()->CancelButton, 5, 5);
+  };
+  if (!Fails) Q->Then = Cancel;
   if (Read == TLongRead::Sort) {
     Q->At = 0;
-    if (!Fails)
-      QTimer::singleShot(0, [&] {
-        PressedAt = ThreadSeconds();
-        ClickAt(Preview()->CancelButton, 5, 5);
-      });
+    if (!Fails) QTimer::singleShot(0, Cancel);
   }
   std::vector<std::pair<double, int64_t>> Ticks;  // processor time, rows taken
   QTimer Tick;
@@ -608,17 +673,32 @@ TEST_P(SqlPreviewLongRead, TheWindowAnswersAndTheReadStopsAtCancelarOrAFailure) 
     EXPECT_LT(LastFetch - PressedAt, 0.2) << "the read went on after Cancelar";
     EXPECT_TRUE(Window()) << "Cancelar closed the window";
   }
+  if (Writes) {
+    // Handled inside a step of SQLite (the sort, the count's read) the write is refused at once, saying
+    // so; between the rows read on after page 1 it goes through.
+    if (Read == TLongRead::RestOfSelect)
+      EXPECT_EQ("", WriteError);
+    else if (!WriteError.empty())
+      EXPECT_NE(std::string::npos, WriteError.find("um relatório está lendo")) << WriteError;
+    TQuery Written(nullptr);
+    Written.SetDatabaseName(Path);
+    Written.SetSQLText("SELECT COUNT(*) AS N FROM Linha WHERE Texto = 'Mudou'");
+    Written.Open();
+    EXPECT_EQ(WriteError.empty() ? Rows / 500 : 0, Written.FieldByName("N")->AsInteger());
+  }
   EXPECT_EQ(SQLITE_OK, WriteElsewhere("DELETE FROM Linha WHERE Id > 10")) << "the file is still held";
 }
 
 std::string LongReadName(const ::testing::TestParamInfo<std::tuple<TLongRead, TStop>>& I) {
   const TLongRead Read = std::get<0>(I.param);
   return std::string(Read == TLongRead::RestOfSelect ? "RestOfSelect" : Read == TLongRead::Count ? "Count" : "Sort") +
-         (std::get<1>(I.param) == TStop::Cancelar ? "Cancelar" : "Failure");
+         (std::get<1>(I.param) == TStop::Cancelar             ? "Cancelar"
+          : std::get<1>(I.param) == TStop::WriteThenCancelar ? "WriteThenCancelar"
+                                                              : "Failure");
 }
 INSTANTIATE_TEST_SUITE_P(ReadsAndStops, SqlPreviewLongRead,
                          ::testing::Combine(::testing::Values(TLongRead::RestOfSelect, TLongRead::Count, TLongRead::Sort),
-                                            ::testing::Values(TStop::Cancelar, TStop::Failure)),
+                                            ::testing::Values(TStop::Cancelar, TStop::WriteThenCancelar, TStop::Failure)),
                          LongReadName);
 
 // Another program holds the file's write lock as the preview opens: the first read waits for it

@@ -93,11 +93,20 @@ TEST_F(Calcs, AFieldTheDataLacksStopsTheRunOfACalculation) {
   Grouped("AB", {1, 2});
   TppDetailBand* D = Detail();
   auto* T = Put<TppDBText>(D, "Missing");
-  Run();
-  EXPECT_EQ((TLabels{"", ""}), TextsOf(T, 1));
-  Calc(Add<TppFooterBand>("F"), dcSum, "Missing");
-  EXPECT_THROW(Run(), EPrintError);
-  EXPECT_FALSE(Report->Engine()->Printing());
+  // Before the first page, naming the component, whether a text or a calculation reads it.
+  auto Says = [this] {
+    try {
+      Run();
+    } catch (const EPrintError& E) {
+      EXPECT_FALSE(Report->Engine()->Printing());
+      return E.Message();
+    }
+    return std::string("printed");
+  };
+  EXPECT_NE(std::string::npos, Says().find("O componente " + T->GetUserName() + " lê o campo Missing")) << Says();
+  T->SetDataField("Value");
+  auto* Sum = Calc(Add<TppFooterBand>("F"), dcSum, "Missing");
+  EXPECT_NE(std::string::npos, Says().find("O componente " + Sum->GetUserName() + " lê o campo Missing")) << Says();
 }
 
 TEST_F(Calcs, SettingsGoThroughAStreamAndDefaultsStayOut) {

@@ -317,12 +317,16 @@ TEST_F(MailMerge, DataRichTextPrintsItsField) {
   ASSERT_EQ(2u, D.size());
   EXPECT_EQ(u"do evento", Drawn(*D[1]));
 
+  // A field the data does not have stops the run before its first page, naming the component.
   C->OnGetRichText = nullptr;
   C->SetDataField("Missing");
-  Run();
-  D = Commands(C);
-  ASSERT_EQ(2u, D.size());
-  EXPECT_EQ(Utf8ToUtf16("Não foi possível ler o texto formatado deste campo."), Drawn(*D[0]));
+  try {
+    Run();
+    ADD_FAILURE() << "the run printed";
+  } catch (const EPrintError& E) {
+    EXPECT_NE(std::string::npos, E.Message().find("O componente " + C->GetUserName() + " lê o campo Missing"))
+        << E.Message();
+  }
 }
 
 // The pages' commands drawn on a printer and on screens zoomed in and out: each page's text lies

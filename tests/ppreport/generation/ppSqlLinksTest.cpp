@@ -1,10 +1,14 @@
 // Details and lookups over SQLite found through their links: in the order of its links every master
-// gets its own details and every detail its own lookup record; a select out of that order (the
-// detail's own key, a descending order the link does not say, a lookup by price) stops the run
-// before any page, naming the pipeline, its link fields and the first record out of order.
+// gets its own details and every detail its own lookup record, those SQL's join would give it; a
+// select out of that order (the detail's own key, a descending order the link does not say, a lookup
+// by price) stops the run where the run reads the first record out of order, naming the pipeline,
+// its link fields and that record, before any page that would use it.
 #include <algorithm>
 #include <tuple>
 
+#include "platform/data/MemDataSet.h"
+#include "ppreport/core/ppGroup.h"
+#include "ppreport/generation/ppDBCalc.h"
 #include "tests/ppreport/generation/ppSqlShopTest.h"
 
 namespace reporttest {
@@ -114,6 +118,256 @@ const TLinkCase LinkCases[] = {
      "vínculo com OrdersPipe: o registro 3 (Id = 10) vem depois de um com Id = 30. Eles precisam vir na ordem dos "
      "campos do vínculo (ORDER BY Id)."},
 };
+
+// A link pairs the records SQL's join on its fields pairs. Each case's master M and detail D over
+// the key K of the types given; the report prints each master's name beside its lines, and must
+// print what the join prints, master by master in the master's order, lines in the detail's, or
+// stop before its first page naming the order the link needs.
+struct TPairCase {
+  const char* Name;
+  const char* MasterType;
+  const char* DetailType;
+  const char* Masters;      // (K, Name) rows
+  const char* Details;      // (K, Line) rows
+  const char* MasterOrder;  // ORDER BY of the master's select
+  const char* DetailOrder;  // ORDER BY of the detail's select
+  bool CaseSensitive;
+  const char* Refusal;  // a part of the error, or empty when it prints
+};
+void PrintTo(const TPairCase& C, std::ostream* Out) { *Out << C.Name; }
+
+class SqlLinkPairs : public SqlShopTest, public ::testing::WithParamInterface<TPairCase> {
+protected:
+  void Make(const TPairCase& C) {
+    Path = Temp.Path("pairs.db");
+    SqlExec(Path, std::string("CREATE TABLE M (K ") + C.MasterType + ", Name TEXT)");
+    SqlExec(Path, std::string("CREATE TABLE D (K ") + C.DetailType + ", Line TEXT)");
+    SqlExec(Path, std::string("INSERT INTO M VALUES ") + C.Masters);
+    SqlExec(Path, std::string("INSERT INTO D VALUES ") + C.Details);
+    Pipe = ppSqlPipeline(&Form, Path, "MastersPipe", (std::string("SELECT K, Name FROM M ORDER BY ") + C.MasterOrder).c_str());
+    Report->SetDataPipeline(Pipe);
+    Orders = ppSqlPipeline(&Form, Path, "LinesPipe", (std::string("SELECT K, Line FROM D ORDER BY ") + C.DetailOrder).c_str());
+    Orders->AddLink(Pipe, "K", "K")->IsCaseSensitive = C.CaseSensitive;
+    Report->CreateMissingBands();
+    TppBand* Detail = Report->GetDetailBand();
+    Detail->ChangeHeight(5 * mm);
+    Detail->SetDataPipeline(Orders);
+    Text<TppDBText>(Detail, Pipe, "Name", 0);
+    Text<TppDBText>(Detail, Orders, "Line", 40 * mm);
+  }
+  // What SQLite's join prints: each master (in its select's order) with its lines (in theirs).
+  std::string Joined(const TPairCase& C) const {
+    TQuery Q(nullptr);
+    Q.SetDatabaseName(Path);
+    Q.SetSQLText(std::string("WITH MM AS (SELECT K, Name, row_number() OVER (ORDER BY ") + C.MasterOrder +
+                 ") AS N FROM M), DD AS (SELECT K, Line, row_number() OVER (ORDER BY " + C.DetailOrder +
+                 ") AS N FROM D) SELECT Name, Line FROM MM JOIN DD ON DD.K = MM.K" +
+                 (C.CaseSensitive ? "" : " COLLATE NOCASE") + " ORDER BY MM.N, DD.N");
+    std::string All;
+    for (Q.Open(); !Q.Eof(); Q.Next())
+      All += (All.empty() ? "" : " ") + Q.FieldByName("Name")->AsString() + " " + Q.FieldByName("Line")->AsString();
+    return All;
+  }
+  std::string Printed() const {
+    std::string All;
+    for (auto& [No, P] : Device->Pages)
+      for (auto& [Text, Top] : Page(No)) All += (All.empty() ? "" : " ") + Text;
+    return All;
+  }
+};
+
+TEST_P(SqlLinkPairs, ALinkPairsWhatTheJoinPairsOrTheRunSaysWhatOrderItNeeds) {
+  const TPairCase& C = GetParam();
+  Make(C);
+  if (!*C.Refusal) {
+    Run();
+    EXPECT_EQ(Joined(C), Printed());
+    EXPECT_NE("", Printed());
+    return;
+  }
+  try {
+    Run();
+    ADD_FAILURE() << "printed: " << Printed();
+  } catch (const EPrintError& E) {
+    EXPECT_NE(std::string::npos, E.Message().find(C.Refusal)) << E.Message();
+  }
+}
+
+const TPairCase PairCases[] = {
+    {"KeysPastTwoToTheFiftyThree", "INTEGER", "INTEGER", "(9007199254740992, 'a'), (9007199254740993, 'b')",
+     "(9007199254740993, 'b1'), (9007199254740992, 'a1'), (9007199254740993, 'b2')", "K", "K, Line", false, ""},
+    {"TextMasterIntegerDetail", "TEXT", "INTEGER", "('1', 'um'), ('2', 'dois'), ('9', 'nove'), ('10', 'dez')",
+     "(10, 'd1'), (1, 'u1'), (9, 'n1'), (2, 'o1'), (1, 'u2')", "K", "K, Line", false, ""},
+    {"DateMasterTextDetail", "DATE", "TEXT", "('2024-03-05', 'ter'), ('2024-03-06', 'qua'), ('2024-03-07', 'qui')",
+     "('2024-03-06', 'q1'), ('2024-03-05', 't1'), ('2024-03-06', 'q2')", "K", "K, Line", false, ""},
+    {"NullPairsNothing", "INTEGER", "INTEGER", "(NULL, 'sem'), (1, 'um')", "(NULL, 'nulo'), (1, 'u1')", "K", "K, Line",
+     false, ""},
+    {"NoCaseOrderWithUnderscoresAndAccents", "TEXT", "TEXT",
+     "('A_B', 'sub'), ('AAB', 'duplo'), ('Éa', 'acento'), ('éb', 'minúsculo'), ('Zz', 'zê')",
+     "('aab', 'd1'), ('a_b', 's1'), ('ÉA', 'x1'), ('Éa', 'a1'), ('éB', 'm1'), ('éb', 'm2'), ('zZ', 'z1'), ('AAB', 'd2')",
+     "K", "K COLLATE NOCASE, Line", false, ""},
+    {"CaseSensitiveInBinaryOrder", "TEXT", "TEXT", "('A_B', 'sub'), ('AAB', 'duplo'), ('aab', 'baixo'), ('éb', 'acento')",
+     "('aab', 'b1'), ('a_b', 's1'), ('A_B', 's2'), ('éb', 'a1'), ('AAB', 'd1')", "K", "K, Line", true, ""},
+    {"TextInAnIntegerColumn", "INTEGER", "INTEGER", "(1, 'um'), (2, 'dois')", "(2, 'o1'), ('x', 'xis'), (1, 'u1')",
+     "K", "K, Line", false, ""},
+    {"CaseInsensitiveLinkOverABinaryOrder", "TEXT", "TEXT", "('a', 'um'), ('B', 'dois')", "('a', 'u1'), ('B', 'd1')",
+     "K", "K", false, "(ORDER BY K COLLATE NOCASE). O vínculo não distingue maiúsculas de minúsculas"},
+    {"NumberMasterOverTextsInTextOrder", "INTEGER", "TEXT", "(1, 'um'), (2, 'dois'), (10, 'dez')",
+     "('1', 'u1'), ('10', 'd1'), ('2', 'o1')", "K", "K", false,
+     "o registro 3 (K = 2) vem depois de um com K = 10. Eles precisam vir na ordem dos campos do vínculo "
+     "(ORDER BY CAST(K AS NUMERIC))"},
+    {"OutOfOrderAfterTheLastMaster", "INTEGER", "INTEGER", "(1, 'um'), (2, 'dois')",
+     "(1, 'u1'), (2, 'o1'), (3, 't1'), (1, 'u2')", "K", "rowid", false,
+     "LinesPipe (SELECT K, Line FROM D ORDER BY rowid) não estão na ordem do seu vínculo com MastersPipe: o registro 4 "
+     "(K = 1) vem depois de um com K = 3"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Keys, SqlLinkPairs, ::testing::ValuesIn(PairCases),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+class SqlLinkReads : public SqlShopTest {
+protected:
+  TCountingQuery* Lines = nullptr;
+  // Customers 1 to 1,000, three lines each in the order of their customer, but line OutOfOrder (its
+  // place in the select) given to customer 1; each line printed beside its customer's name.
+  void Make(int OutOfOrder) {
+    Path = Temp.Path("lines.db");
+    SqlExec(Path, "CREATE TABLE Customer (Id INTEGER PRIMARY KEY, Name TEXT)");
+    SqlExec(Path, "CREATE TABLE Line (Id INTEGER PRIMARY KEY, CustId INTEGER, Item TEXT)");
+    SqlExec(Path, "WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < 3000) "
+                  "INSERT INTO Line SELECT I, (I + 2) / 3, 'i' || I FROM N");
+    SqlExec(Path, "INSERT INTO Customer SELECT DISTINCT CustId, 'c' || CustId FROM Line");
+    if (OutOfOrder) SqlExec(Path, "UPDATE Line SET CustId = 1 WHERE Id = " + std::to_string(OutOfOrder));
+    Pipe = ppSqlPipeline(&Form, Path, "CustomersPipe", "SELECT Id, Name FROM Customer ORDER BY Id");
+    Report->SetDataPipeline(Pipe);
+    Lines = new TCountingQuery(&Form);
+    Lines->SetDatabaseName(Path);
+    Lines->SetSQLText("SELECT Id, CustId, Item FROM Line ORDER BY Id");
+    Orders = new TppDataSetPipeline(&Form);
+    Orders->SetName("LinesPipe");
+    Orders->SetDataSet(Lines);
+    Orders->AddLink(Pipe, "Id", "CustId");
+    Report->CreateMissingBands();
+    TppBand* Detail = Report->GetDetailBand();
+    Detail->ChangeHeight(5 * mm);
+    Detail->SetDataPipeline(Orders);
+    Text<TppDBText>(Detail, Pipe, "Name", 0);
+    Text<TppDBText>(Detail, Orders, "Item", 40 * mm);
+    Device = new TPageKeeper(&Form);
+    Device->SetPublisher(Report->Publisher());
+  }
+  std::string Refusal(int No) {
+    try {
+      RequestAlone(No);
+    } catch (const EPrintError& E) {
+      return E.Message();
+    }
+    return "page " + std::to_string(No) + (Device->Pages.contains(No) ? " printed" : " not printed");
+  }
+};
+
+// Page 1 reads the lines it prints (and the few the search for a range looks past), not the whole
+// select; a line out of order far down stops the run on the page that reaches it, naming it, and
+// that page is never sent.
+TEST_F(SqlLinkReads, TheOrderIsCheckedAsTheRunReads) {
+  Make(2500);
+  int64_t ReadForPage1 = -1;
+  Device->OnPageReceive = [&](TObject*, TObject*) {
+    if (ReadForPage1 < 0) ReadForPage1 = Lines->Fetched;
+  };
+  EXPECT_EQ("page 1 printed", Refusal(1));
+  EXPECT_GT(ReadForPage1, 0);
+  EXPECT_LT(ReadForPage1, 300) << "page 1 read the lines of other pages";
+  const std::string Said = Refusal(1000);
+  EXPECT_NE(std::string::npos, Said.find("LinesPipe (SELECT Id, CustId, Item FROM Line ORDER BY Id) não estão na ordem "
+                                          "do seu vínculo com CustomersPipe: o registro 2500 (CustId = 1) vem depois "
+                                          "de um com CustId = 833."))
+      << Said;
+  EXPECT_TRUE(Device->Pages.empty());
+}
+
+// A select that fails part-way (an expression overflows at its third row) names its pipeline, the
+// select and the record it could not read.
+TEST_F(SqlLinkReads, ASelectFailingPartWayNamesTheRecord) {
+  Make(0);
+  Lines->SetSQLText(
+      "SELECT Id, CASE WHEN Id = 3 THEN abs(-9223372036854775807 - 1) ELSE CustId END AS CustId, Item FROM Line "
+      "ORDER BY Id");
+  const std::string Said = Refusal(1);
+  EXPECT_NE(std::string::npos, Said.find("Não foi possível ler o registro 3 de LinesPipe (SELECT Id, CASE WHEN"))
+      << Said;
+  EXPECT_NE(std::string::npos, Said.find("integer overflow")) << Said;
+}
+
+// An in-memory detail the application appends to between runs is read and checked anew by each run:
+// a line in order prints under its master, one out of order stops the run naming it.
+TEST_F(SqlLinkReads, AnInMemoryDetailChangedBetweenRunsIsCheckedAgain) {
+  MakeShop();
+  auto* Memory = new TMemoryDataSet(&Form);
+  Memory->FieldDefs().Add("CustId", ftInteger);
+  Memory->FieldDefs().Add("Item", ftString, 10);
+  for (auto [Cust, Item] : {std::pair(1, "a1"), std::pair(2, "b1"), std::pair(3, "c1")}) Memory->AppendRecord({Cust, Item});
+  Memory->Open();
+  Orders->SetDataSet(Memory);
+  Orders->AddLink(Pipe, "Id", "CustId");
+  Report->CreateMissingBands();
+  Report->GetDetailBand()->ChangeHeight(5 * mm);
+  Report->GetDetailBand()->SetDataPipeline(Orders);
+  Text<TppDBText>(Report->GetDetailBand(), Pipe, "Name", 0);
+  Text<TppDBText>(Report->GetDetailBand(), Orders, "Item", 40 * mm);
+  auto Printed = [this] {
+    try {
+      Run();
+    } catch (const EPrintError& E) {
+      return E.Message();
+    }
+    std::string All;
+    for (const std::string& T : Texts(1)) All += T + " ";
+    return All;
+  };
+  EXPECT_EQ("Ana a1 Bia b1 Caio c1 ", Printed());
+  Memory->AppendRecord({3, "c2"});
+  EXPECT_EQ("Ana a1 Bia b1 Caio c1 Caio c2 ", Printed());
+  Memory->AppendRecord({1, "a2"});
+  EXPECT_NE(std::string::npos, Printed().find("o registro 5 (CustId = 1) vem depois de um com CustId = 3."));
+}
+
+// A data-aware component or group whose field its pipeline does not have stops the run before its
+// first page, naming the component, the field and the pipeline; a field that is there and empty on a
+// record still prints blank there.
+TEST_F(SqlLinkReads, AFieldThePipelineDoesNotHaveStopsTheRun) {
+  MakeShop();
+  Report->CreateMissingBands();
+  TppBand* Detail = Report->GetDetailBand();
+  Detail->ChangeHeight(5 * mm);
+  auto Says = [this] {
+    try {
+      Run();
+    } catch (const EPrintError& E) {
+      EXPECT_TRUE(Device->Pages.empty());
+      return E.Message();
+    }
+    return std::string("printed");
+  };
+  const std::string Head = "Não foi possível gerar o relatório.\r\n\r\n";
+  auto* Name = Text<TppDBText>(Detail, Pipe, "Nmae", 0);
+  Name->SetUserName("Nome");
+  EXPECT_EQ(Head + "O componente Nome lê o campo Nmae, que a fonte de dados CustomersPipe não tem.", Says());
+  Name->SetDataField("Name");
+  auto* Total = Text<TppDBCalc>(Report->GetSummaryBand() ? Report->GetSummaryBand() : Detail, Pipe, "Idd", 40 * mm);
+  Total->SetUserName("Total");
+  EXPECT_EQ(Head + "O componente Total lê o campo Idd, que a fonte de dados CustomersPipe não tem.", Says());
+  Total->SetDataField("Id");
+  auto* G = new TppGroup(&Form);
+  G->SetReport(Report);
+  G->SetUserName("PorNome");
+  G->SetDataPipeline(Pipe);
+  G->SetBreakName("Nome");
+  Report->CreateMissingBands();
+  EXPECT_EQ(Head + "O grupo PorNome quebra pelo campo Nome, que a fonte de dados CustomersPipe não tem.", Says());
+  G->SetBreakName("Name");
+  EXPECT_EQ("printed", Says());
+}
 
 INSTANTIATE_TEST_SUITE_P(Selects, SqlLinks, ::testing::Combine(::testing::ValuesIn(LinkCases), ::testing::Bool()),
                          [](const auto& Info) {

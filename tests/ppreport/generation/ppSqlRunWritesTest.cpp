@@ -403,8 +403,10 @@ TEST_F(SqlRunWritesTest, AFailedOrCancelledRunReadsNoFurtherRow) {
           Run();
         }
         EXPECT_TRUE(Cancelled) << "the failure was not said";
-      } catch (const EDataError& E) {
+      } catch (const std::exception& E) {
+        // Said as the run's failure, the event's own words kept.
         EXPECT_FALSE(Cancelled) << E.what();
+        EXPECT_NE(std::string(E.what()).find("falhou"), std::string::npos) << E.what();
       }
       EXPECT_LT(Set->Fetched, 2000);
     }

@@ -168,7 +168,7 @@ TEST_F(SqlRunsTest, ASelectThatFailsIsNamed) {
       return E.Message();
     }
   };
-  const std::string Head = "Não foi possível gerar o relatório.\r\n\r\nNão foi possível abrir a Fonte de Dados.: ";
+  const std::string Head = "Não foi possível gerar o relatório.\r\n\r\nNão foi possível abrir a Fonte de Dados: ";
   auto* Customers = static_cast<TQuery*>(Pipe->DataSet());
   Customers->SetSQLText("SELECT Id, NameX AS Name FROM Customer ORDER BY Id");
   EXPECT_EQ(Head + "CustomersPipe (SELECT Id, NameX AS Name FROM Customer ORDER BY Id)\r\nErro no SQL: no such column: NameX",

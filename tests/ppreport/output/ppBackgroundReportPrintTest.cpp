@@ -74,6 +74,7 @@ TppReport* BuildSalesReport(TComponent* Owner) {
   Report->CreateMissingBands();
   Report->GetHeaderBand()->ChangeHeight(10 * mm);
   Report->GetDetailBand()->ChangeHeight(10 * mm);
+  Report->GetDetailBand()->SetName("SalesDetail");
   Report->GetFooterBand()->ChangeHeight(10 * mm);
   auto* Title = new TppLabel(Owner);
   Title->SetCaption("Vendas");
@@ -299,6 +300,39 @@ TEST_F(ppBackgroundReportPrintTest, AReportPrintsThroughTheProcessManager) {
   Global->OnAllRequestsFinished = nullptr;
   Global->OnError = nullptr;
   EXPECT_TRUE(GlobalErrors.empty()) << GlobalErrors.front();
+  EXPECT_TRUE(std::filesystem::exists(Archive));
+}
+
+// An event the application set in code is no part of the report's definition: where the copy the
+// worker makes has no handler for it, the print is refused before it starts, naming the event, and
+// no file is written. A band's is never in the copy (made from the definition); a pipeline's is where
+// the container sets it as the application's form does (the sales pipeline's OnNext), and runs there.
+TEST_F(ppBackgroundReportPrintTest, AnEventSetInCodeRunsInTheCopyOrThePrintIsRefused) {
+  Table(9);
+  const std::string Archive = Temp.Path("events.raf");
+  auto Print = [&](TSalesModule& Module) {
+    Errors.clear();
+    const int Finished = AllFinished;
+    Manager->Print(Module.Report, nullptr, "", Archive, "ArchiveFile");
+    EXPECT_TRUE(bgtest::PumpUntil([&] { return AllFinished > Finished; }));
+    return Errors.empty() ? std::string("printed") : Errors.front();
+  };
+  {
+    TSalesModule Module(nullptr);
+    Module.Report->GetDetailBand()->BeforePrint = [](TObject*) {};
+    EXPECT_NE(std::string::npos, Print(Module).find("The event SalesDetail.BeforePrint was set in code"));
+    EXPECT_FALSE(std::filesystem::exists(Archive));
+  }
+  {
+    TSalesModule Module(nullptr);
+    Module.Report->DataPipeline()->OnFirst = [](TObject*) {};
+    EXPECT_NE(std::string::npos, Print(Module).find("The event SalesPipe.OnFirst was set in code"));
+    EXPECT_FALSE(std::filesystem::exists(Archive));
+  }
+  TSalesModule Module(nullptr);
+  Gate().Records = 0;
+  EXPECT_EQ("printed", Print(Module));
+  EXPECT_GT(Gate().Records.load(), 0) << "the copy's pipeline ran no OnNext";
   EXPECT_TRUE(std::filesystem::exists(Archive));
 }
 
