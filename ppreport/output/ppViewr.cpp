@@ -1,7 +1,6 @@
 #include "ppreport/output/ppViewr.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 
@@ -24,18 +23,6 @@ const TClassInfo& TppScreenDevice::StaticClassInfo() {
 namespace {
 int RoundInt(long double X) { return static_cast<int>(Round(X)); }
 int TruncInt(long double X) { return static_cast<int>(Trunc(X)); }
-
-// A status or page count comes with every page counted: the window is handed its messages then at
-// most every 20 ms (Always false), as the engine hands them, not at each page (each a repaint and
-// a flush to the display, twice what making the page took).
-void HandMessages(bool Always) {
-  using TClock = std::chrono::steady_clock;
-  thread_local TClock::time_point Last{};
-  if (!Application || (!Always && TClock::now() - Last < std::chrono::milliseconds(20))) return;
-  Application->ProcessMessages();
-  // From the end: handling them may take long (a window painting).
-  Last = TClock::now();
-}
 }  // namespace
 
 TppScreenDevice::TppScreenDevice(TComponent* AOwner)
@@ -74,7 +61,7 @@ int TppScreenDevice::SpPixels(int32_t Microns, int Axis) const {
 void TppScreenDevice::SetStatus(const std::string& Text) {
   TppRasterDevice::SetStatus(Text);
   if (FViewer) FViewer->DeviceStatusChanged();
-  HandMessages(true);
+  if (Application) Application->ProcessMessages();
 }
 
 void TppScreenDevice::StartJob() {
@@ -157,14 +144,8 @@ void TppScreenDevice::ReceivePage(TppPage* Page) {
   TppRasterDevice::ReceivePage(Page);
   if (!Page) return;
   const bool Completed = !Publisher() || Publisher()->ReportCompleted();
-  // The status of a page made on the way or counted, one a page.
-  const auto Passing = [this](const std::string& Text) {
-    TppRasterDevice::SetStatus(Text);
-    if (FViewer) FViewer->DeviceStatusChanged();
-    HandMessages(false);
-  };
   if (IsRequestedPage() && IsMessagePage()) {
-    Passing(Completed ? FormatLanguageString(10, {IntToStr(Page->AbsolutePageNo()), IntToStr(Page->AbsolutePageCount()),
+    SetStatus(Completed ? FormatLanguageString(10, {IntToStr(Page->AbsolutePageNo()), IntToStr(Page->AbsolutePageCount()),
                                                     Page->DocumentName()})
                         : FormatLanguageString(4, {IntToStr(Page->AbsolutePageNo()), Page->DocumentName()}));
   } else if (IsRequestedPage()) {
@@ -175,13 +156,13 @@ void TppScreenDevice::ReceivePage(TppPage* Page) {
     if (FViewer) FViewer->DevicePageShown();
   } else if (Page->Calculation()) {
     // Page counts fill in on the page shown while the report is still being calculated.
-    Passing(FormatLanguageString(4, {IntToStr(Page->AbsolutePageNo()), Page->DocumentName()}));
+    SetStatus(FormatLanguageString(4, {IntToStr(Page->AbsolutePageNo()), Page->DocumentName()}));
     if (Page->AbsolutePageCount() != FPage->AbsolutePageCount()) {
       if (Page->ControlGroupBreakNo() == FPage->ControlGroupBreakNo()) FPage->SetPageCount(Page->PageCount());
       FPage->SetAbsolutePageCount(Page->AbsolutePageCount());
       if (FPage->HasUpdateables()) {
         FPage->RedrawUpdateables(this);
-        HandMessages(false);
+        if (Application) Application->ProcessMessages();
       }
     }
   }
