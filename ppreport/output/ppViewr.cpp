@@ -1,6 +1,7 @@
 #include "ppreport/output/ppViewr.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 
@@ -23,6 +24,18 @@ const TClassInfo& TppScreenDevice::StaticClassInfo() {
 namespace {
 int RoundInt(long double X) { return static_cast<int>(Round(X)); }
 int TruncInt(long double X) { return static_cast<int>(Trunc(X)); }
+
+// A status or page count comes with every page counted: the window is handed its messages then at
+// most every 20 ms (Always false), as the engine hands them, not at each page (each a repaint and
+// a flush to the display, twice what making the page took).
+void HandMessages(bool Always) {
+  using TClock = std::chrono::steady_clock;
+  thread_local TClock::time_point Last{};
+  if (!Application || (!Always && TClock::now() - Last < std::chrono::milliseconds(20))) return;
+  Application->ProcessMessages();
+  // From the end: handling them may take long (a window painting).
+  Last = TClock::now();
+}
 }  // namespace
 
 TppScreenDevice::TppScreenDevice(TComponent* AOwner)
@@ -61,7 +74,7 @@ int TppScreenDevice::SpPixels(int32_t Microns, int Axis) const {
 void TppScreenDevice::SetStatus(const std::string& Text) {
   TppRasterDevice::SetStatus(Text);
   if (FViewer) FViewer->DeviceStatusChanged();
-  if (Application) Application->ProcessMessages();
+  HandMessages(true);
 }
 
 void TppScreenDevice::StartJob() {
@@ -144,8 +157,14 @@ void TppScreenDevice::ReceivePage(TppPage* Page) {
   TppRasterDevice::ReceivePage(Page);
   if (!Page) return;
   const bool Completed = !Publisher() || Publisher()->ReportCompleted();
+  // The status of a page made on the way or counted, one a page.
+  const auto Passing = [this](const std::string& Text) {
+    TppRasterDevice::SetStatus(Text);
+    if (FViewer) FViewer->DeviceStatusChanged();
+    HandMessages(false);
+  };
   if (IsRequestedPage() && IsMessagePage()) {
-    SetStatus(Completed ? FormatLanguageString(10, {IntToStr(Page->AbsolutePageNo()), IntToStr(Page->AbsolutePageCount()),
+    Passing(Completed ? FormatLanguageString(10, {IntToStr(Page->AbsolutePageNo()), IntToStr(Page->AbsolutePageCount()),
                                                     Page->DocumentName()})
                         : FormatLanguageString(4, {IntToStr(Page->AbsolutePageNo()), Page->DocumentName()}));
   } else if (IsRequestedPage()) {
@@ -156,13 +175,13 @@ void TppScreenDevice::ReceivePage(TppPage* Page) {
     if (FViewer) FViewer->DevicePageShown();
   } else if (Page->Calculation()) {
     // Page counts fill in on the page shown while the report is still being calculated.
-    SetStatus(FormatLanguageString(4, {IntToStr(Page->AbsolutePageNo()), Page->DocumentName()}));
+    Passing(FormatLanguageString(4, {IntToStr(Page->AbsolutePageNo()), Page->DocumentName()}));
     if (Page->AbsolutePageCount() != FPage->AbsolutePageCount()) {
       if (Page->ControlGroupBreakNo() == FPage->ControlGroupBreakNo()) FPage->SetPageCount(Page->PageCount());
       FPage->SetAbsolutePageCount(Page->AbsolutePageCount());
       if (FPage->HasUpdateables()) {
         FPage->RedrawUpdateables(this);
-        if (Application) Application->ProcessMessages();
+        HandMessages(false);
       }
     }
   }
