@@ -166,7 +166,9 @@ TEST_F(PreviewRun, ClosingAModalPreviewStopsThePageCount) {
       });
     };
     Report->Print();
-    EXPECT_LT(Pages, 10) << Way << ": the count went on";
+    // The window takes its messages at most every 20 ms while pages are counted: the count stops
+    // at the first page after that, a few pages on, never at the end of its 5,000.
+    EXPECT_LT(Pages, 100) << Way << ": the count went on";
     EXPECT_FALSE(Report->Engine()->DonePrinting()) << Way;
     EXPECT_FALSE(Report->Printing()) << Way;
     EXPECT_FALSE(Report->Producing()) << Way;
