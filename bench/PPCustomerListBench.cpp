@@ -29,6 +29,7 @@
 // first page.
 //   bench_ppcustomers [-n] [-p] [-f] [-d] [-o id|desc|name|name-unindexed|valor] [records...]   (default 10000 100000; 1000000 as an argument)
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -62,6 +63,13 @@ namespace {
 using TClock = std::chrono::steady_clock;
 
 double Seconds(TClock::time_point Start) { return std::chrono::duration<double>(TClock::now() - Start).count(); }
+
+// The run's own processor time: what page 1 costs whatever else the machine runs.
+double CpuMs() {
+  timespec T{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &T);
+  return double(T.tv_sec) * 1e3 + double(T.tv_nsec) / 1e6;
+}
 
 double PeakMiB() {
   rusage U{};
@@ -126,7 +134,8 @@ public:
   uint64_t LastDigest = 0;
   // Pages a block when timing blocks of pages (0: none), and each block's time a page.
   int Block = 0;
-  std::vector<double> BlockMs;
+  std::vector<double> BlockMs, BlockCpuMs;
+  double BlockCpuStart = CpuMs();
   bool Quiet = false;
   // Takes pages as a preview does: also a two-pass report's pages drawn while it counts.
   bool AsPreview = false;
@@ -139,6 +148,8 @@ public:
     if (Block > 0 && Pages % Block == 0) {
       const double Ms = std::chrono::duration<double, std::milli>(TClock::now() - BlockStart).count();
       BlockMs.push_back(Ms / Block);
+      BlockCpuMs.push_back((CpuMs() - BlockCpuStart) / Block);
+      BlockCpuStart = CpuMs();
       if (!Quiet) std::printf("  pages %6d-%6d: %.3f ms a page\n", Pages - Block + 1, Pages, Ms / Block);
       std::fflush(stdout);
       BlockStart = TClock::now();
@@ -247,6 +258,9 @@ TppReport* MakeReport(TComponent& Form, const std::string& Path, bool Outline, c
   return Report;
 }
 
+// Where FirstPage keeps page 1's processor time, when asked.
+std::vector<double>* CpuPage1 = nullptr;
+
 // A preview's first request, on a report of its own: the time to the first page, and to the end of
 // the request (the rest of the select read as the report lets go of its read).
 double FirstPage(const std::string& Path, bool Outline, const TOrder& Order, bool PageSet = false) {
@@ -262,27 +276,34 @@ double FirstPage(const std::string& Path, bool Outline, const TOrder& Order, boo
   Device->AsPreview = true;
   const auto Start = TClock::now();
   Device->BlockStart = Start;
+  Device->BlockCpuStart = CpuMs();
   Report->PrintToDevices();
   const double All = Seconds(Start) * 1000;
   const double First = Device->BlockMs.empty() ? -1.0 : Device->BlockMs.front();
-  std::printf("  %sfirst page as a preview asks for it: %.1f ms; the request done (%s) %.1f ms\n",
-              PageSet ? "two passes: " : "", First, PageSet ? "every page counted" : "the rest of the select read", All);
+  const double FirstCpu = Device->BlockCpuMs.empty() ? -1.0 : Device->BlockCpuMs.front();
+  std::printf("  %sfirst page as a preview asks for it: %.1f ms (%.1f ms of CPU); the request done (%s) %.1f ms\n",
+              PageSet ? "two passes: " : "", First, FirstCpu, PageSet ? "every page counted" : "the rest of the select read",
+              All);
   std::fflush(stdout);
+  if (CpuPage1) CpuPage1->push_back(FirstCpu);
   return First;
 }
 
 // Page 1 of the list in one pass and with "Página N de M", in turn.
 int FirstPages(const std::string& Path, int Records, bool Outline, const TOrder& Order) {
-  std::vector<double> One, Two;
+  std::vector<double> One, Two, OneCpu, TwoCpu;
   for (int Round = 0; Round < 5; ++Round) {
+    CpuPage1 = &OneCpu;
     One.push_back(FirstPage(Path, Outline, Order, false));
+    CpuPage1 = &TwoCpu;
     Two.push_back(FirstPage(Path, Outline, Order, true));
   }
-  std::sort(One.begin(), One.end());
-  std::sort(Two.begin(), Two.end());
+  CpuPage1 = nullptr;
+  for (auto* V : {&One, &Two, &OneCpu, &TwoCpu}) std::sort(V->begin(), V->end());
   const double Ratio = Two[2] / One[2];
-  std::printf("%d records, order %s: first page, median of 5: one pass %.1f ms, two passes %.1f ms (%.2f times)\n",
-              Records, Order.Name, One[2], Two[2], Ratio);
+  std::printf("%d records, order %s: first page, median of 5: one pass %.1f ms (%.1f ms of CPU), two passes %.1f ms "
+              "(%.1f ms of CPU) (%.2f times)\n",
+              Records, Order.Name, One[2], OneCpu[2], Two[2], TwoCpu[2], Ratio);
   return Ratio <= 1.5 ? 0 : 1;
 }
 
