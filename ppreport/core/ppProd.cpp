@@ -198,12 +198,16 @@ void TppProducer::BindSaveTextHandler(const std::string& MethodName) {
     OnSaveText.SetMethod(M.Name, *Code);
 }
 
-void TppProducer::ProcessMessages() {
-  if (!FEnableProcessMessages || !Application) return;
-  if (CoarseNowNs() - LastMessagesNs < MessageIntervalNs) return;
+void ppHandMessages(int64_t& LastNs, bool Always) {
+  if (!Application) return;
+  if (!Always && CoarseNowNs() - LastNs < MessageIntervalNs) return;
   Application->ProcessMessages();
   // From the end: handling them may take long (a window painting).
-  LastMessagesNs = CoarseNowNs();
+  LastNs = CoarseNowNs();
+}
+
+void TppProducer::ProcessMessages() {
+  if (FEnableProcessMessages) ppHandMessages(LastMessagesNs);
 }
 
 // ---- events

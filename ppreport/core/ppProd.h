@@ -31,6 +31,11 @@ using TppBackgroundPrintHandler =
                        const std::string& TextFileName, const std::string& ArchiveFileName)>;
 void SetBackgroundPrintHandler(TppBackgroundPrintHandler Handler);
 
+// Lets the application handle its pending messages when 20 ms have passed since LastNs (the
+// caller's own, set here; at once with Always): handling them costs more than an object or a page,
+// and 20 ms keep a window responsive and Cancel quick.
+void ppHandMessages(int64_t& LastNs, bool Always = false);
+
 // The version the producer writes and converts streams to.
 inline constexpr char ppProducerVersion[] = "9.01";
 inline constexpr int ppProducerVersionNo = 9010;
@@ -133,9 +138,7 @@ public:
   // The class registered for DeviceType is not the screen device's (an unknown name is a device).
   virtual bool IsPrintToDevice() const;
   virtual bool DisplayAutoSearchDialog() { return false; }
-  // Lets the application handle its pending messages, when EnableProcessMessages is on and 20 ms
-  // have passed since this thread last did so here: generation calls it after every object, and
-  // handling messages costs more than an object; 20 ms keep a window responsive and Cancel quick.
+  // ppHandMessages when EnableProcessMessages is on: generation calls it after every object.
   void ProcessMessages();
 
   // ---- settings operations

@@ -1,7 +1,6 @@
 #include "ppreport/output/ppViewr.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 
@@ -25,17 +24,8 @@ namespace {
 int RoundInt(long double X) { return static_cast<int>(Round(X)); }
 int TruncInt(long double X) { return static_cast<int>(Trunc(X)); }
 
-// A status or page count comes with every page counted: the window is handed its messages then at
-// most every 20 ms (Always false), as the engine hands them, not at each page (each a repaint and
-// a flush to the display, twice what making the page took).
-void HandMessages(bool Always) {
-  using TClock = std::chrono::steady_clock;
-  thread_local TClock::time_point Last{};
-  if (!Application || (!Always && TClock::now() - Last < std::chrono::milliseconds(20))) return;
-  Application->ProcessMessages();
-  // From the end: handling them may take long (a window painting).
-  Last = TClock::now();
-}
+// When this thread's screen device last handed the window its messages.
+thread_local int64_t LastMessagesNs = INT64_MIN / 2;
 }  // namespace
 
 TppScreenDevice::TppScreenDevice(TComponent* AOwner)
@@ -74,7 +64,7 @@ int TppScreenDevice::SpPixels(int32_t Microns, int Axis) const {
 void TppScreenDevice::SetStatus(const std::string& Text) {
   TppRasterDevice::SetStatus(Text);
   if (FViewer) FViewer->DeviceStatusChanged();
-  HandMessages(true);
+  ppHandMessages(LastMessagesNs, true);
 }
 
 void TppScreenDevice::StartJob() {
@@ -157,11 +147,13 @@ void TppScreenDevice::ReceivePage(TppPage* Page) {
   TppRasterDevice::ReceivePage(Page);
   if (!Page) return;
   const bool Completed = !Publisher() || Publisher()->ReportCompleted();
-  // The status of a page made on the way or counted, one a page.
+  // The status of a page made on the way or counted, one a page: the window takes its messages at
+  // most every 20 ms then, not at each page (each a repaint and a flush to the display, twice what
+  // making the page took).
   const auto Passing = [this](const std::string& Text) {
     TppRasterDevice::SetStatus(Text);
     if (FViewer) FViewer->DeviceStatusChanged();
-    HandMessages(false);
+    ppHandMessages(LastMessagesNs);
   };
   if (IsRequestedPage() && IsMessagePage()) {
     Passing(Completed ? FormatLanguageString(10, {IntToStr(Page->AbsolutePageNo()), IntToStr(Page->AbsolutePageCount()),
@@ -181,7 +173,7 @@ void TppScreenDevice::ReceivePage(TppPage* Page) {
       FPage->SetAbsolutePageCount(Page->AbsolutePageCount());
       if (FPage->HasUpdateables()) {
         FPage->RedrawUpdateables(this);
-        HandMessages(false);
+        ppHandMessages(LastMessagesNs);
       }
     }
   }
