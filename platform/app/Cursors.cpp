@@ -2,8 +2,12 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QThread>
+#include <QTimer>
+#include <QWindow>
 #include <atomic>
+#include <set>
 
 #include "platform/app/CursorShapes.h"
 
@@ -45,4 +49,22 @@ void SetScreenCursor(TCursor Value) {
     if (Value != crDefault) QGuiApplication::setOverrideCursor(QCursor(CursorShapeOf(Value)));
   }
   GCursor = Value;
+}
+
+void PrepareCursor(TCursor C) {
+  auto* App = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  if (!App || QThread::currentThread() != App->thread() || QGuiApplication::platformName() == "offscreen") return;
+  static std::set<TCursor> Asked;
+  if (!Asked.insert(C).second) return;
+  QTimer::singleShot(0, App, [App, C] {
+    // A window never shown: the display's cursors made for it stay with the application's.
+    static QPointer<QWindow> Holder;
+    if (!Holder) {
+      Holder = new QWindow;
+      static_cast<QObject*>(Holder.data())->setParent(App);
+      Holder->resize(1, 1);
+      Holder->create();
+    }
+    Holder->setCursor(QCursor(CursorShapeOf(C)));
+  });
 }

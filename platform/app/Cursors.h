@@ -14,3 +14,7 @@ constexpr TCursor crDefault = 0, crNone = -1, crArrow = -2, crCross = -3, crIBea
 
 TCursor ScreenCursor();
 void SetScreenCursor(TCursor Value);
+// Makes the display's image of cursor C in a later turn of the event loop, once a process, so a
+// window that shows C later does not wait for it while it is first shown: the animated hourglass
+// of a common cursor theme is read and sent to the display in tens of milliseconds. Main thread.
+void PrepareCursor(TCursor C);

@@ -272,6 +272,8 @@ void TControl::SetColor(TColor V) {
   Invalidate();
 }
 
+void TControl::SetOpaquePaint(bool V) { FWidget->setAttribute(Qt::WA_OpaquePaintEvent, V); }
+
 void TControl::Invalidate() { FWidget->update(); }
 void TControl::Repaint() { FWidget->repaint(); }
 void TControl::Update() { FWidget->repaint(); }

@@ -117,6 +117,9 @@ public:
   // Background colour; clNone (the default for most controls) leaves the parent's showing.
   TColor Color() const { return FColor; }
   virtual void SetColor(TColor V);
+  // The control's paint covers every pixel of it: nothing (its colour, its parent) is painted
+  // beneath it first. What it leaves unpainted is undefined.
+  void SetOpaquePaint(bool V);
 
   // Asks for a paint later; Repaint paints now (when shown); Refresh is Repaint.
   void Invalidate();

@@ -1,7 +1,10 @@
 #include "platform/graphics/Bitmap.h"
 
+#include <sys/mman.h>
+
 #include <QImage>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <cstdlib>
 
@@ -45,6 +48,25 @@ struct TBitmap::TSource {
     });
   }
 };
+
+namespace {
+// Room for N pixels not yet touched. A window-sized bitmap's memory is touched for the first time
+// as it is cleared; in 2 MiB pages that is some 500 page faults fewer a 2 MiB, tens of milliseconds
+// for a page at the window's width on some machines, in the window's own thread.
+std::vector<uint32_t> FreshPixels(size_t N) {
+  std::vector<uint32_t> P;
+  P.reserve(N);
+#ifdef MADV_HUGEPAGE
+  constexpr uintptr_t Huge = uintptr_t{2} << 20;
+  const uintptr_t At = reinterpret_cast<uintptr_t>(P.data());
+  const uintptr_t From = (At + Huge - 1) & ~(Huge - 1), To = (At + N * sizeof(uint32_t)) & ~(Huge - 1);
+  // Only a hint: where the kernel gives no large pages the memory is as before.
+  if (To > From) madvise(reinterpret_cast<void*>(From), To - From, MADV_HUGEPAGE);
+#endif
+  P.resize(N, 0xFFFFFFFFu);
+  return P;
+}
+}  // namespace
 
 TBitmap::TBitmap() = default;
 TBitmap::TBitmap(int Width, int Height) { SetSize(Width, Height); }
@@ -143,7 +165,7 @@ void TBitmap::SetSize(int Width, int Height) {
   const size_t N = static_cast<size_t>(Width) * Height, OldW = FWidth, NewW = Width;
   const int Rows = std::min(Height, FHeight);
   if (N == 0 || N > FPixels.capacity() || N < FPixels.capacity() / 4) {
-    std::vector<uint32_t> P(N, 0xFFFFFFFFu);
+    std::vector<uint32_t> P = FreshPixels(N);
     if (std::min(NewW, OldW) > 0)
       for (int Y = 0; Y < Rows; ++Y) std::copy_n(&FPixels[Y * OldW], std::min(NewW, OldW), &P[Y * NewW]);
     FPixels = std::move(P);

@@ -215,14 +215,6 @@ void TppScreenDevice::ClearPage() {
     return;
   }
   if (TppProducer* R = FViewer->ViewReport()) FPage->SetPrinterSetup(R->PrinterSetup());
-  const TSize S = FViewer->ViewSize();
-  // A blank page in the memory the bitmap holds (new memory costs its page faults again).
-  FBitmap->SetSize(std::max(0, S.cx), std::max(0, S.cy));
-  if (!FBitmap->Empty()) {
-    FBitmap->Canvas().Brush().SetStyle(bsSolid);
-    FBitmap->Canvas().Brush().SetColor(clWhite);
-    FBitmap->Canvas().FillRect(Rect(0, 0, FBitmap->Width(), FBitmap->Height()));
-  }
   RenderPage();
   FViewer->DeviceRepaint();
 }
@@ -264,26 +256,35 @@ void TppScreenDevice::CalcPageLayout() {
   }
   FPageWidth = std::max(1, FPageWidth);
   FPageHeight = std::max(1, FPageHeight);
-  FBitmap->SetSize(std::max(1, Bw), std::max(1, Bh));
+  FLaidOutSize = TSize{std::max(1, Bw), std::max(1, Bh)};
   FCalculatedZoom = RoundInt(static_cast<long double>(FPageHeight) / SpH * 100);
 }
 
 void TppScreenDevice::RenderPage() {
   const TppPageDef* Def = FPage->PageDef();
   if (Def->mmWidth() == 0 || Def->mmHeight() == 0) return;
-  // The bitmap is kept while its size stays (a new page, a redraw): no new pixels and painter.
   CalcPageLayout();
-  FCanvas = &FBitmap->Canvas();
-  TCanvas& C = *FCanvas;
-  C.Brush().SetStyle(bsSolid);
-  C.Brush().SetColor(clBtnShadow);
-  C.FillRect(Rect(0, 0, FBitmap->Width(), FBitmap->Height()));
-  FPageLeft = (FBitmap->Width() - FPageWidth) / 2;
-  FPageTop = (FBitmap->Height() - FPageHeight) / 2;
-  C.Brush().SetColor(FViewer ? FViewer->PageColor() : clWhite);
-  C.FillRect(Bounds(FPageLeft, FPageTop, FPageWidth, FPageHeight));
+  FPageLeft = (FLaidOutSize.cx - FPageWidth) / 2;
+  FPageTop = (FLaidOutSize.cy - FPageHeight) / 2;
   FScaleX = static_cast<double>(FPageWidth) / std::max(1, Def->GetspWidth());
   FScaleY = static_cast<double>(FPageHeight) / std::max(1, Def->GetspHeight());
+  // A view's empty page before its first page comes (or while a job makes the next) is painted by
+  // the view itself: a page-sized bitmap at each step of a window's first layout costs its memory
+  // and clearing while the window is being shown.
+  FDrawn = !(FViewer && !FPageShown && FPage->GetDrawCommandCount() == 0);
+  if (FDrawn) {
+    // The bitmap is kept while its size stays (a new page, a redraw): no new pixels and painter.
+    FBitmap->SetSize(FLaidOutSize.cx, FLaidOutSize.cy);
+  }
+  FCanvas = &FBitmap->Canvas();
+  if (FDrawn) {
+    TCanvas& C = *FCanvas;
+    C.Brush().SetStyle(bsSolid);
+    C.Brush().SetColor(clBtnShadow);
+    C.FillRect(Rect(0, 0, FBitmap->Width(), FBitmap->Height()));
+    C.Brush().SetColor(FViewer ? FViewer->PageColor() : clWhite);
+    C.FillRect(Bounds(FPageLeft, FPageTop, FPageWidth, FPageHeight));
+  }
   SendEventNotify(this, ciScreenDeviceBeforePageDraw, nullptr);
   DrawPage(FPage);
   SendEventNotify(this, ciScreenDeviceAfterPageDraw, nullptr);

@@ -55,6 +55,10 @@ public:
   void SetViewer(IppScreenView* V) { FViewer = V; }
   TppPage* Page() const { return FPage; }
   TBitmap& Bitmap() { return *FBitmap; }
+  // The page with its surround as laid out for the view; the bitmap holds it when PageDrawn.
+  TSize LaidOutSize() const { return FLaidOutSize; }
+  // False while a view's page is empty and not drawn: the view paints the surround and the page.
+  bool PageDrawn() const { return FDrawn; }
   int CalculatedZoom() const { return FCalculatedZoom; }
   // The view size the page on display was laid out for.
   TSize LaidOutView() const { return FLaidOutView; }
@@ -130,6 +134,8 @@ private:
   TCanvas* FCanvas = nullptr;
   int FCalculatedZoom = 100;
   TSize FLaidOutView;
+  TSize FLaidOutSize;
+  bool FDrawn = false;
   int FPageLeft = 0, FPageTop = 0, FPageWidth = 0, FPageHeight = 0;
   double FScaleX = 1, FScaleY = 1;
 };

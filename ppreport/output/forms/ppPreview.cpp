@@ -8,6 +8,7 @@
 #include "platform/classes/ScopeGuard.h"
 
 #include "platform/app/Application.h"
+#include "platform/app/Cursors.h"
 #include "platform/graphics/Bitmap.h"
 #include "ppreport/core/ppLanguage.h"
 #include "ppreport/core/ppPage.h"
@@ -312,6 +313,8 @@ TppPreview::TppPreview(TComponent* AOwner) : TppCustomPreview(AOwner) {
   FViewer->ScreenDevice()->SetActive(false);
   // Without an outline tree nothing else decides whether the side panel shows.
   if (!FOutlineViewer) SidePanelChanged();
+  // The viewer shows the hourglass while pages are made: made apart from the window's first show.
+  PrepareCursor(crHourGlass);
 }
 
 TppPreview::~TppPreview() {

@@ -94,6 +94,7 @@ void TppViewer::CreateControls() {
   FPaintBox->SetParent(FScrollBox);
   FPaintBox->SetVisible(false);
   FPaintBox->SetColor(clBtnShadow);
+  FPaintBox->SetOpaquePaint(true);
   FPaintBox->SetCursor(Cursor());
   FPaintBox->OnPaint = [this](TObject* S) { PaintBoxPaint(S); };
   FPaintBox->OnClick = [this](TObject* S) { PaintBoxClick(S); };
@@ -344,12 +345,12 @@ void TppViewer::SetPageColor(TColor Value) {
 // The paint box spans the whole bitmap; the scroll box scrolls it.
 void TppViewer::UpdateScrollBars() {
   if ((ComponentState() & (csReading | csLoading)) || !CanDraw()) return;
-  const TBitmap& B = FScreenDevice->Bitmap();
+  const TSize B = FScreenDevice->LaidOutSize();
   FScrollBox->SetVisible(true);
   // Shown before it is sized: the scroll box's range counts only the children shown when they
   // change, and showing one later does not update it.
   FPaintBox->SetVisible(true);
-  FPaintBox->SetBounds(0, 0, std::max(B.Width(), 1), std::max(B.Height(), 1));
+  FPaintBox->SetBounds(0, 0, std::max(B.cx, 1), std::max(B.cy, 1));
   if (FResetScroll) {
     FScrollBox->HorzScrollBar()->SetPosition(0);
     FScrollBox->VertScrollBar()->SetPosition(0);
@@ -357,10 +358,26 @@ void TppViewer::UpdateScrollBars() {
   }
 }
 
+// The paint box paints every pixel of itself (nothing is filled beneath it first): the page's
+// bitmap, or the surround and an empty page while the device has drawn none.
 void TppViewer::PaintBoxPaint(TObject*) {
-  if (!CanDraw()) return;
-  TBitmap& B = FScreenDevice->Bitmap();
-  FPaintBox->Canvas().Draw(0, 0, B);
+  TCanvas& C = FPaintBox->Canvas();
+  const bool Draw = CanDraw();
+  C.Brush().SetStyle(bsSolid);
+  C.Brush().SetColor(clBtnShadow);
+  const int W = FPaintBox->Width(), H = FPaintBox->Height();
+  if (Draw && FScreenDevice->PageDrawn()) {
+    TBitmap& B = FScreenDevice->Bitmap();
+    C.Draw(0, 0, B);
+    if (B.Width() < W) C.FillRect(Rect(B.Width(), 0, W, H));
+    if (B.Height() < H) C.FillRect(Rect(0, B.Height(), std::min(W, B.Width()), H));
+    return;
+  }
+  C.FillRect(Rect(0, 0, W, H));
+  if (!Draw) return;
+  C.Brush().SetColor(FPageColor);
+  C.FillRect(Bounds(FScreenDevice->PageLeft(), FScreenDevice->PageTop(), FScreenDevice->PageWidth(),
+                    FScreenDevice->PageHeight()));
 }
 
 void TppViewer::RefreshPage() {

@@ -96,7 +96,7 @@ TEST_F(PreviewRun, AfterCancelarThePageShowsTheZoomChosen) {
   auto Check = [&](const char* When) {
     const int Shown = V->GetCalculatedZoom();
     EXPECT_EQ(std::to_string(Shown), Preview()->ZoomPercentEdit->Text()) << When;
-    EXPECT_LE(V->ScreenDevice()->Bitmap().Width(), V->ViewSize().cx) << When << ": the page is wider than the view";
+    EXPECT_LE(V->ScreenDevice()->LaidOutSize().cx, V->ViewSize().cx) << When << ": the page is wider than the view";
     V->SetZoomSetting(zsPageWidth);  // laid out afresh for the view as it is
     EXPECT_EQ(V->GetCalculatedZoom(), Shown) << When << ": not the page width of this view";
   };

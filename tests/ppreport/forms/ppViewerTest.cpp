@@ -159,6 +159,63 @@ TEST(ppViewerTest, ClicksReachClickableCommands) {
   EXPECT_NE(crHandPoint, P->Cursor());
 }
 
+// Until its first page comes, the view paints the surround and an empty page itself: no bitmap of
+// the page's size is made and cleared while the window is first shown. Then the page as drawn.
+TEST(ppViewerTest, BeforeItsFirstPageTheViewPaintsAnEmptyPage) {
+  TForm* Form = new TForm(nullptr);
+  auto* Viewer = new TppViewer(Form);
+  Form->SetBounds(0, 0, 700, 600);
+  Viewer->SetParent(Form);
+  Viewer->SetAlign(alClient);
+  Viewer->SetZoomSetting(zs100Percent);
+  Form->Show();
+  TViewerForm::Pump();
+  TppScreenDevice& D = *Viewer->ScreenDevice();
+  const QColor Shadow = Viewer->Widget()->palette().color(QPalette::Window);
+  auto Shot = [&] { return Viewer->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+  bool Drawn = true;
+  int64_t Pixels = -1;
+  QImage Empty;
+  TRect Page;
+  TPageSource Source(1, nullptr, [&](int, TppPage& P) {
+    // While page 1 is made, the window sized (as a window first shown is).
+    Form->SetBounds(0, 0, 720, 620);
+    Drawn = D.PageDrawn();
+    Pixels = static_cast<int64_t>(D.Bitmap().Width()) * D.Bitmap().Height();
+    Page = Bounds(D.PageLeft(), D.PageTop(), D.PageWidth(), D.PageHeight());
+    Empty = Shot();
+    auto* S = new TppDrawShape(nullptr);
+    S->SetLeft(25400);
+    S->SetTop(25400);
+    S->SetWidth(25400);
+    S->SetHeight(25400);
+    TBrush B;
+    B.SetColor(clBlack);
+    S->SetBrush(&B);
+    S->SetPage(&P);
+  });
+  D.SetPublisher(&Source.Publisher());
+  D.RequestPages();
+  TViewerForm::Pump();
+  EXPECT_FALSE(Drawn);
+  EXPECT_LT(Pixels, static_cast<int64_t>(Page.Width()) * Page.Height() / 4);
+  ASSERT_GT(Page.Width(), 100);
+  ASSERT_GT(Page.Height(), 100);
+  EXPECT_EQ(qRgb(255, 255, 255), Empty.pixel(Page.Left + 30, Page.Top + 30));
+  EXPECT_EQ(qRgb(255, 255, 255), Empty.pixel(Empty.width() - 40, Empty.height() - 40));
+  EXPECT_EQ(Shadow.rgb(), Empty.pixel(Page.Left - 3, Page.Top + 30));
+  EXPECT_EQ(Shadow.rgb(), Empty.pixel(Page.Left / 2, Empty.height() / 2));
+  // The page as drawn, the square where the device put it.
+  EXPECT_TRUE(D.PageDrawn());
+  const QImage Drawn1 = Shot();
+  const TRect R = D.Page()->GetDrawCommand(0)->GetDrawRect();
+  EXPECT_TRUE(Dark(Drawn1, R.Left + 5, R.Top + 5));
+  EXPECT_EQ(qRgb(255, 255, 255), Drawn1.pixel(R.Left + 5, R.Bottom + 5));
+  EXPECT_EQ(Shadow.rgb(), Drawn1.pixel(D.PageLeft() - 3, D.PageTop() + 30));
+  D.SetPublisher(nullptr);
+  Form->Free();
+}
+
 // On a real X display: the page at 100 % is white with its black square, in the grey surround.
 TEST(ppViewerTest, ScreenshotUnderXvfb) {
   if (QGuiApplication::platformName() != "xcb") {
