@@ -8,6 +8,7 @@
 #include <QTreeWidget>
 
 #include <chrono>
+#include <utility>
 
 #include "platform/classes/ScopeGuard.h"
 #include "ppreport/core/ppLanguage.h"
@@ -185,6 +186,7 @@ void TppOutlineViewer::Rebuild(TppOutlineDrawCommand* Command) {
   FTree->expandAll();
   FNodeCount = Command ? OutlineNodeCount(*Command) : 0;
   Filled();
+  if (const int PageNo = std::exchange(FScrollWhenFilled, 0)) ScrollToPage(PageNo);
 }
 
 void TppOutlineViewer::Filled() {
@@ -246,6 +248,7 @@ void TppOutlineViewer::FillSlice() {
     for (int I = 0; I < FTree->topLevelItemCount(); ++I) FTree->topLevelItem(I)->setExpanded(true);
   });
   Filled();
+  if (const int PageNo = std::exchange(FScrollWhenFilled, 0)) ScrollToPage(PageNo);
 }
 
 namespace {
@@ -285,6 +288,12 @@ void TppOutlineViewer::UpdateForPage(TppPage* Page) {
 }
 
 void TppOutlineViewer::ScrollToPage(int PageNo) {
+  // Scrolling to an entry opens the entries above it: while the tree is being shown, every slice
+  // added below an open entry would lay out all the entries shown so far again.
+  if (FFilling) {
+    FScrollWhenFilled = PageNo;
+    return;
+  }
   if (!FTree->selectedItems().isEmpty()) return;
   if (auto It = FPageItems.find(PageNo); It != FPageItems.end())
     FTree->scrollToItem(It->second, QAbstractItemView::PositionAtTop);
@@ -297,6 +306,7 @@ void TppOutlineViewer::Clear() {
   TFinally Done([this] { SetUpdating(false); });
   FTree->clear();
   FTree->setCurrentItem(nullptr);
+  FScrollWhenFilled = 0;
   FNodeCount = 0;
   FCompleted = false;
   FreePopupMenu();

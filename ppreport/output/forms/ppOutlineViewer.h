@@ -109,6 +109,8 @@ private:
   std::shared_ptr<const TppOutlineSnapshot> FFilling;
   std::vector<TFillLevel> FFillPath;
   QTimer* FFillTimer = nullptr;  // child of the tree widget
+  // The page to scroll to once the tree being shown is all there (0: none).
+  int FScrollWhenFilled = 0;
   // The first entry of each page, for ScrollToPage.
   std::unordered_map<int, QTreeWidgetItem*> FPageItems;
   bool FGoing = false;

@@ -161,7 +161,9 @@ TEST_P(ppOutlineViewerFrozen, NoOutlineNodeTurnsHotTrackingOff) {
 
 // A frozen tree of 10,042 entries (a report, 40 groups of 250 pages, the marker of an incomplete
 // tree) is shown a slice at a time: a message posted as it begins is handled before its last entry
-// is there; then every entry is there in order, expanded, and its nodes were never made.
+// is there; then every entry is there in order, expanded, and its nodes were never made. The page
+// on display asked for as it begins is scrolled to once all is there: scrolling opens the entries
+// above, and an open entry would have the tree laid out whole again at every slice.
 TEST(ppOutlineViewerTest, ALargeTreeIsShownWithTheWindowAnswering) {
   TForm* Form = new TForm(nullptr);
   TFinally FreeForm([Form] { Form->Free(); });
@@ -186,12 +188,21 @@ TEST(ppOutlineViewerTest, ALargeTreeIsShownWithTheWindowAnswering) {
     return N;
   };
   int AtMessage = -1;
-  QTimer::singleShot(0, [&] { AtMessage = Count(); });
+  bool OpenAtMessage = true;
+  QTimer::singleShot(0, [&] {
+    AtMessage = Count();
+    OpenAtMessage = Outline->Tree()->topLevelItem(0)->isExpanded();
+  });
   Outline->UpdateForPage(&Page);
+  Outline->ScrollToPage(2);
   EXPECT_EQ(10041, Outline->NodeCount());
   ASSERT_TRUE(PumpUntil([&] { return Count() == 10043; })) << Count();
   EXPECT_GE(AtMessage, 0);
   EXPECT_LT(AtMessage, 10041) << "the message waited for the whole tree";
+  EXPECT_FALSE(OpenAtMessage) << "the tree was opened while it was being shown";
+  QTreeWidgetItem* Page2 = Outline->Tree()->topLevelItem(0)->child(0)->child(1);
+  ASSERT_EQ("Página 2", Page2->text(0).toStdString());
+  EXPECT_EQ(0, Outline->Tree()->visualItemRect(Page2).top()) << "not scrolled to the page asked for";
   QTreeWidgetItem* Top = Outline->Tree()->topLevelItem(0);
   ASSERT_EQ(40, Top->childCount());
   EXPECT_TRUE(Top->isExpanded());
