@@ -36,6 +36,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -313,6 +314,9 @@ bool Until(const std::function<bool()>& Done, double Seconds = 1200) {
   return true;
 }
 
+// The display the benchmark started has a window manager (which maximizes the preview).
+bool WindowManager = false;
+
 struct TRun {
   TComponent Owner{nullptr};
   TppReport* Report;
@@ -326,9 +330,11 @@ struct TRun {
           if (Before) Before(Sender);
           if (OnPageOne && PageNo() >= 1) std::exchange(OnPageOne, nullptr)();
         };
-      // Without a window manager nothing maximizes the window: it takes the screen itself.
+      // Without a window manager nothing maximizes the window: it takes the screen itself. With one,
+      // a window sized so after it was maximized is laid out and painted again, no longer maximized.
       QTimer::singleShot(0, [this] {
-        if (Window() && QGuiApplication::primaryScreen() && QGuiApplication::platformName() != "offscreen")
+        if (!WindowManager && Window() && QGuiApplication::primaryScreen() &&
+            QGuiApplication::platformName() != "offscreen")
           Window()->Widget()->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
       });
     };
@@ -493,13 +499,32 @@ struct TDisplay {
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     unsetenv("WAYLAND_DISPLAY");
     Manager = Spawn({"openbox", "--sm-disable"});
+    WindowManager = Manager > 0;
     usleep(500000);
+    // A display in use has drawn its whole screen before: the new server's first full-screen
+    // picture costs it tens of milliseconds of its own, which the window shown first would wait for.
+    // Drawn by another process, so none of this one's caches are warmed.
+    if (const pid_t Painter = Spawn({"/proc/self/exe", "--paint-screen"}); Painter > 0) {
+      int Status = 0;
+      ::waitpid(Painter, &Status, 0);
+    }
     return true;
   }
 };
 }  // namespace
 
+// The child that draws the new display's whole screen once (TDisplay::Start).
+int PaintScreen(int argc, char** argv) {
+  QApplication App(argc, argv);
+  QWidget W;
+  W.setAutoFillBackground(true);
+  W.showFullScreen();
+  QTimer::singleShot(500, &App, &QCoreApplication::quit);
+  return App.exec();
+}
+
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--paint-screen") == 0) return PaintScreen(argc, argv);
   std::vector<int> Counts;
   bool Offscreen = false;
   std::string Order;
