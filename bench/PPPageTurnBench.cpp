@@ -7,15 +7,13 @@
 //   bench_pppageturn [turns] [side...]   (defaults 40; 300 500 1024)
 #include <time.h>
 
-#include <QBuffer>
-#include <QImage>
-#include <QPainter>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "bench/BenchPictures.h"
 #include "bench/ResidentMemory.h"
 #include "platform/app/Application.h"
 #include "platform/classes/Streams.h"
@@ -41,20 +39,7 @@ double ThreadCpuMs() {
 }
 
 // A picture of its own: a tint, stripes and a frame.
-std::string Png(int Side, int No) {
-  QImage I(Side, Side, QImage::Format_RGB32);
-  I.fill(QColor::fromHsv((No * 37) % 360, 60, 240));
-  QPainter P(&I);
-  P.setPen(QPen(QColor::fromHsv((No * 53) % 360, 200, 120), 3));
-  for (int X = -Side; X < Side; X += 48 + No % 16) P.drawLine(X, 0, X + Side, Side);
-  P.drawRect(10, 10, Side - 20, Side - 20);
-  P.end();
-  QByteArray Bytes;
-  QBuffer Device(&Bytes);
-  Device.open(QIODevice::WriteOnly);
-  I.save(&Device, "PNG");
-  return Bytes.toStdString();
-}
+std::string Png(int Side, int No) { return StripedPng(Side, No, 10); }
 
 void Pump() {
   for (int I = 0; I < 3; ++I) Application->ProcessMessages();

@@ -11,9 +11,7 @@
 #include <jpeglib.h>
 #include <malloc.h>
 
-#include <QBuffer>
 #include <QImage>
-#include <QPainter>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +20,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/BenchPictures.h"
 #include "bench/ResidentMemory.h"
 #include "platform/app/Application.h"
 #include "platform/classes/Streams.h"
@@ -51,25 +50,8 @@ double MsSince(TClock::time_point Start) {
   return std::chrono::duration<double, std::milli>(TClock::now() - Start).count();
 }
 
-std::string Encoded(const QImage& Image, const char* Format) {
-  QByteArray Bytes;
-  QBuffer Device(&Bytes);
-  Device.open(QIODevice::WriteOnly);
-  Image.save(&Device, Format);
-  return Bytes.toStdString();
-}
-
 // A 1024 x 1024 picture of its own: a tint, stripes and a frame (about 12 KB of PNG).
-std::string Picture(int No) {
-  QImage I(1024, 1024, QImage::Format_RGB32);
-  I.fill(QColor::fromHsv((No * 37) % 360, 60, 240));
-  QPainter P(&I);
-  P.setPen(QPen(QColor::fromHsv((No * 53) % 360, 200, 120), 3));
-  for (int X = -1024; X < 1024; X += 48 + No % 16) P.drawLine(X, 0, X + 1024, 1024);
-  P.drawRect(20, 20, 984, 984);
-  P.end();
-  return Encoded(I, "PNG");
-}
+std::string Picture(int No) { return StripedPng(1024, No, 20); }
 
 std::unique_ptr<TGraphic> Load(const std::string& Bytes) {
   TPicture P;

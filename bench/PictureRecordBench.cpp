@@ -12,7 +12,6 @@
 
 #include <jpeglib.h>
 
-#include <QBuffer>
 #include <QImage>
 #include <algorithm>
 #include <cstdio>
@@ -22,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchPictures.h"
 #include "bench/ResidentMemory.h"
 #include "platform/app/Application.h"
 #include "platform/classes/Streams.h"
@@ -153,14 +153,6 @@ void PlayIntoPdf(const std::vector<uint8_t>& Emf) {
   TDeviceContext& Dc = Pdf.BeginPage(2540, 1270);
   PlayEnhMetaFile(Dc, Emf.data(), Emf.size(), Rect(0, 0, Pdf.PageWidth(), Pdf.PageHeight()));
   Pdf.End();
-}
-
-std::string Encoded(const QImage& Image, const char* Format) {
-  QByteArray Bytes;
-  QBuffer Device(&Bytes);
-  Device.open(QIODevice::WriteOnly);
-  Image.save(&Device, Format);
-  return Bytes.toStdString();
 }
 
 // Loaded from its bytes and drawn into a Side x Side image; a picture refused as it loads costs
