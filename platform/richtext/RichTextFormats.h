@@ -116,13 +116,19 @@ struct TRichCell {
   int PadLeft = -1, PadRight = -1, PadTop = 0, PadBottom = 0;
   int VerticalAlignment = 0;  // 0 top, 1 centre, 2 bottom
   // The cell's paragraphs: one inside a cell ends with a line break. The space before and after
-  // each (RTF \sb, \sa), in order, and which of the cell's line breaks (counted from 0) end one, the
-  // others being \line; at most MaxCellParagraphs, those after the last taking no space.
-  struct TSpacing {
+  // each (RTF \sb, \sa), its indents (\li, \ri, \fi, as a paragraph's), alignment and direction
+  // (\rtlpar, \ltrpar: a cell of a row of the other direction keeps its own), in order, and which of
+  // the cell's line breaks (counted from 0) end one, the others being \line; at most
+  // MaxCellParagraphs, those after the last taking no space, the cell's alignment and the row
+  // paragraph's indents and direction.
+  struct TPara {
     int Before = 0, After = 0;
-    bool operator==(const TSpacing&) const = default;
+    int LeftIndent = 0, RightIndent = 0, FirstIndent = 0;
+    TParaAlignment Alignment = TParaAlignment::Left;
+    bool RightToLeft = false;
+    bool operator==(const TPara&) const = default;
   };
-  std::vector<TSpacing> Spacing;
+  std::vector<TPara> Paras;
   std::vector<int> ParagraphEnds;  // ascending
   std::vector<TRichNestedRow> Nested;  // ascending
   bool operator==(const TRichCell&) const = default;

@@ -146,17 +146,53 @@ double RightEdge(const TRichParaFormat& F, double Width) {
 }  // namespace RichLayout
 
 namespace {
-// The levels of a text, the cells of a row each alone.
-std::vector<uint8_t> TextLevels(std::u16string_view Text, bool Rtl) {
-  std::vector<uint8_t> Levels(Text.size(), Rtl ? 1 : 0);
-  for (size_t From = 0; From < Text.size();) {
-    size_t To = Text.find(RichCellMark, From);
-    if (To == std::u16string::npos) To = Text.size();
-    const std::vector<uint8_t> Cell = Bidi::TextLevels(Text.substr(From, To - From), Rtl);
-    std::copy(Cell.begin(), Cell.end(), Levels.begin() + static_cast<std::ptrdiff_t>(From));
-    From = To + 1;
+// Whether a cell's paragraph K reads from the right: its own direction, or the row's.
+bool CellRightToLeft(const TRichParaFormat& Row, const TRichCell& Cell, size_t K) {
+  return K < Cell.Paras.size() ? Cell.Paras[K].RightToLeft : Row.RightToLeft;
+}
+
+// The levels of a paragraph's text: a row's cells each alone, and each paragraph of a cell (up to
+// the line break that ends it) in its own direction.
+std::vector<uint8_t> TextLevels(std::u16string_view Text, const TRichParaFormat& F) {
+  std::vector<uint8_t> Levels(Text.size(), F.RightToLeft ? 1 : 0);
+  size_t Cell = 0;
+  for (size_t From = 0; From <= Text.size();) {
+    size_t CellEnd = Text.find(RichCellMark, From);
+    if (CellEnd == std::u16string::npos) CellEnd = Text.size();
+    const TRichCell* Def = Cell < F.Cells.size() ? &F.Cells[Cell] : nullptr;
+    size_t Para = 0, End = 0;
+    int Break = 0;
+    for (size_t At = From; At <= CellEnd;) {
+      // The cell's paragraph Para runs to the line break that ends it, or to the cell's end.
+      size_t To = CellEnd;
+      if (Def) {
+        while (End < Def->ParagraphEnds.size() && Def->ParagraphEnds[End] < Break) ++End;
+        for (size_t I = At; I < CellEnd; ++I)
+          if (Text[I] == u'\v' && Break++ == (End < Def->ParagraphEnds.size() ? Def->ParagraphEnds[End] : -1)) {
+            To = I + 1;
+            break;
+          }
+      }
+      const bool Rtl = Def ? CellRightToLeft(F, *Def, Para) : F.RightToLeft;
+      const std::vector<uint8_t> Part = Bidi::TextLevels(Text.substr(At, To - At), Rtl);
+      std::copy(Part.begin(), Part.end(), Levels.begin() + static_cast<std::ptrdiff_t>(At));
+      ++Para;
+      if (To >= CellEnd) break;
+      At = To;
+    }
+    From = CellEnd + 1;
+    ++Cell;
   }
   return Levels;
+}
+
+// Whether any of a paragraph's text reads from the right by its direction (a row's: any cell's).
+bool AnyRightToLeft(const TRichParaFormat& F) {
+  if (F.RightToLeft) return true;
+  for (const TRichCell& C : F.Cells)
+    for (const TRichCell::TPara& Para : C.Paras)
+      if (Para.RightToLeft) return true;
+  return false;
 }
 
 // Whether a character is one of rule BD16's paired brackets: a look at the character first, as few are.
@@ -166,9 +202,9 @@ bool MaybeBracket(char16_t C) {
 }
 
 // What a paragraph's text says of its levels (TRichBidiText): one look at each character.
-TRichBidiText ReadBidiText(const std::u16string& Text, bool Rtl) {
+TRichBidiText ReadBidiText(const std::u16string& Text, const TRichParaFormat& F) {
   TRichBidiText T;
-  if (!Rtl && !Bidi::HasRightToLeft(Text)) {
+  if (!AnyRightToLeft(F) && !Bidi::HasRightToLeft(Text)) {
     T.Ordered = true;
     return T;
   }
@@ -197,7 +233,7 @@ TRichBidiText ReadBidiText(const std::u16string& Text, bool Rtl) {
       }
     }
   }
-  if (T.Whole) T.WholeLevels = TextLevels(Text, Rtl);
+  if (T.Whole) T.WholeLevels = TextLevels(Text, F);
   return T;
 }
 
@@ -243,7 +279,7 @@ TRichLevels* ParagraphLevels(TRichLayoutCache& Cache, int Index, const TParagrap
   auto Read = Cache.BidiTexts.find(Index);
   if (Read == Cache.BidiTexts.end()) {
     if (Cache.BidiTexts.size() >= TRichLayoutCache::MaxEntries) Cache.BidiTexts.clear(), Cache.Levels.clear();
-    Read = Cache.BidiTexts.emplace(Index, ReadBidiText(P.Text, P.Format().RightToLeft)).first;
+    Read = Cache.BidiTexts.emplace(Index, ReadBidiText(P.Text, P.Format())).first;
   }
   if (Read->second.Ordered) return nullptr;
   auto It = Cache.Levels.find(Index);
@@ -316,12 +352,13 @@ constexpr int kBreakLookAhead = 64;
 // A line beside a shape is one line in a narrower room: its window starts smaller.
 constexpr int kRoomWindow = 512;
 
-// Breaks the lines of a paragraph from Chain.Next to End, at most Width twips each, into Chain until
-// it holds Want lines or the range is broken to its end. Given a Room, it breaks one line there
-// instead, and none (false, Chain as it was) when not even a word fits.
-bool BreakLines(const TRichTextDocument& Doc, const TParagraph& P, int End, int Width, TRichLineChain& Chain,
-                size_t Want, TRichLevels* Levels, const TRoom* Room) {
-  const TRichParaFormat& F = P.Format();
+namespace {
+// Breaks the lines of a paragraph of format F that starts at ParaStart from Chain.Next to End, at
+// most Width twips each, into Chain until it holds Want lines or the range is broken to its end (its
+// last line the paragraph's last when Closes). Given a Room, it breaks one line there instead, and
+// none (false, Chain as it was) when not even a word fits.
+bool BreakInto(const TRichTextDocument& Doc, const TParagraph& P, const TRichParaFormat& F, int ParaStart, bool Closes,
+               int End, int Width, TRichLineChain& Chain, size_t Want, TRichLevels* Levels, const TRoom* Room) {
   const TMetrics Mark = Metrics(Doc.FormatAt(P.MarkFormat));
   if (Room) Want = Chain.Lines.size() + 1;
   int Window = Room ? kRoomWindow : kBreakWindow;
@@ -343,7 +380,7 @@ bool BreakLines(const TRichTextDocument& Doc, const TParagraph& P, int End, int 
       L.RunStart = Chain.RunStart;
       L.Length = Stop - Start;
       L.Width = LineWidth;
-      L.FirstOfParagraph = From + Start == 0;
+      L.FirstOfParagraph = From + Start == ParaStart;
       int Seen = -1;  // runs are long: one look-up per change of format
       for (int K = Start; K < Stop; ++K) {
         const int Format = Formats[static_cast<size_t>(K)];
@@ -366,7 +403,7 @@ bool BreakLines(const TRichTextDocument& Doc, const TParagraph& P, int End, int 
     };
     // Where a line starts: at its indent, or the room's left when that is further.
     auto Indent = [&](int Start) {
-      const double I = LineIndent(F, From + Start == 0);
+      const double I = LineIndent(F, From + Start == ParaStart);
       return Room ? std::max(I, Room->Left) : I;
     };
     int Start = 0;
@@ -419,18 +456,24 @@ bool BreakLines(const TRichTextDocument& Doc, const TParagraph& P, int End, int 
     }
     Chain.Next = From + Start;
     Chain.Done = Last && Start >= N;  // one line in a room may leave some of the range
-    if (Chain.Done && End == static_cast<int>(P.Text.size())) Chain.Lines.back().LastOfParagraph = true;
+    if (Chain.Done && Closes) Chain.Lines.back().LastOfParagraph = true;
     if (Chain.Lines.size() == Before && !Last) Window *= 2;  // a line longer than the window
   }
   return true;
 }
+}  // namespace
 
-// All the lines of [From, End) of a paragraph.
+bool BreakLines(const TRichTextDocument& Doc, const TParagraph& P, int End, int Width, TRichLineChain& Chain,
+                size_t Want, TRichLevels* Levels, const TRoom* Room) {
+  return BreakInto(Doc, P, P.Format(), 0, End == static_cast<int>(P.Text.size()), End, Width, Chain, Want, Levels,
+                   Room);
+}
+
 std::vector<TRichLine> BreakLines(const TRichTextDocument& Doc, const TParagraph& P, int From, int End, int Width,
-                                  TRichLevels* Levels) {
+                                  TRichLevels* Levels, const TRichParaFormat& F) {
   TRichLineChain Chain;
   Chain.Next = From;
-  BreakLines(Doc, P, End, Width, Chain, SIZE_MAX, Levels);
+  BreakInto(Doc, P, F, From, true, End, Width, Chain, SIZE_MAX, Levels, nullptr);
   return std::move(Chain.Lines);
 }
 
@@ -493,8 +536,8 @@ public:
   // with Top and Bottom (twips) for background fills. Levels are the paragraph's bidirectional ones
   // (null: drawn as written).
   void Draw(const TParagraph& P, const TRichLine& L, double Left, double Width, double Top, double Bottom,
-            double Base, TRichLevels* Levels, const TParaAlignment* Alignment = nullptr) {
-    const TRichParaFormat& F = P.Format();
+            double Base, TRichLevels* Levels, const TRichParaFormat* Format = nullptr) {
+    const TRichParaFormat& F = Format ? *Format : P.Format();
     const int From = L.Start, End = L.Start + L.Length;
     const std::vector<int> Formats = CharFormats(P, From, End, L.Run, L.RunStart);
     const std::vector<double> Adv = Advances(FDoc, P, From, End, Formats, Levels);
@@ -504,7 +547,7 @@ public:
     int Spaces = 0;
     bool Broken = L.Length > 0 && P.Text[static_cast<size_t>(End - 1)] == u'\v';
     // Alignments are of the page: a right-to-left line aligned right is at its start.
-    TParaAlignment Align = Alignment ? *Alignment : F.Alignment;
+    TParaAlignment Align = F.Alignment;
     if (F.RightToLeft && Align == TParaAlignment::Right) Align = TParaAlignment::Left;
     else if (F.RightToLeft && Align == TParaAlignment::Left) Align = TParaAlignment::Right;
     switch (Align) {
@@ -643,8 +686,8 @@ private:
 
 namespace RichLayout {
 void DrawLine(TLineDrawer& Drawer, const TParagraph& P, const TRichLine& L, double Left, double Width, double Top,
-              double Bottom, double Base, TRichLevels* Levels, const TParaAlignment* Alignment) {
-  Drawer.Draw(P, L, Left, Width, Top, Bottom, Base, Levels, Alignment);
+              double Bottom, double Base, TRichLevels* Levels, const TRichParaFormat* Format) {
+  Drawer.Draw(P, L, Left, Width, Top, Bottom, Base, Levels, Format);
 }
 void SetFrame(TLineDrawer& Drawer, const TRect& Rc, double ParaTop) { Drawer.Frame(Rc, ParaTop); }
 void FillRect(TLineDrawer& Drawer, double Left, double Top, double Right, double Bottom, TColorRef Color) {

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/richtext/RichTextFormats.h"
+
 struct TRichLine {
   int Start = 0;   // offset in the paragraph's text
   int Length = 0;  // characters of the text (a line break included, the mark not)
@@ -57,8 +59,6 @@ struct TRichLevels {
   void Cover(int From, int To);
 };
 
-struct TRichCell;
-struct TRichNestedRow;
 // A table row laid out (RichTextRows.cpp): each cell's edges (twips from the rectangle's left) and
 // what it holds from the top of its text, lines and rows nested in it, top to bottom.
 struct TRichRowBlock {
@@ -66,11 +66,13 @@ struct TRichRowBlock {
   const TRichLine* Line = nullptr;  // in the cache's Lines
   const TRichNestedRow* Nested = nullptr;
   int From = 0, To = 0;  // the nested row's text; a line's start (From) otherwise
+  int Format = 0;        // a line's paragraph's, in its cell's Formats
 };
 struct TRichRowCell {
   double Left = 0, Right = 0, TextLeft = 0, TextRight = 0;
   const TRichCell* Def = nullptr;
   std::vector<TRichRowBlock> Blocks;
+  std::vector<TRichParaFormat> Formats;  // of its paragraphs (and those of the cells merged into it)
   double Height = 0;    // its blocks', with the space after them
   bool Hidden = false;  // merged into the one before
   bool Spans = false;   // merged with those below: its text stands over their rows

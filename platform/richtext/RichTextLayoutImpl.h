@@ -40,9 +40,10 @@ struct TRoom {
 // instead, and none (false, Chain as it was) when not even a word fits.
 bool BreakLines(const TRichTextDocument& Doc, const TParagraph& P, int End, int Width, TRichLineChain& Chain,
                 size_t Want, TRichLevels* Levels, const TRoom* Room = nullptr);
-// All the lines of [From, End) of a paragraph.
+// All the lines of [From, End) of a paragraph, laid out as a paragraph of format F of its own (a
+// cell's): its first line is the first of a paragraph, its last the last.
 std::vector<TRichLine> BreakLines(const TRichTextDocument& Doc, const TParagraph& P, int From, int End, int Width,
-                                  TRichLevels* Levels);
+                                  TRichLevels* Levels, const TRichParaFormat& F);
 // The lines of [Offset, End) of a paragraph at Width, and the index of the first: a chain that layouts
 // break further as they need.
 std::pair<TRichLineChain*, size_t> ParagraphLines(TRichLayoutCache& Cache, int Para, int Offset, int End, int Width);
@@ -61,12 +62,11 @@ TShapeRect PlaceShape(const TRichPlacement& Place, double Width, double Height, 
                       bool RightToLeft);
 
 // Drawing (TLineDrawer, RichTextLayout.cpp). A line of a paragraph in the box from Left across Width,
-// its baseline at Base, with Top and Bottom for background fills; Alignment: the cell's, for the
-// paragraph's. Frame: where pictures placed on their own are measured from (the rectangle, the top
+// its baseline at Base, with Top and Bottom for background fills; Format: a cell paragraph's, for
+// the paragraph's. Frame: where pictures placed on their own are measured from (the rectangle, the top
 // of the paragraph or row drawn). Fill: a rectangle, at least a pixel each way.
 void DrawLine(TLineDrawer& Drawer, const TParagraph& P, const TRichLine& L, double Left, double Width, double Top,
-              double Bottom, double Base, TRichLevels* Levels,
-              const TParaAlignment* Alignment = nullptr);
+              double Bottom, double Base, TRichLevels* Levels, const TRichParaFormat* Format = nullptr);
 void SetFrame(TLineDrawer& Drawer, const TRect& Rc, double ParaTop);
 void FillRect(TLineDrawer& Drawer, double Left, double Top, double Right, double Bottom, TColorRef Color);
 // A border from (X0, Y0) to (X1, Y1): one line, or two of its width with as much between them; Across:
@@ -103,8 +103,7 @@ private:
   using TRowPart = TRichRowPart;
   std::vector<TCell> Cells(const TParagraph& P, int From, int To, char16_t Mark, const TRowDefView& Row,
                            double Origin, double Width);
-  double Blocks(const TParagraph& P, int From, int To, const TRichCell& Def, int Width, double Y,
-                std::vector<TBlock>& Out);
+  double Blocks(const TParagraph& P, int From, int To, const TRichCell& Def, int Width, double Y, TCell& Into);
   double NestedHeight(const TParagraph& P, const TRichNestedRow& N, int From, int To, int Width);
   void Nested(const TParagraph& P, const TRichNestedRow& N, int From, int To, double Left, double& Y);
   static double CellHeight(const TCell& C, double TextHeight);

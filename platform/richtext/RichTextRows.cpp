@@ -56,10 +56,28 @@ std::vector<TRichRowBlock>::const_iterator FirstBelow(const std::vector<TRichRow
                               [&](const TRichRowBlock& B) { return B.Top + B.Height <= Y + 0.01; });
 }
 
-// A negative space counts as none, as outside tables: the text stays inside its row.
-TRichCell::TSpacing SpacingOf(const TRichCell& Def, size_t K) {
-  const TRichCell::TSpacing S = K < Def.Spacing.size() ? Def.Spacing[K] : TRichCell::TSpacing{};
-  return {std::max(0, S.Before), std::max(0, S.After)};
+// The space before and after a cell's paragraph K: a negative one counts as none, as outside tables,
+// so the text stays inside its row.
+TRichCell::TPara SpacingOf(const TRichCell& Def, size_t K) {
+  if (K >= Def.Paras.size()) return {};
+  return {.Before = std::max(0, Def.Paras[K].Before), .After = std::max(0, Def.Paras[K].After)};
+}
+
+// The format a cell's paragraph K is laid out in: the row's, with the paragraph's own alignment,
+// direction and indents (after the last recorded, the cell's alignment).
+TRichParaFormat CellParaFormat(const TRichParaFormat& Row, const TRichCell& Def, size_t K) {
+  TRichParaFormat F;
+  F.LineSpacing = Row.LineSpacing, F.LineSpacingMultiple = Row.LineSpacingMultiple, F.Tabs = Row.Tabs;
+  F.Alignment = Def.Alignment;
+  F.RightToLeft = Row.RightToLeft;
+  F.LeftIndent = Row.LeftIndent, F.RightIndent = Row.RightIndent, F.FirstIndent = Row.FirstIndent;
+  if (K < Def.Paras.size()) {
+    const TRichCell::TPara& Para = Def.Paras[K];
+    F.Alignment = Para.Alignment;
+    F.RightToLeft = Para.RightToLeft;
+    F.LeftIndent = Para.LeftIndent, F.RightIndent = Para.RightIndent, F.FirstIndent = Para.FirstIndent;
+  }
+  return F;
 }
 }  // namespace
 
@@ -127,17 +145,18 @@ std::vector<TRowLayout::TCell> TRowLayout::Cells(const TParagraph& P, int From, 
     if (C >= Texts.size()) continue;
     TCell& Cell = Out[Owner];
     const int TextWidth = std::max(1, static_cast<int>(Cell.TextRight - Cell.TextLeft));
-    Y = Blocks(P, Texts[C].first, Texts[C].second, Defs[C], TextWidth, Y, Cell.Blocks);
+    Y = Blocks(P, Texts[C].first, Texts[C].second, Defs[C], TextWidth, Y, Cell);
     Cell.Height = Y;
   }
   return Out;
 }
 
 // The blocks of [From, To) of a cell's text laid out Width wide from Y (its paragraphs' space before
-// and after them, the rows nested in it); the Y below them.
+// and after them, each in its own format, the rows nested in it), into a cell; the Y below them.
 double TRowLayout::Blocks(const TParagraph& P, int From, int To, const TRichCell& Def, int Width, double Y,
-                          std::vector<TBlock>& Out) {
+                          TCell& Into) {
   const TRichParaFormat& F = P.Format();
+  std::vector<TBlock>& Out = Into.Blocks;
   size_t Para = 0, End = 0;
   int Break = 0;
   Y += SpacingOf(Def, 0).Before;
@@ -172,27 +191,33 @@ double TRowLayout::Blocks(const TParagraph& P, int From, int To, const TRichCell
       if (At >= To) break;
       continue;
     }
-    // Text up to the next nested row (its line breaks counted as they come).
+    // Text up to the next nested row (its line breaks counted as they come), a paragraph at a time:
+    // to the line break that ends it, laid out in its own format.
     const int Stop = Nested != Def.Nested.end() && Nested->FirstBreak > Break ? After(At, Nested->FirstBreak - 1, Break)
                                                                               : To;
-    TRichLayoutCache::TKey Key{FPara, At, Stop, Width};
+    const auto Ends = std::lower_bound(Def.ParagraphEnds.begin(), Def.ParagraphEnds.end(), Break);
+    const int ParaEnd = Ends == Def.ParagraphEnds.end() ? Stop : std::min(Stop, After(At, *Ends, Break));
+    Into.Formats.push_back(CellParaFormat(F, Def, Para));
+    TRichLayoutCache::TKey Key{FPara, At, ParaEnd, Width};
     auto It = FCache.Lines.find(Key);
     if (It == FCache.Lines.end()) {
-      It = FCache.Lines.emplace(Key, BreakLines(FDoc, P, At, Stop, Width, FLevels)).first;
+      std::vector<TRichLine> Lines = BreakLines(FDoc, P, At, ParaEnd, Width, FLevels, Into.Formats.back());
+      // The empty line after a line break that ends a paragraph, or that a nested row follows, is the
+      // next one's.
+      if (ParaEnd < To && Lines.size() > 1 && Lines.back().Length == 0) Lines.pop_back();
+      It = FCache.Lines.emplace(Key, std::move(Lines)).first;
     }
     const std::vector<TRichLine>& Lines = It->second;
-    for (size_t K = 0; K < Lines.size(); ++K) {
-      const TRichLine& Line = Lines[K];
-      // The empty line after a line break that a nested row follows is that row's.
-      if (Stop < To && K + 1 == Lines.size() && Line.Length == 0 && K > 0) break;
+    for (const TRichLine& Line : Lines) {
       const auto [H, Base] = LineBox(Line, F);
       TBlock B;
       B.Top = Y, B.Height = H, B.Base = Base, B.Line = &Line, B.From = Line.Start;
+      B.Format = static_cast<int>(Into.Formats.size() - 1);
       Out.push_back(B);
       Y += H;
       if (Line.Length > 0 && P.Text[static_cast<size_t>(Line.Start + Line.Length - 1)] == u'\v') ParagraphEnd();
     }
-    At = Stop;
+    At = ParaEnd;
     if (Lines.empty()) break;
   }
   return Y + SpacingOf(Def, Para).After;
@@ -263,7 +288,7 @@ void TRowLayout::DrawCells(const TParagraph& P, const std::vector<TCell>& Cells,
       }
       SetFrame(*FDrawer, FRc, Top);
       DrawLine(*FDrawer, P, *B.Line, TextLeft, TextWidth, BlockTop, BlockTop + B.Height, BlockTop + B.Base, FLevels,
-               &Def.Alignment);
+               &C.Formats[static_cast<size_t>(B.Format)]);
     }
   }
   // Borders over the shading and the text: across inside the row, down centred on the cells' edges,

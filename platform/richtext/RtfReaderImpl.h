@@ -239,6 +239,7 @@ private:
   // The paragraphs of the cell being read (its line breaks so far, the spacing of the paragraphs
   // ended, which breaks ended them), and those of the row's cells read so far.
   void CellParagraphEnd();
+  TRichCell::TPara CellPara() const;
   int FCellBreaks = 0;
   TRichCell FCellNow;
   std::vector<TRichCell> FCellParagraphs;

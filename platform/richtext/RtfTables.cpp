@@ -17,10 +17,12 @@ void TRtfReader::Cell() {
   FCellMarkLast = false;
   if (FCellAlignments.size() <= static_cast<size_t>(MaxTableCells)) {
     FCellAlignments.push_back(Alignment);
-    // The cell's last paragraph (an empty one after a mark that ended the one before) is spaced as
-    // the state says now.
-    if (FCellNow.Spacing.size() < MaxCellParagraphs)
-      FCellNow.Spacing.push_back({FState.Para.SpaceBefore, FState.Para.SpaceAfter});
+    // The cell's last paragraph (an empty one after a mark that ended the one before) is formatted
+    // as the state says now.
+    if (FCellNow.Paras.size() < MaxCellParagraphs) {
+      FCellNow.Paras.push_back(CellPara());
+      FCellNow.Paras.back().Alignment = Alignment;
+    }
     FCellParagraphs.push_back(std::move(FCellNow));
   }
   FCellNow = TRichCell{};
@@ -35,9 +37,15 @@ void TRtfReader::Cell() {
 
 // A paragraph inside a cell has just ended with a line break.
 void TRtfReader::CellParagraphEnd() {
-  if (FCellNow.Spacing.size() >= MaxCellParagraphs) return;
-  FCellNow.Spacing.push_back({FState.Para.SpaceBefore, FState.Para.SpaceAfter});
+  if (FCellNow.Paras.size() >= MaxCellParagraphs) return;
+  FCellNow.Paras.push_back(CellPara());
   FCellNow.ParagraphEnds.push_back(FCellBreaks - 1);
+}
+
+// The format of a cell's paragraph that ends now.
+TRichCell::TPara TRtfReader::CellPara() const {
+  const TRichParaFormat& F = FState.Para;
+  return {F.SpaceBefore, F.SpaceAfter, F.LeftIndent, F.RightIndent, F.FirstIndent, F.Alignment, F.RightToLeft};
 }
 
 void TRtfReader::Row() {
@@ -82,12 +90,13 @@ void TRtfReader::LooseNestedMarks(TRichTextDocument& Doc, int Index) {
 TRichParaFormat TRtfReader::RowFormat() {
   TRichParaFormat Format = EndingParaFormat(FState.Para, true);
   Format.Alignment = TParaAlignment::Left;
-  // The space around the cells' paragraphs is theirs, not the row's.
+  // The space around the cells' paragraphs and their indents are theirs, not the row's.
   Format.SpaceBefore = Format.SpaceAfter = 0;
+  Format.LeftIndent = Format.RightIndent = Format.FirstIndent = 0;
   Format.Cells = FRowInUse.Cells;
   for (size_t I = 0; I < Format.Cells.size() && I < FCellAlignments.size(); ++I) {
     Format.Cells[I].Alignment = FCellAlignments[I];
-    Format.Cells[I].Spacing = std::move(FCellParagraphs[I].Spacing);
+    Format.Cells[I].Paras = std::move(FCellParagraphs[I].Paras);
     Format.Cells[I].ParagraphEnds = std::move(FCellParagraphs[I].ParagraphEnds);
     Format.Cells[I].Nested = std::move(FCellParagraphs[I].Nested);
   }

@@ -435,7 +435,7 @@ const std::map<std::string_view, TRtfReader::THandler>& TRtfReader::Words() {
       {"dbch", W::range<TRtfState::DoubleRange>},
       // Paragraph attributes.
       {"pard", W::pard}, {"rtlpar", W::rtlpar}, {"ltrpar", W::ltrpar}, {"ql", W::ql}, {"qr", W::qr}, {"qc", W::qc}, {"qj", W::qj}, {"li", W::li},
-      {"ri", W::ri}, {"fi", W::fi}, {"sb", W::sb}, {"sa", W::sa}, {"contextualspace", W::contextualspace}, {"sl", W::sl}, {"slmult", W::slmult},
+      {"ri", W::ri}, {"lin", W::li}, {"rin", W::ri}, {"fi", W::fi}, {"sb", W::sb}, {"sa", W::sa}, {"contextualspace", W::contextualspace}, {"sl", W::sl}, {"slmult", W::slmult},
       {"tqr", W::tqr}, {"tqc", W::tqc}, {"tqdec", W::tqdec}, {"tx", W::tx}, {"tb", W::tb},
       // Text. Sections, pages and table rows end paragraphs; cells end with a tab.
       {"par", W::par}, {"sect", W::sect}, {"page", W::page}, {"pagebb", W::pagebb}, {"row", W::row},

@@ -93,6 +93,7 @@ private:
     const TRichParaFormat& Format = P.Format();
     const std::vector<TRichCell>& Cells = Format.Cells;
     size_t Cell = 0;
+    FRow = &Format;
     if (!Cells.empty()) WriteRow(Format);
     WritePara(Format);
     if (!Cells.empty()) WriteCellStart(Cells[0]);
@@ -148,6 +149,9 @@ private:
       Pos += static_cast<size_t>(R.Length);
     }
     Boxes(P.Text.size());
+    // A row ends in its own direction, whatever its last cell's.
+    if (!Cells.empty() && FParaState.RightToLeft != Format.RightToLeft)
+      FOut += Format.RightToLeft ? "\\rtlpar " : "\\ltrpar ";
     // The mark's format, also for the last paragraph: it is the height of an empty line.
     Select(P.MarkFormat, false);
   }
@@ -155,7 +159,8 @@ private:
   // Paragraphs in text boxes as the shapes holding them, a shape for the paragraphs of one box.
   void WriteBoxes(size_t First, size_t End) {
     const auto& Paras = FDoc.Paragraphs();
-    const int SpaceBefore = FSpaceBefore, SpaceAfter = FSpaceAfter;
+    const TRichCell::TPara State = FParaState;
+    const TRichParaFormat* const Row = FRow;
     for (size_t I = First; I < End;) {
       const TRichTextBox& B = *Paras[I].Format().Box;
       FOut += "{\\shp{\\*\\shpinst";
@@ -177,7 +182,8 @@ private:
     }
     // The shape's group leaves the reader's formats as they were before it.
     FCurrent = -1;
-    FSpaceBefore = SpaceBefore, FSpaceAfter = SpaceAfter;
+    FParaState = State;
+    FRow = Row;
   }
 
   // A shape's place and size, what they are measured from, and how the text goes around it: \shpwr;
@@ -317,7 +323,7 @@ private:
     Num("fi", P.FirstIndent);
     Num("sb", P.SpaceBefore);
     Num("sa", P.SpaceAfter);
-    FSpaceBefore = P.SpaceBefore, FSpaceAfter = P.SpaceAfter;
+    FParaState = {P.SpaceBefore, P.SpaceAfter, P.LeftIndent, P.RightIndent, P.FirstIndent, P.Alignment, P.RightToLeft};
     if (P.PageBreakBefore) FOut += "\\pagebb";
     if (P.List) FOut += "\\ls" + std::to_string(P.List) + "\\ilvl" + std::to_string(P.ListLevel);
     if (P.RightToLeft) FOut += "\\rtlpar";
@@ -393,6 +399,7 @@ private:
   }
 
   void Alignment(TParaAlignment A) {
+    FParaState.Alignment = A;
     switch (A) {
       case TParaAlignment::Left: FOut += "\\ql"; break;
       case TParaAlignment::Right: FOut += "\\qr"; break;
@@ -403,11 +410,10 @@ private:
 
   void WriteCellStart(const TRichCell& C) {
     FOut += "\\intbl";
-    Alignment(C.Alignment);
     FCellParagraph = 0;
     FCellBreak = 0;
     FNestedRow = nullptr;
-    CellSpacing(C);
+    CellParagraph(C);
     FOut += ' ';
     NestedStart(C);
   }
@@ -422,10 +428,9 @@ private:
       WriteCells(FNestedRow->Cells, FNestedRow->RowLeft, FNestedRow->CellGap, FNestedRow->RowHeight);
       FOut += "\\nestrow}{\\nonesttables\\par}\r\n\\pard\\intbl\\itap1";
       FNestedRow = nullptr;
-      Alignment(C.Alignment);
-      FSpaceBefore = FSpaceAfter = 0;
+      FParaState = {};
       ++FCellParagraph;
-      CellSpacing(C);
+      CellParagraph(C);
       FOut += ' ';
       return NestedStart(C);
     }
@@ -440,7 +445,7 @@ private:
     }
     FOut += "\\par";
     ++FCellParagraph;
-    CellSpacing(C);
+    CellParagraph(C);
     FOut += ' ';
     NestedStart(C);
   }
@@ -452,9 +457,9 @@ private:
         FNestedRow = &Row;
         FNestedCell = 0;
         FOut += "\\pard\\intbl\\itap2";
+        FParaState = {};
         Alignment(Row.Cells[0].Alignment);
         FOut += ' ';
-        FSpaceBefore = FSpaceAfter = 0;
         return;
       }
   }
@@ -470,12 +475,26 @@ private:
     FOut += ' ';
   }
 
-  // The space around the cell's paragraph that starts, where it differs from the state's.
-  void CellSpacing(const TRichCell& C) {
-    const TRichCell::TSpacing S = FCellParagraph < C.Spacing.size() ? C.Spacing[FCellParagraph] : TRichCell::TSpacing{};
-    if (S.Before != FSpaceBefore) FOut += "\\sb" + std::to_string(S.Before);
-    if (S.After != FSpaceAfter) FOut += "\\sa" + std::to_string(S.After);
-    FSpaceBefore = S.Before, FSpaceAfter = S.After;
+  // The format of the cell's paragraph that starts (its alignment, direction, indents and the space
+  // around it), where it differs from the state's.
+  void CellParagraph(const TRichCell& C) {
+    TRichCell::TPara S;
+    if (FCellParagraph < C.Paras.size()) {
+      S = C.Paras[FCellParagraph];
+    } else {
+      S.Alignment = C.Alignment, S.RightToLeft = FRow->RightToLeft;
+      S.LeftIndent = FRow->LeftIndent, S.RightIndent = FRow->RightIndent, S.FirstIndent = FRow->FirstIndent;
+    }
+    if (S.Alignment != FParaState.Alignment) Alignment(S.Alignment);
+    if (S.RightToLeft != FParaState.RightToLeft) FOut += S.RightToLeft ? "\\rtlpar" : "\\ltrpar";
+    const std::tuple<const char*, int, int> Numbers[] = {{"li", S.LeftIndent, FParaState.LeftIndent},
+                                                         {"ri", S.RightIndent, FParaState.RightIndent},
+                                                         {"fi", S.FirstIndent, FParaState.FirstIndent},
+                                                         {"sb", S.Before, FParaState.Before},
+                                                         {"sa", S.After, FParaState.After}};
+    for (const auto& [Word, Value, Was] : Numbers)
+      if (Value != Was) FOut += std::string("\\") + Word + std::to_string(Value);
+    FParaState = S;
   }
 
   void WritePicture(const TRichPicture& P) {
@@ -562,7 +581,8 @@ private:
   bool FComplex = false;  // the text has letters of complex scripts: their attributes are written
   bool FAnsi = true;  // the current font's bytes are Windows-1252
   // The paragraph spacing in force, and the cell being written: its paragraph and line break.
-  int FSpaceBefore = 0, FSpaceAfter = 0;
+  TRichCell::TPara FParaState;
+  const TRichParaFormat* FRow = nullptr;  // the row being written
   size_t FCellParagraph = 0;
   int FCellBreak = 0;
   // The nested row being written in the cell, and its cell.

@@ -183,10 +183,11 @@ std::string Difference(const TRichTextDocument& A, const TRichTextDocument& B) {
 // A word processor's document read and written back, unchanged, reads the same, all its pieces kept:
 // the documents of the tests, and one of lists, merged cells across and down, a header row, dotted
 // and shaded cells, a right-to-left row, a nested table, pictures beside and above and below the
-// text, and a coloured text box.
+// text, and a coloured text box; cells of the other direction than their row's, justified and
+// indented.
 TEST(RtfWriterTest, ADocumentReadAndWrittenKeepsWhatWasRead) {
   for (const char* Name : {"roundtrip", "tables", "wrap", "textbox", "wordbox", "rtlwrap", "boxpages", "wordtables",
-                           "boxtable", "tallrow"}) {
+                           "boxtable", "tallrow", "celldir", "celldir-lo"}) {
     SCOPED_TRACE(Name);
     const TRichEdit E = Loaded(ReadDataFile(RichTextData(std::string(Name) + ".rtf")));
     const TRichEdit Again = Loaded(E.SaveToBytes());
@@ -198,24 +199,31 @@ TEST(RtfWriterTest, ADocumentReadAndWrittenKeepsWhatWasRead) {
   EXPECT_EQ(Lists.Document().ParaFormat(0).ListText, 3) << "\"1.\" and its tab";
 }
 
-// LibreOffice reads what we write of that document as it reads the document itself: the same lists,
-// spans of merged cells, tables (one nested), directions, borders (dotted), backgrounds (the shading
-// and the box's fill), lines, wraps and frames; and it draws every word where it draws the
-// document's.
+// LibreOffice reads what we write of those documents as it reads the documents themselves: the same
+// lists, spans of merged cells, tables (one nested), directions (of cells too), borders (dotted),
+// backgrounds (the shading and the box's fill), lines, wraps and frames; and it draws every word
+// where it draws the document's.
 TEST(RtfWriterTest, AWordProcessorReadsWhatWeWriteAsItReadsTheDocument) {
   REQUIRE_METRIC_FONTS();
   ASSERT_TRUE(HaveTool("soffice")) << "LibreOffice is installed by scripts/deps.sh";
   TTestTempFiles Temp;
   const std::filesystem::path Dir = Temp.Path("office");
   std::filesystem::create_directories(Dir);
-  std::filesystem::copy_file(RichTextData("roundtrip.rtf"), Dir / "original.rtf");
-  std::ofstream(Dir / "ours.rtf", std::ios::binary) << Loaded(ReadDataFile(RichTextData("roundtrip.rtf"))).SaveToBytes();
+  const std::vector<std::string> Names = {"roundtrip", "celldir"};
+  std::string Files, Ours;
+  for (const std::string& Name : Names) {
+    std::filesystem::copy_file(RichTextData(Name + ".rtf"), Dir / (Name + ".rtf"));
+    std::ofstream(Dir / ("ours-" + Name + ".rtf"), std::ios::binary)
+        << Loaded(ReadDataFile(RichTextData(Name + ".rtf"))).SaveToBytes();
+    Files += " " + Name + ".rtf ours-" + Name + ".rtf";
+    Ours += " ours-" + Name + ".rtf";
+  }
   auto Convert = [&](const std::string& To, const std::string& Files) {
     RunCommand("cd '" + Dir.string() + "' && HOME='" + Dir.string() + "' timeout 300 soffice -env:UserInstallation=file://" +
-               Dir.string() + "/profile --headless --convert-to " + To + " " + Files + " >/dev/null 2>&1");
+               Dir.string() + "/profile --headless --convert-to " + To + Files + " >/dev/null 2>&1");
   };
-  Convert("fodt", "original.rtf ours.rtf");
-  Convert("pdf", "ours.rtf");
+  Convert("fodt", Files);
+  Convert("pdf", Ours);
   auto Features = [&](const std::string& Name) {
     const std::string X = ReadDataFile((Dir / Name).string());
     std::map<std::string, std::set<std::string>> Out;
@@ -233,9 +241,13 @@ TEST(RtfWriterTest, AWordProcessorReadsWhatWeWriteAsItReadsTheDocument) {
     }
     return Out;
   };
-  const auto Original = Features("original.fodt");
-  ASSERT_FALSE(Original.at("<table:table ").contains("0")) << "LibreOffice wrote the document";
-  EXPECT_EQ(Features("ours.fodt"), Original);
-  const std::vector<TWordAt> Office = ReadWordPositions(RichTextData("roundtrip.words"));
-  EXPECT_EQ(WordsAway(PdfWordPositions((Dir / "ours.pdf").string()), Office, 20), std::vector<std::string>{});
+  for (const std::string& Name : Names) {
+    SCOPED_TRACE(Name);
+    const auto Original = Features(Name + ".fodt");
+    ASSERT_FALSE(Original.at("<table:table ").contains("0")) << "LibreOffice wrote the document";
+    EXPECT_EQ(Features("ours-" + Name + ".fodt"), Original);
+    const std::vector<TWordAt> Office = ReadWordPositions(RichTextData(Name + ".words"));
+    EXPECT_EQ(WordsAway(PdfWordPositions((Dir / ("ours-" + Name + ".pdf")).string()), Office, 20),
+              std::vector<std::string>{});
+  }
 }
