@@ -13,7 +13,8 @@
 #include "tests/lxreport/LXMemDataSet.h"
 
 namespace {
-// Three records of a data set with a field of every kind.
+// Three records of a data set with a field of every kind; the second record's quantity and the
+// third's price are null.
 struct TItems : TMemDataSet {
   TMemField &Price = Add("PRICE", TLXFieldKind::fkFloat), &Qty = Add("QTY", TLXFieldKind::fkInteger),
             &Name_ = Add("NAME", TLXFieldKind::fkString), &Paid = Add("PAID", TLXFieldKind::fkBoolean),
@@ -26,6 +27,8 @@ struct TItems : TMemDataSet {
     Name_.Text = R == 1 ? "São Paulo" : std::string(R * 100, 'x');
     Paid.Bool = R % 2 == 0;
     Day.Real = 45000 + R;
+    Qty.Null = R == 1;
+    Price.Null = R == 2;
   }
 };
 
@@ -34,7 +37,7 @@ TLXDataSetList* DataSets;
 TLXEvEnvironment* Variables;
 
 void Check(const TLXEvValue& V) {
-  if (V.Kind > evError) std::abort();
+  if (V.Kind > evNull) std::abort();
 }
 }  // namespace
 

@@ -60,6 +60,9 @@ inline constexpr char SLXExpressionFailed[] = "A expressão \"%s\" de %s não p�
 inline constexpr char SLXIntegerMask[] = "o inteiro %s não cabe na máscara \"%s\" sem perder dígitos";
 inline constexpr char SLXParameterFailed[] =
     "O parâmetro '%s' da consulta '%s' não recebeu o valor da variável do relatório: %s";
+inline constexpr char SLXParameterUnnamed[] =
+    "O parâmetro '%s' da consulta '%s' não tem valor, e nenhuma variável do relatório tem o seu nome: defina "
+    "uma variável com esse nome (Functions) ou dê um valor ao parâmetro antes de imprimir";
 inline constexpr char SLXDataSetClosedInRun[] =
     "O conjunto de dados '%s' foi fechado durante a geração do relatório (%s): o relatório lê dele até a "
     "última página; feche-o depois da impressão";

@@ -361,8 +361,12 @@ void TLXController::PrepareRun() {
   auto* Q = dynamic_cast<TQuery*>(FDataSet);
   TCustomVexaRep* R = ParentReport();
   if (!Q || !R) return;
-  for (int I = 0; I < Q->ParamCount(); ++I)
-    if (R->Functions()->IndexOf(AnsiUpperCase(Q->Params()[I]->Name())) >= 0) FPushParameters = true;
+  for (int I = 0; I < Q->ParamCount(); ++I) {
+    const TParam* P = Q->Params()[I];
+    if (R->Functions()->IndexOf(AnsiUpperCase(P->Name())) >= 0) FPushParameters = true;
+    // Neither the run nor the application gives it a value: it would select nothing for every record.
+    else if (P->IsNull()) throw ELXError(Format(SLXParameterUnnamed, {P->Name(), Q->Name()}));
+  }
 }
 
 void TLXController::RunEmpty() {
@@ -538,10 +542,11 @@ namespace {
 // The parameter takes the value by the value's own kind: a REAL master column gives a float, a
 // 64-bit key an integer, whatever the parameter held before. A date or time parameter converts a
 // text as the platform does; a variable that is one field alone passes its null as a null (which
-// pairs with nothing, as in SQL) and its dates as dates.
+// pairs with nothing, as in SQL) and its dates as dates. A null, a field's or an expression's over
+// one ("Suppliers.Id + 0"), is passed as a null.
 void SetParamValue(TParam* P, const TLXEvValue& Value, const TLXFieldAccess* Field) {
   const TFieldType Declared = P->DataType();
-  if (Field && Field->IsNull()) return P->Clear();
+  if (Value.Kind == evNull || (Field && Field->IsNull())) return P->Clear();
   if (Field && Field->Kind() == TLXFieldKind::fkDate) return P->SetAsDate(Field->AsDateTime());
   if (Field && Field->Kind() == TLXFieldKind::fkDateTime) return P->SetAsDateTime(Field->AsDateTime());
   switch (Value.Kind) {
@@ -643,7 +648,7 @@ bool SameValue(const TLXEvValue& A, const TLXEvValue& B) {
     case evFloat: return A.Float == B.Float;
     case evString: return A.Text() == B.Text();
     case evBoolean: return A.Boolean == B.Boolean;
-    default: return true;  // two errors never break
+    default: return true;  // two errors never break; nulls group together, as SQL's GROUP BY has them
   }
 }
 }  // namespace

@@ -25,9 +25,8 @@ public:
   virtual ~TLXFieldAccess() = default;
   virtual std::string FieldName() const = 0;
   virtual TLXFieldKind Kind() const = 0;
-  // Null fields get no special treatment from expressions: the accessors
-  // below decide what a null field reads as (the class library gives
-  // empty text, 0 and false).
+  // A null field is SQL's NULL to expressions (evNull), whatever the
+  // accessors below read it as.
   virtual bool IsNull() const = 0;
   virtual std::string AsString() const = 0;  // UTF-8
   virtual int64_t AsInteger() const = 0;

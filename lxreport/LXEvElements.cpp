@@ -75,6 +75,7 @@ bool IsComparison(TLXEvOpCode Op) { return Op <= ocNotEqual; }
 
 void TLXEvElementOperator::PromoteOperands(TLXEvValue& First, TLXEvValue& Second) {
   if (First.Kind == evError || Second.Kind == evError || First.Kind == Second.Kind) return;
+  if (First.Kind == evNull || Second.Kind == evNull) return;
   if (First.Kind == evInteger && Second.Kind == evFloat) {
     First.SetFloat(static_cast<double>(First.Integer));
   } else if (First.Kind == evFloat && Second.Kind == evInteger) {
@@ -85,8 +86,18 @@ void TLXEvElementOperator::PromoteOperands(TLXEvValue& First, TLXEvValue& Second
   }
 }
 
+namespace {
+// An operator with a NULL operand, as SQL has it: NULL, but for AND and OR, which the other operand
+// decides when it can (FALSE AND NULL is FALSE, TRUE OR NULL is TRUE).
+void NullResult(TLXEvOpCode Op, const TLXEvValue& A, const TLXEvValue& B, TLXEvValue& R) {
+  const TLXEvValue& Other = A.Kind == evNull ? B : A;
+  if (Other.Kind == evBoolean && Op == ocAnd && !Other.Boolean) return R.SetBoolean(false);
+  if (Other.Kind == evBoolean && Op == ocOr && Other.Boolean) return R.SetBoolean(true);
+  R.SetNull();
+}
+}  // namespace
+
 void TLXEvElementOperator::Apply(TLXEvOpCode Op, TLXEvValue& A, TLXEvValue& B, TLXEvValue& R) {
-  PromoteOperands(A, B);
   if (A.Kind == evError) {
     R = A;
     return;
@@ -95,6 +106,8 @@ void TLXEvElementOperator::Apply(TLXEvOpCode Op, TLXEvValue& A, TLXEvValue& B, T
     R = B;
     return;
   }
+  if (A.Kind == evNull || B.Kind == evNull) return NullResult(Op, A, B, R);
+  PromoteOperands(A, B);
   switch (A.Kind) {
     case evInteger:
       if (IsComparison(Op)) return R.SetBoolean(Compare(Op, A.Integer, B.Integer));
@@ -159,6 +172,7 @@ void TLXEvElementNot::Produce(TLXFiFo& Queue, TLXEvValue& Value) {
   TLXEvValue V;
   ProduceNext(Queue, V);
   if (V.Kind == evBoolean) Value.SetBoolean(!V.Boolean);
+  else if (V.Kind == evNull) Value.SetNull();
   else MakeErrorValue(LXExprText::InvalidNot, Value);
 }
 
@@ -174,6 +188,7 @@ void TLXEvElementDataField::Produce(TLXFiFo&, TLXEvValue& Value) {
   if (FDataSet && !FDataSet->Active()) return MakeErrorValue(Format(LXExprText::DataSetClosed, {FDataSet->Name()}), Value);
   if (!F) return MakeErrorValue(Format(LXExprText::FieldGone, {FFieldName}), Value);
   try {
+    if (F->IsNull()) return Value.SetNull();
     switch (F->Kind()) {
       case TLXFieldKind::fkString: Value.SetString(F->AsString()); break;
       case TLXFieldKind::fkInteger: Value.SetInteger(F->AsInteger()); break;

@@ -63,9 +63,10 @@ public:
   TLXEvOpCode OpCode() const { return FOpCode; }
   // Both operands are always evaluated; the first error operand wins.
   void Produce(TLXFiFo& Queue, TLXEvValue& Value) override;
-  // Integer with float: both float. Other mixed kinds: both text.
+  // Integer with float: both float. Other mixed kinds: both text. A null stays null.
   static void PromoteOperands(TLXEvValue& First, TLXEvValue& Second);
-  // The operator applied to two values, promotion included.
+  // The operator applied to two values, promotion included. An error operand wins; past that, a
+  // null operand gives null, as in SQL (but FALSE AND null is FALSE, TRUE OR null is TRUE).
   static void Apply(TLXEvOpCode Op, TLXEvValue& First, TLXEvValue& Second, TLXEvValue& Result);
 
 private:
@@ -117,7 +118,8 @@ private:
 // Marks the end of a function's arguments; never asked for a value.
 class TLXEvElementArgumentEnd : public TLXEvElement {};
 
-// Negation: the next element's boolean, negated; "Invalid use of NOT" for any other kind.
+// Negation: the next element's boolean, negated; null for null; "Invalid use of NOT" for any other
+// kind.
 class TLXEvElementNot : public TLXEvElement {
 public:
   void Produce(TLXFiFo& Queue, TLXEvValue& Value) override;

@@ -147,6 +147,16 @@ bool IntegerOf(const TLXEvValue& V, bool Rounded, int64_t& Out) {
   }
   return ToInt64(V.Float, Rounded, Out);
 }
+// A null argument makes the result null, as in SQL; an error argument is left to the function.
+bool NullIn(const TLXEvElementFunction& F, TLXEvValue& V) {
+  bool Null = false;
+  for (int I = 0; I < F.ArgumentCount(); ++I) {
+    if (F.Argument(I).Kind == evError) return false;
+    Null = Null || F.Argument(I).Kind == evNull;
+  }
+  if (Null) V.SetNull();
+  return Null;
+}
 }  // namespace
 
 void TLXEvTrue::Compute(TLXEvValue& V) {
@@ -160,19 +170,22 @@ void TLXEvFalse::Compute(TLXEvValue& V) {
 }
 
 void TLXEvIfFunction::Compute(TLXEvValue& V) {
+  // A null condition is not true: the third argument, as SQL's CASE.
+  if (ArgumentCount() == 3 && Argument(0).Kind == evNull) return void(V = Argument(2));
   if (ArgumentCount() != 3 || Argument(0).Kind != evBoolean) return Wrong("IF", V);
   V = Argument(0).Boolean ? Argument(1) : Argument(2);
 }
 
 void TLXEvTypeOfFunction::Compute(TLXEvValue& V) {
   if (ArgumentCount() != 1) return Wrong("TypeOf", V);
-  static const char* const Names[] = {"INTEGER", "FLOAT", "STRING", "BOOLEAN", "ERROR"};
+  static const char* const Names[] = {"INTEGER", "FLOAT", "STRING", "BOOLEAN", "ERROR", "NULL"};
   unsigned K = Argument(0).Kind;
-  if (K > evError) MakeErrorValue(UnknownType, V);
+  if (K > evNull) MakeErrorValue(UnknownType, V);
   else V.SetString(Names[K]);
 }
 
 void TLXEvIntFunction::Compute(TLXEvValue& V) {
+  if (ArgumentCount() == 1 && NullIn(*this, V)) return;
   if (ArgumentCount() != 1 || !IsNumber(Argument(0))) return Wrong("INT", V);
   const TLXEvValue& A = Argument(0);
   int64_t I;
@@ -181,18 +194,21 @@ void TLXEvIntFunction::Compute(TLXEvValue& V) {
 }
 
 void TLXEvFracFunction::Compute(TLXEvValue& V) {
+  if (ArgumentCount() == 1 && NullIn(*this, V)) return;
   if (ArgumentCount() != 1 || !IsNumber(Argument(0))) return MakeErrorValue("", V);
   const TLXEvValue& A = Argument(0);
   V.SetFloat(A.Kind == evInteger ? 0.0 : A.Float - std::trunc(A.Float));
 }
 
 void TLXEvSQRTFunction::Compute(TLXEvValue& V) {
+  if (ArgumentCount() == 1 && NullIn(*this, V)) return;
   if (ArgumentCount() != 1 || !IsNumber(Argument(0)) || NumberOf(Argument(0)) < 0)
     return MakeErrorValue(InvalidSqrt, V);
   V.SetFloat(std::sqrt(NumberOf(Argument(0))));
 }
 
 void TLXEvDivFunction::Compute(TLXEvValue& V) {
+  if (ArgumentCount() == 2 && NullIn(*this, V)) return;
   if (ArgumentCount() != 2 || !IsNumber(Argument(0)) || !IsNumber(Argument(1))) return Wrong("DIV", V);
   int64_t X, Y;
   if (!IntegerOf(Argument(0), true, X) || !IntegerOf(Argument(1), true, Y)) return Wrong("DIV", V);
@@ -204,6 +220,7 @@ void TLXEvDivFunction::Compute(TLXEvValue& V) {
 
 void TLXEvStrFunction::Compute(TLXEvValue& V) {
   if (ArgumentCount() != 1) return MakeErrorValue(ConversionError, V);
+  if (NullIn(*this, V)) return;
   const TLXEvValue& A = Argument(0);
   switch (A.Kind) {
     case evInteger:
@@ -220,6 +237,7 @@ bool OneString(const TLXEvElementFunction& F, const char* Name, TLXEvValue& V) {
     MakeErrorValue(Format(MissingArgument, {Name}), V);
     return false;
   }
+  if (NullIn(F, V)) return false;
   const TLXEvValue& A = F.Argument(0);
   if (A.Kind == evString) return true;
   if (A.Kind == evError) V = A;  // the argument's own message passes on
@@ -256,6 +274,7 @@ void TLXEvDateFunction::Compute(TLXEvValue& V) {
 }
 
 void TLXEvCopyFunction::Compute(TLXEvValue& V) {
+  if (ArgumentCount() == 3 && NullIn(*this, V)) return;
   if (ArgumentCount() != 3 || Argument(0).Kind != evString || Argument(1).Kind != evInteger ||
       Argument(2).Kind != evInteger)
     return MakeErrorValue("", V);
@@ -272,6 +291,7 @@ void TLXEvCopyFunction::Compute(TLXEvValue& V) {
 }
 
 void TLXEvFormatNumericFunction::Compute(TLXEvValue& V) {
+  if (ArgumentCount() == 2 && NullIn(*this, V)) return;
   if (ArgumentCount() != 2 || Argument(0).Kind != evString || !IsNumber(Argument(1))) return MakeErrorValue("", V);
   try {
     V.SetString(FormatFloat(Argument(0).Text(), NumberOf(Argument(1))));
@@ -283,7 +303,7 @@ void TLXEvFormatNumericFunction::Compute(TLXEvValue& V) {
 // ---- aggregates ----
 
 void TLXEvSumFunction::AccumulateStep() {
-  if (ArgumentCount() != 1) return;
+  if (ArgumentCount() != 1 || Argument(0).Kind == evNull) return;
   const TLXEvValue& A = Argument(0);
   if (!FAssigned) {
     if (IsNumber(A)) FTotal = A;
@@ -307,12 +327,13 @@ void TLXEvSumFunction::Compute(TLXEvValue& V) {
 
 void TLXEvAverageFunction::ResetState() {
   TLXEvSumFunction::ResetState();
-  FAverage.SetFloat(0);
+  FAverage.SetNull();
   FCount = 0;
   FAggregate = true;
 }
 
 void TLXEvAverageFunction::AccumulateStep() {
+  if (ArgumentCount() == 1 && Argument(0).Kind == evNull) return;
   TLXEvSumFunction::AccumulateStep();
   ++FCount;
   TLXEvValue Total;
@@ -346,7 +367,7 @@ bool TLXEvMinFunction::Better(const TLXEvValue& A) const {
 }
 
 void TLXEvMaxFunction::AccumulateStep() {
-  if (ArgumentCount() != 1) return;
+  if (ArgumentCount() != 1 || Argument(0).Kind == evNull) return;
   const TLXEvValue& A = Argument(0);
   if (!FAssigned || Better(A)) FValue = A;
   FAssigned = true;
@@ -354,15 +375,18 @@ void TLXEvMaxFunction::AccumulateStep() {
 
 void TLXEvMaxFunction::Compute(TLXEvValue& V) {
   if (FAssigned) V = FValue;
+  else if (ArgumentCount() == 1) V.SetNull();  // no value yet
   else V.SetInteger(0);
 }
 
 void TLXEvCountFunction::Produce(TLXFiFo& Queue, TLXEvValue& Value) {
   CollectArguments(Queue);
-  if (ArgumentCount() > 0) {
+  if (ArgumentCount() > 1) {
     MakeErrorValue(std::string(CountPrefix) + TooManyArguments, Value);
+  } else if (ArgumentCount() == 1 && Argument(0).Kind == evError) {
+    Value = Argument(0);
   } else {
-    if (Queue.Aggregating()) ++FCounter;
+    if (Queue.Aggregating() && (ArgumentCount() == 0 || Argument(0).Kind != evNull)) ++FCounter;
     Value.SetInteger(FCounter);
   }
   ReleaseArguments();

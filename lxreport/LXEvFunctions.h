@@ -73,6 +73,10 @@ void InitializeLXExpressions(const std::string& ApplicationTitle);
 void FinalizeLXExpressions();
 
 // ---- built-in functions ----
+//
+// A null argument gives null (IF takes a null condition as false and gives its third argument;
+// TYPEOF(null) is "NULL"). The aggregates skip nulls, as SQL's do: SUM and COUNT over no value are 0,
+// MAX, MIN and AVERAGE null.
 
 class TLXEvIfFunction : public TLXEvElementFunction { public: void Compute(TLXEvValue& V) override; };
 class TLXEvStrFunction : public TLXEvElementFunction { public: void Compute(TLXEvValue& V) override; };
@@ -112,7 +116,7 @@ public:
   void ResetState() override;
 
 private:
-  TLXEvValue FAverage;  // the integer 0 until the first reset
+  TLXEvValue FAverage;  // the integer 0 until the first reset, then null until a value arrives
   int FCount = 0;
 };
 
@@ -135,6 +139,7 @@ protected:
   bool Better(const TLXEvValue& Arg) const override;
 };
 
+// COUNT counts the passes, COUNT(X) the passes where X is not null.
 class TLXEvCountFunction : public TLXEvElementFunction {
 public:
   TLXEvCountFunction() { FAggregate = true; }

@@ -13,6 +13,7 @@ std::string ValueToText(const TLXEvValue& Value) {
     case evInteger: return std::to_string(Value.Integer);
     case evFloat: return FloatToStr(Value.Float);
     case evBoolean: return Value.Boolean ? LXExprText::True : LXExprText::False;
+    case evNull: return {};
     default: return Value.Text();
   }
 }

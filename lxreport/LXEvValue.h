@@ -6,7 +6,8 @@
 
 #include "lxreport/LXConsts.h"
 
-enum TLXEvKind : uint8_t { evInteger = 0, evFloat = 1, evString = 2, evBoolean = 3, evError = 4 };
+// evNull is SQL's NULL: a field without a value, and whatever an operator or a function makes of one.
+enum TLXEvKind : uint8_t { evInteger = 0, evFloat = 1, evString = 2, evBoolean = 3, evError = 4, evNull = 5 };
 
 // Copied by value. The text (of a string, or the message of an error) is UTF-8 and kept
 // whole: every character of a field or a literal reaches the printed page and the exports,
@@ -25,6 +26,7 @@ struct TLXEvValue {
   void SetFloat(double V) { Clear(evFloat); Float = V; }
   void SetBoolean(bool V) { Clear(evBoolean); Boolean = V; }
   void SetString(std::string_view Utf8) { Clear(evString); SetText(Utf8); }
+  void SetNull() { Clear(evNull); }
   // Appends to the text of a string.
   void Append(std::string_view Utf8) { FText.append(Utf8); }
 
@@ -32,6 +34,7 @@ struct TLXEvValue {
   static TLXEvValue OfFloat(double V) { TLXEvValue R; R.SetFloat(V); return R; }
   static TLXEvValue OfBoolean(bool V) { TLXEvValue R; R.SetBoolean(V); return R; }
   static TLXEvValue OfString(std::string_view Utf8) { TLXEvValue R; R.SetString(Utf8); return R; }
+  static TLXEvValue OfNull() { TLXEvValue R; R.SetNull(); return R; }
 
 private:
   void Clear(TLXEvKind K) {
@@ -47,7 +50,7 @@ private:
 // Kind evError with the message (UTF-8); an empty message leaves no earlier text behind.
 void MakeErrorValue(std::string_view Message, TLXEvValue& Value);
 // Integer digits, float in the general format with 15 digits and the
-// locale's decimal separator, string unchanged, boolean "True"/"False". UTF-8.
+// locale's decimal separator, string unchanged, boolean "True"/"False", null empty. UTF-8.
 std::string ValueToText(const TLXEvValue& Value);
 // Texts in the order of their characters' Windows-1252 bytes, as stored reports have always
 // compared them; a character that code page lacks sorts after all of its characters, by its

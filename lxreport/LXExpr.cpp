@@ -73,6 +73,7 @@ void TLXExpr::PrintAt(int32_t X, int32_t Y) {
     case evFloat: SetPrintText(FormatFloat(FMask, V.Float)); break;
     case evBoolean: SetPrintText(V.Boolean ? LXExprText::True : LXExprText::False); break;
     case evString: SetPrintText(V.Text()); break;
+    case evNull: SetPrintText(""); break;  // no value: nothing, mask or not
     // Never the message on the page of a document that looks whole.
     default: LXRaiseEvaluationError(this, FExpression, V.Text());
   }

@@ -67,5 +67,5 @@ TEST_F(TAdapterFixture, ReopenedFieldsAndValuesThatDoNotConvert) {
   TLXEvValue V = E.CurrentValue();
   EXPECT_EQ(V.Kind, evError);
   EXPECT_FALSE(V.Text().empty());
-  EXPECT_EQ(Eval("Name"), "S:");
+  EXPECT_EQ(Eval("Name"), "N:");  // a NULL of the file
 }

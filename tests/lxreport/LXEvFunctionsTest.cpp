@@ -91,10 +91,11 @@ const TExprCase Cases[] = {
     {"FORMATNUMERIC('000', 7)", "S:007"},
     {"FORMATNUMERIC('0.0', 'x')", "E:"},
     {"FORMATNUMERIC('0.0')", "E:"},
-    {"COUNT(1)", "E:COUNT - Too many arguments"},
+    {"COUNT(1, 2)", "E:COUNT - Too many arguments"},
+    {"COUNT(1/0)", "E:Cannot divide by 0"},
     {"COUNT", "I:0"},
     {"SUM()", "I:0"},
-    {"MAX(1)", "I:0"},  // no aggregate pass yet
+    {"MAX(1)", "N:"},  // no aggregate pass yet: no value
     {"TIME(1)", "E:"},
     {"DATE(1)", "E:"},
     {"APPNAME", "S:Relatórios"},
@@ -202,6 +203,7 @@ struct TAggregates : ::testing::Test {
   }
   // Sets X and runs one aggregate pass on every evaluator.
   void Pass(const TLXEvValue& V) {
+    X->Null = V.Kind == evNull;
     switch (V.Kind) {
       case evInteger: X->FKind = TLXFieldKind::fkInteger; X->Int = V.Integer; break;
       case evFloat: X->FKind = TLXFieldKind::fkFloat; X->Real = V.Float; break;
@@ -223,7 +225,7 @@ TEST_F(TAggregates, PassesAndReset) {
   EXPECT_TRUE(Sum.HasAggregates());
   EXPECT_TRUE(Count.HasAggregates());
   EXPECT_FALSE(Plain.HasAggregates());
-  EXPECT_EQ(Describe(Avg.CurrentValue()), "F:0");
+  EXPECT_EQ(Describe(Avg.CurrentValue()), "N:");
   for (int V : {1, 2, 3}) Pass(TLXEvValue::OfInteger(V));
   EXPECT_EQ(Describe(Sum.CurrentValue()), "I:6");
   EXPECT_EQ(Describe(Count.CurrentValue()), "I:3");
@@ -234,9 +236,29 @@ TEST_F(TAggregates, PassesAndReset) {
   for (auto& E : Evs) E->ResetAggregates();
   EXPECT_EQ(Describe(Sum.CurrentValue()), "I:0");
   EXPECT_EQ(Describe(Count.CurrentValue()), "I:0");
-  EXPECT_EQ(Describe(Max.CurrentValue()), "I:0");
-  EXPECT_EQ(Describe(Min.CurrentValue()), "I:0");
-  EXPECT_EQ(Describe(Avg.CurrentValue()), "F:0");
+  EXPECT_EQ(Describe(Max.CurrentValue()), "N:");
+  EXPECT_EQ(Describe(Min.CurrentValue()), "N:");
+  EXPECT_EQ(Describe(Avg.CurrentValue()), "N:");
+}
+
+// Nulls are skipped as SQL's aggregates skip them: over 1, NULL, 3 as SQL's SUM, COUNT(X), MIN, MAX
+// and AVG give; over nulls alone SUM and COUNT are 0 and the others null.
+TEST_F(TAggregates, NullsAreSkippedAsSqlSkipsThem) {
+  const char* Texts[] = {"SUM(X)", "COUNT", "COUNT(X)", "MIN(X)", "MAX(X)", "AVERAGE(X)", "SUM(X + 1)"};
+  for (const char* T : Texts) Make(T);
+  auto Values = [this] {
+    std::vector<std::string> L;
+    for (auto& E : Evs) L.push_back(Describe(E->CurrentValue()));
+    return L;
+  };
+  for (const TLXEvValue& V : {TLXEvValue::OfInteger(1), TLXEvValue::OfNull(), TLXEvValue::OfInteger(3)}) Pass(V);
+  EXPECT_EQ(Values(), (std::vector<std::string>{"I:4", "I:3", "I:2", "I:1", "I:3", "F:2", "I:6"}));
+  for (auto& E : Evs) E->ResetAggregates();
+  Pass(TLXEvValue::OfNull());
+  Pass(TLXEvValue::OfNull());
+  EXPECT_EQ(Values(), (std::vector<std::string>{"I:0", "I:2", "I:0", "N:", "N:", "N:", "I:0"}));
+  Pass(TLXEvValue::OfFloat(2.5));  // the first value after nulls starts them
+  EXPECT_EQ(Values(), (std::vector<std::string>{"F:2.5", "I:3", "I:1", "F:2.5", "F:2.5", "F:2.5", "F:3.5"}));
 }
 
 // Integer totals are 64-bit, exact past 32 bits, and an error rather than a wrapped number past 64.

@@ -232,7 +232,42 @@ TEST_F(TDataFixture, FieldsByKindAndName) {
   // In the right part of a subtraction the swap changes the bracketed name too.
   EXPECT_EQ(Eval("10 - [Unit-Price]"), "E:Unknown function : Unit+Price");
   Orders.F("Customer").Null = true;
-  EXPECT_EQ(Eval("Customer"), "S:");
+  EXPECT_EQ(Eval("Customer"), "N:");
+}
+
+// A null field stays null through operators and functions, as SQL's NULL does; an error still wins.
+TEST_F(TDataFixture, ANullStaysNullAsInSql) {
+  for (const char* Name : {"Nota", "Customer", "Total", "Issued"}) Orders.F(Name).Null = true;
+  const std::pair<const char*, const char*> Cases[] = {
+      {"Nota + 0", "N:"},
+      {"Total * 2", "N:"},
+      {"'Cliente: ' + Customer", "N:"},
+      {"Nota / 0", "N:"},
+      {"Nota = Nota", "N:"},
+      {"Nota <> 1", "N:"},
+      {"Customer < 'a'", "N:"},
+      {"NOT (Nota = 1)", "N:"},
+      {"Nota or 1", "N:"},
+      {"(Nota = 1) AND FALSE", "B:False"},
+      {"Paid OR (Nota = 1)", "B:True"},
+      {"Paid AND (Nota = 1)", "N:"},
+      {"IF(Nota > 1, 'a', 'b')", "S:b"},
+      {"IF(Paid, Nota, 1)", "N:"},
+      {"TYPEOF(Customer)", "S:NULL"},
+      {"STR(Nota)", "N:"},
+      {"UPPER(Customer)", "N:"},
+      {"INT(Total)", "N:"},
+      {"FRAC(Total)", "N:"},
+      {"SQRT(Nota)", "N:"},
+      {"DIV(Nota, 2)", "N:"},
+      {"COPY(Customer, 1, 2)", "N:"},
+      {"FORMATNUMERIC('0.00', Total)", "N:"},
+      {"Issued", "N:"},
+      {"1/0 + Nota", "E:Cannot divide by 0"},
+      {"Nota + 1/0", "E:Cannot divide by 0"},
+      {"UPPER(Customer, 'x')", "E:Missing argument for UPPER"},
+  };
+  for (auto [Text, Want] : Cases) EXPECT_EQ(Eval(Text), Want) << Text;
 }
 
 TEST_F(TDataFixture, DefaultFieldsAreFetchedAgainByIndex) {

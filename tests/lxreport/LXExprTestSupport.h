@@ -15,13 +15,14 @@
 #include "platform/rtl/SysUtils.h"
 #include "tests/lxreport/LXMemDataSet.h"
 
-// "I:7", "F:3.5" (period), "S:abc", "B:True", "E:message".
+// "I:7", "F:3.5" (period), "S:abc", "B:True", "N:" (null), "E:message".
 inline std::string Describe(const TLXEvValue& V) {
   switch (V.Kind) {
     case evInteger: return "I:" + std::to_string(V.Integer);
     case evFloat: return "F:" + FloatToStr(V.Float, EnglishFormatSettings());
     case evString: return "S:" + V.Text();
     case evBoolean: return V.Boolean ? "B:True" : "B:False";
+    case evNull: return "N:";
     default: return "E:" + V.Text();
   }
 }

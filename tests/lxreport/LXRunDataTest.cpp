@@ -14,6 +14,7 @@
 #include "lxreport/LXGraphics.h"
 #include "lxreport/VexaRpt.h"
 #include "platform/data/DBTables.h"
+#include "platform/rtl/FloatFormat.h"
 #include "tests/SqlFile.h"
 #include "tests/lxreport/LXEngineTestSupport.h"
 #include "tests/platform/graphics/PictureFixtures.h"
@@ -127,7 +128,8 @@ protected:
 
 // The recipe as written, and the shapes a master's value takes: every master gets its own lines,
 // by the value's own type (a 64-bit key, a REAL column, a TEXT one against an INTEGER detail
-// column), a null pairing with nothing. What the run opened it closes again.
+// column), a null pairing with nothing, also through an expression. What the run opened it closes
+// again.
 TEST_F(LXRunDataTest, TheReadmesSubDetailRecipePairsEachMasterWithItsOwnLines) {
   struct Case {
     const char* Name;
@@ -143,6 +145,8 @@ TEST_F(LXRunDataTest, TheReadmesSubDetailRecipePairsEachMasterWithItsOwnLines) {
          Lines->Open();
        }},
       {"a TEXT master column", "Suppliers.Ref", [] {}},
+      // Duda's NULL code stays NULL through the sum: no line, not those of supplier 0.
+      {"an expression over a column with a NULL", "Suppliers.Code + 0", [] {}},
   };
   for (const Case& K : Cases) {
     SCOPED_TRACE(K.Name);
@@ -198,6 +202,10 @@ TEST_F(LXRunDataTest, WhatARunCannotReadStopsItNamingWhatAndWhere) {
        [&] { Form.FindComponent("ByName")->Free(); },
        "A expressão \"Suppliers.Nope\" de 'ByName' (relatório 'Rep') não pôde ser avaliada: Unknown function : "
        "SUPPLIERS.NOPE"},
+      {"a parameter no variable names",
+       [&] { Lines->SetSQLText("SELECT Item FROM Lines WHERE SupplierId = :supplierid AND Item <> :kk"); },
+       [&] { Lines->SetSQLText("SELECT Item FROM Lines WHERE SupplierId = :supplierid ORDER BY Item"); },
+       "O parâmetro 'kk' da consulta 'Lines' não tem valor, e nenhuma variável do relatório tem o seu nome"},
       {"a master that does not open", [&] { Suppliers->SetSQLText("SELECT * FROM Nowhere"); },
        [&] { Suppliers->SetSQLText("SELECT rowid, * FROM Suppliers ORDER BY Name"); },
        "O relatório não conseguiu abrir o conjunto de dados 'Suppliers': "},
@@ -214,6 +222,25 @@ TEST_F(LXRunDataTest, WhatARunCannotReadStopsItNamingWhatAndWhere) {
   EXPECT_FALSE(Products->Active());
   EXPECT_EQ(RunError(), "");
   EXPECT_EQ(Log, AsSQLSays);
+}
+
+// A NULL prints as nothing, and the summary's aggregates over a column with a NULL print what SQL's
+// give over it.
+TEST_F(LXRunDataTest, NullsPrintAsNothingAndAggregatesSkipThemAsSql) {
+  Printable(Detail, 0)->SetExpression("Suppliers.Code");
+  TLXBand* Summary = Report->NewBand(rbSummary);
+  const char* Totals[] = {"COUNT(Suppliers.Code)", "SUM(Suppliers.Code)", "MIN(Suppliers.Code)",
+                          "MAX(Suppliers.Code)", "AVERAGE(Suppliers.Code)"};
+  for (const char* T : Totals) Expr(Form, Summary, 0, T, &Log)->SetMaster(Report.get());
+  EXPECT_EQ(RunError(), "");
+  TQuery Sql(nullptr);
+  Sql.SetDatabaseName(Db);
+  Sql.SetSQLText("SELECT count(Code), sum(Code), min(Code), max(Code), avg(Code) FROM Suppliers");
+  Sql.Open();
+  std::vector<std::string> Want;
+  for (int I = 0; I < 5; ++I) Want.push_back(FloatToStr(Sql.Fields()[I]->AsFloat()));
+  EXPECT_EQ(std::vector<std::string>(Log.end() - 5, Log.end()), Want);
+  EXPECT_EQ(std::vector<std::string>(Log.end() - 7, Log.end() - 5), (std::vector<std::string>{"", "Duda"}));
 }
 
 // Closing a data set the run reads, from the run's events, stops the run naming the data set;
