@@ -75,6 +75,11 @@ inline constexpr char SLXNoSuchField[] = "o conjunto de dados '%s' não tem esse
 inline constexpr char SLXNotABlobField[] = "não é um campo binário (BLOB) que guarde a imagem";
 // Where a run stood: the parts of the place an error names.
 inline constexpr char SLXPlaceBand[] = "banda '%s'";
+// A band without a name (its type's word, its number among the report's bands of that type), and a
+// sub-detail's data set after it; a printable without a name (its class, its number in the band).
+inline constexpr char SLXPlaceUnnamedBand[] = "%s nº %d, sem nome";
+inline constexpr char SLXPlaceBandData[] = ", sobre '%s'";
+inline constexpr char SLXPlaceUnnamedPrintable[] = "%s nº %d da banda";
 inline constexpr char SLXPlaceReport[] = "relatório '%s'";
 inline constexpr char SLXPlacePage[] = "página %d";
 inline constexpr char SLXPlaceRecord[] = "registro %d de '%s'";
@@ -87,6 +92,11 @@ inline constexpr const char* Titles[] = {"Title",         "Page Header",   "Deta
 inline constexpr const char* NamePrefixes[] = {
     "TitleBand",       "PageHeaderBand",  "DetailBand",       "PageFooterBand", "SummaryBand", "GroupHeaderBand",
     "GroupFooterBand", "SubDetailBand",   "ColumnHeaderBand", "OverlayBand",    "ChildBand"};
+// The words for the user's messages.
+inline constexpr const char* Words[] = {
+    "banda de título",           "cabeçalho de página", "banda de detalhe", "rodapé de página",
+    "sumário",                   "cabeçalho de grupo",  "rodapé de grupo",  "sub-detalhe",
+    "cabeçalho de coluna",       "banda sobreposta",    "banda filha"};
 }  // namespace LXBandText
 
 // Windows
@@ -156,6 +166,9 @@ inline constexpr const char* Recursive = "Recursive calls not allowed";
 inline constexpr const char* TooLong = "Expression too long: more than %d characters";
 inline constexpr const char* TooDeep = "Expression nested too deeply: more than %d levels";
 inline constexpr const char* FieldGone = "Field %s is no longer available";
+// A name whose data set is there and lacks the field (the field as written, the data set, its fields).
+inline constexpr const char* FieldNotInDataSet =
+    "o campo '%s' não está no conjunto de dados '%s': a sua consulta não o seleciona (os campos dela: %s)";
 // The library's own addition, in Portuguese: a named data set that is not open.
 inline constexpr const char* DataSetClosed = "o conjunto de dados '%s' está fechado";
 inline constexpr const char* Vendor = "Mivo Open Report";

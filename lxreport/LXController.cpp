@@ -37,6 +37,30 @@ bool DataSetReady(const TDataSet* D) { return D && D->Active(); }
 
 namespace {
 std::string Named(const TComponent* C) { return C->Name().empty() ? C->ClassName() : "'" + C->Name() + "'"; }
+
+// A band made in code has no name: said by its type, its number among the report's bands of that type
+// in print order, and a sub-detail's data set.
+std::string BandPlace(const TLXCustomBand* Band, const TCustomVexaRep* Report) {
+  if (!Band->Name().empty()) return Format(SLXPlaceBand, {Band->Name()});
+  int No = 0;
+  if (Report)
+    for (const TLXCustomBand* B : Report->BandList()) {
+      if (B->BandType() == Band->BandType()) ++No;
+      if (B == Band) break;
+    }
+  std::string Place = Format(SLXPlaceUnnamedBand, {LXBandText::Words[Band->BandType()], No});
+  if (auto* Sub = dynamic_cast<const TLXSubDetail*>(Band); Sub && Sub->DataSet())
+    Place += Format(SLXPlaceBandData, {Sub->DataSet()->Name()});
+  return Place;
+}
+
+// A printable without a name: its class and its number among the band's controls.
+std::string PrintablePlace(const TLXPrintable* P, const TLXCustomBand* Band) {
+  if (!P->Name().empty() || !Band) return Named(P);
+  for (int I = 0; I < Band->ControlCount(); ++I)
+    if (Band->Controls(I) == P) return Format(SLXPlaceUnnamedPrintable, {P->ClassName(), I + 1});
+  return Named(P);
+}
 }  // namespace
 
 std::string LXRecordPlace(TDataSet* D) {
@@ -53,10 +77,14 @@ std::string LXRunPlace(const TComponent* C, bool WithRecord) {
   const auto* Band = dynamic_cast<const TLXCustomBand*>(C);
   TCustomVexaRep* Report = Band ? Band->Report() : nullptr;
   std::vector<std::string> Parts;
+  std::string Place = Named(C);
   if (auto* P = dynamic_cast<const TLXPrintable*>(C)) {
     Report = P->Report();
     Band = dynamic_cast<const TLXCustomBand*>(P->Parent());
-    if (Band) Parts.push_back(Format(SLXPlaceBand, {Band->Name()}));
+    Place = PrintablePlace(P, Band);
+    if (Band) Parts.push_back(BandPlace(Band, Report));
+  } else if (Band && Band->Name().empty()) {
+    Place = BandPlace(Band, Report);
   }
   if (Report && !Report->Name().empty()) Parts.push_back(Format(SLXPlaceReport, {Report->Name()}));
   if (Report && Report->PageNumber() > 0) Parts.push_back(Format(SLXPlacePage, {Report->PageNumber()}));
@@ -65,7 +93,6 @@ std::string LXRunPlace(const TComponent* C, bool WithRecord) {
   if (auto* Walker = Band && Walking ? dynamic_cast<TLXController*>(Band->Controller()) : nullptr;
       Walker && DataSetReady(Walker->DataSet()) && Walker->DataSet()->RecNo() > 0)
     Parts.push_back(LXRecordPlace(Walker->DataSet()));
-  std::string Place = Named(C);
   for (size_t I = 0; I < Parts.size(); ++I) Place += (I == 0 ? " (" : ", ") + Parts[I];
   return Parts.empty() ? Place : Place + ")";
 }

@@ -430,7 +430,12 @@ void TLXEvaluator::CompileName(const std::string& Name) {
         DS->Named();
         return Append(TLXEvElementDataField::CreateForField(DS, I));
       }
-      break;  // the first data set of that name decides
+      // The first data set of that name decides: a misspelt field is said as one, unless a variable
+      // has the whole name.
+      std::string Fields;
+      for (int F = 0; F < DS->FieldCount(); ++F)
+        if (const TLXFieldAccess* A = DS->Fields(F)) Fields += (Fields.empty() ? "" : ", ") + A->FieldName();
+      return CompileEnvironmentName(Name, Format(FieldNotInDataSet, {Name.substr(Dot + 1), DS->Name(), Fields}));
     }
     int I = DS->FindFieldIndex(FieldName);
     if (I >= 0) {
@@ -441,11 +446,12 @@ void TLXEvaluator::CompileName(const std::string& Name) {
   CompileEnvironmentName(Name);
 }
 
-void TLXEvaluator::CompileEnvironmentName(const std::string& Name) {
+void TLXEvaluator::CompileEnvironmentName(const std::string& Name, const std::string& Unknown) {
   TLXEvEnvironment* Shared = SharedEnvironment();
   std::unique_ptr<TLXEvElement> E;
   if (FEnvironment) E = FEnvironment->ElementFor(Name);
   if (Shared && (!E || dynamic_cast<TLXEvElementError*>(E.get()))) E = Shared->ElementFor(Name);
-  if (!E) E = TLXEvElementError::CreateWithMessage(Format(UnknownFunction, {Name}));
+  if (!Unknown.empty() && (!E || dynamic_cast<TLXEvElementError*>(E.get()))) E.reset();
+  if (!E) E = TLXEvElementError::CreateWithMessage(Unknown.empty() ? Format(UnknownFunction, {Name}) : Unknown);
   Append(std::move(E));
 }

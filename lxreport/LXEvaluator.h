@@ -85,7 +85,8 @@ private:
   void ParseFactor(TPart P, int Depth);
   void ParseNumber(const std::string& Text);
   void ParseCall(TPart P, int Depth);
-  void CompileEnvironmentName(const std::string& Name);
+  // A variable of that name; else an error saying Unknown, or that no function has the name.
+  void CompileEnvironmentName(const std::string& Name, const std::string& Unknown = {});
   void AppendError(const std::string& Message);
 
   int FDepth = 0;   // depth of what the name hooks compile

@@ -73,6 +73,15 @@ struct TDbValue {
   }
 };
 
+// How SQL compares a select's column with another in a join: a table's column by the affinity of its
+// declared type (Blob: none declared, or BLOB) and its collation (BINARY unless declared, upper case);
+// an expression has neither (None, no collation).
+struct TDbColumnRule {
+  enum class TAffinity : uint8_t { None, Blob, Text, Numeric };
+  TAffinity Affinity = TAffinity::None;
+  std::string Collation;
+};
+
 // A read-only look at a stored value; Bytes points into the record cache.
 struct TDbCell {
   TDbValueKind Kind = TDbValueKind::Null;
@@ -461,6 +470,9 @@ public:
 
   // For fields: the current record's value of a column.
   TDbCell CurrentCell(int FieldNo) const;
+  // How SQL compares field FieldNo's column in a join, while open; false where the source cannot say
+  // (not SQL): the field's type stands for it then.
+  virtual bool ColumnRule(int /*FieldNo*/, TDbColumnRule& /*Rule*/) const { return false; }
 
 protected:
   // Closes while the subclass is whole (its InternalClose runs) and frees the fields, which the

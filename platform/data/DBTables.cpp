@@ -74,6 +74,41 @@ TFieldType FieldTypeOfDeclared(std::string_view Declared, int& Size) {
   return ftUnknown;
 }
 
+namespace {
+// SQLite's rule for a column's affinity by the words of its declared type, in its order.
+TDbColumnRule::TAffinity AffinityOfDeclared(std::string_view Declared) {
+  const std::string S = UpperCaseAscii(Declared);
+  using A = TDbColumnRule::TAffinity;
+  if (Has(S, "INT")) return A::Numeric;
+  if (Has(S, "CHAR") || Has(S, "CLOB") || Has(S, "TEXT")) return A::Text;
+  if (S.empty() || Has(S, "BLOB")) return A::Blob;
+  return A::Numeric;  // REAL, FLOA, DOUB and anything else
+}
+
+// A result column of the prepared S: a table's column compares by its declared type and collation, an
+// expression by neither.
+TDbColumnRule ColumnRuleOf(sqlite3_stmt* S, int I) {
+  TDbColumnRule R;
+  const char* Origin = sqlite3_column_origin_name(S, I);
+  if (!Origin) return R;
+  const char* Decl = sqlite3_column_decltype(S, I);
+  R.Affinity = AffinityOfDeclared(Decl ? Decl : "");
+  const char* Collation = nullptr;
+  if (sqlite3_table_column_metadata(sqlite3_db_handle(S), sqlite3_column_database_name(S, I),
+                                    sqlite3_column_table_name(S, I), Origin, nullptr, &Collation, nullptr, nullptr,
+                                    nullptr) == SQLITE_OK &&
+      Collation)
+    R.Collation = UpperCaseAscii(Collation);
+  return R;
+}
+}  // namespace
+
+bool TDBDataSet::ColumnRule(int FieldNo, TDbColumnRule& Rule) const {
+  if (!Active() || FieldNo < 1 || FieldNo > static_cast<int>(FColumnRules.size())) return false;
+  Rule = FColumnRules[static_cast<size_t>(FieldNo - 1)];
+  return true;
+}
+
 std::string QuoteSQLName(std::string_view Name) {
   std::string Q = "\"";
   for (char C : Name) {
@@ -616,6 +651,8 @@ void TDBDataSet::InternalOpen() {
   // records is released by that step.
   FieldDefs().Clear();
   std::vector<bool> Untyped(static_cast<size_t>(Cols));
+  FColumnRules.clear();
+  for (int I = 0; I < Cols; ++I) FColumnRules.push_back(ColumnRuleOf(FStmt, I));
   for (int I = 0; I < Cols; ++I) {
     const char* Name = sqlite3_column_name(FStmt, I);
     const char* Decl = sqlite3_column_decltype(FStmt, I);

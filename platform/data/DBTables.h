@@ -259,6 +259,7 @@ public:
   // The field reading the rowid of the one table the records come from (its INTEGER PRIMARY KEY),
   // which names a record for the user; null where there is none.
   TField* KeyField() const;
+  bool ColumnRule(int FieldNo, TDbColumnRule& Rule) const override;
 
 protected:
   friend class TDbReadMoment;
@@ -350,6 +351,8 @@ private:
     const char* Refusal = nullptr;
   };
   TEditTarget FTarget;
+  // Per field, from the prepared select: how SQL compares its column in a join.
+  std::vector<TDbColumnRule> FColumnRules;
   int64_t FEditRowId = 0;    // the row an edit writes to
   int64_t FPostedRowId = 0;  // the row a post wrote
   std::string FDatabaseName;

@@ -50,6 +50,17 @@ inline constexpr char SppLinkOrderCase[] =
 inline constexpr char SppLinkOrderNumbers[] =
     " O campo %s é comparado como número, porque %s do mestre é numérico: ordene pelo seu valor numérico, ou "
     "use campos do mesmo tipo nos dois lados.";
+// A link whose two columns declare collations that compare texts otherwise (the detail, its master,
+// each side's field and collation): SQL's join would pair by the one written first.
+inline constexpr char SppLinkCollations[] =
+    "O vínculo de %s com %s compara %s (COLLATE %s) com %s (COLLATE %s): o SQL compara esses textos pela colação "
+    "do campo escrito primeiro na junção, e as duas não os comparam do mesmo modo. Declare a mesma colação nos "
+    "dois campos.";
+// ... whose column declares a collation the link cannot follow (the detail, its master, the field, the
+// collation).
+inline constexpr char SppLinkCollationUnknown[] =
+    "O vínculo de %s com %s compara o campo %s pela colação %s, que ele não sabe reproduzir: use BINARY, NOCASE "
+    "ou RTRIM nesse campo.";
 // A link whose field the data does not have (the detail, its master, the field, the pipeline that
 // lacks it).
 inline constexpr char SppLinkFieldMissing[] =

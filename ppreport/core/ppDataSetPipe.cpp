@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <tuple>
 #include <utility>
 
 #include "platform/classes/ClassesConsts.h"
@@ -16,11 +17,13 @@
 #include "ppreport/core/ppUnits.h"
 
 namespace {
-// How one side of a link reads its values before they are compared with the other side's, by the
-// field's type, as SQLite's affinity of such a column has them compared: a text against a numeric
-// column compares as a number where it reads as one, a value of a column without affinity against
-// a text column as text. Dates compare by value: an ISO text and a day count alike.
-enum class TLinkSide : uint8_t { None, Text, Numeric, Date };
+// What one side of a link is to SQL's comparison: a column of a numeric or text affinity, a column
+// without one (Blob: no type declared, or BLOB), an expression (None), or a date. SQL compares two
+// columns as numbers when either is numeric and as they are otherwise, and an expression by the
+// column's affinity (a text against a numeric column compares as a number where it reads as one).
+// Dates compare by value: an ISO text and a day count alike. A data set that cannot say (not SQL)
+// has its field's type stand for the column.
+enum class TLinkSide : uint8_t { None, Blob, Text, Numeric, Date };
 
 TLinkSide SideOf(TFieldType Type) {
   switch (Type) {
@@ -53,14 +56,41 @@ TLinkSide SideOf(TppDataType Type) {
   }
 }
 
+// A field as its column compares, and the column's collation (empty: an expression, or not said).
+TLinkSide SideOf(const TDataSet& D, const TField& F, std::string& Collation) {
+  const TLinkSide ByType = SideOf(F.DataType());
+  TDbColumnRule Rule;
+  if (!D.ColumnRule(F.FieldNo(), Rule)) return ByType;
+  Collation = Rule.Collation;
+  if (ByType == TLinkSide::Date) return ByType;  // declared a date
+  switch (Rule.Affinity) {
+    case TDbColumnRule::TAffinity::Numeric: return TLinkSide::Numeric;
+    case TDbColumnRule::TAffinity::Text: return TLinkSide::Text;
+    case TDbColumnRule::TAffinity::Blob: return TLinkSide::Blob;
+    case TDbColumnRule::TAffinity::None: break;
+  }
+  return TLinkSide::None;
+}
+
 enum class TConvert : uint8_t { None, Numeric, Date, Text };
 
-// What a side's values become against the other side's.
-TConvert ConversionOf(TLinkSide Own, TLinkSide Other) {
-  if (Own == TLinkSide::Date || Other == TLinkSide::Date) return TConvert::Date;
-  if (Other == TLinkSide::Numeric && Own != TLinkSide::Numeric) return TConvert::Numeric;
-  if (Other == TLinkSide::Text && Own == TLinkSide::None) return TConvert::Text;
-  return TConvert::None;
+// What both sides' values become before SQL compares them.
+TConvert ComparisonOf(TLinkSide A, TLinkSide B) {
+  if (A == TLinkSide::Date || B == TLinkSide::Date) return TConvert::Date;
+  if (A == TLinkSide::Numeric || B == TLinkSide::Numeric) return TConvert::Numeric;
+  if (A != TLinkSide::None && B != TLinkSide::None) return TConvert::None;  // two columns, neither numeric
+  return (A == TLinkSide::None ? B : A) == TLinkSide::Text ? TConvert::Text : TConvert::None;
+}
+
+// How texts compare under a column's collation and the link's case rule; false for a collation the
+// link cannot follow.
+struct TTextRule {
+  bool Fold = false, Trim = false;
+  bool operator==(const TTextRule&) const = default;
+};
+bool TextRuleOf(const std::string& Collation, bool LinkFolds, TTextRule& Rule) {
+  Rule = {LinkFolds || Collation == "NOCASE", Collation == "RTRIM"};
+  return Collation.empty() || Collation == "BINARY" || Collation == "NOCASE" || Collation == "RTRIM";
 }
 
 TDbValue ValueOf(const TDbCell& C) {
@@ -152,7 +182,7 @@ std::string NumberText(const TDbValue& V) {
   return T;
 }
 
-void Convert(TDbValue& V, TConvert How, bool NoCase) {
+void Convert(TDbValue& V, TConvert How, TTextRule Texts) {
   switch (How) {
     case TConvert::None: break;
     case TConvert::Numeric:
@@ -171,7 +201,10 @@ void Convert(TDbValue& V, TConvert How, bool NoCase) {
       if (V.Kind == TDbValueKind::Integer || V.Kind == TDbValueKind::Float) V = TDbValue(NumberText(V));
       break;
   }
-  if (NoCase && V.Kind == TDbValueKind::Text)
+  if (V.Kind != TDbValueKind::Text) return;
+  if (Texts.Trim)
+    while (!V.S.empty() && V.S.back() == ' ') V.S.pop_back();
+  if (Texts.Fold)
     for (char& C : V.S)
       if (C >= 'A' && C <= 'Z') C = static_cast<char>(C - 'A' + 'a');
 }
@@ -768,7 +801,9 @@ struct TppDataSetPipeline::TLinkPlan {
     int DetailField;    // the detail data set's field number
     int MasterField;    // the master data set's field number; 0: read through the master pipeline
     TConvert Detail, Master;
-    bool NoCase, Descending;
+    TTextRule Texts;
+    bool Descending;
+    TLinkSide DetailSide;
   };
   std::vector<TRule> Rules;
   const TppDataSetPipeline* MasterSet = nullptr;
@@ -795,28 +830,40 @@ std::shared_ptr<const TppDataSetPipeline::TLinkPlan> TppDataSetPipeline::LinkPla
   for (TppMasterFieldLink* L : Children().Links) {
     TField* D = FDataSet->FindField(L->DetailFieldName);
     if (!D) throw EDataError(Format(SppLinkFieldMissing, {DisplayName(), Master->DisplayName(), L->DetailFieldName, DisplayName()}));
-    TLinkPlan::TRule R{L, D->FieldNo(), 0, TConvert::None, TConvert::None, !L->IsCaseSensitive, L->DetailSortOrder == soDescending};
+    TLinkPlan::TRule R{L, D->FieldNo(), 0, TConvert::None, TConvert::None, {}, L->DetailSortOrder == soDescending,
+                       TLinkSide::None};
     TLinkSide MasterSide;
+    std::string DetailCollation, MasterCollation;
     if (MasterSet) {
       TField* M = MasterSet->FDataSet->FindField(L->MasterFieldName);
       if (!M)
         throw EDataError(Format(SppLinkFieldMissing, {DisplayName(), Master->DisplayName(), L->MasterFieldName, Master->DisplayName()}));
       R.MasterField = M->FieldNo();
-      MasterSide = SideOf(M->DataType());
+      MasterSide = SideOf(*MasterSet->FDataSet, *M, MasterCollation);
     } else {
       if (!Master->HasField(L->MasterFieldName))
         throw EDataError(Format(SppLinkFieldMissing, {DisplayName(), Master->DisplayName(), L->MasterFieldName, Master->DisplayName()}));
       MasterSide = SideOf(Master->GetFieldDataType(L->MasterFieldName));
     }
-    const TLinkSide DetailSide = SideOf(D->DataType());
-    R.Detail = ConversionOf(DetailSide, MasterSide);
-    R.Master = ConversionOf(MasterSide, DetailSide);
+    R.DetailSide = SideOf(*FDataSet, *D, DetailCollation);
+    R.Detail = R.Master = ComparisonOf(R.DetailSide, MasterSide);
+    // SQL compares texts by the collation of the column written first in the join's ON, or the one
+    // column's: two that compare otherwise cannot say which, and one it cannot follow is refused.
+    TTextRule ByDetail, ByMaster;
+    for (auto [Collation, Field, Rule] : {std::tuple(&DetailCollation, &L->DetailFieldName, &ByDetail),
+                                          std::tuple(&MasterCollation, &L->MasterFieldName, &ByMaster)})
+      if (!TextRuleOf(*Collation, !L->IsCaseSensitive, *Rule))
+        throw EDataError(Format(SppLinkCollationUnknown, {DisplayName(), Master->DisplayName(), *Field, *Collation}));
+    if (!DetailCollation.empty() && !MasterCollation.empty() && ByDetail != ByMaster)
+      throw EDataError(Format(SppLinkCollations, {DisplayName(), Master->DisplayName(), L->DetailFieldName, DetailCollation,
+                                                  L->MasterFieldName, MasterCollation}));
+    R.Texts = DetailCollation.empty() ? ByMaster : ByDetail;
     Plan->Rules.push_back(R);
   }
   auto Same = [](const TLinkPlan& A, const TLinkPlan& B) {
     if (A.Reading != B.Reading || A.Fields != B.Fields || A.Run != B.Run || A.Rules.size() != B.Rules.size()) return false;
     for (size_t I = 0; I < A.Rules.size(); ++I)
-      if (A.Rules[I].Detail != B.Rules[I].Detail || A.Rules[I].NoCase != B.Rules[I].NoCase ||
+      if (A.Rules[I].Detail != B.Rules[I].Detail || A.Rules[I].Texts != B.Rules[I].Texts ||
           A.Rules[I].Descending != B.Rules[I].Descending)
         return false;
     return true;
@@ -841,7 +888,7 @@ void TppDataSetPipeline::MasterKey(const TLinkPlan& Plan, std::vector<TDbValue>&
       Key[I] = ValueOf(Plan.MasterSet->FDataSet->CurrentCell(R.MasterField));
     else
       Key[I] = ValueOf(MasterDataPipeline()->GetFieldValue(R.Link->MasterFieldName));
-    Convert(Key[I], R.Master, R.NoCase);
+    Convert(Key[I], R.Master, R.Texts);
   }
 }
 
@@ -850,7 +897,7 @@ void TppDataSetPipeline::DetailKey(const TLinkPlan& Plan, std::vector<TDbValue>&
   for (size_t I = 0; I < Plan.Rules.size(); ++I) {
     const TLinkPlan::TRule& R = Plan.Rules[I];
     Key[I] = ValueOf(FDataSet->CurrentCell(R.DetailField));
-    Convert(Key[I], R.Detail, R.NoCase);
+    Convert(Key[I], R.Detail, R.Texts);
   }
 }
 
@@ -952,22 +999,31 @@ void TppDataSetPipeline::OrderFailed(const TLinkPlan& Plan, int64_t Record, cons
   for (size_t I = 0; I < Plan.Rules.size(); ++I) {
     const TLinkPlan::TRule& R = Plan.Rules[I];
     const std::string& F = R.Link->DetailFieldName;
-    const bool Texts = R.Detail == TConvert::None && (Here[I].Kind == TDbValueKind::Text || Before[I].Kind == TDbValueKind::Text);
-    std::string Term = R.Detail == TConvert::Numeric ? "CAST(" + F + " AS NUMERIC)" : F;
-    const bool AsText = R.Detail == TConvert::None || R.Detail == TConvert::Text;
-    if (R.NoCase && AsText && (Texts || SideOf(FDataSet->Fields()[R.DetailField - 1]->DataType()) == TLinkSide::Text))
-      Term += " COLLATE NOCASE";
+    // The detail's texts compare as numbers where they read as one, and as texts after every number
+    // where they do not: the order that puts them so (CAST alone gives those 0).
+    const bool ByNumber = R.Detail == TConvert::Numeric && R.DetailSide != TLinkSide::Numeric;
+    const bool AsText = !ByNumber && R.Detail != TConvert::Date;
+    const bool Texts = AsText && (Here[I].Kind == TDbValueKind::Text || Before[I].Kind == TDbValueKind::Text);
+    const std::string Inner = R.Texts.Fold && R.Texts.Trim ? "rtrim(" + F + ")" : F;
+    const std::string Collate = R.Texts.Fold ? " COLLATE NOCASE" : R.Texts.Trim ? " COLLATE RTRIM" : "";
+    std::string Term = F;
+    if (ByNumber)
+      Term = "CASE WHEN " + F + " = CAST(" + F + " AS NUMERIC) THEN CAST(" + F + " AS NUMERIC) ELSE " + Inner + " END" +
+             Collate;
+    else if (AsText && (Texts || R.DetailSide == TLinkSide::Text))
+      Term = Inner + Collate;
     By += (By.empty() ? "" : ", ") + Term + (R.Descending ? " DESC" : "");
     if (Told || CompareValues(Before[I], Here[I]) == 0) continue;
     Told = true;
     // Whether the select's collation is what puts them out of order: in the other one they are not.
     if (Texts && Here[I].Kind == TDbValueKind::Text && Before[I].Kind == TDbValueKind::Text) {
       TDbValue A = Before[I], B = Here[I];
-      Convert(A, TConvert::None, !R.NoCase);
-      Convert(B, TConvert::None, !R.NoCase);
+      const TTextRule Other{!R.Texts.Fold, R.Texts.Trim};
+      Convert(A, TConvert::None, Other);
+      Convert(B, TConvert::None, Other);
       if (CompareValues(A, B) * (R.Descending ? -1 : 1) <= 0)
-        Hint = Format(R.NoCase ? SppLinkOrderNoCase : SppLinkOrderCase, {F});
-    } else if (R.Detail == TConvert::Numeric) {
+        Hint = Format(R.Texts.Fold ? SppLinkOrderNoCase : SppLinkOrderCase, {F});
+    } else if (ByNumber) {
       Hint = Format(SppLinkOrderNumbers, {F, R.Link->MasterFieldName});
     }
   }

@@ -5,10 +5,11 @@
 // Fields: the pipeline's TppField children describe the data set's fields; when it has none
 // when it opens, it makes one per field of the data set (alias: the field's display label).
 // Links: a link pairs the records SQL's join on its two fields pairs, as SQLite compares the values
-// the data holds: numbers by value (64-bit integers exactly), a text against a number as a number
-// where the text reads as one and the other column is numeric, dates by their value, texts by the
-// link's case rule (IsCaseSensitive: byte by byte; else ASCII letters folded, as COLLATE NOCASE
-// does), NULL with nothing. A linked detail's data set must be sorted in that comparison's order, in
+// the data holds by its columns' affinity and collation (TDataSet::ColumnRule): numbers by value
+// (64-bit integers exactly), a text against a number as a number where the text reads as one and
+// the other column is numeric, dates by their value, texts by the columns' collation (BINARY, NOCASE,
+// RTRIM) and the link's case rule (IsCaseSensitive unset: ASCII letters folded, as COLLATE NOCASE
+// does), NULL with nothing; two columns whose collations compare otherwise are refused. A linked detail's data set must be sorted in that comparison's order, in
 // each link's direction; the detail range of a master record is then found by binary search and kept
 // in the link range index. The order is checked as the records are read, before any of them is used
 // (a record is used only once every record before it was found in order): a run reads no record for

@@ -296,7 +296,9 @@ void TppEngine::GeneratePages() {
       if (FReadMoment && !FRunDataLetGo && FPageRequest->PageSetting() == psAll && !DonePrinting() && !StopPrinting())
         ReadRunDataToEnd();
     }
-    if (AllDataTraversed() && !StopPrinting() && !IsChildEngine()) CheckRunDataToEnd();
+    // A run that found no record to print (every master without its details) read its data to the end
+    // too: a detail out of order may be why.
+    if ((AllDataTraversed() || !HasData()) && !StopPrinting() && !IsChildEngine()) CheckRunDataToEnd();
   } catch (const EDataError& E) {
     if (IsChildEngine()) throw;
     CustomReport()->PrintError(E.Message());

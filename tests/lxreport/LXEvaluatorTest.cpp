@@ -221,7 +221,9 @@ TEST_F(TDataFixture, FieldsByKindAndName) {
   EXPECT_EQ(Eval("Total"), "F:10.25");  // the first data set with the field
   EXPECT_EQ(Eval("Items.Total"), "F:99");
   EXPECT_EQ(Eval("[items.qty] * 2"), "I:6");
-  EXPECT_EQ(Eval("Orders.Qty"), "E:Unknown function : ORDERS.QTY");
+  EXPECT_EQ(Eval("Orders.Qty"), "E:o campo 'QTY' não está no conjunto de dados 'Orders': a sua consulta não o "
+                                "seleciona (os campos dela: Nota, Customer, Total, Paid, Issued, Stamp, Photo, "
+                                "Unit-Price)");
   EXPECT_EQ(Eval("Paid"), "B:True");
   EXPECT_EQ(Eval("NOT Paid"), "B:False");
   EXPECT_EQ(Eval("not[Paid]"), "B:False");

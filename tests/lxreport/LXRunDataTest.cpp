@@ -190,8 +190,9 @@ TEST_F(LXRunDataTest, WhatARunCannotReadStopsItNamingWhatAndWhere) {
          Report->Functions()->Undefine("SUPPLIERID");
          Report->Functions()->Define("SUPPLIERID", "Suppliers.Id");
        },
-       "O parâmetro 'supplierid' da consulta 'Lines' não recebeu o valor da variável do relatório: Unknown "
-       "function : SUPPLIERS.NOPE"},
+       "O parâmetro 'supplierid' da consulta 'Lines' não recebeu o valor da variável do relatório: o campo 'NOPE' "
+       "não está no conjunto de dados 'Suppliers': a sua consulta não o seleciona (os campos dela: rowid, Id, Name, "
+       "Code, Ref, Printed)"},
       {"a group on no field",
        [&] {
          auto* G = new TLXGroup(&Form);
@@ -200,12 +201,24 @@ TEST_F(LXRunDataTest, WhatARunCannotReadStopsItNamingWhatAndWhere) {
          G->SetExpression("Suppliers.Nope");
        },
        [&] { Form.FindComponent("ByName")->Free(); },
-       "A expressão \"Suppliers.Nope\" de 'ByName' (relatório 'Rep') não pôde ser avaliada: Unknown function : "
-       "SUPPLIERS.NOPE"},
+       "A expressão \"Suppliers.Nope\" de 'ByName' (relatório 'Rep') não pôde ser avaliada: o campo 'NOPE' não "
+       "está no conjunto de dados 'Suppliers'"},
       {"a parameter no variable names",
        [&] { Lines->SetSQLText("SELECT Item FROM Lines WHERE SupplierId = :supplierid AND Item <> :kk"); },
        [&] { Lines->SetSQLText("SELECT Item FROM Lines WHERE SupplierId = :supplierid ORDER BY Item"); },
        "O parâmetro 'kk' da consulta 'Lines' não tem valor, e nenhuma variável do relatório tem o seu nome"},
+      {"a misspelt field of a sub-detail made without a name",
+       [&] {
+         Sub->SetName("");
+         Printable(Sub, 0)->SetExpression("Lines.DESCRIPTON");
+       },
+       [&] {
+         Sub->SetName("Sub");
+         Printable(Sub, 0)->SetExpression("Lines.Item");
+       },
+       "A expressão \"Lines.DESCRIPTON\" de TLXExpr nº 1 da banda (sub-detalhe nº 1, sem nome, sobre 'Lines', "
+       "relatório 'Rep', página 1, registro 1 de 'Lines' (Item = ink)) não pôde ser avaliada: o campo 'DESCRIPTON' "
+       "não está no conjunto de dados 'Lines': a sua consulta não o seleciona (os campos dela: Item)"},
       {"a master that does not open", [&] { Suppliers->SetSQLText("SELECT * FROM Nowhere"); },
        [&] { Suppliers->SetSQLText("SELECT rowid, * FROM Suppliers ORDER BY Name"); },
        "O relatório não conseguiu abrir o conjunto de dados 'Suppliers': "},

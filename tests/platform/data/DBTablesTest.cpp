@@ -71,6 +71,33 @@ TEST_F(SQLiteFile, QueryWithParamsWalksItsRowsWithTheEofRule) {
   EXPECT_EQ(Q.FieldByName("M")->ClassName(), "TIntegerField");  // 7 is stored as an integer
 }
 
+// Each column of a select as SQL compares it in a join: a table's column (also through a view) by its
+// declared type's affinity, in SQLite's order of the type's words, and its collation; an expression
+// by neither.
+TEST_F(SQLiteFile, EachColumnSaysHowSqlComparesIt) {
+  Exec("CREATE TABLE T (A INTEGER, B VARCHAR(5) COLLATE RTRIM, C, D FLOATING POINT, E BLOB, F DATE, G TEXT "
+       "COLLATE NOCASE);\nCREATE VIEW V AS SELECT G AS W FROM T;");
+  TQuery Q(nullptr);
+  Q.SetDatabaseName(Path);
+  Q.SetSQLText("SELECT A, B, C, D, E, F, G, A + 0 AS X, B || '' AS Y, (SELECT W FROM V) AS Z FROM T");
+  Q.Open();
+  using A = TDbColumnRule::TAffinity;
+  const std::pair<A, const char*> Want[] = {{A::Numeric, "BINARY"}, {A::Text, "RTRIM"},  {A::Blob, "BINARY"},
+                                            {A::Numeric, "BINARY"}, {A::Blob, "BINARY"},  {A::Numeric, "BINARY"},
+                                            {A::Text, "NOCASE"},    {A::None, ""},        {A::None, ""},
+                                            {A::Text, "NOCASE"}};
+  for (int I = 0; I < 10; ++I) {
+    TDbColumnRule Rule;
+    ASSERT_TRUE(Q.ColumnRule(I + 1, Rule)) << I;
+    EXPECT_EQ(Rule.Affinity, Want[I].first) << Q.Fields()[I]->FieldName();
+    EXPECT_EQ(Rule.Collation, Want[I].second) << Q.Fields()[I]->FieldName();
+  }
+  TDbColumnRule Rule;
+  EXPECT_FALSE(Q.ColumnRule(11, Rule));
+  Q.Close();
+  EXPECT_FALSE(Q.ColumnRule(1, Rule));
+}
+
 TEST_F(SQLiteFile, BlobFieldsGiveTheirBytes) {
   std::string Bytes;
   for (int I = 0; I < 300; ++I) Bytes += static_cast<char>(I * 7);

@@ -120,9 +120,11 @@ const TLinkCase LinkCases[] = {
 };
 
 // A link pairs the records SQL's join on its fields pairs. Each case's master M and detail D over
-// the key K of the types given; the report prints each master's name beside its lines, and must
-// print what the join prints, master by master in the master's order, lines in the detail's, or
-// stop before its first page naming the order the link needs.
+// the key K of the types given (a type with its collation, or none: a column without affinity); the
+// report prints each master's name beside its lines, and must print what the join prints, master by
+// master in the master's order, lines in the detail's, or stop before its first page naming the order
+// the link needs, which the detail's select then takes and prints the join, or naming what SQL's join
+// cannot say.
 struct TPairCase {
   const char* Name;
   const char* MasterType;
@@ -156,11 +158,11 @@ protected:
     Text<TppDBText>(Detail, Orders, "Line", 40 * mm);
   }
   // What SQLite's join prints: each master (in its select's order) with its lines (in theirs).
-  std::string Joined(const TPairCase& C) const {
+  std::string Joined(const TPairCase& C, const std::string& DetailOrder) const {
     TQuery Q(nullptr);
     Q.SetDatabaseName(Path);
     Q.SetSQLText(std::string("WITH MM AS (SELECT K, Name, row_number() OVER (ORDER BY ") + C.MasterOrder +
-                 ") AS N FROM M), DD AS (SELECT K, Line, row_number() OVER (ORDER BY " + C.DetailOrder +
+                 ") AS N FROM M), DD AS (SELECT K, Line, row_number() OVER (ORDER BY " + DetailOrder +
                  ") AS N FROM D) SELECT Name, Line FROM MM JOIN DD ON DD.K = MM.K" +
                  (C.CaseSensitive ? "" : " COLLATE NOCASE") + " ORDER BY MM.N, DD.N");
     std::string All;
@@ -181,16 +183,29 @@ TEST_P(SqlLinkPairs, ALinkPairsWhatTheJoinPairsOrTheRunSaysWhatOrderItNeeds) {
   Make(C);
   if (!*C.Refusal) {
     Run();
-    EXPECT_EQ(Joined(C), Printed());
+    EXPECT_EQ(Joined(C, C.DetailOrder), Printed());
     EXPECT_NE("", Printed());
     return;
   }
+  std::string Said;
   try {
     Run();
     ADD_FAILURE() << "printed: " << Printed();
   } catch (const EPrintError& E) {
-    EXPECT_NE(std::string::npos, E.Message().find(C.Refusal)) << E.Message();
+    Said = E.Message();
   }
+  EXPECT_NE(std::string::npos, Said.find(C.Refusal)) << Said;
+  // The order the refusal names is one the link takes.
+  const size_t From = Said.find("(ORDER BY "), To = Said.find(").", From);
+  if (From == std::string::npos || To == std::string::npos) return;
+  const std::string Advised = Said.substr(From + 10, To - From - 10) + ", Line";
+  SCOPED_TRACE(Advised);
+  Orders->DataSet()->Close();
+  static_cast<TQuery*>(Orders->DataSet())->SetSQLText("SELECT K, Line FROM D ORDER BY " + Advised);
+  Device->Pages.clear();
+  Run();
+  EXPECT_EQ(Joined(C, Advised), Printed());
+  EXPECT_NE("", Printed());
 }
 
 const TPairCase PairCases[] = {
@@ -215,7 +230,34 @@ const TPairCase PairCases[] = {
     {"NumberMasterOverTextsInTextOrder", "INTEGER", "TEXT", "(1, 'um'), (2, 'dois'), (10, 'dez')",
      "('1', 'u1'), ('10', 'd1'), ('2', 'o1')", "K", "K", false,
      "o registro 3 (K = 2) vem depois de um com K = 10. Eles precisam vir na ordem dos campos do vínculo "
-     "(ORDER BY CAST(K AS NUMERIC))"},
+     "(ORDER BY CASE WHEN K = CAST(K AS NUMERIC) THEN CAST(K AS NUMERIC) ELSE K END COLLATE NOCASE)"},
+    {"NumberMasterOverNumericTextsByCast", "INTEGER", "TEXT", "(1, 'um'), (2, 'dois'), (10, 'dez')",
+     "('1', 'u1'), ('10', 'd1'), ('2', 'o1'), (' 2', 'o2')", "K", "CAST(K AS NUMERIC), Line", false, ""},
+    // CAST makes 'x' 0, before every number; SQL compares it as a text, after them, and pairs it with none.
+    {"NumberMasterOverATextThatIsNoNumberByCast", "INTEGER", "TEXT", "(1, 'um'), (2, 'dois'), (10, 'dez')",
+     "('1', 'u1'), ('x', 'xis'), ('10', 'd1'), ('2', 'o1')", "K", "CAST(K AS NUMERIC)", false,
+     "o registro 2 (K = 1) vem depois de um com K = x"},
+    // A column without a type holds what it was given: SQL compares it as a number against an INTEGER
+    // column, as it is against a TEXT one.
+    {"UntypedDetailInItsOwnOrderAgainstIntegers", "INTEGER", "", "(9, 'nove'), (10, 'dez')",
+     "(9, 'n1'), (10, 'd1'), ('9', 'n2'), ('10', 'd2')", "K", "K", true, "o registro 4 (K = 9) vem depois de um com K = 10"},
+    {"UntypedDetailByCastAgainstIntegers", "INTEGER", "", "(9, 'nove'), (10, 'dez')",
+     "(9, 'n1'), (10, 'd1'), ('9', 'n2'), ('10', 'd2')", "K", "CAST(K AS NUMERIC), Line", true, ""},
+    {"UntypedDetailAgainstTexts", "TEXT", "", "('1', 'um'), ('2', 'dois')", "(1, 'i1'), (2, 'i2'), ('1', 't1')", "K",
+     "K", true, ""},
+    {"RtrimColumns", "TEXT COLLATE RTRIM", "TEXT COLLATE RTRIM", "('a', 'um'), ('b ', 'dois'), ('c', 'tres')",
+     "('a ', 'u1'), ('a', 'u2'), ('b', 'd1'), ('b  ', 'd2'), ('B', 'x')", "K", "K, Line", true, ""},
+    // A tab sorts before a blank, so 'a' || tab comes before 'a ' in BINARY's order but after it, as 'a',
+    // in RTRIM's.
+    {"RtrimColumnsInABinaryOrder", "TEXT COLLATE RTRIM", "TEXT COLLATE RTRIM", "('a', 'um'), ('b', 'dois')",
+     "('a' || char(9), 't1'), ('a ', 'u1'), ('b', 'd1')", "K", "K COLLATE BINARY", true, "(ORDER BY K COLLATE RTRIM)"},
+    {"NoCaseColumnsUnderACaseSensitiveLink", "TEXT COLLATE NOCASE", "TEXT COLLATE NOCASE", "('a', 'um'), ('B', 'dois')",
+     "('A', 'u1'), ('a', 'u2'), ('b', 'd1')", "K", "K, Line", true, ""},
+    {"RtrimDetailBinaryMaster", "TEXT", "TEXT COLLATE RTRIM", "('a', 'um')", "('a ', 'u1')", "K", "K", true,
+     "O vínculo de LinesPipe com MastersPipe compara K (COLLATE RTRIM) com K (COLLATE BINARY)"},
+    // Under a link that folds case, NOCASE and BINARY columns compare alike.
+    {"NoCaseDetailBinaryMasterUnderAFoldingLink", "TEXT", "TEXT COLLATE NOCASE", "('a', 'um'), ('B', 'dois')",
+     "('A', 'u1'), ('b', 'd1')", "K", "K", false, ""},
     {"OutOfOrderAfterTheLastMaster", "INTEGER", "INTEGER", "(1, 'um'), (2, 'dois')",
      "(1, 'u1'), (2, 'o1'), (3, 't1'), (1, 'u2')", "K", "rowid", false,
      "LinesPipe (SELECT K, Line FROM D ORDER BY rowid) não estão na ordem do seu vínculo com MastersPipe: o registro 4 "
