@@ -182,10 +182,17 @@ struct TRichTextBox {
 // A level of a list, as the list table gives it (RTF \listlevel): its number's kind (\levelnfc:
 // 0 decimal, 1 and 2 roman, 3 and 4 letters, 23 a bullet...), its first number (\levelstartat), what
 // follows the number (\levelfollow: 0 a tab, 1 a space, 2 nothing) and its text (\leveltext:
-// characters 0 to 8 stand for the numbers of those levels).
+// characters 0 to 8 stand for the numbers of those levels); the font its number is drawn in (the
+// level's \f: face, character set and pitch; no face: the paragraph's text's) and its indents (\li,
+// \fi, when Indented), kept and written back with the list. A paragraph of the level is laid out
+// with its own indents.
 struct TRichListLevel {
   int Kind = 0, Start = 1, Follow = 0;
   std::u16string Text;
+  std::string Face;
+  uint8_t Charset = 0, PitchAndFamily = 0;
+  bool Indented = false;
+  int LeftIndent = 0, FirstIndent = 0;
   bool operator==(const TRichListLevel&) const = default;
 };
 // A list (RTF \list), by the number its paragraphs name it with (\ls).

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "platform/richtext/RtfReaderImpl.h"
+#include "platform/rtl/Win1252.h"
 #include "platform/rtl/WinCodePages.h"
 
 int RtfCharsetCodePage(int Charset) {
@@ -66,4 +67,11 @@ char32_t SymbolFontChar(std::string_view Face, uint8_t Byte) {
     for (const auto& [B, C] : WingdingsChars)
       if (B == Byte) return C;
   return 0;
+}
+
+char16_t SymbolGlyph(std::string_view Face, char16_t C, bool Bytes) {
+  const int Byte = C >= 0xF020 && C <= 0xF0FF ? C & 0xFF : Bytes && C >= 0x80 ? CodePointToWin1252(C) : -1;
+  if (Byte < 0x20) return C;
+  const char32_t Shown = SymbolFontChar(Face, static_cast<uint8_t>(Byte));
+  return Shown && Shown < 0x10000 ? static_cast<char16_t>(Shown) : C;
 }

@@ -50,6 +50,14 @@ void TRtfReader::ListWord(std::string_view Word, int Param) {
     if (Word == "levelnfc" || Word == "levelnfcn") L.Levels.back().Kind = Param;
     if (Word == "levelstartat") L.Levels.back().Start = std::clamp(Param, 0, 3999);
     if (Word == "levelfollow") L.Levels.back().Follow = std::clamp(Param, 0, 2);
+    TRichListLevel& Level = L.Levels.back();
+    if (Word == "f")
+      if (const auto Font = FFonts.find(Param); Font != FFonts.end())
+        Level.Face = Font->second.Name, Level.Charset = Font->second.Charset,
+        Level.PitchAndFamily = Font->second.PitchAndFamily;
+    if (Word == "li" || Word == "lin") Level.LeftIndent = std::clamp(Param, -MaxIndentTwips, MaxIndentTwips);
+    if (Word == "fi") Level.FirstIndent = std::clamp(Param, -MaxIndentTwips, MaxIndentTwips);
+    if (Word == "li" || Word == "lin" || Word == "fi") Level.Indented = true;
   } else {
     if (Word == "listoverride") FOverrideList = 0;
     if (Word == "listid") FOverrideList = Param;
@@ -58,27 +66,48 @@ void TRtfReader::ListWord(std::string_view Word, int Param) {
   }
 }
 
+const TRichList* TRtfReader::ParagraphList() const {
+  if (FState.List < 0) return nullptr;
+  const auto Override = FListOverrides.find(FState.List);
+  if (Override == FListOverrides.end()) return nullptr;
+  const auto List = std::find_if(FLists.begin(), FLists.end(), [&](const TList& L) { return L.Id == Override->second; });
+  return List == FLists.end() || List->Levels.empty() ? nullptr : &*List;
+}
+
+const TRichListLevel* TRtfReader::ParagraphLevel() const {
+  const TRichList* List = ParagraphList();
+  return List ? &List->Levels[std::min(static_cast<size_t>(FState.ListLevel), List->Levels.size() - 1)] : nullptr;
+}
+
+// A list number in its level's font, when the level names one.
+TRichCharFormat TRtfReader::LevelFormat(const TRichCharFormat& Text) const {
+  TRichCharFormat Format = Text;
+  if (const TRichListLevel* Level = ParagraphLevel(); Level && !Level->Face.empty())
+    Format.FaceName = Level->Face, Format.Charset = Level->Charset, Format.PitchAndFamily = Level->PitchAndFamily;
+  return Format;
+}
+
 void TRtfReader::ParagraphText() {
   FParaStarted = true;
-  if (FState.List < 0 || FParaNumbered || FState.Hidden) return;
-  const auto Override = FListOverrides.find(FState.List);
-  if (Override == FListOverrides.end()) return;
-  const auto List = std::find_if(FLists.begin(), FLists.end(), [&](const TList& L) { return L.Id == Override->second; });
-  if (List == FLists.end() || List->Levels.empty()) return;
+  if (FParaNumbered || FState.Hidden) return;
+  const TRichList* List = ParagraphList();
+  if (!List) return;
   const size_t Level = std::min(static_cast<size_t>(FState.ListLevel), List->Levels.size() - 1);
   std::vector<int>& Counts = FListCounts[FState.List];
   Counts.resize(MaxLevels, 0);
   Counts[Level] = Counts[Level] == 0 ? List->Levels[Level].Start : Counts[Level] + 1;
   std::fill(Counts.begin() + static_cast<ptrdiff_t>(Level) + 1, Counts.end(), 0);
-  // The level's text: its first character is its length; characters 0-8 stand for level numbers.
-  const std::u16string& Text = List->Levels[Level].Text;
+  // The level's text: its first character is its length; characters 0-8 stand for level numbers. A
+  // symbol font's glyph in it is the character it shows.
+  const TRichListLevel& Shown = List->Levels[Level];
+  const std::u16string& Text = Shown.Text;
   std::u16string Out;
   for (size_t I = 1; I < Text.size() && I <= static_cast<size_t>(Text[0]); ++I) {
     const char16_t C = Text[I];
     if (C < MaxLevels && C < List->Levels.size())
       Out += Number(Counts[C] ? Counts[C] : List->Levels[C].Start, List->Levels[C].Kind);
     else if (C >= 0x20)
-      Out += C;
+      Out += SymbolGlyph(Shown.Face, C, RtfCharsetCodePage(Shown.Charset) == SymbolCodePage);
   }
   if (Out.empty()) return;
   Out += u'\t';
@@ -86,9 +115,12 @@ void TRtfReader::ParagraphText() {
   // bounded by what it read.
   if (FKept + FText.size() + Out.size() > FIn.Offset()) return;
   if (Target().Paragraphs().back().Text.empty() && FText.empty()) FParaListText = static_cast<int>(Out.size());
-  if (!FText.empty() && !(FState.Char == FTextFormat)) Flush();
-  if (FText.empty()) FTextFormat = FState.Char;
+  const TRichCharFormat Format = LevelFormat(FState.Char);
+  if (!FText.empty() && !(Format == FTextFormat)) Flush();
+  if (FText.empty()) FTextFormat = Format;
   FText += Out;
+  // The paragraph's text goes on in its own format.
+  if (!(Format == FState.Char)) Flush();
 }
 
 std::map<int, TRichList> TRtfReader::ReadLists() const {

@@ -20,6 +20,9 @@
 constexpr int SymbolCodePage = 42;
 int RtfCharsetCodePage(int Charset);
 char32_t SymbolFontChar(std::string_view Face, uint8_t Byte);
+// A character of text in a font: one of a symbol font's glyphs named as word processors name them
+// (U+F020-U+F0FF, or as a Windows-1252 byte when Bytes) is the character it shows, when known.
+char16_t SymbolGlyph(std::string_view Face, char16_t C, bool Bytes);
 
 // Whether a character is a letter of a script word processors draw with the complex-script
 // attributes (\ab, \ai, \afs, \af): right-to-left ones, and those of India and South-East Asia.
@@ -177,6 +180,11 @@ private:
   using TList = TRichList;
   void ListWord(std::string_view Word, int Param);
   void ParagraphText();
+  // The list and level of the paragraph being read (none: null), and a number's format in its
+  // level's font.
+  const TRichList* ParagraphList() const;
+  const TRichListLevel* ParagraphLevel() const;
+  TRichCharFormat LevelFormat(const TRichCharFormat& Text) const;
   // The lists the document's paragraphs name (\ls), for the document.
   std::map<int, TRichList> ReadLists() const;
   std::vector<TList> FLists;

@@ -491,6 +491,8 @@ void TRtfReader::AddChar(char16_t C) {
       // pass for a paragraph mark without being one. Tabs and line breaks stay.
       if (C < 0x20 && C != u'\t' && C != u'\v') return;
       if (FState.Hidden) return;
+      // A symbol font's glyph named by its private code (\u-3913 in Symbol) is the character it shows.
+      if (C >= 0xF020 && C <= 0xF0FF) C = SymbolGlyph(FState.Char.FaceName, C, false);
       FCellMarkLast = false;
       if (!FParaStarted) ParagraphText();
       if (FState.ListText) {
@@ -635,9 +637,14 @@ void TRtfReader::Special(char16_t C) {
 }
 
 void TRtfReader::PutListText(const TRichCharFormat& ParaFormat) {
-  const TRichCharFormat Format = FListTextFontNamed ? FListTextFormat : ParaFormat;
-  const std::u16string Text = std::move(FListText);
+  // A number whose group names no font is in its level's (a symbol font's bullet there in it), else
+  // in the paragraph's text's.
+  const TRichCharFormat Format = FListTextFontNamed ? FListTextFormat : LevelFormat(ParaFormat);
+  std::u16string Text = std::move(FListText);
   FListText.clear();
+  Text.erase(0, Text.find_first_not_of(u' '));  // as LibreOffice writes it after \plain
+  for (char16_t& C : Text) C = SymbolGlyph(Format.FaceName, C, false);
+  if (Text.empty()) return;
   if (Target().Paragraphs().back().Text.empty() && FText.empty()) FParaListText = static_cast<int>(Text.size());
   if (!FText.empty() && !(Format == FTextFormat)) Flush();
   if (FText.empty()) FTextFormat = Format;

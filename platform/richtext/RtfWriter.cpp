@@ -116,11 +116,15 @@ private:
     };
     for (const TRichTextDocument::TRun& R : P.Runs) {
       const bool Rtl = WrittenRightToLeft(std::u16string_view(P.Text).substr(Pos, static_cast<size_t>(R.Length)));
+      // The number in its own format, named inside its group (a bullet in its symbol font).
+      if (Pos == 0 && Number > 0) {
+        FOut += "{\\listtext";
+        FCurrent = -1;
+      }
       Select(R.Format, Rtl);
       const TRichPicture* Picture = FDoc.PictureOf(FDoc.FormatAt(R.Format));
       for (size_t K = 0; K < static_cast<size_t>(R.Length); ++K) {
         if (Pos + K < Number) {
-          if (Pos + K == 0) FOut += "{\\listtext ";
           Char(FOut, P.Text[Pos + K], FAnsi);
           if (Pos + K + 1 == Number) {
             FOut += "}";
@@ -231,6 +235,15 @@ private:
         if (B->Width) AddColor(B->Color);
       for (const TRichCell& C : F.Cells) AddCellColors(C);
     }
+    // The fonts of the lists' numbers.
+    for (const auto& [Number, List] : FDoc.Lists())
+      for (const TRichListLevel& L : List.Levels)
+        if (!L.Face.empty()) AddFont(LevelFont(L));
+  }
+  static TRichCharFormat LevelFont(const TRichListLevel& L) {
+    TRichCharFormat F;
+    F.FaceName = L.Face, F.Charset = L.Charset, F.PitchAndFamily = L.PitchAndFamily;
+    return F;
   }
   void AddCellColors(const TRichCell& C) {
     for (const TRichBorder* B : {&C.Left, &C.Top, &C.RightBorder, &C.Bottom})
@@ -286,7 +299,10 @@ private:
           else Char(FOut, L.Text[I], true);
           if (I > 0 && L.Text[I] < 9) Hex(Numbers, static_cast<unsigned>(I));
         }
-        FOut += ";}{\\levelnumbers" + Numbers + ";}}";
+        FOut += ";}{\\levelnumbers" + Numbers + ";}";
+        if (!L.Face.empty()) FOut += "\\f" + std::to_string(FFontIndex.at(FontKey(LevelFont(L))));
+        if (L.Indented) FOut += "\\fi" + std::to_string(L.FirstIndent) + "\\li" + std::to_string(L.LeftIndent);
+        FOut += "}";
       }
       FOut += "\\listid" + std::to_string(Id) + "}";
     }

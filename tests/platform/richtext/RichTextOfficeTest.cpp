@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include <QImage>
 
@@ -235,5 +236,51 @@ TEST(RichTextOfficeTest, DocumentsOverPagesAreDrawnPageByPage) {
       for (size_t Page = 0; Page < Ours.size(); ++Page)
         EXPECT_EQ(WordsAway(Ours[Page], Office[Page], 30), std::vector<std::string>{}) << "page " << Page + 1;
     }
+  }
+}
+
+// Lists numbered from the list table, in Word's form without the numbers' text it writes for readers
+// without lists, in LibreOffice's (whose numbers' text names no font and starts with a space) and
+// the rich edit's (each number's text in its font, Symbol's bullet as a byte): bullets of a symbol
+// font (Symbol's, Wingdings') drawn as the bullets they stand for, in their level's font; a level in
+// Courier New; numbers and letters; the paragraph's own indents, or none; every word where
+// LibreOffice draws it, also once written and read again. A bullet is checked across: its box is its
+// face's, which is not LibreOffice's own symbol face.
+TEST(RichTextOfficeTest, ListNumbersAreDrawnFromTheListTable) {
+  REQUIRE_METRIC_FONTS();
+  TTestTempFiles Temp;
+  const std::set<std::string> Symbols = {"\u2022", "\u25AA", "\u25E6"};
+  // LibreOffice's PDF names a symbol font's bullets by their private codes, or Symbol's bullet as its
+  // byte in Windows-1252: the bullets they show.
+  auto Shown = [](std::vector<TWordAt> Words) {
+    for (TWordAt& W : Words) {
+      if (W.Text == "\uF0B7" || W.Text == "\u00B7") W.Text = "\u2022";  // Symbol's
+      if (W.Text == "\uF0A7") W.Text = "\u25AA";                        // Wingdings'
+    }
+    return Words;
+  };
+  auto Split = [&](std::vector<TWordAt> Words) {
+    std::vector<TWordAt> Bullets;
+    std::erase_if(Words, [&](const TWordAt& W) { return Symbols.contains(W.Text) && (Bullets.push_back(W), true); });
+    std::sort(Bullets.begin(), Bullets.end(), [](const TWordAt& A, const TWordAt& B) { return A.Y < B.Y; });
+    return std::pair(Words, Bullets);
+  };
+  for (const char* Name : {"listbullets", "listbullets-lo", "listbullets-wp"}) {
+    SCOPED_TRACE(Name);
+    TRichEdit E = Loaded(ReadDataFile(RichTextData(std::string(Name) + ".rtf")));
+    const auto [Office, OfficeBullets] = Split(Shown(ReadWordPositions(RichTextData(std::string(Name) + ".words"))));
+    ASSERT_FALSE(OfficeBullets.empty());
+    for (int Round = 0; Round < 2; ++Round, E.LoadFromBytes(E.SaveToBytes()))
+      for (int Ppi : {96, 600}) {
+        SCOPED_TRACE(Ppi);
+        SCOPED_TRACE(Round);
+        const auto [Ours, Bullets] = Split(DrawnWords(E, Ppi, Temp));
+        EXPECT_EQ(WordsAway(Ours, Office, 30), std::vector<std::string>{});
+        ASSERT_EQ(Bullets.size(), OfficeBullets.size());
+        for (size_t I = 0; I < Bullets.size(); ++I) {
+          EXPECT_EQ(Bullets[I].Text, OfficeBullets[I].Text);
+          EXPECT_NEAR(Bullets[I].X, OfficeBullets[I].X, 30) << Bullets[I].Text;
+        }
+      }
   }
 }

@@ -187,7 +187,8 @@ std::string Difference(const TRichTextDocument& A, const TRichTextDocument& B) {
 // indented.
 TEST(RtfWriterTest, ADocumentReadAndWrittenKeepsWhatWasRead) {
   for (const char* Name : {"roundtrip", "tables", "wrap", "textbox", "wordbox", "rtlwrap", "boxpages", "wordtables",
-                           "boxtable", "tallrow", "celldir", "celldir-lo"}) {
+                           "boxtable", "tallrow", "celldir", "celldir-lo", "listbullets", "listbullets-lo",
+                           "listbullets-wp"}) {
     SCOPED_TRACE(Name);
     const TRichEdit E = Loaded(ReadDataFile(RichTextData(std::string(Name) + ".rtf")));
     const TRichEdit Again = Loaded(E.SaveToBytes());
@@ -209,7 +210,7 @@ TEST(RtfWriterTest, AWordProcessorReadsWhatWeWriteAsItReadsTheDocument) {
   TTestTempFiles Temp;
   const std::filesystem::path Dir = Temp.Path("office");
   std::filesystem::create_directories(Dir);
-  const std::vector<std::string> Names = {"roundtrip", "celldir"};
+  const std::vector<std::string> Names = {"roundtrip", "celldir", "listbullets"};
   std::string Files, Ours;
   for (const std::string& Name : Names) {
     std::filesystem::copy_file(RichTextData(Name + ".rtf"), Dir / (Name + ".rtf"));
@@ -229,7 +230,7 @@ TEST(RtfWriterTest, AWordProcessorReadsWhatWeWriteAsItReadsTheDocument) {
     std::map<std::string, std::set<std::string>> Out;
     for (const char* Attribute : {"table:number-columns-spanned", "table:number-rows-spanned", "style:writing-mode",
                                   "fo:border", "fo:background-color", "draw:fill-color", "svg:stroke-color", "style:wrap",
-                                  "style:num-format", "style:num-suffix"}) {
+                                  "style:num-format", "style:num-suffix", "text:bullet-char", "fo:font-family"}) {
       const std::regex Value(std::string(Attribute) + "=\"([^\"]*)\"");
       for (auto It = std::sregex_iterator(X.begin(), X.end(), Value); It != std::sregex_iterator(); ++It)
         Out[Attribute].insert((*It)[1]);
@@ -243,8 +244,8 @@ TEST(RtfWriterTest, AWordProcessorReadsWhatWeWriteAsItReadsTheDocument) {
   };
   for (const std::string& Name : Names) {
     SCOPED_TRACE(Name);
+    ASSERT_TRUE(std::filesystem::exists(Dir / (Name + ".fodt"))) << "LibreOffice wrote the document";
     const auto Original = Features(Name + ".fodt");
-    ASSERT_FALSE(Original.at("<table:table ").contains("0")) << "LibreOffice wrote the document";
     EXPECT_EQ(Features("ours-" + Name + ".fodt"), Original);
     const std::vector<TWordAt> Office = ReadWordPositions(RichTextData(Name + ".words"));
     EXPECT_EQ(WordsAway(PdfWordPositions((Dir / ("ours-" + Name + ".pdf")).string()), Office, 20),
