@@ -4,17 +4,19 @@
 //
 // Findings besides the sanitizers': a document longer than its input (the
 // reader keeps at most what it read), a text that our own RTF does not give
-// back, RTF that changes when written a second time, and a page that does not
-// move on or ranges that do not join up to the end.
+// back, RTF that changes when written a second time, and any fault of the
+// layout checker (a page that does not move on, a character lost, drawn twice,
+// out of order, outside its page or under other text or a shape).
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "fuzz/PictureMemory.h"
 #include "platform/app/Application.h"
-#include "platform/graphics/CallLogDC.h"
 #include "platform/richtext/RichEdit.h"
+#include "tests/platform/richtext/LayoutChecker.h"
 
 namespace {
 void Check(bool Condition) {
@@ -41,26 +43,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   Check(B.Text() == A.Text());
   Check(B.SaveToBytes() == Rtf);
 
-  // Layout: pages of a few lines over a narrow column, at printer resolution.
-  TCallLogDC Dc(600);
-  const int Length = B.Length();
-  TRichFormatRange R;
-  R.Dc = &Dc;
-  R.Rc = R.RcPage = TRect{0, 0, 1 + static_cast<int>(Size % 4000), 2000};
-  int First = 0;
-  for (int Page = 0; First < Length; ++Page) {
-    R.First = First;
-    R.Last = Length - 1;
-    int Next = B.FormatRange(R, Page % 3 == 0);
-    // A page too low for its first line takes nothing; a taller one then must.
-    if (Next == First) {
-      R.Rc.Bottom = 2000000;
-      Next = B.FormatRange(R, false);
-      R.Rc.Bottom = 2000;
-    }
-    Check(Next > First && Next <= Length);
-    First = Next;
-  }
-  Check(First == Length);
+  // Layout: pages of a few lines over a narrow column, at printer resolution, each measured and
+  // drawn, and what was drawn checked (tests/platform/richtext/LayoutChecker.h).
+  const TRect Page{0, 0, 1 + static_cast<int>(Size % 4000), 2000};
+  layoutcheck::TAllowances Allow;
+  Allow.SpanLinesPastPageEnd = true;
+  Allow.MergedCellText = true;
+  Allow.DrawnShortOfMeasured = true;
+  Allow.WordBrokenLinesPastEdge = true;
+  Allow.ShapesInCellsOverText = true;
+  Allow.ShapesBelowUsedBottom = true;
+  const std::vector<std::string> Faults =
+      layoutcheck::CheckLaidOut(B.Document(), layoutcheck::LayOutPages(B.Document(), Page), Allow);
+  for (const std::string& F : Faults) std::fprintf(stderr, "layout: %s\n", F.c_str());
+  Check(Faults.empty());
   return 0;
 }

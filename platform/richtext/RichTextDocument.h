@@ -20,6 +20,25 @@ class TDeviceContext;
 struct TRichLayoutCache;
 class TLineDrawer;
 
+// What a rendering pass draws, told as it draws it, for programs that check layouts (tests, fuzz
+// targets): each character of the text with the box it was given (twips of the drawing device's
+// page: across, its advance; down, its line's box; an inline picture, the picture's box), and each
+// shape placed on its own (a picture anchored at its object character, a text box by the first
+// character of its text) with its rectangle and how the text goes around it. Tab, line break and
+// cell marks are not drawn, so not told.
+struct TRichDrawnShape {
+  int Anchor = 0;
+  bool TextBox = false;
+  double Left = 0, Top = 0, Right = 0, Bottom = 0;
+  TRichWrap Wrap;
+};
+class TRichDrawObserver {
+public:
+  virtual ~TRichDrawObserver() = default;
+  virtual void DrawnChar(int Position, double Left, double Top, double Right, double Bottom) = 0;
+  virtual void DrawnShape(const TRichDrawnShape& Shape) = 0;
+};
+
 // What FormatRange lays out, as the rich edit's format-range record: the device
 // drawn on, the device measured for and the rectangle in twips of the drawing
 // device. Last is inclusive; -1 is the end. Lines are broken on unhinted
@@ -32,6 +51,7 @@ struct TRichFormatRange {
   TRect Rc;                                  // twips
   TRect RcPage;                              // twips; the caller's record, not used
   int First = 0, Last = -1;
+  TRichDrawObserver* Observer = nullptr;     // told what a rendering pass draws
 };
 
 class TRichTextDocument {

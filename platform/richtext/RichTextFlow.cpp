@@ -395,6 +395,7 @@ int TRichLayoutPass::Lines(size_t PI, int Offset, int End, int Limit, TRichLevel
 void TRichLayoutPass::DrawBox(size_t First, double AnchorTop, bool RightToLeft) {
   const TRichTextBox& B = *FParas[First].Format().Box;
   const TShapeRect S = PlaceShape(B.Place, B.Width, B.Height, FRc, AnchorTop, RightToLeft);
+  TellShape(*FDrawer, {FDoc.FStarts[First], true, S.Left, S.Top, S.Right, S.Bottom, B.Place.Wrap});
   if (B.Filled) FillRect(*FDrawer, S.Left, S.Top, S.Right, S.Bottom, B.FillColor);
   const double Bottom = std::min<double>(FRc.Bottom, S.Bottom - B.Line);
   const TRect Inner{static_cast<int>(std::lround(S.Left + B.Line + B.PadLeft)), FRc.Top,

@@ -529,8 +529,9 @@ using namespace RichLayout;
 
 class TLineDrawer {
 public:
-  TLineDrawer(const TRichTextDocument& Doc, TDeviceContext& Dc)
-      : FDoc(Doc), FDc(Dc), FScaleX(Dc.PixelsPerInchX() / 1440.0), FScaleY(Dc.PixelsPerInchY() / 1440.0) {}
+  TLineDrawer(const TRichTextDocument& Doc, TDeviceContext& Dc, TRichDrawObserver* Observer)
+      : FDoc(Doc), FDc(Dc), FObserver(Observer), FScaleX(Dc.PixelsPerInchX() / 1440.0),
+        FScaleY(Dc.PixelsPerInchY() / 1440.0) {}
 
   // Draws one line of a paragraph in the box from Left across Width, its baseline at Base (twips),
   // with Top and Bottom (twips) for background fills. Levels are the paragraph's bidirectional ones
@@ -596,6 +597,8 @@ public:
       }
     }
     auto LevelAt = [&](int I) { return LineLevels.empty() ? 0 : LineLevels[static_cast<size_t>(I - From)]; };
+    // The paragraph's first character in the document, for the observer.
+    const int Start = FObserver ? FDoc.ParagraphStart(static_cast<int>(&P - FDoc.Paragraphs().data())) : 0;
     // Pieces of one format and level without tabs, line breaks or pictures.
     for (int I = From; I < End;) {
       char16_t C = P.Text[static_cast<size_t>(I)];
@@ -610,11 +613,13 @@ public:
             const TShapeRect S = PlaceShape(Picture->Place, Picture->Width, Picture->Height, FFrame, FParaTop,
                                             F.RightToLeft);
             DrawRichPicture(FDc, *Picture, TRect{Px(S.Left), Py(S.Top), Px(S.Right), Py(S.Bottom)});
+            if (FObserver) FObserver->DrawnShape({Start + I, false, S.Left, S.Top, S.Right, S.Bottom, Picture->Place.Wrap});
             ++I;
             continue;
           }
           const double X0 = Left + CharLeft[static_cast<size_t>(I - From)];
           DrawRichPicture(FDc, *Picture, TRect{Px(X0), Py(Base - Picture->Height), Px(X0 + Picture->Width), Py(Base)});
+          if (FObserver) FObserver->DrawnChar(Start + I, X0, Base - Picture->Height, X0 + Picture->Width, Base);
           ++I;
           continue;
         }
@@ -625,6 +630,10 @@ public:
         ++J;
       if (J == I) ++J;  // an object character of no picture goes as text
       Piece(P, I, J, Format, LevelAt(I) % 2 != 0, CharLeft, CharRight, From, Left, Top, Bottom, Base);
+      if (FObserver)
+        for (int K = I; K < J; ++K)
+          FObserver->DrawnChar(Start + K, Left + CharLeft[static_cast<size_t>(K - From)], Top,
+                               Left + CharRight[static_cast<size_t>(K - From)], Bottom);
       I = J;
     }
   }
@@ -639,6 +648,10 @@ public:
     R.Right = std::max(R.Right, R.Left + 1);
     R.Bottom = std::max(R.Bottom, R.Top + 1);
     FDc.FillRect(R, TLogBrush{BS_SOLID, Color & 0xFFFFFF, 0, {}});
+  }
+
+  void Tell(const TRichDrawnShape& Shape) {
+    if (FObserver) FObserver->DrawnShape(Shape);
   }
 
 private:
@@ -679,6 +692,7 @@ private:
 
   const TRichTextDocument& FDoc;
   TDeviceContext& FDc;
+  TRichDrawObserver* const FObserver;
   const double FScaleX, FScaleY;
   TRect FFrame{};
   double FParaTop = 0;
@@ -693,6 +707,7 @@ void SetFrame(TLineDrawer& Drawer, const TRect& Rc, double ParaTop) { Drawer.Fra
 void FillRect(TLineDrawer& Drawer, double Left, double Top, double Right, double Bottom, TColorRef Color) {
   Drawer.Fill(Left, Top, Right, Bottom, Color);
 }
+void TellShape(TLineDrawer& Drawer, const TRichDrawnShape& Shape) { Drawer.Tell(Shape); }
 }  // namespace RichLayout
 
 int TRichTextDocument::FormatRange(const TRichFormatRange& Range, bool Render, int* UsedBottom) {
@@ -711,7 +726,7 @@ int TRichTextDocument::FormatRange(const TRichFormatRange& Range, bool Render, i
   auto Saved = SaveDCScope(*Range.Dc);
   Range.Dc->SetBkMode(TRANSPARENT);
   Range.Dc->SetTextAlign(TA_BASELINE | TA_LEFT | TA_NOUPDATECP);
-  TLineDrawer Drawer(*this, *Range.Dc);
+  TLineDrawer Drawer(*this, *Range.Dc, Range.Observer);
   return LayOut(First, Last, Rc, &Drawer, UsedBottom);
 }
 

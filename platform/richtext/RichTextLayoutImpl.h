@@ -69,6 +69,8 @@ void DrawLine(TLineDrawer& Drawer, const TParagraph& P, const TRichLine& L, doub
               double Bottom, double Base, TRichLevels* Levels, const TRichParaFormat* Format = nullptr);
 void SetFrame(TLineDrawer& Drawer, const TRect& Rc, double ParaTop);
 void FillRect(TLineDrawer& Drawer, double Left, double Top, double Right, double Bottom, TColorRef Color);
+// Tells the pass's observer, if any, of a shape drawn.
+void TellShape(TLineDrawer& Drawer, const TRichDrawnShape& Shape);
 // A border from (X0, Y0) to (X1, Y1): one line, or two of its width with as much between them; Across:
 // a top or bottom one.
 void DrawBorder(TLineDrawer& Drawer, const TRichBorder& B, double X0, double Y0, double X1, double Y1, bool Across);

@@ -1,0 +1,607 @@
+// The layout checker (LayoutChecker.h): pages laid out on a call-log device, and what the layout told
+// it drew checked against the document's text.
+#include "tests/platform/richtext/LayoutChecker.h"
+
+#include <QChar>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
+
+#include "platform/graphics/Bidi.h"
+#include "platform/graphics/CallLogDC.h"
+#include "platform/richtext/RichTextLock.h"
+#include "platform/rtl/Win1252.h"
+
+namespace layoutcheck {
+namespace {
+// Twips two boxes may share (positions are worked out in doubles, rounded nowhere).
+constexpr double Eps = 0.5;
+
+class TPageObserver : public TRichDrawObserver {
+public:
+  explicit TPageObserver(TPage& Page) : FPage(Page) {}
+  void DrawnChar(int Position, double Left, double Top, double Right, double Bottom) override {
+    FPage.Chars.push_back({Position, Left, Top, Right, Bottom});
+  }
+  void DrawnShape(const TRichDrawnShape& Shape) override { FPage.Shapes.push_back(Shape); }
+
+private:
+  TPage& FPage;
+};
+
+// The faults found, at most Limit told; the rest counted.
+class TFaults {
+public:
+  explicit TFaults(size_t Limit) : FLimit(Limit) {}
+  void Add(std::string Fault) {
+    if (FList.size() < FLimit) FList.push_back(std::move(Fault));
+    else ++FMore;
+  }
+  std::vector<std::string> Done() {
+    if (FMore) FList.push_back("and " + std::to_string(FMore) + " more");
+    return std::move(FList);
+  }
+
+private:
+  size_t FLimit, FMore = 0;
+  std::vector<std::string> FList;
+};
+
+std::string Num(double V) { return std::to_string(std::lround(V)); }
+std::string Box(double L, double T, double R, double B) {
+  return "(" + Num(L) + "," + Num(T) + ")-(" + Num(R) + "," + Num(B) + ")";
+}
+
+// What the checker knows of each character of the text.
+struct TCharInfo {
+  enum TKind : uint8_t { None, Glyph, Shape } Kind = None;
+  bool Ltr = false;    // of a left-to-right paragraph with no right-to-left text: drawn as written
+  bool Clipped = false;  // may be left out when its flow has no room (a box, a row of a fixed height)
+  uint8_t MergeDown = 0;  // of a cell merged with those below it (1), or into the one above (2)
+  bool InCell = false;   // a shape's anchor in a table row (a box's: its paragraph's)
+  int Para = 0;
+  int Box = -1;        // the first paragraph of its text box
+  int64_t Flow = 0;    // 0: the text outside tables and boxes; a box's; a cell's (negative)
+};
+
+struct TText {
+  std::u16string Flat;  // the document's text, marks included
+  // By paragraph: how far left and right of the page's left edge a row's cells reach.
+  std::vector<std::pair<int, int>> Reach;
+  std::vector<TCharInfo> Info;
+  std::vector<int> Starts;
+  std::map<int, TRichWrap> BoxWraps;  // by the box's first paragraph
+  std::map<int, bool> BoxInCell;      // likewise: whether it is anchored in a table row
+  std::map<int, const TRichPicture*> Floating;  // by the object character's position
+};
+
+bool Fixed(const TRichParaFormat& F) {
+  if (F.RowHeight < 0) return true;
+  for (const TRichCell& C : F.Cells)
+    for (const TRichNestedRow& N : C.Nested)
+      if (N.RowHeight < 0) return true;
+  return false;
+}
+
+TText ReadText(const TRichTextDocument& Doc) {
+  TText T;
+  const auto& Paras = Doc.Paragraphs();
+  int Box = -1;
+  for (size_t PI = 0; PI < Paras.size(); ++PI) {
+    const auto& P = Paras[PI];
+    const TRichParaFormat& F = P.Format();
+    const int Start = static_cast<int>(T.Flat.size());
+    T.Starts.push_back(Start);
+    if (!F.Box) Box = -1;
+    else if (PI == 0 || !(Paras[PI - 1].Format().Box == F.Box)) Box = static_cast<int>(PI), T.BoxWraps[Box] = F.Box->Place.Wrap;
+    const bool Row = !F.Cells.empty();
+    // A row's cells reach their last edge less the gap; a nested row's, from its cell's left.
+    int Reach = 0;
+    const int ReachLeft = Row ? std::min(0, F.RowLeft - F.CellGap) : 0;
+    for (const TRichCell& C : F.Cells) {
+      Reach = std::max(Reach, C.Right - F.CellGap);
+      for (const TRichNestedRow& N : C.Nested)
+        for (const TRichCell& D : N.Cells) Reach = std::max(Reach, C.Right + D.Right);
+    }
+    T.Reach.push_back({ReachLeft, Reach});
+    const bool Ltr = !F.RightToLeft && !F.RowRightToLeft && !Bidi::HasRightToLeft(P.Text);
+    int64_t Segment = -1 - Start;
+    size_t CellNo = 0;
+    // A box's paragraphs are anchored in the paragraph before the first of them.
+    size_t Anchor = PI;
+    while (Anchor > 0 && Paras[Anchor].Format().Box) --Anchor;
+    const bool AnchorInRow = !Paras[Anchor].Format().Cells.empty();
+    if (Box == static_cast<int>(PI)) T.BoxInCell[Box] = AnchorInRow;
+    size_t Run = 0;
+    int RunEnd = P.Runs.empty() ? 0 : P.Runs[0].Length;
+    for (size_t K = 0; K < P.Text.size(); ++K) {
+      while (Run + 1 < P.Runs.size() && static_cast<int>(K) >= RunEnd) RunEnd += P.Runs[++Run].Length;
+      const char16_t C = P.Text[K];
+      TCharInfo I;
+      I.Para = static_cast<int>(PI);
+      I.Box = Box;
+      I.Ltr = Ltr;
+      I.Flow = Row ? Segment : Box >= 0 ? 1 + Box : 0;
+      I.Clipped = Box >= 0 || (Row && Fixed(F));
+      // Text past the row's last cell is that cell's.
+      I.MergeDown = Row ? F.Cells[std::min(CellNo, F.Cells.size() - 1)].MergeDown : 0;
+      I.InCell = Box >= 0 ? AnchorInRow : Row;
+      if (C == RichCellMark || C == RichNestedCellMark) Segment = -2 - Start - static_cast<int64_t>(K);
+      if (C == RichCellMark) ++CellNo;
+      if (C >= 0x20) {
+        I.Kind = TCharInfo::Glyph;
+        if (C == RichObjectChar && !P.Runs.empty())
+          if (const TRichPicture* Picture = Doc.PictureOf(Doc.FormatAt(P.Runs[Run].Format)); Picture && Picture->Floating) {
+            I.Kind = TCharInfo::Shape;
+            T.Floating[Start + static_cast<int>(K)] = Picture;
+          }
+      }
+      T.Info.push_back(I);
+    }
+    T.Flat += P.Text;
+    if (PI + 1 < Paras.size()) {
+      T.Flat += u'\r';
+      TCharInfo Mark;
+      Mark.Para = static_cast<int>(PI);
+      T.Info.push_back(Mark);
+    }
+  }
+  return T;
+}
+
+// A few characters of the text from Position, as UTF-8, for a fault's words.
+std::string Quote(const TText& T, int Position, int Count = 1) {
+  std::u16string S = T.Flat.substr(static_cast<size_t>(Position), static_cast<size_t>(std::min(Count, 24)));
+  for (char16_t& C : S)
+    if (C < 0x20) C = u' ';
+  return "\"" + Utf16ToUtf8(S) + (Count > 24 ? "...\"" : "\"");
+}
+std::string At(const TText& T, int Position) {
+  return "character " + std::to_string(Position) + " " + Quote(T, Position) + " (paragraph " +
+         std::to_string(T.Info[static_cast<size_t>(Position)].Para) + ")";
+}
+
+// Ink: a character that shows something, in a box of some size.
+bool Inked(const TText& T, const TDrawnChar& C) {
+  const char16_t Ch = T.Flat[static_cast<size_t>(C.Position)];
+  return C.Right - C.Left > Eps && C.Bottom - C.Top > Eps && !QChar(Ch).isSpace();
+}
+
+bool Overlap(double L1, double T1, double R1, double B1, double L2, double T2, double R2, double B2) {
+  return std::min(R1, R2) - std::max(L1, L2) > Eps && std::min(B1, B2) - std::max(T1, T2) > Eps;
+}
+
+// Where a character was first drawn.
+struct TWhere {
+  int Page = -1;
+  const TDrawnChar* Char = nullptr;
+};
+
+void CheckCounts(const TText& T, const TLaidOut& Laid, std::vector<TWhere>& Where, TFaults& Faults) {
+  const int Length = static_cast<int>(T.Flat.size());
+  std::vector<uint8_t> Count(T.Flat.size());
+  std::map<int, int> Shapes, Boxes;
+  for (size_t PageNo = 0; PageNo < Laid.Pages.size(); ++PageNo) {
+    const TPage& Page = Laid.Pages[PageNo];
+    for (const TDrawnChar& C : Page.Chars) {
+      if (C.Position < 0 || C.Position >= Length) {
+        Faults.Add("page " + std::to_string(PageNo + 1) + " draws character " + std::to_string(C.Position) +
+                   ", past the text");
+        continue;
+      }
+      const size_t P = static_cast<size_t>(C.Position);
+      if (Count[P] == 0) Where[P] = {static_cast<int>(PageNo), &C};
+      if (Count[P] < 255) ++Count[P];
+    }
+    for (const TRichDrawnShape& S : Page.Shapes) ++(S.TextBox ? Boxes : Shapes)[S.Anchor];
+  }
+  for (int P = 0; P < Length; ++P)
+    if (T.Info[static_cast<size_t>(P)].Kind == TCharInfo::Glyph && Count[static_cast<size_t>(P)] > 1)
+      Faults.Add(At(T, P) + " is drawn " + std::to_string(Count[static_cast<size_t>(P)]) + " times");
+  for (const auto& [Position, Picture] : T.Floating) {
+    const int N = Shapes.contains(Position) ? Shapes[Position] : 0;
+    if (N != 1) Faults.Add("the picture placed at " + At(T, Position) + " is drawn " + std::to_string(N) + " times");
+  }
+  for (const auto& Entry : T.BoxWraps) {
+    const int Para = Entry.first;
+    const int Start = T.Starts[static_cast<size_t>(Para)];
+    const int N = Boxes.contains(Start) ? Boxes[Start] : 0;
+    if (N > 1 || (N == 0 && std::any_of(Where.begin() + Start, Where.end(), [&](const TWhere& W) {
+                    return W.Char && T.Info[static_cast<size_t>(W.Char->Position)].Box == Para;
+                  })))
+      Faults.Add("the text box of paragraph " + std::to_string(Para) + " is drawn " + std::to_string(N) + " times");
+  }
+}
+
+// Characters a box or a row of a fixed height had no room for are left out, each flow's last ones:
+// not drawn themselves, no character of its flow after them is.
+void ForgiveClipped(const TText& T, const std::vector<TWhere>& Where, std::vector<bool>& Forgiven) {
+  std::unordered_map<int64_t, int> LastDrawn;
+  for (size_t P = 0; P < T.Info.size(); ++P)
+    if (T.Info[P].Clipped && Where[P].Char) LastDrawn[T.Info[P].Flow] = static_cast<int>(P);
+  for (size_t P = 0; P < T.Info.size(); ++P) {
+    const TCharInfo& I = T.Info[P];
+    if (!I.Clipped || Where[P].Char || I.Kind != TCharInfo::Glyph) continue;
+    const auto It = LastDrawn.find(I.Flow);
+    Forgiven[P] = It == LastDrawn.end() || It->second < static_cast<int>(P);
+  }
+}
+
+// Characters not drawn (but those clipped), consecutive ones told as one stretch.
+void CheckLost(const TText& T, const TLaidOut& Laid, const std::vector<TWhere>& Where, const TAllowances& Allow,
+               TFaults& Faults) {
+  std::vector<bool> Forgiven(T.Info.size());
+  ForgiveClipped(T, Where, Forgiven);
+  for (size_t P = 0; P < T.Info.size(); ++P)
+    Forgiven[P] = Forgiven[P] || (Allow.SpanLinesPastPageEnd && T.Info[P].MergeDown == 1) ||
+                  (Allow.MergedCellText && T.Info[P].MergeDown == 2);
+  if (Allow.DrawnShortOfMeasured)
+    for (const TPage& Page : Laid.Pages)
+      for (int P = std::max(0, Page.DrawnTo); P < Page.Next && P < static_cast<int>(T.Info.size()); ++P)
+        Forgiven[static_cast<size_t>(P)] = true;
+  auto Lost = [&](size_t P) {
+    return T.Info[P].Kind == TCharInfo::Glyph && !Where[P].Char && !Forgiven[P];
+  };
+  const size_t Length = T.Info.size();
+  for (size_t P = 0; P < Length;) {
+    if (!Lost(P)) {
+      ++P;
+      continue;
+    }
+    size_t Q = P;
+    while (Q < Length && (Lost(Q) || (T.Info[Q].Kind != TCharInfo::Glyph && !Where[Q].Char))) ++Q;
+    while (Q > P + 1 && !Lost(Q - 1)) --Q;
+    Faults.Add("characters " + std::to_string(P) + " to " + std::to_string(Q - 1) + " " +
+               Quote(T, static_cast<int>(P), static_cast<int>(Q - P)) + " (paragraph " + std::to_string(T.Info[P].Para) +
+               ") are not drawn");
+    P = Q;
+  }
+}
+
+void CheckPlaces(const TText& T, const TLaidOut& Laid, const TAllowances& Allow, TFaults& Faults) {
+  for (size_t PageNo = 0; PageNo < Laid.Pages.size(); ++PageNo) {
+    const TPage& Page = Laid.Pages[PageNo];
+    const TRect& Rc = Page.Rc;
+    const std::string On = " on page " + std::to_string(PageNo + 1) + " " + Box(Rc.Left, Rc.Top, Rc.Right, Rc.Bottom);
+    std::map<int, const TRichDrawnShape*> BoxShapes;
+    for (const TRichDrawnShape& S : Page.Shapes) {
+      if (S.TextBox)
+        for (const auto& [Para, Wrap] : T.BoxWraps)
+          if (T.Starts[static_cast<size_t>(Para)] == S.Anchor) BoxShapes[Para] = &S;
+      // A shape wider or taller than the page stands at its left or top.
+      const bool Across = S.Left >= Rc.Left - Eps && (S.Right <= Rc.Right + Eps || S.Left <= Rc.Left + Eps);
+      const bool Down = S.Top >= Rc.Top - Eps && S.Bottom <= Rc.Bottom + Eps;
+      if (!Across || !Down)
+        Faults.Add(std::string(S.TextBox ? "the text box at " : "the picture at ") + std::to_string(S.Anchor) + " " +
+                   Box(S.Left, S.Top, S.Right, S.Bottom) + " is not inside its page" + On);
+      if (S.Bottom > Page.UsedBottom + 1 && !Allow.ShapesBelowUsedBottom)
+        Faults.Add(std::string(S.TextBox ? "the text box at " : "the picture at ") + std::to_string(S.Anchor) +
+                   " reaches " + Num(S.Bottom) + ", below the used bottom " + std::to_string(Page.UsedBottom) + On);
+    }
+    // The inked characters of each line: one alone on its line is one its paragraph's room is
+    // narrower than (its indents past the page), placed all the same.
+    std::map<std::pair<int64_t, double>, int> OnLine;
+    std::map<std::pair<int64_t, double>, std::pair<int, int>> LineEnds;  // the first and last character of each line
+    double LastLine = -HUGE_VAL;
+    for (const TDrawnChar& C : Page.Chars)
+      if (C.Position >= 0 && C.Position < static_cast<int>(T.Flat.size())) {
+        const std::pair<int64_t, double> Line{T.Info[static_cast<size_t>(C.Position)].Flow, C.Top};
+        auto [It, New] = LineEnds.try_emplace(Line, C.Position, C.Position);
+        It->second = {std::min(It->second.first, C.Position), std::max(It->second.second, C.Position)};
+        if (Inked(T, C)) ++OnLine[Line], LastLine = std::max(LastLine, C.Top);
+      }
+    // A line that starts or ends inside a word: no space or mark between it and the line before or after.
+    auto Joined = [&](size_t A) {
+      return A + 1 < T.Flat.size() && T.Flat[A] >= 0x20 && T.Flat[A + 1] >= 0x20 && !QChar(T.Flat[A]).isSpace() &&
+             !QChar(T.Flat[A + 1]).isSpace();
+    };
+    auto BrokenInWord = [&](const std::pair<int64_t, double>& Line) {
+      const auto [First, Last] = LineEnds[Line];
+      return Joined(static_cast<size_t>(Last)) || (First > 0 && Joined(static_cast<size_t>(First) - 1));
+    };
+    const bool Short = Allow.DrawnShortOfMeasured && Page.DrawnTo != Page.Next;
+    for (const TDrawnChar& C : Page.Chars) {
+      if (C.Position < 0 || C.Position >= static_cast<int>(T.Flat.size()) || !Inked(T, C)) continue;
+      const TCharInfo& I = T.Info[static_cast<size_t>(C.Position)];
+      // A row the document places past the page's right edge goes past it, as word processors draw it.
+      const auto [ReachLeft, ReachRight] = T.Reach[static_cast<size_t>(I.Para)];
+      double Left = Rc.Left + ReachLeft, Right = std::max<double>(Rc.Right, Rc.Left + ReachRight);
+      // A box's text keeps to its box, which a box wider than the page is.
+      const auto InBox = I.Box >= 0 ? BoxShapes.find(I.Box) : BoxShapes.end();
+      if (InBox != BoxShapes.end()) Left = std::min(Left, InBox->second->Left), Right = std::max(Right, InBox->second->Right);
+      const bool Alone = OnLine[{I.Flow, C.Top}] == 1;
+      const bool Across = Alone || (C.Left >= Left - Eps && C.Right <= Right + Eps) || (Short && C.Top == LastLine) ||
+                          (Allow.WordBrokenLinesPastEdge && BrokenInWord({I.Flow, C.Top}));
+      if (!Across || C.Top < Rc.Top - Eps || C.Bottom > Rc.Bottom + Eps)
+        Faults.Add(At(T, C.Position) + " " + Box(C.Left, C.Top, C.Right, C.Bottom) + " is not inside its page" + On);
+      else if (C.Bottom > Page.UsedBottom + 1 && !(Allow.ShapesBelowUsedBottom && I.Box >= 0))
+        Faults.Add(At(T, C.Position) + " reaches " + Num(C.Bottom) + ", below the used bottom " +
+                   std::to_string(Page.UsedBottom) + On);
+      if (I.Box >= 0) {
+        const auto It = BoxShapes.find(I.Box);
+        if (It == BoxShapes.end())
+          Faults.Add(At(T, C.Position) + " is drawn on a page without its text box" + On);
+        else if (const TRichDrawnShape& S = *It->second;
+                 C.Left < S.Left - Eps || C.Right > S.Right + Eps || C.Top < S.Top - Eps || C.Bottom > S.Bottom + Eps)
+          Faults.Add(At(T, C.Position) + " " + Box(C.Left, C.Top, C.Right, C.Bottom) + " is outside its text box " +
+                     Box(S.Left, S.Top, S.Right, S.Bottom) + On);
+      }
+    }
+  }
+}
+
+// Whether a shape keeps the text out of its place: the text goes beside it, or above and below it.
+bool KeepsOut(const TRichWrap& W) { return W.Around(); }
+
+void CheckCovers(const TText& T, const TLaidOut& Laid, const TAllowances& Allow, TFaults& Faults) {
+  constexpr double Cell = 256;
+  for (size_t PageNo = 0; PageNo < Laid.Pages.size(); ++PageNo) {
+    const TPage& Page = Laid.Pages[PageNo];
+    const std::string On = " on page " + std::to_string(PageNo + 1);
+    // The inked characters in a grid of cells, each checked against those before it in its cells.
+    std::unordered_map<int64_t, std::vector<const TDrawnChar*>> Grid;
+    auto CellsOf = [&](double L, double Tp, double R, double B, auto&& Each) {
+      const int64_t X0 = static_cast<int64_t>(std::floor(L / Cell)), X1 = static_cast<int64_t>(std::floor(R / Cell));
+      const int64_t Y0 = static_cast<int64_t>(std::floor(Tp / Cell)), Y1 = static_cast<int64_t>(std::floor(B / Cell));
+      for (int64_t Y = Y0; Y <= Y1; ++Y)
+        for (int64_t X = X0; X <= X1; ++X) Each((Y << 24) ^ X);
+    };
+    auto BoxKeepsOut = [&](int Box) { return Box >= 0 && KeepsOut(T.BoxWraps.at(Box)); };
+    double MinX = HUGE_VAL, MinY = HUGE_VAL, MaxX = -HUGE_VAL, MaxY = -HUGE_VAL;
+    for (const TDrawnChar& C : Page.Chars) {
+      if (C.Position < 0 || C.Position >= static_cast<int>(T.Flat.size()) || !Inked(T, C)) continue;
+      // A character of a page past any sensible size is told as outside it already.
+      if (C.Right - C.Left > 1e6 || C.Bottom - C.Top > 1e6) continue;
+      MinX = std::min(MinX, C.Left), MinY = std::min(MinY, C.Top), MaxX = std::max(MaxX, C.Right), MaxY = std::max(MaxY, C.Bottom);
+      const TCharInfo& I = T.Info[static_cast<size_t>(C.Position)];
+      const TDrawnChar* Hit = nullptr;
+      CellsOf(C.Left, C.Top, C.Right, C.Bottom, [&](int64_t Key) {
+        std::vector<const TDrawnChar*>& In = Grid[Key];
+        for (const TDrawnChar* D : In) {
+          if (Hit || D->Position == C.Position || !Overlap(C.Left, C.Top, C.Right, C.Bottom, D->Left, D->Top, D->Right, D->Bottom))
+            continue;
+          // Text of two boxes, or of a box placed over the text, may lie over other text.
+          const int Other = T.Info[static_cast<size_t>(D->Position)].Box;
+          if (I.Box != Other && (I.Box < 0 || !BoxKeepsOut(I.Box)) && (Other < 0 || !BoxKeepsOut(Other))) continue;
+          if (I.Box != Other && I.Box >= 0 && Other >= 0) continue;
+          if (Allow.ShapesInCellsOverText && I.Box != Other && T.BoxInCell.at(I.Box >= 0 ? I.Box : Other)) continue;
+          Hit = D;
+        }
+        In.push_back(&C);
+      });
+      if (Hit)
+        Faults.Add(At(T, C.Position) + " " + Box(C.Left, C.Top, C.Right, C.Bottom) + " lies over " + At(T, Hit->Position) +
+                   " " + Box(Hit->Left, Hit->Top, Hit->Right, Hit->Bottom) + On);
+    }
+    if (MinX > MaxX) continue;
+    // The shapes the text goes around: no character of the text outside boxes under one. One the text
+    // goes above and below keeps the page's whole width. A page whose text could go nowhere else has
+    // it over a shape that reaches its bottom (the rectangle always takes text).
+    for (const TRichDrawnShape& S : Page.Shapes) {
+      if (!KeepsOut(S.Wrap)) continue;
+      if (Allow.ShapesInCellsOverText && S.Anchor >= 0 && S.Anchor < static_cast<int>(T.Info.size())) {
+        bool InCell = T.Info[static_cast<size_t>(S.Anchor)].InCell;
+        if (S.TextBox)
+          for (const auto& [Para, In] : T.BoxInCell)
+            if (T.Starts[static_cast<size_t>(Para)] == S.Anchor) InCell = In;
+        if (InCell) continue;
+      }
+      const double L = S.Wrap.Beside() ? S.Left : MinX, R = S.Wrap.Beside() ? S.Right : MaxX;
+      const double Tp = std::max(S.Top, MinY), B = std::min(S.Bottom, MaxY);
+      if (Tp >= B || std::max(L, MinX) >= std::min(R, MaxX)) continue;
+      const TDrawnChar* Hit = nullptr;
+      CellsOf(std::max(L, MinX), Tp, std::min(R, MaxX), B, [&](int64_t Key) {
+        const auto It = Grid.find(Key);
+        if (Hit || It == Grid.end()) return;
+        for (const TDrawnChar* D : It->second) {
+          if (T.Info[static_cast<size_t>(D->Position)].Box >= 0 || !Overlap(L, S.Top, R, S.Bottom, D->Left, D->Top, D->Right, D->Bottom))
+            continue;
+          if (S.Bottom + S.Wrap.Bottom + (D->Bottom - D->Top) > Page.Rc.Bottom) continue;
+          Hit = D;
+          return;
+        }
+      });
+      if (Hit)
+        Faults.Add(At(T, Hit->Position) + " " + Box(Hit->Left, Hit->Top, Hit->Right, Hit->Bottom) + " lies under the " +
+                   (S.TextBox ? "text box at " : "picture at ") + std::to_string(S.Anchor) + " " +
+                   Box(S.Left, S.Top, S.Right, S.Bottom) + On);
+    }
+  }
+}
+
+// (page, top) of a character: where a reader comes to it.
+struct TPlace {
+  int Page;
+  double Top;
+  bool Before(const TPlace& B) const { return Page < B.Page || (Page == B.Page && Top < B.Top - Eps); }
+};
+
+void CheckOrder(const TText& T, const std::vector<TWhere>& Where, TFaults& Faults) {
+  std::unordered_map<int64_t, size_t> Last;  // each flow's last character drawn
+  auto PlaceOf = [&](size_t P) { return TPlace{Where[P].Page, Where[P].Char->Top}; };
+  // The text outside boxes: rows as units, a row not above the one before it, what follows a table
+  // below all of it.
+  TPlace Cursor{-1, -HUGE_VAL}, CursorEnd{-1, -HUGE_VAL};
+  std::string CursorWhat;
+  const auto& Starts = T.Starts;
+  for (size_t PI = 0; PI < Starts.size(); ++PI) {
+    const size_t From = static_cast<size_t>(Starts[PI]);
+    const size_t To = PI + 1 < Starts.size() ? static_cast<size_t>(Starts[PI + 1]) : T.Flat.size();
+    if (From < To && T.Info[From].Box >= 0) continue;
+    bool Row = false;
+    TPlace Min{INT32_MAX, HUGE_VAL}, Max{-1, -HUGE_VAL};
+    size_t First = To;
+    for (size_t P = From; P < To; ++P) {
+      if (!Where[P].Char || T.Info[P].Kind != TCharInfo::Glyph) continue;
+      Row = T.Info[P].Flow < 0;
+      const TPlace Here = PlaceOf(P);
+      if (Row) {
+        if (Here.Before(Min)) Min = Here, First = P;
+        if (Max.Before(Here)) Max = Here;
+        continue;
+      }
+      if (Here.Before(CursorEnd))
+        Faults.Add(At(T, static_cast<int>(P)) + " on page " + std::to_string(Here.Page + 1) + " at " + Num(Here.Top) +
+                   " comes before " + CursorWhat + ", which it follows");
+      Cursor = CursorEnd = Here;
+      CursorWhat = At(T, static_cast<int>(P));
+    }
+    if (Row && First < To) {
+      if (Min.Before(Cursor))
+        Faults.Add("the row of paragraph " + std::to_string(PI) + " starts on page " + std::to_string(Min.Page + 1) +
+                   " at " + Num(Min.Top) + ", before " + CursorWhat + ", which it follows");
+      Cursor = Min, CursorEnd = Max;
+      CursorWhat = "the row of paragraph " + std::to_string(PI);
+    }
+  }
+  // Each flow: on the line of the character before or below it; along a line of text drawn as
+  // written, from the left.
+  for (size_t P = 0; P < T.Info.size(); ++P) {
+    const TCharInfo& I = T.Info[P];
+    if (!Where[P].Char || I.Kind != TCharInfo::Glyph || I.Flow == 0) continue;
+    const auto It = Last.find(I.Flow);
+    if (It != Last.end()) {
+      const TPlace A = PlaceOf(It->second), B = PlaceOf(P);
+      const TDrawnChar &CA = *Where[It->second].Char, &CB = *Where[P].Char;
+      if (B.Before(A))
+        Faults.Add(At(T, static_cast<int>(P)) + " on page " + std::to_string(B.Page + 1) + " at " + Num(B.Top) +
+                   " comes before " + At(T, static_cast<int>(It->second)) + " on page " + std::to_string(A.Page + 1) +
+                   " at " + Num(A.Top) + ", which it follows");
+      else if (I.Ltr && T.Info[It->second].Ltr && A.Page == B.Page && std::abs(A.Top - B.Top) < Eps &&
+               CA.Right >= CA.Left && CB.Right >= CB.Left && CB.Left < CA.Left - Eps)
+        Faults.Add(At(T, static_cast<int>(P)) + " at " + Num(CB.Left) + " stands left of " +
+                   At(T, static_cast<int>(It->second)) + " at " + Num(CA.Left) + " on its line");
+    }
+    Last[I.Flow] = P;
+  }
+  // The text outside tables and boxes along its lines, likewise.
+  size_t Prev = SIZE_MAX;
+  for (size_t P = 0; P < T.Info.size(); ++P) {
+    const TCharInfo& I = T.Info[P];
+    if (!Where[P].Char || I.Kind != TCharInfo::Glyph || I.Flow != 0) continue;
+    if (Prev != SIZE_MAX && I.Ltr && T.Info[Prev].Ltr) {
+      const TDrawnChar &CA = *Where[Prev].Char, &CB = *Where[P].Char;
+      if (Where[Prev].Page == Where[P].Page && std::abs(CA.Top - CB.Top) < Eps && CA.Right >= CA.Left &&
+          CB.Right >= CB.Left && CB.Left < CA.Left - Eps)
+        Faults.Add(At(T, static_cast<int>(P)) + " at " + Num(CB.Left) + " stands left of " + At(T, static_cast<int>(Prev)) +
+                   " at " + Num(CA.Left) + " on its line");
+    }
+    Prev = P;
+  }
+}
+
+// A page ends only when what comes next would not have fitted below what it holds: its used bottom,
+// the space after its last paragraph, and the first line of the next page (in a row, the first
+// line of each of its cells there).
+void CheckPageEnds(const TRichTextDocument& Doc, const TText& T, const TLaidOut& Laid, TFaults& Faults) {
+  const auto& Paras = Doc.Paragraphs();
+  constexpr double Slack = 60;
+  for (size_t PageNo = 0; PageNo + 1 < Laid.Pages.size(); ++PageNo) {
+    const TPage &Page = Laid.Pages[PageNo], &Next = Laid.Pages[PageNo + 1];
+    const int Para = T.Info[static_cast<size_t>(Next.First)].Para;
+    const TRichParaFormat& F = Paras[static_cast<size_t>(Para)].Format();
+    const bool AtStart = T.Starts[static_cast<size_t>(Para)] == Next.First;
+    if ((AtStart && F.PageBreakBefore) || Next.Rc.Bottom != Page.Rc.Bottom || Page.Rc.Bottom - Page.Rc.Top != Next.Rc.Bottom - Next.Rc.Top)
+      continue;
+    // A row of a fixed height goes whole; a shape anchored in the paragraph takes its own room.
+    if (Fixed(F)) continue;
+    bool Shapes = false;
+    for (size_t K = static_cast<size_t>(Para) + 1; K < Paras.size() && Paras[K].Format().Box; ++K) Shapes = true;
+    const int To = Para + 1 < static_cast<int>(T.Starts.size()) ? T.Starts[static_cast<size_t>(Para) + 1] : static_cast<int>(T.Flat.size());
+    for (int P = T.Starts[static_cast<size_t>(Para)]; P < To && !Shapes; ++P)
+      if (T.Info[static_cast<size_t>(P)].Kind == TCharInfo::Shape) Shapes = KeepsOut(T.Floating.at(P)->Place.Wrap);
+    if (Shapes) continue;
+    // The first line: the bottom of the highest character of the next page (of each cell of a row).
+    std::unordered_map<int64_t, double> FirstBottom;
+    for (const TDrawnChar& C : Next.Chars) {
+      if (C.Position < 0 || C.Position >= static_cast<int>(T.Flat.size())) continue;
+      const TCharInfo& I = T.Info[static_cast<size_t>(C.Position)];
+      if (I.Box >= 0 || I.Para != Para) continue;
+      auto [It, New] = FirstBottom.try_emplace(I.Flow, C.Bottom);
+      if (!New && C.Top < It->second - Eps) It->second = std::min(It->second, C.Bottom);
+    }
+    if (FirstBottom.empty()) continue;
+    double Need = 0;
+    for (const auto& [Flow, Bottom] : FirstBottom) Need = std::max(Need, Bottom - Next.Rc.Top);
+    const double After = AtStart && Para > 0 ? std::max(0, Paras[static_cast<size_t>(Para) - 1].Format().SpaceAfter) : 0;
+    if (Page.UsedBottom + After + Need <= Page.Rc.Bottom - Slack)
+      Faults.Add("page " + std::to_string(PageNo + 1) + " ends at " + std::to_string(Page.UsedBottom) + " of " +
+                 std::to_string(Page.Rc.Bottom) + ", though " + At(T, Next.First) + ", first on the next page, needs " +
+                 Num(After + Need));
+  }
+}
+}  // namespace
+
+TLaidOut LayOutPages(TRichTextDocument& Doc, const TRect& Page, int Ppi, size_t MaxPages) {
+  std::lock_guard<TCriticalSection> Lock(RichTextLock());
+  TLaidOut Out;
+  TCallLogDC Dc(Ppi);
+  const int Length = Doc.Length();
+  for (int First = 0; First < Length;) {
+    if (Out.Pages.size() >= MaxPages) {
+      Out.Faults.push_back("more than " + std::to_string(MaxPages) + " pages, the last at character " + std::to_string(First));
+      break;
+    }
+    TRichFormatRange R;
+    R.Dc = &Dc;
+    R.Rc = R.RcPage = Page;
+    R.First = First;
+    R.Last = Length - 1;
+    int Used = Page.Top;
+    int Next = Doc.FormatRange(R, false, &Used);
+    // Not even the first line fits: a page as tall as it needs, as a report places such a line.
+    for (int64_t H = std::max(1, Page.Bottom - Page.Top); Next <= First && H < (int64_t(1) << 26);) {
+      H *= 2;
+      R.Rc.Bottom = static_cast<int>(R.Rc.Top + H);
+      Next = Doc.FormatRange(R, false, &Used);
+    }
+    if (Next <= First || Next > Length) {
+      Out.Faults.push_back("page " + std::to_string(Out.Pages.size() + 1) + " from character " + std::to_string(First) +
+                           " does not move on (it answers " + std::to_string(Next) + ")");
+      break;
+    }
+    TPage P;
+    P.Rc = R.Rc;
+    P.First = First;
+    P.Next = Next;
+    P.UsedBottom = Used;
+    TPageObserver Observer(P);
+    R.Last = Next - 1;
+    R.Observer = &Observer;
+    P.DrawnTo = Doc.FormatRange(R, true);
+    Dc.Log.clear();
+    Out.Pages.push_back(std::move(P));
+    First = Next;
+  }
+  return Out;
+}
+
+std::vector<std::string> CheckLaidOut(const TRichTextDocument& Doc, const TLaidOut& Laid, const TAllowances& Allow,
+                                      size_t Limit) {
+  std::lock_guard<TCriticalSection> Lock(RichTextLock());
+  TFaults Faults(Limit);
+  for (const std::string& F : Laid.Faults) Faults.Add(F);
+  const TText T = ReadText(Doc);
+  std::vector<TWhere> Where(T.Flat.size());
+  CheckCounts(T, Laid, Where, Faults);
+  for (size_t PageNo = 0; PageNo < Laid.Pages.size(); ++PageNo)
+    if (const TPage& Page = Laid.Pages[PageNo]; Page.DrawnTo != Page.Next && !Allow.DrawnShortOfMeasured)
+      Faults.Add("page " + std::to_string(PageNo + 1) + " is drawn to character " + std::to_string(Page.DrawnTo) +
+                 ", measured to " + std::to_string(Page.Next));
+  CheckLost(T, Laid, Where, Allow, Faults);
+  CheckPlaces(T, Laid, Allow, Faults);
+  CheckCovers(T, Laid, Allow, Faults);
+  CheckOrder(T, Where, Faults);
+  CheckPageEnds(Doc, T, Laid, Faults);
+  return Faults.Done();
+}
+
+std::vector<std::string> CheckLayout(TRichTextDocument& Doc, const TRect& Page, const TAllowances& Allow, int Ppi) {
+  return CheckLaidOut(Doc, LayOutPages(Doc, Page, Ppi), Allow);
+}
+
+}  // namespace layoutcheck

@@ -1,0 +1,79 @@
+#pragma once
+// What every laid-out document must hold, checked on a document laid out page by page as a report
+// lays it out (measured, then drawn to the character measured last), on what the layout says it
+// drew (TRichDrawObserver):
+// - every character of the text is drawn exactly once (each picture placed on its own and each text
+//   box too), but for the lines a text box or a row of a fixed height has no room for, as word
+//   processors clip them;
+// - in reading order: in each flow of text (the text outside tables and boxes, a cell's text, a
+//   box's text) each character on the line of the one before or on a later line or page; a row
+//   not above the row before it, the text after a table below it; along a line of left-to-right
+//   text, from the left;
+// - inside its page's rectangle, and a box's text inside its box;
+// - under no other character, and under no picture or box the text goes around (one it does not
+//   belong to); what a document places over the text (a shape with no wrapping) may lie over it;
+// - the pages finite and in proportion to the text: each moves on, none ends while the next one's
+//   first line would have fitted below what it holds (the layout's own used bottom, which covers
+//   everything it drew), but at a page break or before a row of a fixed height or a shape.
+// Used by the rich text tests and by fuzz_rtf on every input; the checker takes the rich text lock.
+#include <string>
+#include <vector>
+
+#include "platform/graphics/Types.h"
+#include "platform/richtext/RichTextDocument.h"
+
+namespace layoutcheck {
+
+struct TDrawnChar {
+  int Position;
+  double Left, Top, Right, Bottom;
+};
+
+struct TPage {
+  TRect Rc;  // twips; taller than asked when not even the first line fitted the page asked for
+  int First = 0, Next = 0;
+  int UsedBottom = 0;  // as the measuring pass answered it
+  int DrawnTo = 0;     // what the drawing pass answered (Next, when it draws what was measured)
+  std::vector<TDrawnChar> Chars;
+  std::vector<TRichDrawnShape> Shapes;
+};
+
+struct TLaidOut {
+  std::vector<TPage> Pages;
+  std::vector<std::string> Faults;  // of the pagination itself (a page that does not move on)
+};
+
+// Faults that are known and not mended yet, each allowed by name where a test or the fuzz target
+// says so (none by default); the change that mends one takes its name away.
+struct TAllowances {
+  // The lines of a cell merged down (\clvmgf) that run past a page's bottom are drawn nowhere.
+  bool SpanLinesPastPageEnd = false;
+  // The text of a cell merged into the one above it (\clvmrg) is drawn nowhere.
+  bool MergedCellText = false;
+  // A page drawn to fewer characters than it was measured to (lines broken anew at the range's end,
+  // where the shaping of its last characters differs): those characters lost, its last line past
+  // the page's edge.
+  bool DrawnShortOfMeasured = false;
+  // A line broken inside a word (no room for the whole word) is measured as if the word went on, and
+  // drawn as it ends there: its characters may stand past the page's edge.
+  bool WordBrokenLinesPastEdge = false;
+  // A picture or text box anchored in a table cell lies over the cell's text and what follows.
+  bool ShapesInCellsOverText = false;
+  // A page's used bottom leaves out the pictures and boxes placed on it.
+  bool ShapesBelowUsedBottom = false;
+};
+
+// The document laid out in pages of Page (twips) on a device of Ppi, from its first character to
+// its end, at most MaxPages.
+TLaidOut LayOutPages(TRichTextDocument& Doc, const TRect& Page, int Ppi = 600, size_t MaxPages = 100000);
+
+// The faults of a laid-out document, each naming what and where (at most Limit of them); none when
+// it holds.
+std::vector<std::string> CheckLaidOut(const TRichTextDocument& Doc, const TLaidOut& Laid, const TAllowances& Allow = {},
+                                      size_t Limit = 20);
+
+// Both: the faults of Doc laid out in pages of Page.
+std::vector<std::string> CheckLayout(TRichTextDocument& Doc, const TRect& Page, const TAllowances& Allow = {},
+                                     int Ppi = 600);
+
+}  // namespace layoutcheck

@@ -1,0 +1,109 @@
+// The layout checker itself: a sound layout passes, and each kind of fault it is there for is found
+// in a layout spoilt that way; what a document means to overlap is no fault.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/platform/graphics/FontTestUtil.h"
+#include "tests/platform/richtext/LayoutChecker.h"
+#include "tests/platform/richtext/RichTextTestUtil.h"
+
+using layoutcheck::TLaidOut;
+
+namespace {
+// Courier New 10 points (120 twips a character), three paragraphs of a few lines in a column of 2400
+// twips (20 characters), on pages of 4 lines: two pages.
+constexpr const char* Lines = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fmodern Courier New;}}\\f0\\fs20 "
+                              "one two three four five six seven eight\\par "
+                              "nine ten eleven twelve\\par thirteen fourteen fifteen sixteen}";
+constexpr TRect Page{0, 0, 2400, 4 * 240};
+
+bool Names(const std::vector<std::string>& Faults, const std::string& What) {
+  return std::any_of(Faults.begin(), Faults.end(), [&](const std::string& F) { return F.find(What) != std::string::npos; });
+}
+std::string Joined(const std::vector<std::string>& Faults) {
+  std::string S;
+  for (const std::string& F : Faults) S += F + "\n";
+  return S;
+}
+}  // namespace
+
+// Each spoiling of a sound layout is named as its fault.
+TEST(LayoutCheckerTest, FindsEachKindOfFault) {
+  REQUIRE_METRIC_FONTS();
+  TRichEdit E = Loaded(Lines);
+  const TLaidOut Sound = layoutcheck::LayOutPages(E.Document(), Page);
+  ASSERT_EQ(Sound.Pages.size(), 2u);
+  ASSERT_EQ(layoutcheck::CheckLaidOut(E.Document(), Sound), std::vector<std::string>{});
+  struct TCase {
+    const char* Name;
+    std::function<void(TLaidOut&)> Spoil;
+    const char* Fault;
+  } Cases[] = {
+      {"a character left out", [](TLaidOut& L) { L.Pages[0].Chars.erase(L.Pages[0].Chars.begin() + 4); },
+       "characters 4 to 4 \"t\" (paragraph 0) are not drawn"},
+      {"a character drawn on two pages", [](TLaidOut& L) { L.Pages[1].Chars.push_back(L.Pages[0].Chars[4]); },
+       "is drawn 2 times"},
+      {"a line below the page", [](TLaidOut& L) {
+         for (auto& C : L.Pages[0].Chars) C.Top += 2000, C.Bottom += 2000;
+       }, "is not inside its page"},
+      {"a line past the right edge", [](TLaidOut& L) { for (auto& C : L.Pages[0].Chars) C.Left += 1200, C.Right += 1200; },
+       "is not inside its page"},
+      {"a character over another", [](TLaidOut& L) {
+         auto& Cs = L.Pages[0].Chars;
+         Cs[1].Left = Cs[0].Left, Cs[1].Right = Cs[0].Right;
+       }, "lies over"},
+      {"two lines swapped", [](TLaidOut& L) {
+         const double A = L.Pages[0].Chars.front().Top, B = L.Pages[0].Chars.back().Top;
+         for (auto& C : L.Pages[0].Chars) C.Top = C.Top == A ? B : C.Top == B ? A : C.Top;
+       }, "comes before"},
+      {"a picture the text goes around laid over it", [](TLaidOut& L) {
+         TRichDrawnShape S;
+         S.Left = 0, S.Top = 0, S.Right = 500, S.Bottom = 200, S.Wrap.Kind = 2;
+         L.Pages[0].Shapes.push_back(S);
+       }, "lies under the picture"},
+      {"a used bottom above the text", [](TLaidOut& L) { L.Pages[0].UsedBottom = 300; }, "below the used bottom"},
+      {"a page ending with room left for the next one's first line",
+       [](TLaidOut& L) {
+         for (auto& P : L.Pages) P.Rc.Bottom += 2000;
+       },
+       "page 1 ends at"},
+      {"a page drawn short of what was measured", [](TLaidOut& L) { --L.Pages[0].DrawnTo; }, "is drawn to character"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TLaidOut Spoilt = Sound;
+    C.Spoil(Spoilt);
+    const std::vector<std::string> Faults = layoutcheck::CheckLaidOut(E.Document(), Spoilt);
+    EXPECT_TRUE(Names(Faults, C.Fault)) << Joined(Faults);
+  }
+}
+
+// What a document places over its text is no fault: a picture with no wrapping over the words, a
+// text box over them, each other's text of two boxes. A picture the text goes around, and a table,
+// laid out as they should be, pass too.
+TEST(LayoutCheckerTest, PassesWhatADocumentMeansToOverlap) {
+  REQUIRE_METRIC_FONTS();
+  const std::string Mono = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fmodern Courier New;}}\\f0\\fs20 ";
+  auto Box = [](int Left, const std::string& Text, int Wrap) {
+    return "{\\shp{\\*\\shpinst\\shpleft" + std::to_string(Left) + "\\shptop0\\shpright" + std::to_string(Left + 1500) +
+           "\\shpbottom600\\shpbypara\\shpbxcolumn\\shpwr" + std::to_string(Wrap) + "{\\shptxt\\pard " + Text + "\\par}}}";
+  };
+  std::string Words;
+  for (int I = 0; I < 40; ++I) Words += "word ";
+  const char* Docs[] = {"over", "boxes", "around", "table"};
+  for (const char* Name : Docs) {
+    SCOPED_TRACE(Name);
+    const std::string N = Name;
+    const std::string Rtf =
+        N == "over"    ? Mono + "Anchor" + Box(0, "covering", 3) + Words + "\\par}"
+        : N == "boxes" ? Mono + "Anchor" + Box(0, "first box words", 3) + Box(600, "second box words", 3) + Words + "\\par}"
+        : N == "around" ? Mono + Box(0, "beside", 2) + Words + "\\par}"
+                        : Mono + "\\trowd\\cellx1500\\cellx4000\\pard\\intbl " + Words + "\\cell b\\cell\\row\\pard after}";
+    TRichEdit E = Loaded(Rtf);
+    EXPECT_EQ(layoutcheck::CheckLayout(E.Document(), TRect{0, 0, 4000, 2000}), std::vector<std::string>{});
+  }
+}
