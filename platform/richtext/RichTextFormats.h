@@ -62,10 +62,14 @@ struct TRichCharFormat {
 
 enum class TParaAlignment { Left, Right, Center, Justify };
 enum class TTabKind { Left, Right, Center, Decimal };
+// What fills the room a tab takes up to its stop (RTF \tldot, \tlmdot, \tlhyph, \tlul, \tlth,
+// \tleq): dots, middle dots, hyphens, a line (thin or thick: underscores) or equal signs.
+enum class TTabLeader : uint8_t { None, Dots, MiddleDots, Hyphens, Underline, ThickLine, Equals };
 
 struct TRichTab {
   int Position = 0;  // twips from the left edge of the formatting rectangle
   TTabKind Kind = TTabKind::Left;
+  TTabLeader Leader = TTabLeader::None;
   bool operator==(const TRichTab&) const = default;
 };
 

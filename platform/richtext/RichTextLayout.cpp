@@ -321,8 +321,10 @@ TTabSegment SegmentAfter(const std::u16string& Text, int From, int Tab, int Limi
 // Where the text after a tab at X starts. The next stop's kind places what follows the tab: a left
 // stop starts it there, a right stop ends it there, a centre stop centres it on it, a decimal stop
 // puts its decimal separator there (or ends it there, without one). What does not fit before the
-// stop starts at the tab. Past the last stop, the default stops are left stops.
-double TabEnd(const TRichParaFormat& F, int DefaultTab, double X, const TTabSegment& S) {
+// stop starts at the tab. Past the last stop, the default stops are left stops. Leader, when given,
+// gets what fills the room the tab takes (the stop's leader; none at a default stop).
+double TabEnd(const TRichParaFormat& F, int DefaultTab, double X, const TTabSegment& S, TTabLeader* Leader = nullptr) {
+  if (Leader) *Leader = TTabLeader::None;
   // A hanging indent is a left stop before the default ones: a list item's text goes there.
   const bool Hanging = F.FirstIndent < 0 && F.LeftIndent > X + 0.5;
   for (const TRichTab& T : F.Tabs) {
@@ -335,6 +337,7 @@ double TabEnd(const TRichParaFormat& F, int DefaultTab, double X, const TTabSegm
       case TTabKind::Center: Start -= S.Width / 2; break;
       case TTabKind::Decimal: Start -= S.BeforeSeparator; break;
     }
+    if (Leader) *Leader = T.Leader;
     return std::max(X, Start);
   }
   if (Hanging) return F.LeftIndent;
@@ -566,12 +569,16 @@ public:
     }
     // Character positions in twips from the line's start.
     std::vector<double> X(static_cast<size_t>(L.Length) + 1);
+    std::vector<std::pair<int, TTabLeader>> Leaders;  // the tabs that have one
     double At = Indent;
     for (int I = From; I < End; ++I) {
       X[static_cast<size_t>(I - From)] = At + Offset;
       char16_t C = P.Text[static_cast<size_t>(I)];
-      At = C == u'\t' ? TabEnd(F, FDoc.DefaultTabWidth(), At, SegmentAfter(P.Text, From, I - From, End - From, Adv))
+      TTabLeader Leader = TTabLeader::None;
+      At = C == u'\t' ? TabEnd(F, FDoc.DefaultTabWidth(), At, SegmentAfter(P.Text, From, I - From, End - From, Adv),
+                               &Leader)
                        : At + Adv[static_cast<size_t>(I - From)];
+      if (Leader != TTabLeader::None) Leaders.push_back({I, Leader});
       if (C == u' ' && Spaces > 0) At += Extra, --Spaces;
     }
     X.back() = At + Offset;
@@ -599,6 +606,10 @@ public:
     auto LevelAt = [&](int I) { return LineLevels.empty() ? 0 : LineLevels[static_cast<size_t>(I - From)]; };
     // The paragraph's first character in the document, for the observer.
     const int Start = FObserver ? FDoc.ParagraphStart(static_cast<int>(&P - FDoc.Paragraphs().data())) : 0;
+    for (const auto& [I, Leader] : Leaders) {
+      const size_t K = static_cast<size_t>(I - From);
+      Fill(Leader, FDoc.FormatAt(Formats[K]), Left + CharLeft[K], Left + CharRight[K], Base);
+    }
     // Pieces of one format and level without tabs, line breaks or pictures.
     for (int I = From; I < End;) {
       char16_t C = P.Text[static_cast<size_t>(I)];
@@ -657,6 +668,28 @@ public:
 private:
   int Px(double Twips) const { return static_cast<int>(std::lround(Twips * FScaleX)); }
   int Py(double Twips) const { return static_cast<int>(std::lround(Twips * FScaleY)); }
+
+  // What fills the room a tab takes from X0 to X1 (twips): as many of its leader's character as fit
+  // it (one more of a line's, so that it shows no gap), spread over it, in the tab's format. Equal
+  // signs are not drawn, as LibreOffice draws none.
+  void Fill(TTabLeader Leader, const TRichCharFormat& CF, double X0, double X1, double Base) {
+    const char16_t Char = Leader == TTabLeader::Dots         ? u'.'
+                          : Leader == TTabLeader::MiddleDots ? u'\u00B7'
+                          : Leader == TTabLeader::Hyphens    ? u'-'
+                          : Leader == TTabLeader::Underline || Leader == TTabLeader::ThickLine ? u'_'
+                                                                                               : 0;
+    if (!Char || X1 - X0 < 1) return;
+    const std::vector<double> One = FontEngine::Advances(LogFont(CF, 1.0), std::u16string(1, Char));
+    if (One.empty() || One[0] <= 0) return;
+    const int Count = static_cast<int>(std::floor((X1 - X0) / One[0])) + (Char == u'_' ? 1 : 0);
+    if (Count <= 0) return;
+    const double Step = (X1 - X0) / Count;
+    std::vector<int> Dx(static_cast<size_t>(Count));
+    for (int K = 0; K < Count; ++K) Dx[static_cast<size_t>(K)] = Px(X0 + (K + 1) * Step) - Px(X0 + K * Step);
+    FDc.SetTextColor(CF.AutoColor ? 0 : (CF.Color & 0xFFFFFF));
+    FDc.SelectFont(LogFont(CF, FScaleY));
+    FDc.ExtTextOut(Px(X0), Py(Base - Shift(CF)), 0, nullptr, std::u16string(static_cast<size_t>(Count), Char), Dx.data());
+  }
 
   // Characters [I, J) of one format and level, each between its CharLeft and CharRight (twips from
   // Left); a right-to-left piece is drawn with right-to-left reading.

@@ -38,6 +38,7 @@ struct TRtfState {
   int Font = -1;  // the font table entry chosen with \f, -1 before any
   int CodePage = 0;  // of the font's bytes (\fcharset, \cpg); 0: the document's (\ansicpg)
   TTabKind NextTabKind = TTabKind::Left;
+  TTabLeader NextTabLeader = TTabLeader::None;
   bool InTable = false;  // \intbl: the paragraph is in a table row
   int Nesting = 1;        // \itap: the depth of the table it is in (2: nested in a cell)
   bool NestedProps = false;  // in a nested row's definition (\nesttableprops)

@@ -194,6 +194,7 @@ struct TRtfWords {
     if (r.FParaBorders) Borders(r, {});
     r.FState.Para = TRichParaFormat();
     r.FState.NextTabKind = TTabKind::Left;
+    r.FState.NextTabLeader = TTabLeader::None;
     r.FState.InTable = false;
     r.FState.Nesting = 1;
     r.FState.List = -1, r.FState.ListLevel = 0;
@@ -217,7 +218,14 @@ struct TRtfWords {
   static void tqc(R& r, bool, int) { r.FState.NextTabKind = TTabKind::Center; }
   static void tqdec(R& r, bool, int) { r.FState.NextTabKind = TTabKind::Decimal; }
   static void tx(R& r, bool, int P) { r.AddTab(P); }
-  static void tb(R& r, bool, int) { r.FState.NextTabKind = TTabKind::Left; }  // bar tabs draw no stop
+  static void tb(R& r, bool, int) {  // bar tabs draw no stop
+    r.FState.NextTabKind = TTabKind::Left;
+    r.FState.NextTabLeader = TTabLeader::None;
+  }
+  template <TTabLeader Leader>
+  static void tl(R& r, bool, int) {
+    r.FState.NextTabLeader = Leader;
+  }
   // Tables.
   static void trowd(R& r, bool, int) {
     r.FRow = TRichParaFormat{};
@@ -437,6 +445,9 @@ const std::map<std::string_view, TRtfReader::THandler>& TRtfReader::Words() {
       {"pard", W::pard}, {"rtlpar", W::rtlpar}, {"ltrpar", W::ltrpar}, {"ql", W::ql}, {"qr", W::qr}, {"qc", W::qc}, {"qj", W::qj}, {"li", W::li},
       {"ri", W::ri}, {"lin", W::li}, {"rin", W::ri}, {"fi", W::fi}, {"sb", W::sb}, {"sa", W::sa}, {"contextualspace", W::contextualspace}, {"sl", W::sl}, {"slmult", W::slmult},
       {"tqr", W::tqr}, {"tqc", W::tqc}, {"tqdec", W::tqdec}, {"tx", W::tx}, {"tb", W::tb},
+      {"tldot", W::tl<TTabLeader::Dots>}, {"tlmdot", W::tl<TTabLeader::MiddleDots>},
+      {"tlhyph", W::tl<TTabLeader::Hyphens>}, {"tlul", W::tl<TTabLeader::Underline>},
+      {"tlth", W::tl<TTabLeader::ThickLine>}, {"tleq", W::tl<TTabLeader::Equals>},
       // Text. Sections, pages and table rows end paragraphs; cells end with a tab.
       {"par", W::par}, {"sect", W::sect}, {"page", W::page}, {"pagebb", W::pagebb}, {"row", W::row},
       {"line", W::line}, {"sectd", W::sbk<true>}, {"sbkpage", W::sbk<true>}, {"sbkodd", W::sbk<true>},
@@ -790,8 +801,9 @@ std::optional<TColorRef> TRtfReader::Color(int Index) const {
 
 void TRtfReader::AddTab(int Position) {
   std::vector<TRichTab>& Tabs = FState.Para.Tabs;
-  TRichTab T{std::clamp(Position, 0, MaxIndentTwips), FState.NextTabKind};
+  TRichTab T{std::clamp(Position, 0, MaxIndentTwips), FState.NextTabKind, FState.NextTabLeader};
   FState.NextTabKind = TTabKind::Left;
+  FState.NextTabLeader = TTabLeader::None;
   auto It = std::find_if(Tabs.begin(), Tabs.end(), [&](const TRichTab& X) { return X.Position >= T.Position; });
   if (It != Tabs.end() && It->Position == T.Position)
     *It = T;

@@ -356,6 +356,8 @@ private:
       FOut += P.LineSpacingMultiple ? "\\slmult1" : "\\slmult0";
     }
     for (const TRichTab& T : P.Tabs) {
+      static const char* const Leaders[] = {"", "\\tldot", "\\tlmdot", "\\tlhyph", "\\tlul", "\\tlth", "\\tleq"};
+      FOut += Leaders[static_cast<size_t>(T.Leader) % std::size(Leaders)];
       switch (T.Kind) {
         case TTabKind::Left: break;
         case TTabKind::Right: FOut += "\\tqr"; break;

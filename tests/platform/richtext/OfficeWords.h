@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include <QString>
+
 #include "platform/classes/Streams.h"
 #include "platform/graphics/PdfDocument.h"
 #include "platform/richtext/RichEdit.h"
@@ -58,6 +60,28 @@ inline std::vector<TWordAt> PdfWordPositions(const std::string& Pdf, int Page = 
   std::vector<TWordAt> Words;
   for (const TPdfWord& W : PdfWords(Pdf))
     if (W.Page == Page) Words.push_back({W.Text, W.XMin * 20, W.YMin * 20});
+  return Words;
+}
+
+// The words of a PDF's first page left to right, line by line, as pdftotext reads a word processor's:
+// boxes less than half a point apart are one word (pdftotext reads our joined letters one by one),
+// letters as their compatibility forms (a joined Arabic letter as the letter).
+inline std::vector<TPdfWord> JoinedPdfWords(const std::string& Pdf) {
+  std::vector<TPdfWord> Boxes = PdfWords(Pdf);
+  std::erase_if(Boxes, [](const TPdfWord& W) { return W.Page != 1; });
+  std::sort(Boxes.begin(), Boxes.end(), [](const TPdfWord& A, const TPdfWord& B) {
+    return std::abs(A.YMin - B.YMin) > 3 ? A.YMin < B.YMin : A.XMin < B.XMin;
+  });
+  std::vector<TPdfWord> Words;
+  for (TPdfWord& W : Boxes) {
+    W.Text = QString::fromStdString(W.Text).normalized(QString::NormalizationForm_KC).toStdString();
+    if (!Words.empty() && std::abs(W.YMin - Words.back().YMin) <= 3 && W.XMin - Words.back().XMax < 0.5) {
+      Words.back().Text += W.Text;
+      Words.back().XMax = std::max(Words.back().XMax, W.XMax);
+    } else {
+      Words.push_back(W);
+    }
+  }
   return Words;
 }
 

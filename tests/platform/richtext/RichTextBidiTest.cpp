@@ -60,21 +60,7 @@ QImage OnScreen(TRichEdit& E, int Ppi) {
 // a point apart are one word (pdftotext reads our joined letters one by one), letters as their
 // compatibility forms (a joined Arabic letter as the letter).
 std::vector<TPdfWord> DrawnWords(TRichEdit& E, int Ppi, TTestTempFiles& Temp) {
-  std::vector<TPdfWord> Boxes = PdfWords(DrawnOnLetterPage(E, Ppi, Temp));
-  std::sort(Boxes.begin(), Boxes.end(), [](const TPdfWord& A, const TPdfWord& B) {
-    return std::abs(A.YMin - B.YMin) > 3 ? A.YMin < B.YMin : A.XMin < B.XMin;
-  });
-  std::vector<TPdfWord> Words;
-  for (TPdfWord& W : Boxes) {
-    W.Text = QString::fromStdString(W.Text).normalized(QString::NormalizationForm_KC).toStdString();
-    if (!Words.empty() && std::abs(W.YMin - Words.back().YMin) <= 3 && W.XMin - Words.back().XMax < 0.5) {
-      Words.back().Text += W.Text;
-      Words.back().XMax = std::max(Words.back().XMax, W.XMax);
-    } else {
-      Words.push_back(W);
-    }
-  }
-  return Words;
+  return JoinedPdfWords(DrawnOnLetterPage(E, Ppi, Temp));
 }
 
 std::vector<TWordAt> Placed(const std::vector<TPdfWord>& Words) {

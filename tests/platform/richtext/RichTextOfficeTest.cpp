@@ -284,3 +284,77 @@ TEST(RichTextOfficeTest, ListNumbersAreDrawnFromTheListTable) {
       }
   }
 }
+
+namespace {
+// A word's pieces: its text between leaders, and each leader (a run of three or more of a tab
+// leader's character) as that character and how many; where a piece starts across when it starts
+// its word (NAN for those after), and its word's top.
+struct TPiece {
+  std::string Text;
+  int Count = 0;
+  double X = NAN, Y = 0;
+};
+
+std::vector<TPiece> Pieces(std::vector<TWordAt> Words) {
+  std::stable_sort(Words.begin(), Words.end(), [](const TWordAt& A, const TWordAt& B) {
+    return std::abs(A.Y - B.Y) > 60 ? A.Y < B.Y : A.X < B.X;
+  });
+  std::vector<TPiece> Out;
+  for (const TWordAt& W : Words) {
+    double X = W.X;
+    auto Add = [&](std::string Text, int Count) {
+      if (Text.empty()) return;
+      Out.push_back({std::move(Text), Count, X, W.Y});
+      X = NAN;
+    };
+    std::string Text;
+    for (size_t I = 0; I < W.Text.size();) {
+      // One character: a byte, or the two of a middle dot.
+      const std::string C = W.Text.compare(I, 2, "\u00B7") == 0 ? "\u00B7" : W.Text.substr(I, 1);
+      size_t End = I + C.size();
+      int Count = 1;
+      while (W.Text.compare(End, C.size(), C) == 0) End += C.size(), ++Count;
+      if ((C == "." || C == "-" || C == "_" || C == "\u00B7") && Count >= 3) {
+        Add(std::move(Text), 0);
+        Text.clear();
+        Add(C, Count);
+      } else {
+        Text += W.Text.substr(I, End - I);
+      }
+      I = End;
+    }
+    Add(std::move(Text), 0);
+  }
+  return Out;
+}
+}  // namespace
+
+// Tab leaders as Word writes them, dots, hyphens, a line and a thick one, middle dots, drawn where
+// LibreOffice draws them: each fills the room its tab takes, from the text before it to the text
+// after, with as many of its characters as LibreOffice draws (within two), at left, right, centre and
+// decimal stops, in a larger font and in a right-to-left paragraph; every word where LibreOffice
+// draws it, also once written and read again.
+TEST(RichTextOfficeTest, TabLeadersFillTheRoomTheirTabsTake) {
+  REQUIRE_METRIC_FONTS();
+  REQUIRE_SCRIPT_FONTS();
+  TTestTempFiles Temp;
+  TRichEdit E = Loaded(ReadDataFile(RichTextData("tableaders.rtf")));
+  const std::vector<TPiece> Office = Pieces(ReadWordPositions(RichTextData("tableaders.words")));
+  for (int Round = 0; Round < 2; ++Round, E.LoadFromBytes(E.SaveToBytes()))
+    for (int Ppi : {96, 600}) {
+      SCOPED_TRACE(Ppi);
+      SCOPED_TRACE(Round);
+      std::vector<TWordAt> Words;
+      for (const TPdfWord& W : JoinedPdfWords(DrawnOnLetterPage(E, Ppi, Temp)))
+        Words.push_back({W.Text, W.XMin * 20, W.YMin * 20});
+      const std::vector<TPiece> Ours = Pieces(Words);
+      ASSERT_EQ(Ours.size(), Office.size());
+      for (size_t K = 0; K < Ours.size(); ++K) {
+        SCOPED_TRACE(Office[K].Text);
+        EXPECT_EQ(Ours[K].Text, Office[K].Text);
+        EXPECT_NEAR(Ours[K].Count, Office[K].Count, 2);
+        if (!std::isnan(Ours[K].X) && !std::isnan(Office[K].X)) EXPECT_NEAR(Ours[K].X, Office[K].X, 45);
+        if (K > 0) EXPECT_NEAR(Ours[K].Y - Ours[K - 1].Y, Office[K].Y - Office[K - 1].Y, 45);
+      }
+    }
+}

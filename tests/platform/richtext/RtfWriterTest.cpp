@@ -188,7 +188,7 @@ std::string Difference(const TRichTextDocument& A, const TRichTextDocument& B) {
 TEST(RtfWriterTest, ADocumentReadAndWrittenKeepsWhatWasRead) {
   for (const char* Name : {"roundtrip", "tables", "wrap", "textbox", "wordbox", "rtlwrap", "boxpages", "wordtables",
                            "boxtable", "tallrow", "celldir", "celldir-lo", "listbullets", "listbullets-lo",
-                           "listbullets-wp"}) {
+                           "listbullets-wp", "tableaders"}) {
     SCOPED_TRACE(Name);
     const TRichEdit E = Loaded(ReadDataFile(RichTextData(std::string(Name) + ".rtf")));
     const TRichEdit Again = Loaded(E.SaveToBytes());
@@ -201,16 +201,16 @@ TEST(RtfWriterTest, ADocumentReadAndWrittenKeepsWhatWasRead) {
 }
 
 // LibreOffice reads what we write of those documents as it reads the documents themselves: the same
-// lists, spans of merged cells, tables (one nested), directions (of cells too), borders (dotted),
-// backgrounds (the shading and the box's fill), lines, wraps and frames; and it draws every word
-// where it draws the document's.
+// lists (their bullets' fonts too), spans of merged cells, tables (one nested), directions (of cells
+// too), borders (dotted), backgrounds (the shading and the box's fill), lines, wraps, frames and tab
+// leaders; and it draws every word where it draws the document's.
 TEST(RtfWriterTest, AWordProcessorReadsWhatWeWriteAsItReadsTheDocument) {
   REQUIRE_METRIC_FONTS();
   ASSERT_TRUE(HaveTool("soffice")) << "LibreOffice is installed by scripts/deps.sh";
   TTestTempFiles Temp;
   const std::filesystem::path Dir = Temp.Path("office");
   std::filesystem::create_directories(Dir);
-  const std::vector<std::string> Names = {"roundtrip", "celldir", "listbullets"};
+  const std::vector<std::string> Names = {"roundtrip", "celldir", "listbullets", "tableaders"};
   std::string Files, Ours;
   for (const std::string& Name : Names) {
     std::filesystem::copy_file(RichTextData(Name + ".rtf"), Dir / (Name + ".rtf"));
@@ -230,7 +230,7 @@ TEST(RtfWriterTest, AWordProcessorReadsWhatWeWriteAsItReadsTheDocument) {
     std::map<std::string, std::set<std::string>> Out;
     for (const char* Attribute : {"table:number-columns-spanned", "table:number-rows-spanned", "style:writing-mode",
                                   "fo:border", "fo:background-color", "draw:fill-color", "svg:stroke-color", "style:wrap",
-                                  "style:num-format", "style:num-suffix", "text:bullet-char", "fo:font-family"}) {
+                                  "style:num-format", "style:num-suffix", "text:bullet-char", "fo:font-family", "style:leader-text", "style:leader-style"}) {
       const std::regex Value(std::string(Attribute) + "=\"([^\"]*)\"");
       for (auto It = std::sregex_iterator(X.begin(), X.end(), Value); It != std::sregex_iterator(); ++It)
         Out[Attribute].insert((*It)[1]);
