@@ -2,8 +2,9 @@
 // check digit and auto-encoding bits, resolution, bar width, wide ratio, add-on length), then come the
 // add-on and the data. The encoders need no start-up.
 //
-// Either a symbol comes out (only module characters, no longer than the limit, and the same symbol
-// again from its rewritten data) or EBarCodeError; anything else is a finding.
+// Either a symbol comes out (only module characters, no longer than the limit, the same symbol again
+// from its rewritten data, and for Code 128 data of ASCII and functions only: no letter read as a
+// function or a control) or EBarCodeError; anything else is a finding.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -54,7 +55,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Bytes, size_t Size) {
   const TppBarCodeSymbol Again = ppEncodeSymbol(Symbol.Data, S);
   Check(Again.Data == Symbol.Data && Again.Pattern == Symbol.Pattern);
   if (S.BarCodeType == bcCode128) {
-    ppCode128HumanReadable(Symbol.Data);
+    // Every byte is ASCII or part of a function's character (U+F0C9 to U+F0F2: EF 83 89 to EF 83 B2).
+    for (size_t I = 0; I < Symbol.Data.size(); ++I) {
+      const uint8_t B = static_cast<uint8_t>(Symbol.Data[I]);
+      if (B < 0x80) continue;
+      Check(B == 0xEF && I + 2 < Symbol.Data.size() && static_cast<uint8_t>(Symbol.Data[I + 1]) == 0x83);
+      const uint8_t Last = static_cast<uint8_t>(Symbol.Data[I + 2]);
+      Check(Last >= 0x89 && Last <= 0xB2);
+      I += 2;
+    }
+    for (char C : ppCode128HumanReadable(Symbol.Data)) Check(C >= ' ' && C <= '~');
     if (S.AutoEncode) Check(ppAutoEncode128(Symbol.Data) == Symbol.Data);
   } else {
     ppCheckBarCodeData(S.BarCodeType, Symbol.Data, S.CalcCheckDigit);

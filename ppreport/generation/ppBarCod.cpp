@@ -2,6 +2,7 @@
 // streaming of the two stored integers, and the data-aware barcode's field value.
 #include "ppreport/generation/ppBarCod.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/app/Dialogs.h"
@@ -11,9 +12,11 @@
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Variants.h"
+#include "ppreport/core/ppClass.h"
 #include "ppreport/core/ppConvert.h"
 #include "ppreport/core/ppDB.h"
 #include "ppreport/core/ppDisplayFormat.h"
+#include "ppreport/core/ppEngine.h"
 #include "ppreport/core/ppLanguage.h"
 #include "ppreport/core/ppPrinter.h"
 #include "ppreport/core/ppReaderUtils.h"
@@ -33,19 +36,6 @@ std::string DesignText(int N, const char* Ours) {
     if (!Text.empty()) return Text;
   }
   return Ours;
-}
-
-std::string ErrorText(const EBarCodeError& E) {
-  if (E.Number() != 0 && ppResourceManager().ModulesLoaded()) {
-    try {
-      std::string Text = E.Argument().empty() ? LanguageString(E.Number())
-                                              : FormatLanguageString(E.Number(), {E.Argument()});
-      if (!Text.empty()) return Text;
-    } catch (const EConvertError&) {
-      // a module text whose placeholders do not fit: the message says it as well
-    }
-  }
-  return E.Message();
 }
 
 bool IsUPCOrEAN(TppBarCodeType T) { return T == bcUPC_A || T == bcUPC_E || T == bcEAN_13 || T == bcEAN_8; }
@@ -122,10 +112,75 @@ bool TppCustomBarCode::ValidateData(const std::string& Value, bool Quiet) {
     ppCheckBarCodeData(FBarCodeType, Value, FCalcCheckDigit);
     return true;
   } catch (const EBarCodeError& E) {
-    if (!Quiet) ShowDesignMessage(ErrorText(E));
+    if (!Quiet) ShowDesignMessage(ppBarCodeErrorText(E));
     return false;
   }
 }
+
+namespace {
+// Data as the print error quotes it: controls and functions by their code points.
+std::string QuotedData(const std::string& Value) {
+  std::string Text = "\"";
+  for (size_t I = 0; I < Value.size();) {
+    const unsigned char Lead = static_cast<unsigned char>(Value[I]);
+    const size_t Length = std::min<size_t>(Value.size() - I, Lead < 0xC0 ? 1 : Lead < 0xE0 ? 2 : Lead < 0xF0 ? 3 : 4);
+    const std::string_view Char(Value.data() + I, Length);
+    const std::string Name = ppBarCodeCharName(Char);
+    Text += Name.rfind("U+", 0) == 0 || Name.rfind("byte", 0) == 0 ? "[" + Name + "]" : std::string(Char);
+    I += Length;
+  }
+  return Text + "\"";
+}
+}  // namespace
+
+std::string TppCustomBarCode::RefusalOf(const std::string& Value) {
+  if (!ppHasBarCodeData(Value)) return {};
+  // At one pixel an inch every element is a column or none: the check costs no pattern.
+  TppBarCodeSettings S;
+  S.BarCodeType = FBarCodeType;
+  S.CalcCheckDigit = FCalcCheckDigit;
+  S.AutoEncode = FAutoEncode;
+  S.BarWidth = static_cast<float>(FBarWidth / double(MicronsPerInch));
+  S.WideBarRatio = WideBarRatio();
+  S.Dpi = 1;
+  try {
+    ppEncodeSymbol(Value, S);
+    ppEncodeAddOn(FAddOnCode, S);
+    return {};
+  } catch (const EBarCodeError& E) {
+    std::string Why = ppBarCodeErrorText(E);
+    if (!E.Character().empty() && Why.find(E.Character()) == std::string::npos)
+      Why += Format(SppBarCodeRefusedChar, {E.Character()});
+    return RefusalText(Value, Why);
+  }
+}
+
+std::string TppCustomBarCode::RefusalText(const std::string& Value, const std::string& Why) {
+  const std::string Place = DataPlace();
+  return Format(SppBarCodeRefused, {GetUserName().empty() ? Name() : GetUserName(),
+                                    Place.empty() ? std::string() : " (" + Place + ")", QuotedData(Value), Why});
+}
+
+std::string TppCustomBarCode::DataPlace() {
+  TppCustomReport* R = GetReport();
+  TppDataPipeline* P = R ? R->DataPipeline() : nullptr;
+  return P ? P->RecordPlace() : std::string();
+}
+
+void TppCustomBarCode::DataRefused(const std::string& Why) {
+  if (Why.empty() || FMarkInvalidData) return;
+  TppCustomReport* R = GetReport();
+  TppCustomEngine* E = R ? R->Engine() : nullptr;
+  if (!E || !E->Printing()) return;
+  R->GetMainReport()->PrintError(Why);
+}
+
+void TppCustomBarCode::CalcPrintPosition() {
+  DataRefused(RefusalOf(GetData()));
+  TppCustomComponent::CalcPrintPosition();
+}
+
+void TppCustomBarCode::SetMarkInvalidData(bool Value) { Change("MarkInvalidData", FMarkInvalidData, Value); }
 
 void TppCustomBarCode::EndUpdate() {
   if (FUpdateCount > 0) --FUpdateCount;
@@ -315,6 +370,10 @@ void TppCustomBarCode::PropertiesToDrawCommand(TppDrawCommand* DrawCommand) {
   B->SetWidth(R.Width());
   B->SetHeight(R.Height());
   B->CalcSize(GetPrinter());
+  // Data the check above let through but the printer's resolution cannot draw (a symbol wider than
+  // any pattern): the page's command, not the sizer's, stops the run.
+  if (B != FSizer.get() && B->Refused() && !B->RefusalText().empty())
+    DataRefused(RefusalText(Value, B->RefusalText()));
 }
 
 void TppCustomBarCode::MeasureDrawCommand() {
@@ -380,6 +439,12 @@ std::string TppDBBarCode::GetData() {
   } catch (const EVariantError&) {
     return {};
   }
+}
+
+std::string TppDBBarCode::DataPlace() {
+  TppDataPipeline* P = GetDataPipeline();
+  const std::string Where = P ? P->RecordPlace() : std::string();
+  return DataField() + (Where.empty() ? std::string() : ", " + Where);
 }
 
 void TppDBBarCode::Notify(TppCommunicator* Partner, TppNotifyOperation Operation) {
@@ -452,6 +517,8 @@ TClassDef<C>& Publish(TClassDef<C>& D) {
       .Stored(false)
       .Prop("Height", &C::GetHeight, &C::SetHeight)
       .Stored(false)
+      .Prop("MarkInvalidData", &C::MarkInvalidData, &C::SetMarkInvalidData)
+      .Default(0)
       .Prop("Visible", &C::Visible, &C::SetVisible)
       .Default(1)
       .Prop("ReprintOnOverFlow", &C::ReprintOnOverFlow, &C::SetReprintOnOverFlow)

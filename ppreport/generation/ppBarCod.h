@@ -6,6 +6,12 @@
 //
 // Settings that do not suit the symbology are refused with an information message at design time
 // (never while loading or printing); nothing is raised and the property keeps its value.
+//
+// Data the symbology cannot encode never prints as a symbol, nor as a blank where one belongs: a run
+// that meets it stops with a print error naming the component, its field, the record and the
+// character refused, as a picture that does not decode does. With MarkInvalidData the run goes on
+// instead and the component prints its background with a mark across it (TppDrawBarCode::Refused).
+// Blank data prints nothing and says nothing.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -50,6 +56,11 @@ public:
   void SetWideBarRatio(float Value);
   int32_t mmWideBarRatio() const { return FWideBarRatio; }
 
+  // Data the symbology refuses prints as a marked box and the run goes on, instead of stopping the
+  // run (false, the default). Stored only when set.
+  bool MarkInvalidData() const { return FMarkInvalidData; }
+  void SetMarkInvalidData(bool Value);
+
   // True when the data was good at the last check.
   bool CodeOK() const { return FCodeOK; }
   int32_t AutoSizedWidth() const { return FAutoSizedWidth; }
@@ -64,6 +75,9 @@ public:
   std::string GetSampleData() const;
   // False for empty data (silently) and for data the symbology refuses (with its message unless Quiet).
   bool ValidateData(const std::string& Value, bool Quiet = false);
+  // The print error's text for Value when this component cannot print it as a symbol, naming the
+  // component, the record and the character; empty when it can, and for blank data.
+  std::string RefusalOf(const std::string& Value);
   void BeginUpdate() { ++FUpdateCount; }
   void EndUpdate();
 
@@ -76,9 +90,19 @@ public:
   void SetAutoSize(bool Value) override;
   void SetFont(const TFont* Value) override;
   void DefineProperties(TFiler* Filer) override;
+  // Stops the run over data the symbology refuses (unless MarkInvalidData), for every page made, drawn
+  // or only counted.
+  void CalcPrintPosition() override;
 
 protected:
   void FontChanged() override;
+  // Where the data came from, for the print error: "(field, record n of pipeline)", the report's
+  // record for a barcode whose data a handler sets; empty where no record is current.
+  virtual std::string DataPlace();
+  // Stops the run with Why's print error, unless MarkInvalidData or the report is not printing.
+  void DataRefused(const std::string& Why);
+  // The print error's text: this component, DataPlace, Value quoted and Why.
+  std::string RefusalText(const std::string& Value, const std::string& Why);
   // Announce, store, recalculate, send; while reading or loading only store.
   template <class T>
   void Change(const char* Name, T& Field, T Value);
@@ -95,6 +119,7 @@ private:
   bool FBearerBars = false, FCalcCheckDigit = true, FCodeOK = true;
   TppBarCodeOrientation FOrientation = orLeftToRight;
   bool FPrintHumanReadable = true;
+  bool FMarkInvalidData = false;
   int32_t FWideBarRatio = 76200;
   int FUpdateCount = 0;
   bool FSizing = false;
@@ -121,4 +146,7 @@ public:
   void Notify(TppCommunicator* Partner, TppNotifyOperation Operation) override;
   void SetCaption(const std::string& Value) override;
   void SetDataField(const std::string& Value) override;
+
+protected:
+  std::string DataPlace() override;
 };

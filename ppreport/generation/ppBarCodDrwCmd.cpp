@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-#include "platform/app/Dialogs.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/rtl/RtlMath.h"
 #include "ppreport/core/ppUnits.h"
@@ -111,9 +110,7 @@ void TppDrawBarCode::Assign(const TPersistent* Source) {
 
 // ---- encoding
 
-namespace {
-// A loaded language module's text of the fault where it has one, else the message.
-std::string BarCodeErrorText(const EBarCodeError& E) {
+std::string ppBarCodeErrorText(const EBarCodeError& E) {
   if (E.Number() != 0 && ppResourceManager().ModulesLoaded()) {
     try {
       const std::string Text = E.Argument().empty() ? LanguageString(E.Number())
@@ -125,13 +122,13 @@ std::string BarCodeErrorText(const EBarCodeError& E) {
   }
   return E.Message();
 }
-}  // namespace
 
 void TppDrawBarCode::EncodeSymbol(int Dpi) {
   FMainPattern.clear();
   FAddOnPattern.clear();
   FSymbolData = FData;
-  if (!FCodeOK || !ppHasBarCodeData(FData)) return;
+  if (!FCodeOK || !ppHasBarCodeData(FData)) return;  // a refusal stands
+  FRefusal.clear();
   TppBarCodeSettings S;
   S.BarCodeType = FBarCodeType;
   S.CalcCheckDigit = FCalcCheckDigit;
@@ -147,14 +144,11 @@ void TppDrawBarCode::EncodeSymbol(int Dpi) {
     FSymbolData = std::move(Symbol.Data);
   } catch (const EBarCodeError& E) {
     FCodeOK = false;
-    ShowMessage(BarCodeErrorText(E));
+    FRefusal = ppBarCodeErrorText(E);
   }
 }
 
-void TppDrawBarCode::ShowMessage(const std::string& Text) const {
-  if (FDrawing) return;
-  MessageDlg(Text, mtInformation, MsgButton(mbOK));
-}
+bool TppDrawBarCode::Refused() const { return !FCodeOK && ppHasBarCodeData(FData); }
 
 // ---- devices
 

@@ -7,9 +7,12 @@
 // for a full bar and '1' for a half bar. The element widths come from the bar width in inches at
 // the device's resolution along the symbol (ppBarElementWidths).
 //
-// Data is UTF-8. Every symbology but Code 128 takes ASCII only. Code 128 takes the characters
-// U+0000 to U+00FF: the characters 201-242 are the symbology's functions (table below, as stored
-// reports have them), every other one is data; those above 127 go through FNC4 (ISO 8859-1).
+// Data is UTF-8, and every symbology takes ASCII only: a character it has no bars for is refused,
+// never dropped or mapped to another. Code 128 takes every ASCII character (the controls in code set
+// A) and its functions, written as characters of their own (TppCode128Char, in Unicode's private use
+// area), so that no letter of a text ('É', 'Ó', 'ç') can stand for a function or a control. Letters
+// beyond ASCII are not encoded through FNC4: readers that ignore it (zbar among them) would read
+// another text.
 #include <cstddef>
 #include <span>
 #include <string>
@@ -21,19 +24,30 @@
 // Data a symbology refuses. Message() is the whole text a user reads. Number() is the language
 // string of the same fault (0 for faults that have none), so a loaded language module's text can
 // stand in for the message; Argument() is what that string's placeholder takes (453: the
-// character), else empty.
+// character), else empty. Character() names the character refused, as ppBarCodeCharName writes it,
+// when one character is the fault (empty for a wrong length, say).
 class EBarCodeError : public ETalvorError {
 public:
-  EBarCodeError(int Number, std::string Msg, std::string Argument = {})
-      : ETalvorError(std::move(Msg)), FNumber(Number), FArgument(std::move(Argument)) {}
+  EBarCodeError(int Number, std::string Msg, std::string Argument = {}, std::string Character = {})
+      : ETalvorError(std::move(Msg)), FNumber(Number), FArgument(std::move(Argument)),
+        FCharacter(std::move(Character)) {}
   const char* ClassName() const override { return "EBarCodeError"; }
   int Number() const { return FNumber; }
   const std::string& Argument() const { return FArgument; }
+  const std::string& Character() const { return FCharacter; }
 
 private:
   int FNumber;
-  std::string FArgument;
+  std::string FArgument, FCharacter;
 };
+
+// A character as messages name it: "ç" (U+00E7); a control or a function by its code point alone
+// (U+0014). Bytes that are not UTF-8 are named by their value (byte 0xE7).
+std::string ppBarCodeCharName(std::string_view Utf8Char);
+
+// The text of a refusal a user reads: a loaded language module's text of its number where it has one,
+// else its message.
+std::string ppBarCodeErrorText(const EBarCodeError& E);
 
 // The draw command's settings at one device resolution.
 struct TppBarCodeSettings {
@@ -47,8 +61,9 @@ struct TppBarCodeSettings {
 
 struct TppBarCodeSymbol {
   // The data as the symbol carries it: UPC-A, UPC-E, EAN-13, EAN-8 and Interleaved 2 of 5 with the
-  // computed check digit, Code 128 auto-encoded; the human-readable text shows it. Encoding it again
-  // with the same settings gives the same symbol.
+  // computed check digit, Code 128 auto-encoded, Code 39 and Codabar in capitals (they have no small
+  // letters: a reader gives the capitals); the human-readable text shows it. Encoding it again with
+  // the same settings gives the same symbol.
   std::string Data;
   std::string Pattern;
 };
@@ -70,10 +85,13 @@ TppBarElementWidths ppBarElementWidths(float BarWidth, float WideBarRatio, int D
 // command then draws no bars and says nothing.
 bool ppHasBarCodeData(std::string_view Data);
 
-// Raises EBarCodeError when Data does not suit the symbology (the components' data check): lengths
-// of UPC and EAN data, digits, the character sets of Code 39, POSTNET, FIM, Codabar and MSI, Code 39's
-// "*" and Codabar's start and stop letters only at the ends, an even number of Interleaved 2 of 5
-// digits without a computed check digit. Empty data raises too. Code 128 is checked while it encodes.
+// Raises EBarCodeError when Data does not suit the symbology (the components' data check): the
+// character sets first (digits of UPC, EAN, Interleaved 2 of 5 and MSI; those of Code 39, POSTNET,
+// FIM and Codabar), naming the first character refused; then lengths of UPC and EAN data, a check
+// digit given that is not the data's (a symbol would carry another number, or none a reader takes),
+// Code 39's "*" and Codabar's start and stop letters only at the ends, an even number of Interleaved
+// 2 of 5 digits without a computed check digit. Empty data raises too. Code 128 is checked while it
+// encodes.
 void ppCheckBarCodeData(TppBarCodeType Type, std::string_view Data, bool CalcCheckDigit);
 
 // The main symbol (without quiet zones). Raises EBarCodeError for data the symbology refuses (the
@@ -114,28 +132,31 @@ struct TppDigitField {
 };
 std::span<const TppDigitField> ppDigitFields(TppBarCodeType Type);
 
-// ---- Code 128. The characters of the functions, written in Data as these code points.
+// ---- Code 128. The characters of the functions, written in Data as these code points (the private
+// use area, U+F000 plus the byte the symbology's tables give each function).
 enum TppCode128Char : char32_t {
-  c128FNC3 = 201,
-  c128FNC2 = 202,
-  c128Shift = 203,
-  c128CodeC = 204,
-  c128CodeB = 205,  // FNC4 while in code set B
-  c128CodeA = 206,  // FNC4 while in code set A
-  c128FNC1 = 207,
-  c128StartA = 208,
-  c128StartB = 209,
-  c128StartC = 210,
-  c128Control0 = 211,  // 211-242: the control characters 0-31 of code set A
+  c128FNC3 = 0xF0C9,
+  c128FNC2 = 0xF0CA,
+  c128Shift = 0xF0CB,
+  c128CodeC = 0xF0CC,
+  c128CodeB = 0xF0CD,  // FNC4 while in code set B
+  c128CodeA = 0xF0CE,  // FNC4 while in code set A
+  c128FNC1 = 0xF0CF,
+  c128StartA = 0xF0D0,
+  c128StartB = 0xF0D1,
+  c128StartC = 0xF0D2,
+  c128Control0 = 0xF0D3,  // to 0xF0F2: the control characters 0-31 of code set A
 };
-// The UTF-8 of one Code 128 character (a function above, or any character up to U+00FF).
+// The UTF-8 of one character of Code 128 data: a function above or an ASCII character (empty for
+// any other, which Code 128 has no symbol for).
 std::string ppCode128Char(char32_t C);
 // Data with its start, code set and shift characters chosen: Start C with CODE C for runs of digit
 // pairs, code set A or B for the rest, SHIFT for a single character of the other set. The code set
 // characters that Data already has are removed first, so encoding the result again gives it back.
 std::string ppAutoEncode128(std::string_view Data);
-// The characters of Code 128 Data that a reader shows: the data characters from the blank up, the
-// functions and control characters left out. Raises EBarCodeError for data Code 128 cannot hold.
+// The characters of Code 128 Data a person reads under the bars: the ASCII characters from the blank
+// to "~", the functions and control characters left out. Raises EBarCodeError for data Code 128
+// cannot hold.
 std::string ppCode128HumanReadable(std::string_view Data);
 
 // ---- The draw command
@@ -147,7 +168,8 @@ class TppCustomPrinter;
 // The barcode a barcode component puts on a page. It carries every setting and the data, and draws
 // itself: on a printer device directly at the printer's resolution, on the screen into a bitmap at
 // the screen's resolution, stretched over the command's rectangle. Every measure and paint encodes
-// again (the patterns are not streamed); data a symbology refuses draws the background only.
+// again (the patterns are not streamed); data a symbology refuses draws the background with a mark
+// across the command's box (Refused), empty data the background only.
 class TppDrawBarCode : public TppDrawCommand {
   DECLARE_CLASSINFO(TppDrawBarCode)
 public:
@@ -222,11 +244,18 @@ public:
   void CalcSize(TppCustomPrinter* Printer);
   // Encodes and measures at the canvas's own resolution, without drawing.
   void MeasureOnCanvas(TCanvas& Canvas);
-  // Encodes Data and AddOnCode at Dpi along the symbol; a refusal clears CodeOK and is shown (unless
-  // drawing on a printer), leaving both patterns empty.
+  // Encodes Data and AddOnCode at Dpi along the symbol; a refusal clears CodeOK and keeps its text
+  // (RefusalText), leaving both patterns empty. Nothing is shown: the component that made the command
+  // stops its run over data it cannot print (ppBarCod.h), and a command read from an archive draws its
+  // mark.
   void EncodeSymbol(int Dpi);
-  // An information message with OK, unless drawing on a printer.
-  void ShowMessage(const std::string& Text) const;
+  // Why the last encoding refused the data (a loaded language module's text where it has one); empty
+  // when it did not.
+  const std::string& RefusalText() const { return FRefusal; }
+  // Data that is there (not blank) but cannot be drawn: the command paints its background over its own
+  // box with a mark across it (a frame and both diagonals in BarColor), never a symbol that reads as
+  // something else nor a blank that passes for nothing to print.
+  bool Refused() const;
 
   bool IsEqual(const TppDrawCommand& Other) const override;
   using TppDrawCommand::Assign;
@@ -237,6 +266,7 @@ private:
   bool Vertical() const { return FOrientation == orTopToBottom || FOrientation == orBottomToTop; }
   struct TPainter;
   void FitFont(TCanvas& Canvas, int W, int H, int m, int DpiAcross);
+  void PaintRefused(TCanvas& Canvas, int X, bool Draw, TPoint Resolution, int Y);
   void DrawHumanReadable(TPainter& P, int W, int r, int q, int m);
   void DrawAddOn(TPainter& P, int n, int r, int q, int m);
 
@@ -258,6 +288,7 @@ private:
   int FTotalWidth = 0, FTotalHeight = 0, FQuietZone = 0;
   std::string FMainPattern, FAddOnPattern;
   std::string FSymbolData;  // Data as the symbol carries it (check digit, Code 128 encoding)
+  std::string FRefusal;
   // The last font fitting: the same symbol measured again (each screen draw measures twice, a page
   // of labels many times) takes its size without measuring text.
   struct TFitMemo {

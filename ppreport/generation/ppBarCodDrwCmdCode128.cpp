@@ -1,6 +1,7 @@
 // Code 128: the symbols of the data's characters in code sets A, B and C, its errors, and the
-// auto-encoding that chooses the code sets. The work is on the characters' codes (0-255, one byte
-// each); the functions are the codes 201-242 (TppCode128Char).
+// auto-encoding that chooses the code sets. The work is on one byte per character: the ASCII
+// characters as themselves, the functions as the bytes 201-242 of the symbology's tables (their code
+// points less ppCode128Base); no other character reaches it.
 #include <cstdint>
 #include <vector>
 
@@ -28,47 +29,58 @@ constexpr std::string_view Stop = "2331112";
 
 enum TCodeSet { csA, csB, csC };
 
-constexpr int ValueFNC4[2] = {101, 100};  // in code set A, B
+constexpr char32_t ppCode128Base = 0xF000;
+// The byte of a function.
+constexpr uint8_t B(TppCode128Char C) { return static_cast<uint8_t>(C - ppCode128Base); }
+constexpr uint8_t FNC3 = B(c128FNC3), FNC2 = B(c128FNC2), Shift = B(c128Shift), CodeC = B(c128CodeC),
+                  CodeB = B(c128CodeB), CodeA = B(c128CodeA), FNC1 = B(c128FNC1), StartA = B(c128StartA),
+                  StartB = B(c128StartB), StartC = B(c128StartC), Control0 = B(c128Control0);
 
 bool IsDigit(uint8_t C) { return C >= '0' && C <= '9'; }
-// Characters above 127 that are data, not functions: written as FNC4 and the character less 128.
-bool IsExtended(uint8_t C) { return (C >= 128 && C <= 200) || C >= 243; }
 
-std::string CharText(uint8_t C) { return ppCode128Char(C); }
+// The UTF-8 of a byte of the work (a function's private use character, or ASCII).
+std::string CharText(uint8_t C) { return ppCode128Char(C >= FNC3 ? ppCode128Base + C : C); }
 
 [[noreturn]] void Fail(int Number, const char* Text) { ppBarCodeError(Number, Text); }
 [[noreturn]] void FailWith(int Number, const char* Text, uint8_t C) {
-  throw EBarCodeError(Number, Format(Text, {CharText(C)}), CharText(C));
+  throw EBarCodeError(Number, Format(Text, {CharText(C)}), CharText(C), ppBarCodeCharName(CharText(C)));
 }
 
-// The codes of the characters of UTF-8 Data; a character above U+00FF, or bytes that are not
-// UTF-8, are refused.
+// The bytes of the characters of UTF-8 Data. A character that is neither ASCII nor a function is
+// refused by name, as are bytes that are not UTF-8: a letter beyond ASCII has no symbol of its own,
+// and must never become a function or a control of code set A that a reader gives as other text.
 std::string DecodeData(std::string_view Data) {
   TByteReader R(reinterpret_cast<const uint8_t*>(Data.data()), Data.size());
   std::string Codes;
   Codes.reserve(Data.size());
   while (!R.AtEnd()) {
-    const uint8_t B = R.U8();
-    if (B < 0x80) {
-      Codes += static_cast<char>(B);
+    const size_t Start = R.Offset();
+    const uint8_t Lead = R.U8();
+    if (Lead < 0x80) {
+      Codes += static_cast<char>(Lead);
       continue;
     }
-    int More = B >= 0xC2 && B <= 0xDF ? 1 : B >= 0xE0 && B <= 0xEF ? 2 : B >= 0xF0 && B <= 0xF4 ? 3 : -1;
-    if (More < 0 || R.Remaining() < static_cast<size_t>(More)) Fail(0, SppBarCodeNotText);
-    uint32_t C = B & (0x3F >> More);
+    const int More = Lead >= 0xC2 && Lead <= 0xDF ? 1 : Lead >= 0xE0 && Lead <= 0xEF ? 2 : Lead >= 0xF0 && Lead <= 0xF4 ? 3 : -1;
+    const auto NotText = [&] {
+      const std::string Bytes(Data.substr(Start, 1));
+      throw EBarCodeError(0, SppBarCodeNotText, {}, ppBarCodeCharName(Bytes));
+    };
+    if (More < 0 || R.Remaining() < static_cast<size_t>(More)) NotText();
+    uint32_t C = Lead & (0x3F >> More);
     for (int K = 0; K < More; ++K) {
       const uint8_t Next = R.U8();
-      if ((Next & 0xC0) != 0x80) Fail(0, SppBarCodeNotText);
+      if ((Next & 0xC0) != 0x80) NotText();
       C = (C << 6) | (Next & 0x3F);
     }
     // Shortest forms only: a longer one would hide an ASCII character (or a function) in other bytes.
     constexpr uint32_t Min[4] = {0, 0x80, 0x800, 0x10000};
-    if (C < Min[More] || C > 0x10FFFF || (C >= 0xD800 && C <= 0xDFFF)) Fail(0, SppBarCodeNotText);
-    if (C > 0xFF) {
-      std::string Text(Data.substr(R.Offset() - static_cast<size_t>(More) - 1, static_cast<size_t>(More) + 1));
-      throw EBarCodeError(0, Format(Spp128NotLatin1, {Text}), Text);
+    if (C < Min[More] || C > 0x10FFFF || (C >= 0xD800 && C <= 0xDFFF)) NotText();
+    if (C >= c128FNC3 && C <= c128Control0 + 31) {
+      Codes += static_cast<char>(C - ppCode128Base);
+      continue;
     }
-    Codes += static_cast<char>(C);
+    const std::string Text(Data.substr(Start, R.Offset() - Start));
+    throw EBarCodeError(0, Format(Spp128NotAscii, {ppBarCodeCharName(Text)}), Text, ppBarCodeCharName(Text));
   }
   return Codes;
 }
@@ -76,7 +88,7 @@ std::string DecodeData(std::string_view Data) {
 std::string EncodeData(std::string_view Codes) {
   std::string Utf8;
   Utf8.reserve(Codes.size() + Codes.size() / 2);
-  for (char C : Codes) Utf8 += ppCode128Char(static_cast<uint8_t>(C));
+  for (char C : Codes) Utf8 += CharText(static_cast<uint8_t>(C));
   return Utf8;
 }
 
@@ -110,81 +122,66 @@ private:
 
 std::string EncodeCodes(std::string_view Codes, const TppBarElementWidths& Widths) {
   const auto At = [&](size_t I) { return static_cast<uint8_t>(Codes[I]); };
-  if (Codes.empty() || At(0) < c128StartA || At(0) > c128StartC) Fail(451, Spp128NoStart);
-  TCodeSet Set = static_cast<TCodeSet>(At(0) - c128StartA);
+  if (Codes.empty() || At(0) < StartA || At(0) > StartC) Fail(451, Spp128NoStart);
+  TCodeSet Set = static_cast<TCodeSet>(At(0) - StartA);
   TSymbolWriter W(Widths, 103 + Set);
   bool ShiftPending = false;
-  bool AfterFnc4 = false;  // the previous character was a FNC4 the data wrote itself
   for (size_t I = 1; I < Codes.size(); ++I) {
     const uint8_t C = At(I);
-    bool ShiftHere = false, Fnc4Here = false;
-    if (C >= c128StartA && C <= c128StartC) {
+    bool ShiftHere = false;
+    if (C >= StartA && C <= StartC) {
       Fail(452, Spp128LateStart);
     } else if (Set != csC && C >= 32 && C <= 95) {
       W.Add(C - 32);
     } else if (C >= 96 && C <= 127) {
       if (Set != csB) FailWith(453, Spp128OnlyInB, C);
       W.Add(C - 32);
-    } else if (C >= c128Control0 && C <= c128Control0 + 31) {
+    } else if (C >= Control0 && C <= Control0 + 31) {
       if (Set != csA) Fail(454, Spp128OnlyInA);
       W.Add(C - 147);
-    } else if (Set == csC && !(C >= c128FNC3 && C <= c128FNC1)) {
+    } else if (Set == csC && !(C >= FNC3 && C <= FNC1)) {
       if (I + 1 >= Codes.size()) Fail(455, Spp128LoneDigit);
       if (!IsDigit(C) || !IsDigit(At(I + 1))) Fail(456, Spp128NotDigit);
       W.Add((C - '0') * 10 + (At(I + 1) - '0'));
       ++I;
-    } else if (C >= c128FNC3 && C <= c128FNC1) {
-      if (Set == csC && C <= c128CodeC) Fail(457, Spp128NotInC);
+    } else if (C >= FNC3 && C <= FNC1) {
+      if (Set == csC && C <= CodeC) Fail(457, Spp128NotInC);
       // A shift covers one symbol: a change of code set cannot be it.
-      const bool ChangesSet =
-          C == c128CodeC || (C == c128CodeB && Set != csB) || (C == c128CodeA && Set != csA);
+      const bool ChangesSet = C == CodeC || (C == CodeB && Set != csB) || (C == CodeA && Set != csA);
       if (ShiftPending && ChangesSet) Fail(0, Spp128ShiftOne);
       switch (C) {
-        case c128FNC3: W.Add(96); break;
-        case c128FNC2: W.Add(97); break;
-        case c128Shift:
+        case FNC3: W.Add(96); break;
+        case FNC2: W.Add(97); break;
+        case Shift:
           if (ShiftPending) Fail(458, Spp128DoubleShift);
           W.Add(98);
           Set = Set == csA ? csB : csA;
           ShiftPending = ShiftHere = true;
           break;
-        case c128CodeC:
+        case CodeC:
           W.Add(99);
           Set = csC;
           break;
-        case c128CodeB:  // FNC4 in code set B
-          Fnc4Here = Set == csB;
+        case CodeB:  // FNC4 in code set B
           W.Add(100);
           Set = csB;
           break;
-        case c128CodeA:  // FNC4 in code set A
-          Fnc4Here = Set == csA;
+        case CodeA:  // FNC4 in code set A
           W.Add(101);
           Set = csA;
           break;
-        case c128FNC1: W.Add(102); break;
+        case FNC1: W.Add(102); break;
       }
-    } else if (C < 32) {
-      // A control character in the data itself (code set C went to the digit pairs above).
+    } else {
+      // A control character in the data itself (code set C went to the digit pairs above); the
+      // decoding lets no other byte through.
       if (Set != csA) Fail(454, Spp128OnlyInA);
       W.Add(C + 64);
-    } else {
-      // Extended (ISO 8859-1): FNC4, then the character less 128 in the current set. Neither a shift
-      // (it would cover the FNC4 only) nor a FNC4 of the data's own (two FNC4 switch the mode) may
-      // come before it.
-      if (ShiftPending) Fail(0, Spp128ShiftOne);
-      if (AfterFnc4) Fail(0, Spp128Fnc4Twice);
-      const int Low = C - 128;
-      if (Low < 32 && Set != csA) Fail(454, Spp128OnlyInA);
-      if (Low >= 96 && Set != csB) FailWith(453, Spp128OnlyInB, C);
-      W.Add(ValueFNC4[Set]);
-      W.Add(Low < 32 ? Low + 64 : Low - 32);
     }
     if (ShiftPending && !ShiftHere) {
       Set = Set == csA ? csB : csA;
       ShiftPending = false;
     }
-    AfterFnc4 = Fnc4Here;
   }
   // A shift before the check symbol would shift that.
   if (ShiftPending) Fail(0, Spp128ShiftOne);
@@ -194,13 +191,9 @@ std::string EncodeCodes(std::string_view Codes, const TppBarElementWidths& Width
 // ---- Auto-encoding
 
 bool InSetA(uint8_t C) {
-  return C < 96 || C == c128FNC3 || C == c128FNC2 || C == c128CodeA || C == c128FNC1 ||
-         (C >= c128Control0 && C <= c128Control0 + 31) || (IsExtended(C) && C - 128 < 96);
+  return C < 96 || C == FNC3 || C == FNC2 || C == CodeA || C == FNC1 || (C >= Control0 && C <= Control0 + 31);
 }
-bool InSetB(uint8_t C) {
-  return (C >= 32 && C <= 127) || C == c128FNC3 || C == c128FNC2 || C == c128CodeB || C == c128FNC1 ||
-         (IsExtended(C) && C - 128 >= 32);
-}
+bool InSetB(uint8_t C) { return (C >= 32 && C <= 127) || C == FNC3 || C == FNC2 || C == CodeB || C == FNC1; }
 
 struct TAutoEncoder {
   std::string Codes;               // the data without code set characters
@@ -221,7 +214,7 @@ struct TAutoEncoder {
         UnitLength[I] = 2;
         Paired[I] = Paired[I + 1] = true;
         I += 2;
-      } else if (At(I) == c128FNC1 && DigitPair(I + 1)) {
+      } else if (At(I) == FNC1 && DigitPair(I + 1)) {
         UnitLength[I] = 1;
         Paired[I] = true;
         I += 1;
@@ -243,8 +236,8 @@ struct TAutoEncoder {
         break;
       }
     }
-    static constexpr uint8_t StartChar[3] = {c128StartA, c128StartB, c128StartC};
-    static constexpr uint8_t CodeChar[3] = {c128CodeA, c128CodeB, c128CodeC};
+    static constexpr uint8_t StartChar[3] = {StartA, StartB, StartC};
+    static constexpr uint8_t CodeChar[3] = {CodeA, CodeB, CodeC};
     Out += static_cast<char>(Start ? StartChar[Chosen] : CodeChar[Chosen]);
     Set = Chosen;
   }
@@ -257,7 +250,7 @@ struct TAutoEncoder {
       if (const size_t Len = UnitLength[I]) {
         // A unit alone amid other characters stays in code set A or B.
         if (Set != csC && (I + Len >= Codes.size() || UnitLength[I + Len])) {
-          Out += static_cast<char>(c128CodeC);
+          Out += static_cast<char>(CodeC);
           Set = csC;
         }
         Out.append(Codes, I, Len);
@@ -267,20 +260,19 @@ struct TAutoEncoder {
       if (Set == csC) Choose(I, false);
       const uint8_t C = At(I);
       const bool Last = I + 1 == Codes.size();
-      // An extended character is two symbols (FNC4 and the character), more than one shift covers.
       if (Set == csA && !InSetA(C)) {
-        if (Last || InSetB(At(I + 1)) || IsExtended(C)) {
-          Out += static_cast<char>(c128CodeB);
+        if (Last || InSetB(At(I + 1))) {
+          Out += static_cast<char>(CodeB);
           Set = csB;
         } else {
-          Out += static_cast<char>(c128Shift);
+          Out += static_cast<char>(Shift);
         }
       } else if (Set == csB && !InSetB(C)) {
-        if (Last || InSetA(At(I + 1)) || IsExtended(C)) {
-          Out += static_cast<char>(c128CodeA);
+        if (Last || InSetA(At(I + 1))) {
+          Out += static_cast<char>(CodeA);
           Set = csA;
         } else {
-          Out += static_cast<char>(c128Shift);
+          Out += static_cast<char>(Shift);
         }
       }
       Out += static_cast<char>(C);
@@ -294,8 +286,7 @@ std::string AutoEncodeCodes(std::string_view Codes) {
   E.Codes.reserve(Codes.size());
   for (char C : Codes) {
     const uint8_t U = static_cast<uint8_t>(C);
-    if (U == c128Shift || U == c128CodeC || U == c128CodeB || U == c128CodeA || (U >= c128StartA && U <= c128StartC))
-      continue;
+    if (U == Shift || U == CodeC || U == CodeB || U == CodeA || (U >= StartA && U <= StartC)) continue;
     E.Codes += C;
   }
   E.Run();
@@ -308,8 +299,9 @@ std::string ppCode128Char(char32_t C) {
   std::string S;
   if (C < 0x80) {
     S += static_cast<char>(C);
-  } else if (C <= 0xFF) {
-    S += static_cast<char>(0xC0 | (C >> 6));
+  } else if (C >= c128FNC3 && C <= c128Control0 + 31) {
+    S += static_cast<char>(0xE0 | (C >> 12));
+    S += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
     S += static_cast<char>(0x80 | (C & 0x3F));
   }
   return S;
@@ -319,10 +311,8 @@ std::string ppAutoEncode128(std::string_view Data) { return EncodeData(AutoEncod
 
 std::string ppCode128HumanReadable(std::string_view Data) {
   std::string Text;
-  for (char C : DecodeData(Data)) {
-    const uint8_t U = static_cast<uint8_t>(C);
-    if ((U >= 32 && U <= 126) || (U >= 160 && U <= 200) || U >= 243) Text += ppCode128Char(U);
-  }
+  for (char C : DecodeData(Data))
+    if (C >= 32 && C <= 126) Text += C;
   return Text;
 }
 

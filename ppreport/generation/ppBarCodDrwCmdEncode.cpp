@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/rtl/RtlMath.h"
+#include "platform/rtl/SysUtils.h"
 #include "ppreport/generation/ppBarCodDrwCmd.h"
 #include "ppreport/generation/ppBarCodDrwCmdPattern.h"
 #include "ppreport/generation/ppGenConsts.h"
@@ -64,39 +65,68 @@ int DigitOf(char C) { return C - '0'; }
 char UpCase(char C) { return C >= 'a' && C <= 'z' ? static_cast<char>(C - 'a' + 'A') : C; }
 char CheckChar(int Sum) { return static_cast<char>('0' + (10 - Sum % 10) % 10); }
 
-bool AllDigits(std::string_view S) {
-  for (char C : S)
-    if (!IsDigit(C)) return false;
-  return true;
+// The bytes of the UTF-8 character that starts at I (one byte where they are not UTF-8).
+std::string_view CharAt(std::string_view S, size_t I) {
+  const unsigned char Lead = static_cast<unsigned char>(S[I]);
+  const size_t Length = Lead < 0xC0 ? 1 : Lead < 0xE0 ? 2 : Lead < 0xF0 ? 3 : 4;
+  return S.substr(I, Length);
+}
+
+[[noreturn]] void RefuseChar(int Number, const char* Text, std::string_view Data, size_t I) {
+  throw EBarCodeError(Number, Text, {}, ppBarCodeCharName(CharAt(Data, I)));
+}
+
+// The first character that is not a digit, or npos.
+size_t FirstNonDigit(std::string_view S) {
+  for (size_t I = 0; I < S.size(); ++I)
+    if (!IsDigit(S[I])) return I;
+  return std::string_view::npos;
+}
+
+bool AllDigits(std::string_view S) { return FirstNonDigit(S) == std::string_view::npos; }
+
+void CheckDigits(std::string_view Data, int Number, const char* Text) {
+  if (const size_t I = FirstNonDigit(Data); I != std::string_view::npos) RefuseChar(Number, Text, Data, I);
 }
 
 bool Among(std::string_view Set, char C) { return C != '\0' && Set.find(C) != std::string_view::npos; }
 
-// The fixed-length UPC and EAN data: the length with and without the check digit, then digits.
+// The fixed-length UPC and EAN data: digits, then the length with and without the check digit. A
+// check digit given must be the data's: the symbol would otherwise carry another number (with one
+// computed in its place) or one no reader takes.
 void CheckFixed(std::string_view Data, size_t Length, bool CalcCheckDigit, int LengthNo, const char* LengthText,
-                int NoCheckNo, const char* NoCheckText, int DigitsNo, const char* DigitsText) {
+                int NoCheckNo, const char* NoCheckText, int DigitsNo, const char* DigitsText, const char* Name,
+                char (*Check)(std::string_view)) {
+  CheckDigits(Data, DigitsNo, DigitsText);
   if (Data.size() != Length && Data.size() != Length + 1) ppBarCodeError(LengthNo, LengthText);
   if (Data.size() == Length && !CalcCheckDigit) ppBarCodeError(NoCheckNo, NoCheckText);
-  if (!AllDigits(Data)) ppBarCodeError(DigitsNo, DigitsText);
+  if (Data.size() == Length + 1) {
+    const char Given = Data[Length], Own = Check(Data.substr(0, Length));
+    if (Given != Own)
+      throw EBarCodeError(0, Format(SppCheckDigitWrong, {std::string(Name), std::string(1, Given), std::string(1, Own)}),
+                          {}, ppBarCodeCharName(Data.substr(Length, 1)));
+  }
 }
+
+char UPCECheckDigit(std::string_view SixDigits) { return ppCalcUPCCheckDigit(ppExpandUPCE(SixDigits)); }
 
 void CheckCode39(std::string_view Data) {
   constexpr std::string_view Inner = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%";
   for (size_t I = 0; I < Data.size(); ++I) {
     const char C = UpCase(Data[I]);
     const bool AtEnd = I == 0 || I + 1 == Data.size();
-    if (!Among(Inner, C) && !(AtEnd && C == '*')) ppBarCodeError(430, SppCode39Chars);
+    if (!Among(Inner, C) && !(AtEnd && C == '*')) RefuseChar(430, SppCode39Chars, Data, I);
   }
 }
 
 void CheckCodabar(std::string_view Data) {
   constexpr std::string_view Letters = "ABCD";
-  for (char C : Data)
-    if (!Among(CodabarChars, UpCase(C))) ppBarCodeError(652, SppCodabarChars);
+  for (size_t I = 0; I < Data.size(); ++I)
+    if (!Among(CodabarChars, UpCase(Data[I]))) RefuseChar(652, SppCodabarChars, Data, I);
   if (Data.size() < 2 || !Among(Letters, UpCase(Data.front())) || !Among(Letters, UpCase(Data.back())))
     ppBarCodeError(653, SppCodabarEnds);
   for (size_t I = 1; I + 1 < Data.size(); ++I)
-    if (Among(Letters, UpCase(Data[I]))) ppBarCodeError(654, SppCodabarMiddle);
+    if (Among(Letters, UpCase(Data[I]))) RefuseChar(654, SppCodabarMiddle, Data, I);
 }
 
 void AddEANDigits(TppPatternBuilder& P, std::string_view Digits, std::string_view Sets) {
@@ -260,35 +290,63 @@ bool ppHasBarCodeData(std::string_view Data) {
 void ppCheckBarCodeData(TppBarCodeType Type, std::string_view Data, bool CalcCheckDigit) {
   if (Data.empty()) ppBarCodeError(0, SppBarCodeNoData);
   switch (Type) {
-    case bcUPC_A: CheckFixed(Data, 11, CalcCheckDigit, 438, SppUPCALength, 439, SppUPCANoCheck, 440, SppUPCADigits); break;
-    case bcUPC_E: CheckFixed(Data, 6, CalcCheckDigit, 648, SppUPCELength, 649, SppUPCENoCheck, 650, SppUPCEDigits); break;
-    case bcEAN_13:
-      CheckFixed(Data, 12, CalcCheckDigit, 431, SppEAN13Length, 432, SppEAN13NoCheck, 433, SppEAN13Digits);
+    case bcUPC_A:
+      CheckFixed(Data, 11, CalcCheckDigit, 438, SppUPCALength, 439, SppUPCANoCheck, 440, SppUPCADigits, "UPC-A",
+                 ppCalcUPCCheckDigit);
       break;
-    case bcEAN_8: CheckFixed(Data, 7, CalcCheckDigit, 645, SppEAN8Length, 646, SppEAN8NoCheck, 647, SppEAN8Digits); break;
+    case bcUPC_E:
+      CheckFixed(Data, 6, CalcCheckDigit, 648, SppUPCELength, 649, SppUPCENoCheck, 650, SppUPCEDigits, "UPC-E",
+                 UPCECheckDigit);
+      break;
+    case bcEAN_13:
+      CheckFixed(Data, 12, CalcCheckDigit, 431, SppEAN13Length, 432, SppEAN13NoCheck, 433, SppEAN13Digits, "EAN-13",
+                 ppCalcEAN13CheckDigit);
+      break;
+    case bcEAN_8:
+      CheckFixed(Data, 7, CalcCheckDigit, 645, SppEAN8Length, 646, SppEAN8NoCheck, 647, SppEAN8Digits, "EAN-8",
+                 ppCalcUPCCheckDigit);
+      break;
     case bcInt2of5:
-      if (!AllDigits(Data)) ppBarCodeError(434, SppInt2of5Digits);
+      CheckDigits(Data, 434, SppInt2of5Digits);
       if (Data.size() % 2 == 1 && !CalcCheckDigit) ppBarCodeError(435, SppInt2of5Odd);
       break;
     case bcCode128: break;
     case bcCode39: CheckCode39(Data); break;
     case bcPostnet: {
-      bool Digit = false;
-      for (char C : Data) {
-        if (!IsDigit(C) && C != '-') ppBarCodeError(436, SppPostnetChars);
-        Digit = Digit || IsDigit(C);
-      }
-      if (!Digit) ppBarCodeError(0, SppPostnetNoDigits);
+      for (size_t I = 0; I < Data.size(); ++I)
+        if (!IsDigit(Data[I]) && Data[I] != '-') RefuseChar(436, SppPostnetChars, Data, I);
+      if (Data.find_first_of("0123456789") == std::string_view::npos) ppBarCodeError(0, SppPostnetNoDigits);
       break;
     }
     case bcFIM:
-      if (Data.size() != 1 || !Among("ABC", UpCase(Data[0]))) ppBarCodeError(651, SppFIMData);
+      if (!Among("ABC", UpCase(Data[0]))) RefuseChar(651, SppFIMData, Data, 0);
+      if (CharAt(Data, 0).size() < Data.size()) RefuseChar(651, SppFIMData, Data, CharAt(Data, 0).size());
       break;
     case bcCodabar: CheckCodabar(Data); break;
-    case bcMSI:
-      if (!AllDigits(Data)) ppBarCodeError(0, SppMSIDigits);
-      break;
+    case bcMSI: CheckDigits(Data, 0, SppMSIDigits); break;
   }
+}
+
+std::string ppBarCodeCharName(std::string_view Utf8Char) {
+  if (Utf8Char.empty()) return {};
+  const unsigned char Lead = static_cast<unsigned char>(Utf8Char[0]);
+  char32_t C = Lead;
+  const size_t More = Lead < 0x80 ? 0 : Lead >= 0xC2 && Lead <= 0xDF ? 1 : Lead >= 0xE0 && Lead <= 0xEF ? 2
+                                      : Lead >= 0xF0 && Lead <= 0xF4 ? 3 : 9;
+  bool Valid = More + 1 == Utf8Char.size();
+  if (Valid && More > 0) {
+    C = Lead & (0x3F >> More);
+    for (size_t K = 1; K <= More; ++K) {
+      const unsigned char Next = static_cast<unsigned char>(Utf8Char[K]);
+      Valid = Valid && (Next & 0xC0) == 0x80;
+      C = (C << 6) | (Next & 0x3F);
+    }
+  }
+  if (!Valid) return Format("byte 0x%s", {IntToHex(Lead, 2)});
+  const std::string Code = "U+" + IntToHex(static_cast<uint64_t>(C), 4);
+  // Controls and the functions' private use characters show nothing: their number alone.
+  if (C < 0x20 || (C >= 0x7F && C < 0xA0) || (C >= 0xE000 && C <= 0xF8FF)) return Code;
+  return "\"" + std::string(Utf8Char) + "\" (" + Code + ")";
 }
 
 TppBarCodeSymbol ppEncodeSymbol(std::string_view Data, const TppBarCodeSettings& S) {
@@ -310,6 +368,10 @@ TppBarCodeSymbol ppEncodeSymbol(std::string_view Data, const TppBarCodeSettings&
     case bcCodabar: Symbol.Pattern = EncodeCodabar(D, S, P); break;
     case bcMSI: Symbol.Pattern = EncodeMSI(D, S.CalcCheckDigit, P); break;
   }
+  // Code 39 and Codabar have capitals only: a small letter is drawn, read and written under the bars
+  // as its capital.
+  if (S.BarCodeType == bcCode39 || S.BarCodeType == bcCodabar)
+    for (char& C : D) C = UpCase(C);
   return Symbol;
 }
 

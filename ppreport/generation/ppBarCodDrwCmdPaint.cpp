@@ -61,6 +61,10 @@ struct TppDrawBarCode::TPainter {
 
 void TppDrawBarCode::Paint(TCanvas* Canvas, int X, bool Draw, TPoint Resolution, int Y) {
   if (!Canvas) return;
+  if (Refused()) {
+    PaintRefused(*Canvas, X, Draw, Resolution, Y);
+    return;
+  }
   const TppBarCodeType Type = FBarCodeType;
   const int DpiAlong = Vertical() ? Resolution.Y : Resolution.X;
   const int DpiAcross = Vertical() ? Resolution.X : Resolution.Y;
@@ -158,6 +162,38 @@ void TppDrawBarCode::Paint(TCanvas* Canvas, int X, bool Draw, TPoint Resolution,
   }
   if (FPrintHumanReadable) DrawHumanReadable(P, W, Ri, q, m);
   if (!FAddOnPattern.empty()) DrawAddOn(P, n, Ri, q, m);
+}
+
+void TppDrawBarCode::PaintRefused(TCanvas& Canvas, int X, bool Draw, TPoint Resolution, int Y) {
+  // The command's own box: no symbol gives it a size.
+  const auto Pixels = [](int32_t Microns, int Dpi) {
+    return static_cast<int>(std::min<int64_t>(RoundInt(MicronsToInches(Microns) * Dpi), MaxSymbolHeight));
+  };
+  const int EW = std::max(1, Pixels(Width(), Resolution.X)), EH = std::max(1, Pixels(Height(), Resolution.Y));
+  FTotalWidth = Vertical() ? EH : EW;
+  FTotalHeight = Vertical() ? EW : EH;
+  FQuietZone = 0;
+  if (!Draw) return;
+  if (!FTransparent) {
+    Canvas.Brush().SetColor(FColor);
+    Canvas.Brush().SetStyle(bsSolid);
+    Canvas.FillRect(Rect(X, Y, X + EW, Y + EH));
+  }
+  // A frame and both diagonals a point wide: seen at once, and no reader finds bars in it.
+  const int Line = std::max(1, RoundInt(Resolution.Y / 72.0L));
+  Canvas.Brush().SetColor(FBarColor);
+  Canvas.Brush().SetStyle(bsSolid);
+  Canvas.FillRect(Rect(X, Y, X + EW, Y + std::min(Line, EH)));
+  Canvas.FillRect(Rect(X, Y + EH - std::min(Line, EH), X + EW, Y + EH));
+  Canvas.FillRect(Rect(X, Y, X + std::min(Line, EW), Y + EH));
+  Canvas.FillRect(Rect(X + EW - std::min(Line, EW), Y, X + EW, Y + EH));
+  Canvas.Pen().SetColor(FBarColor);
+  Canvas.Pen().SetStyle(psSolid);
+  Canvas.Pen().SetWidth(Line);
+  Canvas.MoveTo(X, Y);
+  Canvas.LineTo(X + EW - 1, Y + EH - 1);
+  Canvas.MoveTo(X + EW - 1, Y);
+  Canvas.LineTo(X, Y + EH - 1);
 }
 
 void TppDrawBarCode::FitFont(TCanvas& Canvas, int W, int H, int m, int DpiAcross) {

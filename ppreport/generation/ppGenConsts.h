@@ -46,9 +46,16 @@ inline constexpr char Spp128NotDigit[] = "Code 128: o conjunto C só codifica d�
 inline constexpr char Spp128NotInC[] = "Code 128: FNC2, FNC3, SHIFT e CODE C não existem no conjunto C.";      // 457
 inline constexpr char Spp128DoubleShift[] = "Code 128: um SHIFT não pode seguir outro SHIFT.";                 // 458
 inline constexpr char Spp128ShiftOne[] = "Code 128: depois de SHIFT deve vir um só caractere do outro conjunto.";
-inline constexpr char Spp128Fnc4Twice[] =
-    "Code 128: um FNC4 escrito nos dados não pode preceder um caractere acentuado (seriam dois FNC4).";
-inline constexpr char Spp128NotLatin1[] = "Code 128: o caractere %s não pode ser codificado.";
+inline constexpr char Spp128NotAscii[] =
+    "Code 128: o caractere %s não existe no Code 128, que só codifica os caracteres ASCII (letras sem acento, "
+    "dígitos, sinais e controles).";
+// %s: the symbology, the check digit given, the data's own
+inline constexpr char SppCheckDigitWrong[] = "%s: o dígito verificador %s não confere; o destes dados é %s.";
+
+// ---- Barcode components: data a run cannot print (%s: the component, where its data came from,
+// the data, why)
+inline constexpr char SppBarCodeRefused[] = "O código de barras %s%s não pode imprimir %s: %s";
+inline constexpr char SppBarCodeRefusedChar[] = " Caractere recusado: %s.";
 
 // ---- Barcode components: settings refused at design time
 inline constexpr char SppAddOnUPCEANOnly[] = "O código adicional só existe em UPC-A, UPC-E, EAN-13 e EAN-8.";  // 423

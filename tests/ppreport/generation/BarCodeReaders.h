@@ -106,4 +106,44 @@ inline std::multiset<std::string> ZbarRead(const std::string& Png) {
   return Symbols;
 }
 
+// What zbarimg reads in each of Pngs, in their order, with one zbarimg for them all: a symbol an
+// image, so that zbar, which gives equal symbols of one image once, misses none. Data zbar writes in
+// base64 (what is not text) is decoded.
+inline std::vector<std::multiset<std::string>> ZbarReadEach(const std::vector<std::string>& Pngs) {
+  std::string Command = "zbarimg -q --xml -Sean2.enable -Sean5.enable";
+  for (const std::string& Png : Pngs) Command += " '" + Png + "'";
+  const std::string Xml = RunOutput(Command);
+  const auto Base64 = [](const std::string& In) {
+    static const std::string Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string Out;
+    uint32_t Bits = 0;
+    int Count = 0;
+    for (char C : In) {
+      const size_t V = Alphabet.find(C);
+      if (V == std::string::npos) continue;
+      Bits = (Bits << 6) | static_cast<uint32_t>(V);
+      if ((Count += 6) >= 8) Out += static_cast<char>((Bits >> (Count -= 8)) & 0xFF);
+    }
+    return Out;
+  };
+  std::vector<std::multiset<std::string>> Read;
+  size_t At = 0;
+  for (const std::string& Png : Pngs) {
+    const size_t Source = Xml.find("<source href='" + Png + "'>", At);
+    if (Source == std::string::npos) break;
+    const size_t End = Xml.find("</source>", Source);
+    std::multiset<std::string> Symbols;
+    for (size_t D = Xml.find("<data", Source); D < End; D = Xml.find("<data", D + 1)) {
+      const size_t Open = Xml.find("<![CDATA[", D) + 9, Close = Xml.find("]]></data>", Open);
+      const std::string Data = Xml.substr(Open, Close - Open);
+      const bool Encoded = Xml.compare(D, 26, "<data format='base64' len=") == 0;
+      Symbols.insert(Encoded ? Base64(Data) : Data);
+    }
+    Read.push_back(std::move(Symbols));
+    At = End;
+  }
+  Read.resize(Pngs.size());
+  return Read;
+}
+
 }  // namespace bctest

@@ -1,6 +1,9 @@
-// Code 128: auto-encoding, the checksum, the errors of hand-written code sets, and characters above
-// 127 (FNC4) that must never vanish.
+// Code 128: auto-encoding, the checksum, the errors of hand-written code sets, and characters beyond
+// ASCII, refused by name, never dropped and never read as a function or a control.
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <vector>
 
 #include "ppreport/generation/ppBarCodDrwCmd.h"
 
@@ -44,9 +47,6 @@ TEST(ppBarCodDrwCmdCode128Test, AutoEncodeChoosesCodeSets) {
       {FNC1 + "0112345678901231", StartC + FNC1 + "0112345678901231"},
       {"12" + FNC1 + "34", StartC + "12" + FNC1 + "34"},
       {FNC1 + "abc", StartB + FNC1 + "abc"},
-      // Characters above 127 go by their lower half; a shift would cover only their FNC4.
-      {"\xc3\x81\xc3\x87\xc3\xb5x", StartB + "\xc3\x81\xc3\x87\xc3\xb5x"},
-      {"ab\xc2\x80" "cd", StartB + "ab" + CodeA + "\xc2\x80" + CodeB + "cd"},
   };
   for (const TCase& C : Cases) {
     const std::string Encoded = ppAutoEncode128(C.Data);
@@ -71,21 +71,51 @@ TEST(ppBarCodDrwCmdCode128Test, GoldenSymbol) {
   EXPECT_EQ(ppEncodeSymbol("Wikipedia", S).Pattern.size(), 2 * (11 * 11 + 13));
 }
 
-// Every character of the data gives symbols or an error: none is dropped.
-TEST(ppBarCodDrwCmdCode128Test, NoCharacterIsDropped) {
+// Every ASCII character gives a symbol; every other character is refused by name. The letters whose
+// Windows-1252 bytes are the symbology's function bytes ('É' 201, 'Ó' 211, 'ã' 227, 'ç' 231) among
+// them: none may become a function or a control character of code set A.
+TEST(ppBarCodDrwCmdCode128Test, AsciiIsEncodedAndEveryOtherCharacterRefusedByName) {
   const size_t Plain = SymbolCount(ppEncodeSymbol("xy", Code128At100(true)).Pattern);
-  for (char32_t C = 0; C <= 0xFF; ++C) {
-    if (C == c128Shift || C == c128CodeC || C == c128CodeB || C == c128CodeA || (C >= c128StartA && C <= c128StartC))
-      continue;  // the code set characters auto-encoding chooses itself
-    const std::string Data = "x" + Ch(C) + "y";
-    const TppBarCodeSymbol Symbol = ppEncodeSymbol(Data, Code128At100(true));
+  for (char32_t C = 0; C < 0x80; ++C) {
+    const TppBarCodeSymbol Symbol = ppEncodeSymbol("x" + Ch(C) + "y", Code128At100(true));
     EXPECT_GT(SymbolCount(Symbol.Pattern), Plain) << int(C);
-    // FNC4 and the character: extended characters take two symbols more.
-    if ((C >= 128 && C <= 200) || C >= 243) EXPECT_GE(SymbolCount(Symbol.Pattern), Plain + 2) << int(C);
   }
-  // What a reader shows: data characters, extended ones included; no functions, no controls.
+  const auto Utf8 = [](char32_t C) {
+    std::string S;
+    if (C < 0x800) {
+      S += static_cast<char>(0xC0 | (C >> 6));
+    } else {
+      S += static_cast<char>(0xE0 | (C >> 12));
+      S += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
+    }
+    S += static_cast<char>(0x80 | (C & 0x3F));
+    return S;
+  };
+  std::vector<char32_t> Others;
+  for (char32_t C = 0x80; C <= 0xFF; ++C) Others.push_back(C);
+  for (char32_t C : {0x3B1, 0x5D0, 0x20AC, 0xF0C8, 0xF0F3}) Others.push_back(C);  // α, א, €, beside the functions
+  for (char32_t C : Others) {
+    const std::string Letter = Utf8(C);
+    for (bool Auto : {true, false}) {
+      try {
+        const TppBarCodeSymbol S = ppEncodeSymbol((Auto ? "PED000010" : StartB + "PED000010") + Letter, Code128At100(Auto));
+        ADD_FAILURE() << std::hex << int(C) << " was encoded as " << S.Data;
+      } catch (const EBarCodeError& E) {
+        char Code[16];
+        std::snprintf(Code, sizeof Code, "U+%04X", static_cast<unsigned>(C));
+        EXPECT_NE(E.Character().find(Code), std::string::npos) << E.Character();
+        // A letter is shown as itself as well; a control or a function by its number alone.
+        EXPECT_EQ(E.Character().find(Letter) != std::string::npos, C >= 0xA0 && C < 0xE000) << E.Character();
+        EXPECT_NE(E.Message().find(E.Character()), std::string::npos) << E.Message();
+      }
+    }
+  }
+  // What a reader shows: the printable ASCII characters; no functions, no controls.
   EXPECT_EQ(ppCode128HumanReadable(StartC + "1234" + CodeB + " abcd"), "1234 abcd");
-  EXPECT_EQ(ppCode128HumanReadable(StartB + "\xc3\x81\t" + FNC1 + "\xc3\xb5~\x7f"), "\xc3\x81\xc3\xb5~");
+  EXPECT_EQ(ppCode128HumanReadable(StartB + "a\t" + FNC1 + "~\x7f"), "a~");
+  // A function character is no letter: Ch gives nothing for what Code 128 has no symbol for.
+  EXPECT_EQ(Ch(0xE7), "");
+  EXPECT_EQ(Ch(c128FNC1), "\xef\x83\x8f");
 }
 
 TEST(ppBarCodDrwCmdCode128Test, ErrorsOfHandWrittenCodeSets) {
@@ -97,24 +127,21 @@ TEST(ppBarCodDrwCmdCode128Test, ErrorsOfHandWrittenCodeSets) {
       {"ABC", 451},
       {StartA + "A" + StartB + "B", 452},
       {StartA + "Aa", 453},
-      {StartA + "\xc3\xb5", 453},  // õ: FNC4 and "u", which only code set B has
       {StartB + Ch(c128Control0 + 1), 454},
       {StartB + "\x01", 454},
-      {StartB + "\xc2\x81", 454},  // U+0081: FNC4 and a control character of code set A
       {StartC + "123", 455},
       {StartC + "1a", 456},
       {StartC + "1" + CodeB + "a", 456},
-      {StartC + "\xc3\x81" "1", 456},
       {StartC + Ch(c128FNC3), 457},
       {StartC + Shift + "a", 457},
       {StartA + Shift + Shift + "a", 458},
-      // A shift covers one symbol: not a change of code set, not FNC4 and its character, not the check.
+      // A shift covers one symbol: not a change of code set, not the check.
       {StartA + Shift + CodeC + "12", 0},
-      {StartB + Shift + "\xc3\x81", 0},
       {StartA + "A" + Shift, 0},
-      // FNC4 of the data's own before an extended character would be two FNC4 (a change of mode).
-      {StartB + CodeB + "\xc3\x81", 0},
-      {StartB + "\xe2\x82\xac", 0},  // the euro sign: not in ISO 8859-1
+      // The old function bytes are letters now, refused as any letter beyond ASCII.
+      {"\xc3\x92" "1234", 0},
+      {StartB + "\xc3\xa7", 0},
+      {StartB + "\xe2\x82\xac", 0},  // the euro sign
       {StartB + "\xff", 0},
       {StartB + "\xc1\x81", 0},         // "A" written in two bytes
       {StartB + "\xe0\x81\x81", 0},     // and in three
@@ -138,7 +165,7 @@ TEST(ppBarCodDrwCmdCode128Test, ErrorsOfHandWrittenCodeSets) {
     EXPECT_EQ(E.Argument(), "~");
     EXPECT_NE(E.Message().find('~'), std::string::npos);
   }
-  // Auto-encoding cannot make characters of ISO 8859-1 out of others.
+  // Auto-encoding refuses what hand-written data does.
   EXPECT_THROW(ppEncodeSymbol("\xe2\x82\xac", Code128At100(true)), EBarCodeError);
   EXPECT_THROW(ppAutoEncode128("a\xffz"), EBarCodeError);
 }

@@ -110,7 +110,9 @@ TEST(ppBarCodDrwCmdStreamTest, CopiesAndStreamsKeepEverySettingAndEqualitySeesEa
   }
 }
 
-TEST(ppBarCodDrwCmdStreamTest, RefusedDataIsShownOnceOnScreenAndNeverWhilePrinting) {
+// A command whose data its symbology refuses (one read from an archive, say) draws its box with the
+// mark across it on either device, and never asks anyone anything.
+TEST(ppBarCodDrwCmdStreamTest, RefusedDataDrawsItsMarkAndShowsNothing) {
   auto Scripted = std::make_unique<TScriptedDialogService>();
   TScriptedDialogService& Dialogs = *Scripted;
   TDialogServiceScope Scope(std::move(Scripted));
@@ -123,30 +125,54 @@ TEST(ppBarCodDrwCmdStreamTest, RefusedDataIsShownOnceOnScreenAndNeverWhilePrinti
       {bcEAN_13, "400638133393", "1x"},  // an add-on that is not digits
       {bcEAN_13, "400638133393", "123"}, // an add-on of three digits
       {bcCode39, "abc*def", ""},
+      {bcCode128, "PED000010\xc3\xa7", ""},
   };
   for (const TCase& R : Refused) {
     for (TppRasterKind Kind : {rkScreen, rkPrinter}) {
-      Dialogs.Calls.clear();
+      // The box is 0.8 by 0.4 inch, the device 96 dots an inch (the screen's in these tests).
       auto Device = TOwnedCmd<bctest::TBitmapDevice>(new bctest::TBitmapDevice(Kind, 400, 200, 96));
       TOwnedCmd<TppDrawBarCode> C(new TppDrawBarCode(nullptr));
       C->SetBarCodeType(R.Type);
       C->SetData(R.Data);
       C->SetAddOnCode(R.AddOn);
+      C->SetAutoEncode(true);
       C->SetBarWidth(330);
-      C->SetWidth(20000);
-      C->SetHeight(10000);
+      C->SetWidth(20320);
+      C->SetHeight(10160);
       C->SetColor(clWhite);
       C->Draw(Device.get());
       C->Draw(Device.get());
       EXPECT_FALSE(C->CodeOK()) << R.Data << " " << R.AddOn;
+      EXPECT_TRUE(C->Refused());
+      EXPECT_FALSE(C->RefusalText().empty());
       EXPECT_TRUE(C->MainPattern().empty() && C->AddOnPattern().empty());
-      ASSERT_EQ(Dialogs.Calls.size(), Kind == rkScreen ? 1u : 0u) << R.Data << " " << R.AddOn;
-      if (Kind == rkScreen) EXPECT_EQ(Dialogs.LastCall<TMessageRequest>().Type, mtInformation);
-      // Only the background shows.
-      for (int X = 0; X < 400; X += 7)
-        for (int Y = 0; Y < 200; Y += 5) ASSERT_EQ(Device->At(X, Y), 0xFFFFFFu) << X << "," << Y;
+      EXPECT_TRUE(Dialogs.Calls.empty()) << R.Data << " " << R.AddOn;
+      // The frame, the crossing of the diagonals, the background between them, nothing outside.
+      const auto DarkNear = [&](int X, int Y) {
+        for (int DX = -1; DX <= 1; ++DX)
+          for (int DY = -1; DY <= 1; ++DY)
+            if (X + DX >= 0 && Y + DY >= 0 && Device->At(X + DX, Y + DY) == 0u) return true;
+        return false;
+      };
+      EXPECT_EQ(Device->At(40, 0), 0u) << R.Data;
+      EXPECT_EQ(Device->At(0, 20), 0u) << R.Data;
+      EXPECT_TRUE(DarkNear(38, 19)) << R.Data;
+      EXPECT_EQ(Device->At(10, 19), 0xFFFFFFu) << R.Data;
+      EXPECT_EQ(Device->At(200, 100), 0xFFFFFFu) << R.Data;
     }
   }
+  // Blank data is nothing to print: the background alone, no mark.
+  auto Device = TOwnedCmd<bctest::TBitmapDevice>(new bctest::TBitmapDevice(rkPrinter, 400, 200, 96));
+  TOwnedCmd<TppDrawBarCode> Blank(new TppDrawBarCode(nullptr));
+  Blank->SetBarCodeType(bcEAN_13);
+  Blank->SetData("  ");
+  Blank->SetCodeOK(false);
+  Blank->SetWidth(20320);
+  Blank->SetHeight(10160);
+  Blank->Draw(Device.get());
+  EXPECT_FALSE(Blank->Refused());
+  for (int X = 0; X < 80; X += 3)
+    for (int Y = 0; Y < 40; Y += 3) ASSERT_EQ(Device->At(X, Y), 0xFFFFFFu) << X << "," << Y;
 }
 
 TEST(ppBarCodDrwCmdStreamTest, StreamsThatClaimAnythingDrawWithinBounds) {

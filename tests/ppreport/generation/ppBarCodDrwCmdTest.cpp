@@ -66,9 +66,9 @@ TEST(ppBarCodDrwCmdTest, CheckDigitsAreAppendedOnce) {
     const char* Result;
   };
   const TCase Cases[] = {
-      {bcUPC_A, "01234567890", "012345678905"}, {bcUPC_A, "012345678901", "012345678905"},
-      {bcUPC_E, "012345", "0123457"},           {bcUPC_E, "0123450", "0123457"},
-      {bcEAN_13, "001234567890", "0012345678905"}, {bcEAN_13, "0012345678909", "0012345678905"},
+      {bcUPC_A, "01234567890", "012345678905"}, {bcUPC_A, "012345678905", "012345678905"},
+      {bcUPC_E, "012345", "0123457"},           {bcUPC_E, "0123457", "0123457"},
+      {bcEAN_13, "001234567890", "0012345678905"}, {bcEAN_13, "0012345678905", "0012345678905"},
       {bcEAN_8, "2012345", "20123451"},         {bcInt2of5, "123", "1236"},
       {bcInt2of5, "1234", "1234"},              {bcMSI, "1234", "1234"},
       {bcPostnet, "12345", "12345"},            {bcCode39, "ABC", "ABC"},
@@ -81,7 +81,22 @@ TEST(ppBarCodDrwCmdTest, CheckDigitsAreAppendedOnce) {
     EXPECT_EQ(Again.Pattern, First.Pattern) << C.Data;
   }
   // Without the computed digit the data is the symbol's as it stands.
-  EXPECT_EQ(ppEncodeSymbol("012345678901", At100(bcUPC_A, false)).Data, "012345678901");
+  EXPECT_EQ(ppEncodeSymbol("012345678905", At100(bcUPC_A, false)).Data, "012345678905");
+
+  // A check digit given that is not the data's is refused, computed or not: the symbol would carry
+  // another number (its last digit replaced) or one no reader takes.
+  const TCase Wrong[] = {{bcUPC_A, "012345678901", "1"}, {bcUPC_E, "0123450", "0"}, {bcEAN_13, "0012345678909", "9"},
+                         {bcEAN_8, "20123459", "9"}};
+  for (const TCase& C : Wrong)
+    for (bool Calc : {true, false}) {
+      try {
+        ppEncodeSymbol(C.Data, At100(C.Type, Calc));
+        ADD_FAILURE() << C.Data << " was encoded";
+      } catch (const EBarCodeError& E) {
+        EXPECT_EQ(E.Character(), std::string("\"") + C.Result + "\" (U+003" + C.Result + ")") << C.Data;
+        EXPECT_NE(E.Message().find("não confere"), std::string::npos) << E.Message();
+      }
+    }
 }
 
 // The examples of the standards, module by module (the same symbols zint draws).
@@ -246,6 +261,31 @@ TEST(ppBarCodDrwCmdTest, HostileDataRaises) {
       {bcMSI, "12.5", true, 0},
   };
   for (const TCase& C : Cases) EXPECT_EQ(ErrorNumber(C.Type, C.Data, C.Calc), C.Number) << C.Data;
+
+  // A refused character is named, the first of the data, a whole UTF-8 character; a length is none.
+  struct TNamed {
+    TppBarCodeType Type;
+    const char *Data, *Character;
+  };
+  const TNamed Named[] = {
+      {bcEAN_13, "PED000010", "\"P\" (U+0050)"},  // its characters before its length
+      {bcEAN_13, "4006381333\xc3\xa7", "\"\xc3\xa7\" (U+00E7)"},
+      {bcUPC_A, "0123\t567890", "U+0009"},
+      {bcCode39, "AB#", "\"#\" (U+0023)"},
+      {bcCodabar, "A1C2B", "\"C\" (U+0043)"},
+      {bcFIM, "AB", "\"B\" (U+0042)"},
+      {bcMSI, "12\xce\xb1", "\"\xce\xb1\" (U+03B1)"},
+      {bcPostnet, "1\xff", "byte 0xFF"},
+      {bcEAN_13, "12345", ""},
+  };
+  for (const TNamed& C : Named) {
+    try {
+      ppCheckBarCodeData(C.Type, C.Data, true);
+      ADD_FAILURE() << C.Data;
+    } catch (const EBarCodeError& E) {
+      EXPECT_EQ(E.Character(), C.Character) << C.Data;
+    }
+  }
 
   // The components' check says the same, and accepts what the symbologies take.
   EXPECT_THROW(ppCheckBarCodeData(bcCode39, "A*B", true), EBarCodeError);

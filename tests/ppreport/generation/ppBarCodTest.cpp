@@ -210,6 +210,7 @@ TEST_F(BarCodeComponent, StreamsKeepTheStoredIntegersAndReadOldFloats) {
   Bar->SetData("12345678");
   Bar->SetOrientation(orTopToBottom);
   Bar->SetPrintHumanReadable(false);
+  Bar->SetMarkInvalidData(true);
   TMemoryStream Bin;
   WriteComponentToStream(Bin, Bar);
   Bin.SetPosition(0);
@@ -230,6 +231,8 @@ TEST_F(BarCodeComponent, StreamsKeepTheStoredIntegersAndReadOldFloats) {
   EXPECT_FLOAT_EQ(2.5f, R->WideBarRatio());
   EXPECT_EQ(orTopToBottom, R->Orientation());
   EXPECT_FALSE(R->PrintHumanReadable());
+  EXPECT_TRUE(R->MarkInvalidData());
+  EXPECT_NE(std::string::npos, AsText.find("MarkInvalidData = True")) << AsText;
   EXPECT_EQ(Bar->mmWidth(), R->mmWidth());
   EXPECT_EQ(Bar->mmHeight(), R->mmHeight());
 

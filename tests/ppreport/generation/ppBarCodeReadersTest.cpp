@@ -68,7 +68,6 @@ TEST_F(ppBarCodeReadersTest, ZintDrawsTheSameSymbols) {
       {bcFIM, "C", true, "FIM", "C", ""},
       {bcCode128, "Wikipedia", true, "CODE128", "Wikipedia", ""},
       {bcCode128, "1234abc", true, "CODE128", "1234abc", ""},
-      {bcCode128, "\xc3\x81\xc3\x87\xc3\xb5x", true, "CODE128", "\xc3\x81\xc3\x87\xc3\xb5x", ""},  // FNC4
   };
   for (const TCase& C : Cases) {
     // One column per module, wide elements three (Interleaved 2 of 5, as zint draws it) or two with
@@ -132,8 +131,6 @@ TEST_F(ppBarCodeReadersTest, ZbarReadsTheData) {
       {bcCode128, "1234abc", "", true, {"1234abc"}},
       {bcCode128, "ab\tcd", "", true, {"ab\tcd"}},  // a shift to code set A
       {bcCode128, "\x01\x02" "abc", "", true, {"\x01\x02" "abc"}},
-      // zbar leaves out FNC4 and gives the lower half of each character (zint's symbol above is the same).
-      {bcCode128, "\xc3\x81\xc3\x87\xc3\xb5x", "", true, {"AGux"}},
       // Hand-written code sets: control character, shift, code set C, code set B.
       {bcCode128, StartA + "HELLO" + C128(c128Control0 + 9) + C128(c128Shift) + "a" + CodeC + "1234" + CodeB + "xyz",
        "", false, {"HELLO\ta1234xyz"}},
