@@ -49,8 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   layoutcheck::TAllowances Allow;
   Allow.SpanLinesPastPageEnd = true;
   Allow.MergedCellText = true;
-  Allow.DrawnShortOfMeasured = true;
-  Allow.WordBrokenLinesPastEdge = true;
   Allow.ShapesInCellsOverText = true;
   Allow.ShapesBelowUsedBottom = true;
   const std::vector<std::string> Faults =

@@ -409,12 +409,26 @@ bool BreakInto(const TRichTextDocument& Doc, const TParagraph& P, const TRichPar
       const double I = LineIndent(F, From + Start == ParaStart);
       return Room ? std::max(I, Room->Left) : I;
     };
+    // The inked width of [A, B) measured alone, as the line is drawn.
+    auto DrawnWidth = [&](int A, int B) {
+      const std::vector<int> LineFormats(Formats.begin() + A, Formats.begin() + B);
+      const std::vector<double> LineAdv = Advances(Doc, P, From + A, From + B, LineFormats, Levels);
+      double W = Indent(A), InkedW = W;
+      for (int I = A; I < B; ++I) {
+        const char16_t C = P.Text[static_cast<size_t>(From + I)];
+        W = C == u'\t' ? TabEnd(F, Doc.DefaultTabWidth(), W, SegmentAfter(P.Text, From + A, I - A, B - A, LineAdv))
+                        : W + LineAdv[static_cast<size_t>(I - A)];
+        if (C != u' ' && C != u'\v') InkedW = W;
+      }
+      return InkedW;
+    };
+    bool InWord = Chain.InWord;
     int Start = 0;
     while (Start < N || (Last && Chain.Lines.empty())) {
       const double Right = Room ? Room->Right : RightEdge(F, Width);
       double X = Indent(Start), Inked = X;
       int LastBreak = -1, Stop = N;
-      bool Forced = false;
+      bool Forced = false, Cut = false;
       for (int I = Start; I < N; ++I) {
         char16_t C = P.Text[static_cast<size_t>(From + I)];
         Breaks.setPosition(I);
@@ -429,6 +443,7 @@ bool BreakInto(const TRichTextDocument& Doc, const TParagraph& P, const TRichPar
         if (C != u' ' && Next > Right + 0.01 && (I > Start || Room)) {
           if (Room && LastBreak <= Start) return false;  // not a word fits beside the shape
           Stop = LastBreak > Start ? LastBreak : I;
+          Cut = LastBreak <= Start;
           if (Stop < N && IsLowSurrogate(P.Text[static_cast<size_t>(From + Stop)]) && Stop - 1 > Start) --Stop;
           break;
         }
@@ -448,6 +463,24 @@ bool BreakInto(const TRichTextDocument& Doc, const TParagraph& P, const TRichPar
         }
         Inked = InkedW;
       }
+      // A line that starts or ends inside a word is drawn shaped as it stands, its ends joined to
+      // nothing (a joining letter takes another form, a mark stands alone): measured so, and made
+      // shorter while it does not fit, back to where a line may break, else by a character.
+      for (bool Measure = Cut || InWord; Measure;) {
+        Inked = DrawnWidth(Start, Stop);
+        if (Inked <= Right + 0.01 || Stop - Start <= 1) break;
+        Breaks.setPosition(Stop);
+        const int Back = static_cast<int>(Breaks.toPreviousBoundary());
+        if (Back > Start && Back < Stop) {
+          Stop = Back;
+          Cut = false;
+          continue;
+        }
+        --Stop;
+        if (IsLowSurrogate(P.Text[static_cast<size_t>(From + Stop)]) && Stop - 1 > Start) --Stop;
+        Cut = true;
+      }
+      InWord = Cut;
       Close(Start, Stop, Inked - Indent(Start));
       if (Room) Chain.Lines.back().Left = Indent(Start), Chain.Lines.back().Right = Right;
       Start = Stop;
@@ -458,6 +491,7 @@ bool BreakInto(const TRichTextDocument& Doc, const TParagraph& P, const TRichPar
       }
     }
     Chain.Next = From + Start;
+    Chain.InWord = InWord;
     Chain.Done = Last && Start >= N;  // one line in a room may leave some of the range
     if (Chain.Done && Closes) Chain.Lines.back().LastOfParagraph = true;
     if (Chain.Lines.size() == Before && !Last) Window *= 2;  // a line longer than the window

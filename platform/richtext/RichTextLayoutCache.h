@@ -31,6 +31,7 @@ struct TRichLineChain {
   std::vector<TRichLine> Lines;
   int Next = 0;        // where the next line starts (offset in the paragraph)
   bool Done = false;   // the range is broken to its end
+  bool InWord = false;  // the last line ended inside a word (so the next starts inside it)
   int Run = 0, RunStart = 0;  // the format run holding Next, and the run's offset
 };
 

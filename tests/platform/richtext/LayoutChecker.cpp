@@ -232,17 +232,12 @@ void ForgiveClipped(const TText& T, const std::vector<TWhere>& Where, std::vecto
 }
 
 // Characters not drawn (but those clipped), consecutive ones told as one stretch.
-void CheckLost(const TText& T, const TLaidOut& Laid, const std::vector<TWhere>& Where, const TAllowances& Allow,
-               TFaults& Faults) {
+void CheckLost(const TText& T, const std::vector<TWhere>& Where, const TAllowances& Allow, TFaults& Faults) {
   std::vector<bool> Forgiven(T.Info.size());
   ForgiveClipped(T, Where, Forgiven);
   for (size_t P = 0; P < T.Info.size(); ++P)
     Forgiven[P] = Forgiven[P] || (Allow.SpanLinesPastPageEnd && T.Info[P].MergeDown == 1) ||
                   (Allow.MergedCellText && T.Info[P].MergeDown == 2);
-  if (Allow.DrawnShortOfMeasured)
-    for (const TPage& Page : Laid.Pages)
-      for (int P = std::max(0, Page.DrawnTo); P < Page.Next && P < static_cast<int>(T.Info.size()); ++P)
-        Forgiven[static_cast<size_t>(P)] = true;
   auto Lost = [&](size_t P) {
     return T.Info[P].Kind == TCharInfo::Glyph && !Where[P].Char && !Forgiven[P];
   };
@@ -285,25 +280,9 @@ void CheckPlaces(const TText& T, const TLaidOut& Laid, const TAllowances& Allow,
     // The inked characters of each line: one alone on its line is one its paragraph's room is
     // narrower than (its indents past the page), placed all the same.
     std::map<std::pair<int64_t, double>, int> OnLine;
-    std::map<std::pair<int64_t, double>, std::pair<int, int>> LineEnds;  // the first and last character of each line
-    double LastLine = -HUGE_VAL;
     for (const TDrawnChar& C : Page.Chars)
-      if (C.Position >= 0 && C.Position < static_cast<int>(T.Flat.size())) {
-        const std::pair<int64_t, double> Line{T.Info[static_cast<size_t>(C.Position)].Flow, C.Top};
-        auto [It, New] = LineEnds.try_emplace(Line, C.Position, C.Position);
-        It->second = {std::min(It->second.first, C.Position), std::max(It->second.second, C.Position)};
-        if (Inked(T, C)) ++OnLine[Line], LastLine = std::max(LastLine, C.Top);
-      }
-    // A line that starts or ends inside a word: no space or mark between it and the line before or after.
-    auto Joined = [&](size_t A) {
-      return A + 1 < T.Flat.size() && T.Flat[A] >= 0x20 && T.Flat[A + 1] >= 0x20 && !QChar(T.Flat[A]).isSpace() &&
-             !QChar(T.Flat[A + 1]).isSpace();
-    };
-    auto BrokenInWord = [&](const std::pair<int64_t, double>& Line) {
-      const auto [First, Last] = LineEnds[Line];
-      return Joined(static_cast<size_t>(Last)) || (First > 0 && Joined(static_cast<size_t>(First) - 1));
-    };
-    const bool Short = Allow.DrawnShortOfMeasured && Page.DrawnTo != Page.Next;
+      if (C.Position >= 0 && C.Position < static_cast<int>(T.Flat.size()) && Inked(T, C))
+        ++OnLine[{T.Info[static_cast<size_t>(C.Position)].Flow, C.Top}];
     for (const TDrawnChar& C : Page.Chars) {
       if (C.Position < 0 || C.Position >= static_cast<int>(T.Flat.size()) || !Inked(T, C)) continue;
       const TCharInfo& I = T.Info[static_cast<size_t>(C.Position)];
@@ -314,8 +293,7 @@ void CheckPlaces(const TText& T, const TLaidOut& Laid, const TAllowances& Allow,
       const auto InBox = I.Box >= 0 ? BoxShapes.find(I.Box) : BoxShapes.end();
       if (InBox != BoxShapes.end()) Left = std::min(Left, InBox->second->Left), Right = std::max(Right, InBox->second->Right);
       const bool Alone = OnLine[{I.Flow, C.Top}] == 1;
-      const bool Across = Alone || (C.Left >= Left - Eps && C.Right <= Right + Eps) || (Short && C.Top == LastLine) ||
-                          (Allow.WordBrokenLinesPastEdge && BrokenInWord({I.Flow, C.Top}));
+      const bool Across = Alone || (C.Left >= Left - Eps && C.Right <= Right + Eps);
       if (!Across || C.Top < Rc.Top - Eps || C.Bottom > Rc.Bottom + Eps)
         Faults.Add(At(T, C.Position) + " " + Box(C.Left, C.Top, C.Right, C.Bottom) + " is not inside its page" + On);
       else if (C.Bottom > Page.UsedBottom + 1 && !(Allow.ShapesBelowUsedBottom && I.Box >= 0))
@@ -589,10 +567,10 @@ std::vector<std::string> CheckLaidOut(const TRichTextDocument& Doc, const TLaidO
   std::vector<TWhere> Where(T.Flat.size());
   CheckCounts(T, Laid, Where, Faults);
   for (size_t PageNo = 0; PageNo < Laid.Pages.size(); ++PageNo)
-    if (const TPage& Page = Laid.Pages[PageNo]; Page.DrawnTo != Page.Next && !Allow.DrawnShortOfMeasured)
+    if (const TPage& Page = Laid.Pages[PageNo]; Page.DrawnTo != Page.Next)
       Faults.Add("page " + std::to_string(PageNo + 1) + " is drawn to character " + std::to_string(Page.DrawnTo) +
                  ", measured to " + std::to_string(Page.Next));
-  CheckLost(T, Laid, Where, Allow, Faults);
+  CheckLost(T, Where, Allow, Faults);
   CheckPlaces(T, Laid, Allow, Faults);
   CheckCovers(T, Laid, Allow, Faults);
   CheckOrder(T, Where, Faults);

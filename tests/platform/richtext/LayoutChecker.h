@@ -50,13 +50,6 @@ struct TAllowances {
   bool SpanLinesPastPageEnd = false;
   // The text of a cell merged into the one above it (\clvmrg) is drawn nowhere.
   bool MergedCellText = false;
-  // A page drawn to fewer characters than it was measured to (lines broken anew at the range's end,
-  // where the shaping of its last characters differs): those characters lost, its last line past
-  // the page's edge.
-  bool DrawnShortOfMeasured = false;
-  // A line broken inside a word (no room for the whole word) is measured as if the word went on, and
-  // drawn as it ends there: its characters may stand past the page's edge.
-  bool WordBrokenLinesPastEdge = false;
   // A picture or text box anchored in a table cell lies over the cell's text and what follows.
   bool ShapesInCellsOverText = false;
   // A page's used bottom leaves out the pictures and boxes placed on it.

@@ -25,6 +25,7 @@
 #include "tests/TestTemp.h"
 #include "tests/platform/printing/PdfProbe.h"
 #include "tests/platform/graphics/FontTestUtil.h"
+#include "tests/platform/richtext/LayoutChecker.h"
 #include "tests/platform/richtext/RichTextTestUtil.h"
 
 namespace {
@@ -1155,4 +1156,29 @@ TEST(RichTextLayoutTest, ARowTallerThanThePageIsDrawnWholeOverPages) {
   EXPECT_EQ(Next['p'], 6000);
   EXPECT_EQ(Next['q'], 700);
   EXPECT_GT(Pages, 20);
+}
+
+// A word longer than its line is broken inside it, and each line that starts or ends inside it is
+// drawn shaped as it stands there (a joining letter in its form alone, a mark on nothing): measured
+// so, every line stays inside its column and every page draws what it measured, whatever the width.
+TEST(RichTextLayoutTest, LinesBrokenInsideAWordAreMeasuredAsDrawn) {
+  REQUIRE_SCRIPT_FONTS();
+  struct TCase {
+    const char* Name;
+    std::string Word;  // RTF
+    bool Rtl;
+  } Cases[] = {
+      {"Arabic letters that join on both sides", "\\u1587?\\u1588?\\u1589?\\u1590?\\u1576?\\u1578?", true},
+      {"letters each with a combining mark", "a\\u768?b\\u769?c\\u770?", false},
+  };
+  for (const TCase& C : Cases) {
+    std::string Text;
+    for (int I = 0; I < 40; ++I) Text += (I % 9 == 8 ? " " : "") + C.Word;
+    TRichEdit E = Loaded(std::string("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\pard") + (C.Rtl ? "\\rtlpar" : "") +
+                         "\\f0\\fs20 " + Text + "}");
+    for (int Width : {700, 1081, 1500}) {
+      SCOPED_TRACE(std::string(C.Name) + ", " + std::to_string(Width) + " twips");
+      EXPECT_EQ(layoutcheck::CheckLayout(E.Document(), TRect{0, 0, Width, 1000}), std::vector<std::string>{});
+    }
+  }
 }
