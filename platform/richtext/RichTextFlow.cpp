@@ -173,18 +173,18 @@ int TRichLayoutPass::Run(int First, int Last) {
     // A page break: the paragraph starts the next rectangle, unless this one is still empty.
     if (F.PageBreakBefore && Offset == 0 && FPlaced) return Finish(Start);
     if (!F.Cells.empty()) {
-      // A table row: whole, or not at all unless it is the first thing in the rectangle, where one
-      // taller than it goes on in the next.
-      const double Top = FY;
-      const int Size = static_cast<int>(P.Text.size());
-      const int End = std::min(Size, Last - Start + 1);
-      const int Stop = TRowLayout(FDoc, FCache, FRc, FDrawer).LayOut(PI, Offset, End, FY, FY <= FRc.Top, FUsedBottom);
-      if (Stop <= Offset && Offset < Size) return Finish(Start + Offset);
+      // Table rows: as many as fit, going on over rectangles a line at a time; nothing when not even a
+      // line fits, unless this is the rectangle's top.
+      const TRowLayout::TPart Part =
+          TRowLayout(FDoc, FCache, FRc, FDrawer, FDoc.FStarts).LayOut(PI, Offset, Last, FY, FY <= FRc.Top, FUsedBottom);
+      if (!Part.Placed) return Finish(Start + Offset);
       FPlaced = true;
-      if (FDrawer && Offset == 0)
-        for (const TAnchored& S : Shapes(PI, 0, Size + 1, TRichLine{}))
-          if (S.BoxPara) FBoxes.push_back({S.BoxPara, Top, F.RightToLeft});
-      if (Stop < Size) return Finish(Start + Stop);
+      if (FDrawer)
+        for (const auto& [Row, Top] : Part.Tops)
+          for (const TAnchored& S : Shapes(Row, 0, static_cast<int>(FParas[Row].Text.size()) + 1, TRichLine{}))
+            if (S.BoxPara) FBoxes.push_back({S.BoxPara, Top, FParas[Row].Format().RightToLeft});
+      if (!Part.Whole) return Finish(Part.Next);
+      PI = Part.LastPara;
       continue;
     }
     const int End = std::min(static_cast<int>(P.Text.size()), Last - Start + 1);
@@ -406,8 +406,8 @@ void TRichLayoutPass::DrawBox(size_t First, double AnchorTop, bool RightToLeft) 
     const TParagraph& P = FParas[PI];
     const TRichParaFormat& F = P.Format();
     if (!F.Cells.empty()) {
-      TRowLayout(FDoc, FCache, TRect{Inner.Left, Inner.Top, Inner.Left + Width, Inner.Bottom}, FDrawer)
-          .LayOut(PI, 0, static_cast<int>(P.Text.size()), Y, false, nullptr);
+      TRowLayout(FDoc, FCache, TRect{Inner.Left, Inner.Top, Inner.Left + Width, Inner.Bottom}, FDrawer, FDoc.FStarts)
+          .LayOut(PI, 0, FDoc.FStarts[PI] + static_cast<int>(P.Text.size()), Y, false, nullptr);
       continue;
     }
     const int End = static_cast<int>(P.Text.size());

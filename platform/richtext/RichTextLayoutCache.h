@@ -60,27 +60,42 @@ struct TRichLevels {
   void Cover(int From, int To);
 };
 
-// A table row laid out (RichTextRows.cpp): each cell's edges (twips from the rectangle's left) and
-// what it holds from the top of its text, lines and rows nested in it, top to bottom.
-struct TRichRowBlock {
-  double Top = 0, Height = 0, Base = 0;
-  const TRichLine* Line = nullptr;  // in the cache's Lines
-  const TRichNestedRow* Nested = nullptr;
-  int From = 0, To = 0;  // the nested row's text; a line's start (From) otherwise
-  int Format = 0;        // a line's paragraph's, in its cell's Formats
+// Table rows laid out (RichTextRows.cpp) as a band: a row, or rows that cells merged down join,
+// every line of their cells at every depth of tables nested in them and every cell's box, twips
+// down from the band's top and across from the rectangle's left. A rectangle holds a part of a
+// band: the lines whose key lies in a stretch of it, the boxes cut to what it holds.
+struct TRichBandLine {
+  TRichLine Line;
+  int Para = 0;  // the row's paragraph
+  int Row = 0;   // in the band
+  int Box = -1;  // the innermost cell around it
+  int Format = -1;  // the band's format its cell's paragraph is laid out in; -1: no line, a row's own place
+  double Top = 0, Height = 0, Base = 0, Left = 0, Width = 0;
+  // Where a part that ends before it ends: its top, or the top of the row (or nested row) whose first
+  // line it is, so that a row goes on from a line, or moves whole. A part holds it when it reaches
+  // Fit (its bottom, with the padding and borders of the cells around it below).
+  double Key = 0, Fit = 0;
+  bool Drawn = true;  // false: past the height a row is fixed at
+  // Where a part may end, the next starting at its position: the first in the text of those at its
+  // key, before every line of a lower key. The parts' first positions then move on with their keys,
+  // as a rectangle's range of the text after the one before.
+  bool Boundary = false;
 };
-struct TRichRowCell {
-  double Left = 0, Right = 0, TextLeft = 0, TextRight = 0;
-  const TRichCell* Def = nullptr;
-  std::vector<TRichRowBlock> Blocks;
-  std::vector<TRichParaFormat> Formats;  // of its paragraphs (and those of the cells merged into it)
-  double Height = 0;    // its blocks', with the space after them
-  bool Hidden = false;  // merged into the one before
-  bool Spans = false;   // merged with those below: its text stands over their rows
+struct TRichBandBox {
+  double Left = 0, Right = 0, Top = 0, Bottom = 0;
+  const TRichCell* Cell = nullptr;
+  int Parent = -1;
+  double Offset = 0;  // its text moves down so, when the whole box is on one part (vertical alignment)
 };
-struct TRichRowPart {
-  std::vector<TRichRowCell> Cells;
-  double Height = 0;  // of the row
+struct TRichBand {
+  std::vector<int> Paras;              // the rows' paragraphs
+  std::vector<double> Tops, Bottoms;  // of the rows
+  std::vector<TRichBandLine> Lines;    // in the text's order
+  std::vector<TRichParaFormat> Formats;  // of the cells' paragraphs
+  std::vector<uint32_t> ByKey;         // Lines by key, the text's order among equal keys
+  std::vector<TRichBandBox> Boxes;     // outer before inner
+  std::vector<uint32_t> ByTop;         // Boxes by top, an implicit search tree with...
+  std::vector<double> MaxBottom;       // ...the lowest bottom under each node
 };
 
 struct TRichLayoutCache {
@@ -91,20 +106,25 @@ struct TRichLayoutCache {
   };
   static constexpr size_t MaxEntries = 4096;
   uint64_t Revision = ~0ull;
-  std::map<TKey, std::vector<TRichLine>> Lines;  // table cells' text
-  std::map<TKey, TRichLineChain> Chains;          // paragraphs'
-  // Rows laid out, by paragraph and width (Offset: whether their spans' heights count), holding lines
-  // of Lines: emptied with it.
-  std::map<TKey, TRichRowPart> Rows;
+  std::map<TKey, TRichLineChain> Chains;  // paragraphs'
+  // Table rows laid out, by the band's first paragraph and width.
+  std::map<TKey, TRichBand> Bands;
+  // Each paragraph's band: its first row (-1: no row); and the cells of a row merged with the cell
+  // above them, and those merged with the cell below (bits by cell). Made for the whole document
+  // once it is unchanged, when a row is first laid out.
+  std::vector<int> BandFirst;
+  std::vector<uint64_t> MergedUp, MergedDown;
   // Each drawn paragraph's bidirectional levels, and what its text says of them: kept over the
   // passes of a document unchanged, as a device or a rectangle changes nothing of them.
   std::map<int, TRichLevels> Levels;
   std::map<int, TRichBidiText> BidiTexts;
   int BesidePictures = -1;  // whether a picture is placed with the text beside it (-1: not looked yet)
   void Reset(uint64_t ForRevision) {
-    Lines.clear();
     Chains.clear();
-    Rows.clear();
+    Bands.clear();
+    BandFirst.clear();
+    MergedUp.clear();
+    MergedDown.clear();
     if (ForRevision != Revision) Levels.clear(), BidiTexts.clear();
     BesidePictures = -1;
     Revision = ForRevision;

@@ -76,25 +76,35 @@ void TellShape(TLineDrawer& Drawer, const TRichDrawnShape& Shape);
 void DrawBorder(TLineDrawer& Drawer, const TRichBorder& B, double X0, double Y0, double X1, double Y1, bool Across);
 }  // namespace RichLayout
 
-// Table rows (RichTextRows.cpp), laid out across a rectangle.
+// Table rows (RichTextRows.cpp), laid out across a rectangle: a band of rows at a time, those that
+// cells merged down join laid out as one, and the tables nested in their cells with them.
 class TRowLayout {
   using TParagraph = RichLayout::TParagraph;
 
 public:
-  TRowLayout(const TRichTextDocument& Doc, TRichLayoutCache& Cache, const TRect& Rc, TLineDrawer* Drawer)
-      : FDoc(Doc), FCache(Cache), FRc(Rc), FDrawer(Drawer) {}
-  // The row of paragraph Para at Y, which it moves below what it laid out, from its offset From (0:
-  // its top; else where a rectangle before ended it) to the line that starts at End (the text's
-  // length: to its end). Answers where the rectangle ends the row (its length when it is laid out
-  // to its end), From when it does not fit; one that does not fit at the rectangle's top (AtTop)
-  // goes on in the next from the first line that did not fit, or, not even a line fitting, is laid
-  // out all the same, its overflow cut off. UsedBottom, when given, gets the twips below it.
-  int LayOut(size_t Para, int From, int End, double& Y, bool AtTop, int* UsedBottom);
+  // Starts: each paragraph's first position in the document.
+  TRowLayout(const TRichTextDocument& Doc, TRichLayoutCache& Cache, const TRect& Rc, TLineDrawer* Drawer,
+             const std::vector<int>& Starts)
+      : FDoc(Doc), FCache(Cache), FRc(Rc), FDrawer(Drawer), FStarts(Starts) {}
 
-  using TBlock = TRichRowBlock;
-  using TCell = TRichRowCell;
+  // What a part of a band laid out holds.
+  struct TPart {
+    bool Placed = false;  // something of it: a rectangle not at its top takes nothing that does not fit
+    bool Whole = false;   // the band to its end; then LastPara is its last row's paragraph
+    size_t LastPara = 0;
+    int Next = 0;         // else the position where the rectangle ends it
+    std::vector<std::pair<size_t, double>> Tops;  // the rows whose tops it laid out, and where
+  };
+  // The band of paragraph Para's row at Y, which it moves below what it laid out, from Offset of Para
+  // (0: the row's top; else where a rectangle before ended it) to the position Last (inclusive) or the
+  // rectangle's bottom. The rows go on in the next rectangle from the first line, in any cell, that
+  // does not fit, or move whole when the first line of a cell of theirs does not fit; at the
+  // rectangle's top (AtTop) what does not fit even so is laid out all the same, its overflow cut off.
+  // UsedBottom, when given, gets the twips below it.
+  TPart LayOut(size_t Para, int Offset, int Last, double& Y, bool AtTop, int* UsedBottom);
 
 private:
+  struct TBuild;
   // A row's definition: a paragraph's, or a row's nested in a cell (edges from the cell's text).
   struct TRowDefView {
     const std::vector<TRichCell>* Cells;
@@ -102,25 +112,22 @@ private:
     TParaAlignment Alignment;
     bool RightToLeft, Nested;
   };
-  using TRowPart = TRichRowPart;
-  std::vector<TCell> Cells(const TParagraph& P, int From, int To, char16_t Mark, const TRowDefView& Row,
-                           double Origin, double Width);
-  double Blocks(const TParagraph& P, int From, int To, const TRichCell& Def, int Width, double Y, TCell& Into);
-  double NestedHeight(const TParagraph& P, const TRichNestedRow& N, int From, int To, int Width);
-  void Nested(const TParagraph& P, const TRichNestedRow& N, int From, int To, double Left, double& Y);
-  static double CellHeight(const TCell& C, double TextHeight);
-  void DrawCells(const TParagraph& P, const std::vector<TCell>& Cells, double Top, double Bottom, double Height,
-                 double From, double Upto, bool First, bool Last);
-  static double ShiftOf(const std::vector<TCell>& Cells, double From);
-  static double TopAt(const std::vector<TCell>& Cells, int Offset);
-  double SpanNeed(size_t Para, size_t Column);
-  const TRowPart& Measure(size_t Para, bool Spans);
+  struct TCellEdges {
+    double Left = 0, Right = 0, TextLeft = 0, TextRight = 0;
+    bool Hidden = false;  // merged into the one before
+  };
+  static std::vector<TCellEdges> Edges(const TRowDefView& Row, double Origin, double Width);
+  void Links();
+  const TRichBand& Band(int First);
+  double Content(TBuild& B, const TParagraph& P, int From, int To, const TRichCell& Def, double X, double Width,
+                 double Y, double Key, double Below, int Box, bool Fresh, int Depth);
+  double NestedRow(TBuild& B, const TParagraph& P, const TRichNestedRow& N, int From, int To, double X,
+                   double Width, double Y, double Key, double Below, int Parent, int Depth);
+  void DrawPart(const TRichBand& Band, double From, double Upto, double End, double Top);
 
   const TRichTextDocument& FDoc;
   TRichLayoutCache& FCache;
   const TRect FRc;
   TLineDrawer* const FDrawer;
-  int FDepth = 0;  // of the table laid out: 1 in a cell
-  int FPara = 0;   // the paragraph laid out
-  TRichLevels* FLevels = nullptr;
+  const std::vector<int>& FStarts;
 };

@@ -1,11 +1,17 @@
-// Table rows: a row's cells side by side, each cell's paragraphs in its column, shading behind and
-// borders over the text. Cells merged across are one cell over their columns, holding the text of
-// those merged into it after its own; a cell merged with those below it stands over their rows, its
-// text from the first; a right-to-left row has its first cell at its right. A table nested in a cell
-// is laid out as a paragraph of that cell. A row taller than the rectangle at its top goes on in the
-// next: each of its cells goes on from the first line that did not fit in any cell.
+// Table rows. A band of rows (a row, or the rows that cells merged down join) is laid out once for a
+// width: every line of its cells, at every depth of the tables nested in them, and every cell's box,
+// down from the band's top. A rectangle takes a part of it: the lines from where the rectangle
+// before ended it to the first line, in any cell at any depth, that does not fit (a row of which a
+// cell's first line does not fit moves whole), so that rows, merged cells and nested tables go on
+// over pages a line at a time; shading behind and borders over the text, cut to what the part holds.
+// Cells merged across are one cell over their columns, holding the text of those merged into it
+// after its own; a cell merged with those below it stands over their rows, their text after its own,
+// and only the last of its rows grows when it needs more room; a right-to-left row has its first cell
+// at its right.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <map>
 
 #include "platform/richtext/RichTextLayoutImpl.h"
 
@@ -43,17 +49,14 @@ void DrawBorder(TLineDrawer& Drawer, const TRichBorder& B, double X0, double Y0,
 }  // namespace RichLayout
 
 namespace {
+// As deep as the reader keeps tables nested in cells.
+constexpr int MaxNesting = 64;
+
 // The thickest border of a side of a row's cells.
 int Thickest(const TRichParaFormat& F, TRichBorder TRichCell::*Side) {
   int T = 0;
   for (const TRichCell& C : F.Cells) T = std::max(T, Thickness(C.*Side));
   return T;
-}
-
-// The first of a cell's blocks (top to bottom, their bottoms ascending too) whose bottom is below Y.
-std::vector<TRichRowBlock>::const_iterator FirstBelow(const std::vector<TRichRowBlock>& Blocks, double Y) {
-  return std::partition_point(Blocks.begin(), Blocks.end(),
-                              [&](const TRichRowBlock& B) { return B.Top + B.Height <= Y + 0.01; });
 }
 
 // The space before and after a cell's paragraph K: a negative one counts as none, as outside tables,
@@ -79,22 +82,73 @@ TRichParaFormat CellParaFormat(const TRichParaFormat& Row, const TRichCell& Def,
   }
   return F;
 }
+
+// The room a cell's border and padding take above and below its text.
+double TopSpace(const TRichCell& C) { return Thickness(C.Top) + std::max(0, C.PadTop); }
+double BottomSpace(const TRichCell& C) { return Thickness(C.Bottom) + std::max(0, C.PadBottom); }
+
+bool Bit(uint64_t Bits, size_t I) { return I < 64 && (Bits >> I & 1); }
+
+// The text of each cell of a row in [From, To) of its paragraph: up to the mark that ends it, the marks
+// of the tables nested in it (inside the line breaks their rows take, as the cell counts them) being
+// theirs. Text after the last mark goes with the last cell, and so do the cells past the definition.
+std::vector<std::pair<int, int>> CellTexts(const std::u16string& Text, int From, int To, char16_t Mark,
+                                           const std::vector<TRichCell>& Defs) {
+  std::vector<std::pair<int, int>> Out;
+  int At = From, Breaks = 0;
+  size_t Nested = 0;  // the first of the cell's nested rows not ended before
+  for (int I = From; I < To; ++I) {
+    const char16_t C = Text[static_cast<size_t>(I)];
+    if (C == u'\v') ++Breaks;
+    if (C != Mark) continue;
+    if (Out.size() < Defs.size()) {
+      const std::vector<TRichNestedRow>& Rows = Defs[Out.size()].Nested;
+      while (Nested < Rows.size() && Rows[Nested].EndBreak < Breaks) ++Nested;
+      if (Nested < Rows.size() && Rows[Nested].FirstBreak <= Breaks) continue;
+    }
+    Out.push_back({At, I});
+    At = I + 1, Breaks = 0, Nested = 0;
+  }
+  if (At < To) Out.push_back({At, To});
+  if (!Defs.empty() && Out.size() > Defs.size()) {
+    Out[Defs.size() - 1].second = To;
+    Out.resize(Defs.size());
+  }
+  return Out;
+}
+
+// The boxes of a band whose stretch down meets [From, To), in the order of their tops: an implicit
+// search tree over them by top, each node knowing the lowest bottom below it.
+double BuildTree(TRichBand& Band, size_t Lo, size_t Hi) {
+  if (Lo >= Hi) return -HUGE_VAL;
+  const size_t Mid = Lo + (Hi - Lo) / 2;
+  const double Left = BuildTree(Band, Lo, Mid), Right = BuildTree(Band, Mid + 1, Hi);
+  return Band.MaxBottom[Mid] = std::max({Band.Boxes[Band.ByTop[Mid]].Bottom, Left, Right});
+}
+template <typename F>
+void Meeting(const TRichBand& Band, size_t Lo, size_t Hi, double From, double To, F&& Visit) {
+  if (Lo >= Hi) return;
+  const size_t Mid = Lo + (Hi - Lo) / 2;
+  if (Band.MaxBottom[Mid] <= From) return;
+  Meeting(Band, Lo, Mid, From, To, Visit);
+  const TRichBandBox& B = Band.Boxes[Band.ByTop[Mid]];
+  if (B.Top >= To) return;
+  if (B.Bottom > From) Visit(B);
+  Meeting(Band, Mid + 1, Hi, From, To, Visit);
+}
 }  // namespace
 
-// The cells' edges, and their text: what ends with each mark of [From, To) of the paragraph (text
-// after the last goes with it), those merged across given to the first.
-std::vector<TRowLayout::TCell> TRowLayout::Cells(const TParagraph& P, int From, int To, char16_t Mark,
-                                                 const TRowDefView& Row, double Origin, double Width) {
+struct TRowLayout::TBuild {
+  TRichBand& Band;
+  int Para = 0, Row = 0;
+  TRichLevels* Levels = nullptr;
+};
+
+// The cells' edges, as word processors place them: the row's gap to the left of the positions given,
+// so that the first cell's text (padded by the gap) starts at the row's left edge; a nested row's from
+// the text of its cell (Origin). Those merged across go to the first.
+std::vector<TRowLayout::TCellEdges> TRowLayout::Edges(const TRowDefView& Row, double Origin, double Width) {
   const std::vector<TRichCell>& Defs = *Row.Cells;
-  std::vector<std::pair<int, int>> Texts;
-  int At = From;
-  for (int I = From; I < To; ++I)
-    if (P.Text[static_cast<size_t>(I)] == Mark) Texts.push_back({At, I}), At = I + 1;
-  if (At < To) Texts.push_back({At, To});
-  if (!Defs.empty() && Texts.size() > Defs.size()) {
-    Texts[Defs.size() - 1].second = To;
-    Texts.resize(Defs.size());
-  }
   // A row aligned to the centre or the right moves across, its left edge where the alignment puts
   // its extent (\trleft to the last cell's edge), never left of where a row aligned left stands.
   double Across = 0;
@@ -102,16 +156,11 @@ std::vector<TRowLayout::TCell> TRowLayout::Cells(const TParagraph& P, int From, 
     const double Room = Width - (Defs.back().Right - Row.RowLeft);
     Across = std::max(0.0, (Row.Alignment == TParaAlignment::Center ? Room / 2 : Room) - (Row.RowLeft - Row.CellGap));
   }
-  // The edges as word processors place them: the row's gap to the left of the positions given, so that
-  // the first cell's text (padded by the gap) starts at the row's left edge; a nested row's from the
-  // text of its cell.
   const double Shift = Origin + Across - (Row.Nested ? 0 : Row.CellGap);
-  std::vector<TCell> Out(Defs.size());
+  std::vector<TCellEdges> Out(Defs.size());
   for (size_t C = 0; C < Defs.size(); ++C) {
-    Out[C].Def = &Defs[C];
     Out[C].Left = (C == 0 ? static_cast<double>(Row.RowLeft) : Defs[C - 1].Right) + Shift;
     Out[C].Right = Defs[C].Right + Shift;
-    Out[C].Spans = Defs[C].MergeDown == 1;
   }
   for (size_t C = 1; C < Defs.size(); ++C)
     if (Defs[C].MergeAcross == 2) {
@@ -124,41 +173,82 @@ std::vector<TRowLayout::TCell> TRowLayout::Cells(const TParagraph& P, int From, 
   // A right-to-left row: the cells mirrored across its extent.
   if (Row.RightToLeft && !Out.empty()) {
     const double L = Out.front().Left, R = Out.back().Right;
-    for (TCell& Cell : Out) {
+    for (TCellEdges& Cell : Out) {
       const double Left = L + R - Cell.Right;
       Cell.Right = L + R - Cell.Left;
       Cell.Left = Left;
     }
   }
   for (size_t C = 0; C < Out.size(); ++C) {
-    TCell& Cell = Out[C];
-    Cell.TextLeft = Cell.Left + (Cell.Def->PadLeft >= 0 ? Cell.Def->PadLeft : Row.CellGap);
+    TCellEdges& Cell = Out[C];
+    Cell.TextLeft = Cell.Left + (Defs[C].PadLeft >= 0 ? Defs[C].PadLeft : Row.CellGap);
     // A row pulled left of the rectangle (\trleft negative) keeps its first cell's text inside it.
     if (C == 0 && !Row.Nested) Cell.TextLeft = std::max(Cell.TextLeft, Origin);
-    Cell.TextRight = std::max(Cell.TextLeft + 1, Cell.Right - (Cell.Def->PadRight >= 0 ? Cell.Def->PadRight : Row.CellGap));
-  }
-  // The text of a cell, and after it that of each merged into it (each as its own paragraphs).
-  double Y = 0;
-  size_t Owner = 0;
-  for (size_t C = 0; C < Out.size(); ++C) {
-    if (!Out[C].Hidden) Owner = C, Y = 0;
-    if (C >= Texts.size()) continue;
-    TCell& Cell = Out[Owner];
-    const int TextWidth = std::max(1, static_cast<int>(Cell.TextRight - Cell.TextLeft));
-    Y = Blocks(P, Texts[C].first, Texts[C].second, Defs[C], TextWidth, Y, Cell);
-    Cell.Height = Y;
+    Cell.TextRight = std::max(Cell.TextLeft + 1, Cell.Right - (Defs[C].PadRight >= 0 ? Defs[C].PadRight : Row.CellGap));
   }
   return Out;
 }
 
-// The blocks of [From, To) of a cell's text laid out Width wide from Y (its paragraphs' space before
-// and after them, each in its own format, the rows nested in it), into a cell; the Y below them.
-double TRowLayout::Blocks(const TParagraph& P, int From, int To, const TRichCell& Def, int Width, double Y,
-                          TCell& Into) {
+// Which rows cells merged down join, for the whole document: a cell merged with the one above
+// (\clvmrg) under a cell that starts a merge (\clvmgf) or is merged itself, at the same right edge.
+// One under nothing to merge with is a cell of its own, its text drawn as word processors draw it.
+// A text box's paragraphs between two rows leave them joined; a text box's rows are each alone.
+void TRowLayout::Links() {
+  const std::vector<TParagraph>& Paras = FDoc.Paragraphs();
+  if (FCache.BandFirst.size() == Paras.size()) return;
+  FCache.BandFirst.assign(Paras.size(), -1);
+  FCache.MergedUp.assign(Paras.size(), 0);
+  FCache.MergedDown.assign(Paras.size(), 0);
+  // The cells of the row above and of this one by their right edges.
+  std::vector<std::pair<int, size_t>> Above, Here;
+  int Prev = -1;
+  for (size_t PI = 0; PI < Paras.size(); ++PI) {
+    const TRichParaFormat& F = Paras[PI].Format();
+    if (F.Box) {
+      if (!F.Cells.empty()) FCache.BandFirst[PI] = static_cast<int>(PI);
+      continue;
+    }
+    if (F.Cells.empty()) {
+      Prev = -1;
+      continue;
+    }
+    Here.clear();
+    for (size_t C = 0; C < F.Cells.size() && C < 64; ++C) Here.push_back({F.Cells[C].Right, C});
+    std::sort(Here.begin(), Here.end());
+    uint64_t Up = 0;
+    if (Prev >= 0) {
+      const TRichParaFormat& A = Paras[static_cast<size_t>(Prev)].Format();
+      size_t J = 0;
+      for (const auto& [Right, C] : Here) {
+        while (J < Above.size() && Above[J].first < Right) ++J;
+        if (F.Cells[C].MergeDown != 2) continue;
+        for (size_t K = J; K < Above.size() && Above[K].first == Right; ++K) {
+          const size_t D = Above[K].second;
+          if (A.Cells[D].MergeDown == 1 || Bit(FCache.MergedUp[static_cast<size_t>(Prev)], D)) {
+            Up |= uint64_t{1} << C;
+            FCache.MergedDown[static_cast<size_t>(Prev)] |= uint64_t{1} << D;
+            break;
+          }
+        }
+      }
+    }
+    FCache.MergedUp[PI] = Up;
+    FCache.BandFirst[PI] = Up ? FCache.BandFirst[static_cast<size_t>(Prev)] : static_cast<int>(PI);
+    std::swap(Above, Here);
+    Prev = static_cast<int>(PI);
+  }
+}
+
+// [From, To) of a cell's text laid out Width wide from X and Y (its paragraphs' space before and after
+// them, the rows nested in it) into the band; the Y below it. Key: the first line's (or first nested
+// row's) key; Below: the room the cells around take below a line; Box: the innermost cell's box, which
+// gets an empty line for an empty text when it holds nothing yet (Fresh).
+double TRowLayout::Content(TBuild& B, const TParagraph& P, int From, int To, const TRichCell& Def, double X,
+                           double Width, double Y, double Key, double Below, int Box, bool Fresh, int Depth) {
   const TRichParaFormat& F = P.Format();
-  std::vector<TBlock>& Out = Into.Blocks;
   size_t Para = 0, End = 0;
   int Break = 0;
+  bool First = true;
   Y += SpacingOf(Def, 0).Before;
   // A paragraph of the cell has ended with its line break.
   auto ParagraphEnd = [&] {
@@ -175,17 +265,16 @@ double TRowLayout::Blocks(const TParagraph& P, int From, int To, const TRichCell
       if (P.Text[static_cast<size_t>(I)] == u'\v' && Upto++ == Count) return I + 1;
     return To;
   };
-  for (int At = From; At < To || (At == From && Out.empty());) {
+  const int LineWidth = std::max(1, static_cast<int>(Width));
+  for (int At = From; At < To || (At == From && Fresh);) {
     const auto Nested = std::find_if(Def.Nested.begin(), Def.Nested.end(),
                                      [&](const TRichNestedRow& N) { return N.FirstBreak >= Break; });
-    if (Nested != Def.Nested.end() && Nested->FirstBreak == Break && Nested->EndBreak >= Break && FDepth < 2) {
+    if (Nested != Def.Nested.end() && Nested->FirstBreak == Break && Nested->EndBreak >= Break && Depth < MaxNesting) {
       // The nested row's cells, less its ending line break.
       const int RowEnd = After(At, Nested->EndBreak, Break);
-      TBlock B;
-      B.Top = Y, B.Nested = &*Nested, B.From = At, B.To = RowEnd - (RowEnd > At ? 1 : 0);
-      B.Height = NestedHeight(P, *Nested, B.From, B.To, Width);
-      Out.push_back(B);
-      Y += B.Height;
+      Y = NestedRow(B, P, *Nested, At, RowEnd - (RowEnd > At ? 1 : 0), X, Width, Y, First ? Key : Y, Below, Box,
+                    Depth + 1);
+      First = false;
       while (Break <= Nested->EndBreak) ParagraphEnd();
       At = RowEnd;
       if (At >= To) break;
@@ -197,23 +286,20 @@ double TRowLayout::Blocks(const TParagraph& P, int From, int To, const TRichCell
                                                                               : To;
     const auto Ends = std::lower_bound(Def.ParagraphEnds.begin(), Def.ParagraphEnds.end(), Break);
     const int ParaEnd = Ends == Def.ParagraphEnds.end() ? Stop : std::min(Stop, After(At, *Ends, Break));
-    Into.Formats.push_back(CellParaFormat(F, Def, Para));
-    TRichLayoutCache::TKey Key{FPara, At, ParaEnd, Width};
-    auto It = FCache.Lines.find(Key);
-    if (It == FCache.Lines.end()) {
-      std::vector<TRichLine> Lines = BreakLines(FDoc, P, At, ParaEnd, Width, FLevels, Into.Formats.back());
-      // The empty line after a line break that ends a paragraph, or that a nested row follows, is the
-      // next one's.
-      if (ParaEnd < To && Lines.size() > 1 && Lines.back().Length == 0) Lines.pop_back();
-      It = FCache.Lines.emplace(Key, std::move(Lines)).first;
-    }
-    const std::vector<TRichLine>& Lines = It->second;
+    const int Format = static_cast<int>(B.Band.Formats.size());
+    B.Band.Formats.push_back(CellParaFormat(F, Def, Para));
+    std::vector<TRichLine> Lines = BreakLines(FDoc, P, At, ParaEnd, LineWidth, B.Levels, B.Band.Formats.back());
+    // The empty line after a line break that ends a paragraph, or that a nested row follows, is the
+    // next one's.
+    if (ParaEnd < To && Lines.size() > 1 && Lines.back().Length == 0) Lines.pop_back();
     for (const TRichLine& Line : Lines) {
       const auto [H, Base] = LineBox(Line, F);
-      TBlock B;
-      B.Top = Y, B.Height = H, B.Base = Base, B.Line = &Line, B.From = Line.Start;
-      B.Format = static_cast<int>(Into.Formats.size() - 1);
-      Out.push_back(B);
+      TRichBandLine L;
+      L.Line = Line, L.Para = B.Para, L.Row = B.Row, L.Box = Box, L.Format = Format;
+      L.Top = Y, L.Height = H, L.Base = Base, L.Left = X, L.Width = Width;
+      L.Key = First ? Key : Y, L.Fit = Y + H + Below;
+      B.Band.Lines.push_back(L);
+      First = false;
       Y += H;
       if (Line.Length > 0 && P.Text[static_cast<size_t>(Line.Start + Line.Length - 1)] == u'\v') ParagraphEnd();
     }
@@ -223,235 +309,331 @@ double TRowLayout::Blocks(const TParagraph& P, int From, int To, const TRichCell
   return Y + SpacingOf(Def, Para).After;
 }
 
-double TRowLayout::NestedHeight(const TParagraph& P, const TRichNestedRow& N, int From, int To, int Width) {
-  TRowLayout Inner(FDoc, FCache, TRect{0, 0, Width, INT32_MAX / 2}, nullptr);
-  Inner.FDepth = FDepth + 1;
-  Inner.FPara = FPara;
-  Inner.FLevels = FLevels;
-  double Y = 0;
-  Inner.Nested(P, N, From, To, 0, Y);
-  return Y;
-}
-
-// A nested row at Y across from Left (the cell's text), drawn when there is a drawer.
-void TRowLayout::Nested(const TParagraph& P, const TRichNestedRow& N, int From, int To, double Left, double& Y) {
+// A row nested in a cell at Y, its cells from X (the cell's text) across Width; the Y below it.
+double TRowLayout::NestedRow(TBuild& B, const TParagraph& P, const TRichNestedRow& N, int From, int To, double X,
+                             double Width, double Y, double Key, double Below, int Parent, int Depth) {
   const TRowDefView Row{&N.Cells, N.RowLeft, N.CellGap, N.RowHeight, TParaAlignment::Left, false, true};
-  std::vector<TCell> Cells = this->Cells(P, From, To, RichNestedCellMark, Row, Left, FRc.Right - FRc.Left);
+  const std::vector<TCellEdges> E = Edges(Row, X, Width);
+  const std::vector<std::pair<int, int>> Texts = CellTexts(P.Text, From, To, RichNestedCellMark, N.Cells);
+  const size_t FirstLine = B.Band.Lines.size();
+  std::vector<int> Boxes(E.size(), -1);
+  std::vector<double> Ends(E.size(), Y);
+  size_t Owner = 0;
+  for (size_t C = 0; C < E.size(); ++C) {
+    const TRichCell& Def = N.Cells[C];
+    if (!E[C].Hidden) {
+      Owner = C;
+      Boxes[C] = static_cast<int>(B.Band.Boxes.size());
+      B.Band.Boxes.push_back({E[C].Left, E[C].Right, Y, Y, &Def, Parent, 0});
+      Ends[C] = Y + TopSpace(Def);
+    }
+    if (C >= Texts.size()) continue;
+    const TRichCell& OwnerDef = N.Cells[Owner];
+    Ends[Owner] = Content(B, P, Texts[C].first, Texts[C].second, Def, E[Owner].TextLeft,
+                          E[Owner].TextRight - E[Owner].TextLeft, Ends[Owner], C == Owner ? Key : Ends[Owner],
+                          Below + BottomSpace(OwnerDef), Boxes[Owner], C == Owner, Depth);
+  }
   double Height = 0;
-  for (const TCell& C : Cells)
-    if (!C.Hidden) Height = std::max(Height, CellHeight(C, C.Height));
+  for (size_t C = 0; C < E.size(); ++C)
+    if (!E[C].Hidden) Height = std::max(Height, Ends[C] + BottomSpace(N.Cells[C]) - Y);
   if (N.RowHeight > 0) Height = std::max(Height, static_cast<double>(N.RowHeight));
   if (N.RowHeight < 0) Height = -N.RowHeight;
-  if (FDrawer) DrawCells(P, Cells, Y, Y + Height, Height, 0, HUGE_VAL, true, true);
-  Y += Height;
+  const double Bottom = Y + Height;
+  for (size_t C = 0; C < E.size(); ++C) {
+    if (E[C].Hidden) continue;
+    TRichBandBox& Box = B.Band.Boxes[static_cast<size_t>(Boxes[C])];
+    Box.Bottom = Bottom;
+    const double Room = Height - (Ends[C] + BottomSpace(N.Cells[C]) - Y);
+    Box.Offset = N.Cells[C].VerticalAlignment == 1 ? Room / 2 : N.Cells[C].VerticalAlignment == 2 ? Room : 0;
+  }
+  // A row of a fixed height moves whole, and the lines it has no room for are not drawn.
+  if (N.RowHeight < 0)
+    for (size_t I = FirstLine; I < B.Band.Lines.size(); ++I) {
+      TRichBandLine& L = B.Band.Lines[I];
+      L.Key = Key;
+      L.Drawn = L.Drawn && L.Top + L.Height <= Bottom + 0.01;
+      L.Fit = std::min(L.Fit, Bottom + Below);
+    }
+  return Bottom;
 }
 
-double TRowLayout::CellHeight(const TCell& C, double TextHeight) {
-  return TextHeight + std::max(0, C.Def->PadTop) + std::max(0, C.Def->PadBottom) + Thickness(C.Def->Top) +
-         Thickness(C.Def->Bottom);
-}
-
-// The cells' shading, text and borders between Top and Bottom: the blocks whose bottom is past From
-// (less Shift, their top's place on this part) and at most Upto; the top and bottom of the cells'
-// boxes when this part holds them (First, Last).
-void TRowLayout::DrawCells(const TParagraph& P, const std::vector<TCell>& Cells, double Top, double Bottom,
-                           double Height, double From, double Upto, bool First, bool Last) {
-  const double Shift = From > 0 ? ShiftOf(Cells, From) : 0;
-  for (const TCell& C : Cells) {
-    if (C.Hidden) continue;
-    const TRichCell& Def = *C.Def;
-    const double L = FRc.Left + C.Left, R = FRc.Left + C.Right;
-    if (Def.Shaded) FillRect(*FDrawer, L, Top, R, Bottom, Def.Shade);
-    if (Def.MergeDown == 2) continue;  // its text is the first's, over this row
-    // Below the top padding; a cell aligned to the centre or the bottom (a row laid out whole) moves
-    // down by its share of the room the row leaves it.
-    const double Room = Height - CellHeight(C, C.Height);
-    const double TextTop = Top + (First ? Thickness(Def.Top) + std::max(0, Def.PadTop) : 0) +
-                           (First && Last && !C.Spans ? (Def.VerticalAlignment == 1 ? Room / 2
-                                                         : Def.VerticalAlignment == 2 ? Room
-                                                                                      : 0)
-                                                      : 0) -
-                           Shift;
-    const double TextLeft = FRc.Left + C.TextLeft, TextWidth = C.TextRight - C.TextLeft;
-    for (auto It = FirstBelow(C.Blocks, From); It != C.Blocks.end(); ++It) {
-      const TBlock& B = *It;
-      if (!C.Spans && (B.Top + B.Height > Upto + 0.01 || TextTop + B.Top > Bottom)) break;
-      const double BlockTop = TextTop + B.Top;
-      // Lines the cell cannot hold (a row of fixed height) are left out; one spanning rows goes on, to
-      // the rectangle's bottom.
-      if (!C.Spans && BlockTop + B.Height > Bottom + 0.01) continue;
-      if (C.Spans && BlockTop + B.Height > FRc.Bottom + 0.01) break;
-      if (B.Nested) {
-        double Y = BlockTop;
-        Nested(P, *B.Nested, B.From, B.To, C.TextLeft, Y);
+// The band that starts with paragraph First, laid out across the rectangle's width.
+const TRichBand& TRowLayout::Band(int First) {
+  const TRichLayoutCache::TKey Key{First, 0, 0, FRc.Right - FRc.Left};
+  if (auto It = FCache.Bands.find(Key); It != FCache.Bands.end()) return It->second;
+  const std::vector<TParagraph>& Paras = FDoc.Paragraphs();
+  TRichBand Band;
+  Band.Paras.push_back(First);
+  if (!Paras[static_cast<size_t>(First)].Format().Box)
+    for (size_t PI = static_cast<size_t>(First) + 1; PI < Paras.size(); ++PI) {
+      if (Paras[PI].Format().Box) continue;
+      if (FCache.BandFirst[PI] != First) break;
+      Band.Paras.push_back(static_cast<int>(PI));
+    }
+  TBuild B{Band};
+  const double Width = FRc.Right - FRc.Left;
+  // The cells merged down whose rows go on, by their right edges: their box, where their text has
+  // come to and the room below it.
+  struct TTarget {
+    int Box = -1;
+    double Y = 0, Below = 0;
+    bool Span = false;
+  };
+  std::map<int, TTarget> Open;
+  double Top = 0;
+  for (size_t R = 0; R < Band.Paras.size(); ++R) {
+    const size_t PI = static_cast<size_t>(Band.Paras[R]);
+    const TParagraph& P = Paras[PI];
+    const TRichParaFormat& F = P.Format();
+    B.Para = static_cast<int>(PI), B.Row = static_cast<int>(R);
+    B.Levels = ParagraphLevels(FCache, B.Para, P);
+    const uint64_t Up = FCache.MergedUp[PI], Down = FCache.MergedDown[PI];
+    const TRowDefView Row{&F.Cells, F.RowLeft, F.CellGap, F.RowHeight, F.RowAlignment, F.RowRightToLeft, false};
+    const std::vector<TCellEdges> E = Edges(Row, 0, Width);
+    const std::vector<std::pair<int, int>> Texts =
+        CellTexts(P.Text, 0, static_cast<int>(P.Text.size()), RichCellMark, F.Cells);
+    // The row's own place in the text's order, before its lines: where a part that moves it ends.
+    const size_t Mark = Band.Lines.size();
+    Band.Lines.push_back({});
+    Band.Lines[Mark].Para = B.Para, Band.Lines[Mark].Row = B.Row, Band.Lines[Mark].Top = Top;
+    Band.Lines[Mark].Key = Band.Lines[Mark].Fit = Top;
+    Band.Lines[Mark].Drawn = false;
+    std::vector<TTarget> Targets(E.size());
+    size_t Owner = 0;
+    for (size_t C = 0; C < E.size(); ++C) {
+      const TRichCell& Def = F.Cells[C];
+      if (!E[C].Hidden) {
+        Owner = C;
+        TTarget& T = Targets[C];
+        if (const auto It = Bit(Up, C) ? Open.find(Def.Right) : Open.end(); It != Open.end()) {
+          T = It->second;
+          Open.erase(It);
+        } else {
+          T.Box = static_cast<int>(Band.Boxes.size());
+          Band.Boxes.push_back({E[C].Left, E[C].Right, Top, Top, &Def, -1, 0});
+          T.Y = Top + TopSpace(Def), T.Below = BottomSpace(Def);
+        }
+      }
+      if (C >= Texts.size()) continue;
+      TTarget& T = Targets[Owner];
+      const bool Fresh = C == Owner && !T.Span;
+      T.Y = Content(B, P, Texts[C].first, Texts[C].second, Def, E[Owner].TextLeft, E[Owner].TextRight - E[Owner].TextLeft,
+                    T.Y, Fresh ? Top : T.Y, T.Below, T.Box, Fresh, 0);
+    }
+    // The row as tall as its cells, those that go on below left out, those that end here with it.
+    double Height = 0;
+    std::vector<size_t> Ending;
+    for (size_t C = 0; C < E.size(); ++C) {
+      if (E[C].Hidden) continue;
+      if (Bit(Down, C) && R + 1 < Band.Paras.size()) {
+        Targets[C].Span = true;
+        Open[F.Cells[C].Right] = Targets[C];
         continue;
       }
-      SetFrame(*FDrawer, FRc, Top);
-      DrawLine(*FDrawer, P, *B.Line, TextLeft, TextWidth, BlockTop, BlockTop + B.Height, BlockTop + B.Base, FLevels,
-               &C.Formats[static_cast<size_t>(B.Format)]);
+      Height = std::max(Height, Targets[C].Y + Targets[C].Below - Top);
+      Ending.push_back(C);
+    }
+    if (F.RowHeight > 0) Height = std::max(Height, static_cast<double>(F.RowHeight));
+    if (F.RowHeight < 0) Height = -F.RowHeight;
+    const double Bottom = Top + Height;
+    for (size_t C : Ending) {
+      TRichBandBox& Box = Band.Boxes[static_cast<size_t>(Targets[C].Box)];
+      Box.Bottom = Bottom;
+      const double Room = Bottom - (Targets[C].Y + Targets[C].Below);
+      const int Align = Box.Cell->VerticalAlignment;
+      Box.Offset = Align == 1 ? Room / 2 : Align == 2 ? Room : 0;
+    }
+    // A row of a least height moves whole when that does not fit; one of a fixed height moves whole
+    // and draws no line it has no room for.
+    if (F.RowHeight > 0) Band.Lines[Mark].Fit = Top + F.RowHeight;
+    if (Band.Lines.size() == Mark + 1) Band.Lines[Mark].Fit = Bottom;  // a row of no line
+    if (F.RowHeight < 0)
+      for (size_t I = Mark + 1; I < Band.Lines.size(); ++I) {
+        TRichBandLine& L = Band.Lines[I];
+        int Root = L.Box;
+        while (Root >= 0 && Band.Boxes[static_cast<size_t>(Root)].Parent >= 0) Root = Band.Boxes[static_cast<size_t>(Root)].Parent;
+        if (Root < 0 || Band.Boxes[static_cast<size_t>(Root)].Bottom != Bottom) continue;  // a merge's that goes on
+        L.Key = Top;
+        L.Fit = Bottom;
+        L.Drawn = L.Drawn && L.Top + L.Height <= Bottom + 0.01;
+      }
+    Band.Tops.push_back(Top);
+    Band.Bottoms.push_back(Bottom);
+    // The next row shares the border between them.
+    Top = Bottom;
+    if (R + 1 < Band.Paras.size()) {
+      const TRichParaFormat& Next = Paras[static_cast<size_t>(Band.Paras[R + 1])].Format();
+      Top -= std::min(Thickest(F, &TRichCell::Bottom), Thickest(Next, &TRichCell::Top));
     }
   }
-  // Borders over the shading and the text: across inside the row, down centred on the cells' edges,
-  // so that a border two cells share is drawn in one place. A cell spanning rows has no border
-  // between them.
-  for (const TCell& C : Cells) {
-    if (C.Hidden) continue;
-    const TRichCell& Def = *C.Def;
-    const double L = FRc.Left + C.Left, R = FRc.Left + C.Right;
+  Band.ByKey.resize(Band.Lines.size());
+  for (size_t I = 0; I < Band.ByKey.size(); ++I) Band.ByKey[I] = static_cast<uint32_t>(I);
+  std::stable_sort(Band.ByKey.begin(), Band.ByKey.end(),
+                   [&](uint32_t A, uint32_t C) { return Band.Lines[A].Key < Band.Lines[C].Key; });
+  // From the lowest key up: the first in the text at each key is a boundary when every line of a
+  // lower key comes after it (the lines are in the text's order, so their indices order them).
+  uint32_t Below = UINT32_MAX;
+  for (size_t I = Band.ByKey.size(); I-- > 0;) {
+    const uint32_t Line = Band.ByKey[I];
+    if (I == 0 || Band.Lines[Band.ByKey[I - 1]].Key != Band.Lines[Line].Key) {
+      Band.Lines[Line].Boundary = Line < Below;
+      for (size_t J = I; J < Band.ByKey.size() && Band.Lines[Band.ByKey[J]].Key == Band.Lines[Line].Key; ++J)
+        Below = std::min(Below, Band.ByKey[J]);
+    }
+  }
+  Band.ByTop.resize(Band.Boxes.size());
+  for (size_t I = 0; I < Band.ByTop.size(); ++I) Band.ByTop[I] = static_cast<uint32_t>(I);
+  std::stable_sort(Band.ByTop.begin(), Band.ByTop.end(),
+                   [&](uint32_t A, uint32_t C) { return Band.Boxes[A].Top < Band.Boxes[C].Top; });
+  Band.MaxBottom.assign(Band.Boxes.size(), 0);
+  BuildTree(Band, 0, Band.Boxes.size());
+  return FCache.Bands.emplace(Key, std::move(Band)).first->second;
+}
+
+// The part of the band from From down to End (band twips) drawn with its top at Top: the lines whose
+// key lies in [From, Upto), shading behind them and borders over them, cut to the part. A cell wholly
+// in the part has its text aligned down in it.
+void TRowLayout::DrawPart(const TRichBand& Band, double From, double Upto, double End, double Top) {
+  const std::vector<TParagraph>& Paras = FDoc.Paragraphs();
+  auto PageY = [&](double Y) { return Top + (Y - From); };
+  auto Whole = [&](const TRichBandBox& X) { return X.Top >= From - 0.01 && X.Bottom <= End + 0.01; };
+  // How far the text of a box moves down: its own alignment's and that of the boxes around it.
+  auto Moved = [&](int Box) {
+    double D = 0;
+    for (; Box >= 0; Box = Band.Boxes[static_cast<size_t>(Box)].Parent)
+      if (const TRichBandBox& X = Band.Boxes[static_cast<size_t>(Box)]; Whole(X)) D += X.Offset;
+    return D;
+  };
+  struct TShown {
+    double L, T, R, B;
+  };
+  auto Shown = [&](const TRichBandBox& X) {
+    const double D = Moved(X.Parent);
+    return TShown{FRc.Left + X.Left, PageY(std::max(X.Top, From)) + D, FRc.Left + X.Right, PageY(std::min(X.Bottom, End)) + D};
+  };
+  Meeting(Band, 0, Band.ByTop.size(), From, End, [&](const TRichBandBox& X) {
+    if (!X.Cell->Shaded) return;
+    const TShown S = Shown(X);
+    FillRect(*FDrawer, S.L, S.T, S.R, S.B, X.Cell->Shade);
+  });
+  auto It = std::lower_bound(Band.ByKey.begin(), Band.ByKey.end(), From,
+                             [&](uint32_t I, double Y) { return Band.Lines[I].Key < Y; });
+  for (; It != Band.ByKey.end() && Band.Lines[*It].Key < Upto; ++It) {
+    const TRichBandLine& L = Band.Lines[*It];
+    if (!L.Drawn || L.Format < 0) continue;
+    const TParagraph& P = Paras[static_cast<size_t>(L.Para)];
+    const double T = PageY(L.Top) + Moved(L.Box);
+    SetFrame(*FDrawer, FRc, PageY(std::max(Band.Tops[static_cast<size_t>(L.Row)], From)));
+    DrawLine(*FDrawer, P, L.Line, FRc.Left + L.Left, L.Width, T, T + L.Height, T + L.Base,
+             ParagraphLevels(FCache, L.Para, P), &Band.Formats[static_cast<size_t>(L.Format)]);
+  }
+  // Borders over the shading and the text: across inside the cell, down centred on its edges, so that
+  // a border two cells share is drawn in one place.
+  Meeting(Band, 0, Band.ByTop.size(), From, End, [&](const TRichBandBox& X) {
+    const TRichCell& Def = *X.Cell;
+    const TShown S = Shown(X);
     const double WL = Thickness(Def.Left) / 2.0, WR = Thickness(Def.RightBorder) / 2.0;
-    if (Def.MergeDown != 2) DrawBorder(*FDrawer, Def.Top, L - WL, Top, R + WR, Top + Thickness(Def.Top), true);
-    if (!C.Spans) DrawBorder(*FDrawer, Def.Bottom, L - WL, Bottom - Thickness(Def.Bottom), R + WR, Bottom, true);
-    DrawBorder(*FDrawer, Def.Left, L - WL, Top, L + WL, Bottom, false);
-    DrawBorder(*FDrawer, Def.RightBorder, R - WR, Top, R + WR, Bottom, false);
-  }
+    DrawBorder(*FDrawer, Def.Top, S.L - WL, S.T, S.R + WR, S.T + Thickness(Def.Top), true);
+    DrawBorder(*FDrawer, Def.Bottom, S.L - WL, S.B - Thickness(Def.Bottom), S.R + WR, S.B, true);
+    DrawBorder(*FDrawer, Def.Left, S.L - WL, S.T, S.L + WL, S.B, false);
+    DrawBorder(*FDrawer, Def.RightBorder, S.R - WR, S.T, S.R + WR, S.B, false);
+  });
 }
 
-// The top of the first block a part going on from From draws: where its text moves up to.
-double TRowLayout::ShiftOf(const std::vector<TCell>& Cells, double From) {
-  double Shift = HUGE_VAL;
-  for (const TCell& C : Cells)
-    if (const auto It = FirstBelow(C.Blocks, From); !C.Hidden && It != C.Blocks.end()) Shift = std::min(Shift, It->Top);
-  return Shift == HUGE_VAL ? From : Shift;
-}
-
-// The top of the first block from the top of the row's text that starts at Offset, or that holds it.
-double TRowLayout::TopAt(const std::vector<TCell>& Cells, int Offset) {
-  double Top = HUGE_VAL;
-  for (const TCell& C : Cells) {
-    // The last block starting at or before Offset (they go in the text's order).
-    auto It = std::partition_point(C.Blocks.begin(), C.Blocks.end(), [&](const TBlock& B) { return B.From <= Offset; });
-    if (It == C.Blocks.begin()) continue;
-    const TBlock& B = *--It;
-    const int End = B.Nested ? B.To : B.Line->Start + B.Line->Length;
-    if (B.From == Offset || Offset < End) Top = std::min(Top, B.Top);
-  }
-  return Top;
-}
-
-// The height the cells of a row of the spans merged down from an earlier row take in it: what the
-// first cell's text needs past the rows between (their own heights).
-double TRowLayout::SpanNeed(size_t PI, size_t Column) {
+TRowLayout::TPart TRowLayout::LayOut(size_t PI, int Offset, int Last, double& Y, bool AtTop, int* UsedBottom) {
   const std::vector<TParagraph>& Paras = FDoc.Paragraphs();
-  const TRichCell& Here = Paras[PI].Format().Cells[Column];
-  double Between = 0;
-  for (size_t K = PI; K-- > 0;) {
-    const TRichParaFormat& F = Paras[K].Format();
-    if (F.Cells.empty() || F.Box) return 0;
-    const auto Same = std::find_if(F.Cells.begin(), F.Cells.end(), [&](const TRichCell& C) { return C.Right == Here.Right; });
-    if (Same == F.Cells.end()) return 0;
-    if (Same->MergeDown == 1) {
-      const TRowPart& Part = Measure(K, false);
-      const size_t C = static_cast<size_t>(Same - F.Cells.begin());
-      return std::max(0.0, CellHeight(Part.Cells[C], Part.Cells[C].Height) - Part.Height - Between);
-    }
-    if (Same->MergeDown != 2) return 0;
-    Between += Measure(K, false).Height;
+  TPart Part;
+  // The cache is bounded here, before anything of it is held.
+  if (FCache.Bands.size() >= TRichLayoutCache::MaxEntries) FCache.Bands.clear();
+  Links();
+  const int First = FCache.BandFirst[PI] >= 0 ? FCache.BandFirst[PI] : static_cast<int>(PI);
+  const TRichBand& Band = this->Band(First);
+  // The key of the line holding a position (of the first after it; none: past the band's lines). An
+  // empty line holds its place.
+  auto KeyAt = [&](int Position) {
+    const auto It = std::partition_point(Band.Lines.begin(), Band.Lines.end(), [&](const TRichBandLine& L) {
+      return FStarts[static_cast<size_t>(L.Para)] + L.Line.Start + std::max(1, L.Line.Length) <= Position;
+    });
+    return It == Band.Lines.end() ? HUGE_VAL : It->Key;
+  };
+  const int LastRow = Band.Paras.back();
+  const int BandEnd = FStarts[static_cast<size_t>(LastRow)] + static_cast<int>(Paras[static_cast<size_t>(LastRow)].Text.size());
+  const double Done = static_cast<int>(PI) == First && Offset == 0 ? 0 : KeyAt(FStarts[PI] + Offset);
+  if (Done == HUGE_VAL) {
+    Part.Placed = Part.Whole = true;
+    Part.LastPara = static_cast<size_t>(LastRow);
+    return Part;
   }
-  return 0;
-}
-
-// A row's cells and its height (its spans' text left out, or counted where they end).
-const TRowLayout::TRowPart& TRowLayout::Measure(size_t PI, bool Spans) {
-  const std::vector<TParagraph>& Paras = FDoc.Paragraphs();
-  const TParagraph& P = Paras[PI];
-  const TRichParaFormat& F = P.Format();
-  // Kept while the document is unchanged: the pages a row goes on over each lay it out once.
-  const TRichLayoutCache::TKey Key{static_cast<int>(PI), Spans, 0, FRc.Right - FRc.Left};
-  if (auto It = FCache.Rows.find(Key); It != FCache.Rows.end()) return It->second;
-  const TRowDefView Row{&F.Cells, F.RowLeft, F.CellGap, F.RowHeight, F.RowAlignment, F.RowRightToLeft, false};
-  FPara = static_cast<int>(PI);
-  FLevels = ParagraphLevels(FCache, FPara, P);
-  TRowPart Part;
-  Part.Cells = Cells(P, 0, static_cast<int>(P.Text.size()), RichCellMark, Row, 0, FRc.Right - FRc.Left);
-  // A cell merged with none below it is a cell of this row alone.
-  const TRichParaFormat* Below = PI + 1 < Paras.size() ? &Paras[PI + 1].Format() : nullptr;
-  for (TCell& Cell : Part.Cells)
-    if (Cell.Spans)
-      Cell.Spans = Below && !Below->Box && std::any_of(Below->Cells.begin(), Below->Cells.end(), [&](const TRichCell& C) {
-                     return C.MergeDown == 2 && C.Right == Cell.Def->Right;
-                   });
-  for (size_t C = 0; C < Part.Cells.size(); ++C) {
-    const TCell& Cell = Part.Cells[C];
-    if (Cell.Hidden || Cell.Spans) continue;
-    Part.Height = std::max(Part.Height, CellHeight(Cell, Cell.Height));
-    if (Spans && Cell.Def->MergeDown == 2) Part.Height = std::max(Part.Height, SpanNeed(PI, C));
-  }
-  if (F.RowHeight > 0) Part.Height = std::max(Part.Height, static_cast<double>(F.RowHeight));
-  if (F.RowHeight < 0) Part.Height = -F.RowHeight;
-  return FCache.Rows.emplace(Key, std::move(Part)).first->second;
-}
-
-int TRowLayout::LayOut(size_t PI, int From, int End, double& Y, bool AtTop, int* UsedBottom) {
-  const std::vector<TParagraph>& Paras = FDoc.Paragraphs();
-  const TParagraph& P = Paras[PI];
-  const TRichParaFormat& F = P.Format();
-  const int Size = static_cast<int>(P.Text.size());
-  // The caches are bounded here, before anything of them is held.
-  if (FCache.Lines.size() >= TRichLayoutCache::MaxEntries || FCache.Rows.size() >= TRichLayoutCache::MaxEntries)
-    FCache.Lines.clear(), FCache.Rows.clear();
-  const TRowPart& Part = Measure(PI, true);
-  FPara = static_cast<int>(PI);
-  FLevels = ParagraphLevels(FCache, FPara, P);
   // A row right below another shares the border between them, drawn once where the row above drew
   // its bottom border.
   double Shared = 0;
-  if (!AtTop && From == 0 && PI > 0 && !Paras[PI - 1].Format().Cells.empty() && !Paras[PI - 1].Format().Box)
-    Shared = std::min(Thickest(Paras[PI - 1].Format(), &TRichCell::Bottom), Thickest(F, &TRichCell::Top));
+  if (!AtTop && Done == 0 && First > 0) {
+    const TRichParaFormat& Above = Paras[static_cast<size_t>(First) - 1].Format();
+    if (!Above.Cells.empty() && !Above.Box)
+      Shared = std::min(Thickest(Above, &TRichCell::Bottom), Thickest(Paras[static_cast<size_t>(First)].Format(), &TRichCell::Top));
+  }
   const double Top = Y - Shared;
-  // Going on from where a rectangle before ended it: the blocks below that line's top, moved up.
-  const double Done = From > 0 ? TopAt(Part.Cells, From) : 0;
-  const double Shift = From > 0 ? ShiftOf(Part.Cells, Done) : 0;
-  double TopSpace = 0, BottomSpace = 0;
-  for (const TCell& C : Part.Cells) {
-    if (From == 0) TopSpace = std::max(TopSpace, Thickness(C.Def->Top) + std::max(0.0, static_cast<double>(C.Def->PadTop)));
-    BottomSpace = std::max(BottomSpace, Thickness(C.Def->Bottom) + std::max(0.0, static_cast<double>(C.Def->PadBottom)));
-  }
-  double Height = From > 0 ? 0 : Part.Height;
-  if (From > 0) {
-    for (const TCell& C : Part.Cells)
-      if (!C.Hidden && !C.Spans && C.Def->MergeDown != 2)
-        Height = std::max(Height, CellHeight(C, C.Height) - Shift - Thickness(C.Def->Top) - std::max(0, C.Def->PadTop));
-  }
-  // The rest ends before the line that starts at End (a rectangle measured before ended it there), or
-  // where the rectangle ends.
-  double Upto = HUGE_VAL;
-  int Next = Size;
-  if (End < Size) {
-    Upto = TopAt(Part.Cells, End);
-    Next = End;
-  } else if (Top + Height > FRc.Bottom + 0.01 && F.RowHeight < 0) {
-    // A row of a fixed height goes whole, and at the rectangle's top is cut.
-    if (!AtTop) return From;
-  } else if (Top + Height > FRc.Bottom + 0.01) {
-    // Split before the first block of any cell that does not fit (the earliest of those at one top).
-    const double Room = FRc.Bottom - Top - TopSpace - BottomSpace + Shift;
-    double Split = HUGE_VAL;
-    int At = Size;
-    for (const TCell& C : Part.Cells) {
-      if (C.Hidden || C.Spans) continue;
-      const auto It = FirstBelow(C.Blocks, std::max(Done, Room));
-      if (It != C.Blocks.end() && (It->Top < Split - 0.01 || (It->Top < Split + 0.01 && It->From < At)))
-        Split = It->Top, At = It->From;
+  const double Limit = Done + (FRc.Bottom - Top);
+  // The part ends before the line that holds Last + 1 (a rectangle measured before ended it there),
+  // or before the first line, in the order of their keys, that does not fit.
+  const double Upto = Last + 1 < BandEnd ? KeyAt(Last + 1) : HUGE_VAL;
+  auto ByKey = [&](auto From, double K) {
+    return std::lower_bound(From, Band.ByKey.end(), K, [&](uint32_t I, double Y) { return Band.Lines[I].Key < Y; });
+  };
+  auto Position = [&](uint32_t I) { return FStarts[static_cast<size_t>(Band.Lines[I].Para)] + Band.Lines[I].Line.Start; };
+  const auto Begin = ByKey(Band.ByKey.begin(), Done);
+  double Split = Upto;
+  auto Best = Band.ByKey.end(), Cut = Band.ByKey.end();
+  for (auto It = Begin; It != Band.ByKey.end() && Band.Lines[*It].Key < Upto; ++It) {
+    const TRichBandLine& L = Band.Lines[*It];
+    if (Cut != Band.ByKey.end() && L.Key != Band.Lines[*Cut].Key) break;
+    if (L.Boundary && L.Key > Done) Best = It;
+    if (Cut != Band.ByKey.end() || L.Fit <= Limit + 0.01) continue;
+    if (L.Key <= Done) {
+      // Not even the first line of a cell fits: the rows move to the next rectangle, or at its top are
+      // laid out all the same, the overflow cut off.
+      if (!AtTop) return Part;
+      continue;
     }
-    // Not even a line of it fits: the row goes to the next rectangle, or at its top is laid out all
-    // the same, its overflow cut off.
-    if (Split > Done + 0.01 && Split < HUGE_VAL) Upto = Split, Next = At;
-    else if (!AtTop) return From;
+    if (Upto == HUGE_VAL) Cut = It;
   }
-  if (Upto < HUGE_VAL) {
-    // The part's height: its blocks', in each cell.
-    Height = 0;
-    for (const TCell& C : Part.Cells) {
-      if (C.Hidden || C.Spans) continue;
-      double Bottom = Shift;
-      if (const auto Below = FirstBelow(C.Blocks, Upto); Below != C.Blocks.begin() && (Below - 1)->Top + (Below - 1)->Height > Done + 0.01)
-        Bottom = std::max(Bottom, (Below - 1)->Top + (Below - 1)->Height);
-      Height = std::max(Height, Bottom - Shift + TopSpace + BottomSpace);
+  Part.Placed = true;
+  if (Cut != Band.ByKey.end()) {
+    // The part ends at the last boundary up to the line that does not fit; none being there (a line
+    // beside it much taller), at the next, the lines before it laid out all the same.
+    for (auto It = Cut; Best == Band.ByKey.end() && It != Band.ByKey.end(); ++It)
+      if (Band.Lines[*It].Boundary) Best = It;
+    if (Best != Band.ByKey.end()) {
+      Split = Band.Lines[*Best].Key;
+      Part.Next = Position(*Best);
     }
+  } else if (Upto < HUGE_VAL) {
+    Part.Next = Last + 1;
   }
-  const double Bottom = Top + Height;
-  if (FDrawer) DrawCells(P, Part.Cells, Top, Bottom, Height, Done, Upto, From == 0, Upto == HUGE_VAL);
-  Y = Bottom;
+  double End = Band.Bottoms.back();
+  if (Split < HUGE_VAL) {
+    const auto Stop = ByKey(Begin, Split);
+    // Down to what it holds: its lines with the room below them, and the rows it holds whole.
+    double Reach = Done, Lowest = Done;
+    for (auto It = Begin; It != Stop; ++It) {
+      const TRichBandLine& L = Band.Lines[*It];
+      Reach = std::max(Reach, L.Fit);
+      if (L.Format >= 0) Lowest = std::max(Lowest, L.Top + L.Height);
+    }
+    // The rows before the first whose top is past the split end in it, but the last of them.
+    const size_t After = static_cast<size_t>(std::upper_bound(Band.Tops.begin() + 1, Band.Tops.end(), Split) - Band.Tops.begin());
+    if (After >= 2) Reach = std::max(Reach, Band.Bottoms[After - 2]);
+    End = std::min(Reach, std::max(Limit, Lowest));
+  } else {
+    Part.Whole = true;
+    Part.LastPara = static_cast<size_t>(LastRow);
+  }
+  // The rows whose tops it holds, for the boxes anchored in them.
+  for (size_t R = static_cast<size_t>(std::lower_bound(Band.Tops.begin(), Band.Tops.end(), Done) - Band.Tops.begin());
+       R < Band.Tops.size() && Band.Tops[R] < Split; ++R)
+    Part.Tops.push_back({static_cast<size_t>(Band.Paras[R]), Top + (Band.Tops[R] - Done)});
+  if (FDrawer) DrawPart(Band, Done, Split, End, Top);
+  Y = Top + (End - Done);
   if (UsedBottom) *UsedBottom = static_cast<int>(std::ceil(std::min(Y, static_cast<double>(FRc.Bottom)) - 0.01));
-  return Next;
+  return Part;
 }

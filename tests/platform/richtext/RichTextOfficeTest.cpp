@@ -1,13 +1,15 @@
 // Documents as word processors write them, drawn where LibreOffice draws their words: tables whose
 // rows stand centred or right, whose cells' paragraphs have space around them and whose borders two
-// cells share; cells merged across and down, a right-to-left row, a table nested in a cell, dotted,
-// dashed and shaded cells (as Word writes them); a table in a text box. Each document is drawn on a
-// letter page at its margins into a PDF, at the screen's resolution and at a printer's, and every
-// word read back lies within 30 twips of where LibreOffice put it (data/*.words). Text boxes' words
-// are drawn where LibreOffice draws them.
+// cells share; cells merged across and down (centred and at the bottom across their rows, the last
+// row growing for a tall one, one under nothing to merge with a cell of its own), a right-to-left row,
+// a table nested in a cell, dotted, dashed and shaded cells (as Word writes them); a table in a text
+// box. Each document is drawn on a letter page at its margins into a PDF, at the screen's resolution
+// and at a printer's, and every word read back lies within 30 twips of where LibreOffice put it
+// (data/*.words). Text boxes' words are drawn where LibreOffice draws them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 
 #include <QImage>
@@ -67,7 +69,7 @@ TEST(RichTextOfficeTest, DocumentsAreDrawnWhereAWordProcessorDrawsThem) {
   REQUIRE_METRIC_FONTS();
   ASSERT_EQ(std::system("command -v pdftotext >/dev/null 2>&1"), 0) << "poppler-utils is installed by scripts/deps.sh";
   TTestTempFiles Temp;
-  for (const char* Name : {"tables", "wrap", "wordtables", "boxtable"}) {
+  for (const char* Name : {"tables", "wrap", "wordtables", "boxtable", "merges"}) {
     SCOPED_TRACE(Name);
     TRichEdit E = Loaded(ReadDataFile(RichTextData(std::string(Name) + ".rtf")));
     const std::vector<TWordAt> Office = ReadWordPositions(RichTextData(std::string(Name) + ".words"));
@@ -215,20 +217,23 @@ TEST(RichTextOfficeTest, ARightToLeftParagraphGoesBesideItsPicture) {
   }
 }
 
-// Documents over two pages, as LibreOffice writes them, each page where LibreOffice draws it, also
-// once written and read again: a text box anchored at the start of a paragraph that runs over the
-// pages and one anchored in its part on the second page, each standing with the room the text leaves
-// it on the page of its anchor, placed from the top of the paragraph's part there, its words drawn
-// once; a row taller than a page, which starts on the page where it stands and goes on on the next,
-// each cell from its first line that did not fit, every word once.
+// Documents over pages, as LibreOffice writes them, each page where LibreOffice draws it, also once
+// written and read again: a text box anchored at the start of a paragraph that runs over the pages
+// and one anchored in its part on the second page, each standing with the room the text leaves it on
+// the page of its anchor, placed from the top of the paragraph's part there, its words drawn once; a
+// row taller than a page, which starts on the page where it stands and goes on on the next, each cell
+// from its first line that did not fit, every word once; a cell merged down over three rows whose
+// text goes on over the page's end, in its rows on the next page, the rows that fit staying; a table
+// nested in a cell whose row is taller than two pages, and the cell's text after it.
 TEST(RichTextOfficeTest, DocumentsOverPagesAreDrawnPageByPage) {
   REQUIRE_METRIC_FONTS();
   TTestTempFiles Temp;
-  for (const char* Name : {"boxpages", "tallrow"}) {
+  for (const char* Name : {"boxpages", "tallrow", "mergepages", "nestedpages"}) {
     SCOPED_TRACE(Name);
     TRichEdit E = Loaded(ReadDataFile(RichTextData(std::string(Name) + ".rtf")));
-    const std::vector<std::vector<TWordAt>> Office = {ReadWordPositions(RichTextData(std::string(Name) + ".words")),
-                                                      ReadWordPositions(RichTextData(std::string(Name) + ".p2.words"))};
+    std::vector<std::vector<TWordAt>> Office = {ReadWordPositions(RichTextData(std::string(Name) + ".words"))};
+    for (int Page = 2; std::filesystem::exists(RichTextData(std::string(Name) + ".p" + std::to_string(Page) + ".words")); ++Page)
+      Office.push_back(ReadWordPositions(RichTextData(std::string(Name) + ".p" + std::to_string(Page) + ".words")));
     for (int Round = 0; Round < 2; ++Round, E.LoadFromBytes(E.SaveToBytes())) {
       SCOPED_TRACE(Round);
       const std::vector<std::vector<TWordAt>> Ours = DrawnPages(E, 6880, 600, Temp);
