@@ -47,8 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   // drawn, and what was drawn checked (tests/platform/richtext/LayoutChecker.h).
   const TRect Page{0, 0, 1 + static_cast<int>(Size % 4000), 2000};
   layoutcheck::TAllowances Allow;
-  Allow.SpanLinesPastPageEnd = true;
-  Allow.MergedCellText = true;
   Allow.ShapesInCellsOverText = true;
   Allow.ShapesBelowUsedBottom = true;
   const std::vector<std::string> Faults =

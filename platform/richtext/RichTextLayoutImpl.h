@@ -98,9 +98,9 @@ public:
   // The band of paragraph Para's row at Y, which it moves below what it laid out, from Offset of Para
   // (0: the row's top; else where a rectangle before ended it) to the position Last (inclusive) or the
   // rectangle's bottom. The rows go on in the next rectangle from the first line, in any cell, that
-  // does not fit, or move whole when the first line of a cell of theirs does not fit; at the
-  // rectangle's top (AtTop) what does not fit even so is laid out all the same, its overflow cut off.
-  // UsedBottom, when given, gets the twips below it.
+  // does not fit, or move whole when the first line of a cell of theirs does not fit; a rectangle that
+  // holds not even that takes nothing (Placed false), also at its top (AtTop: the row shares no border
+  // with one above). UsedBottom, when given, gets the twips below it.
   TPart LayOut(size_t Para, int Offset, int Last, double& Y, bool AtTop, int* UsedBottom);
 
 private:

@@ -52,11 +52,27 @@ namespace {
 // As deep as the reader keeps tables nested in cells.
 constexpr int MaxNesting = 64;
 
-// The thickest border of a side of a row's cells.
-int Thickest(const TRichParaFormat& F, TRichBorder TRichCell::*Side) {
-  int T = 0;
-  for (const TRichCell& C : F.Cells) T = std::max(T, Thickness(C.*Side));
-  return T;
+bool Bit(uint64_t Bits, size_t I) { return I < 64 && (Bits >> I & 1); }
+
+// How far a row moves up into the row above it, so that the border between them is drawn once: as
+// far as the thinner of their thickest borders there, and no further than the room below the text of
+// the cells ending above (those that go on below left out) and above the text of those starting below
+// (those merged into the one above left out) take together, so that no line lies over another.
+double SharedBorder(const TRichParaFormat& Above, uint64_t GoOn, const TRichParaFormat& Below, uint64_t Merged) {
+  int Thick[2] = {0, 0}, Room[2] = {INT32_MAX, INT32_MAX};
+  for (size_t C = 0; C < Above.Cells.size(); ++C) {
+    const TRichCell& Cell = Above.Cells[C];
+    Thick[0] = std::max(Thick[0], Thickness(Cell.Bottom));
+    if (!Bit(GoOn, C)) Room[0] = std::min(Room[0], Thickness(Cell.Bottom) + std::max(0, Cell.PadBottom));
+  }
+  for (size_t C = 0; C < Below.Cells.size(); ++C) {
+    const TRichCell& Cell = Below.Cells[C];
+    Thick[1] = std::max(Thick[1], Thickness(Cell.Top));
+    if (!Bit(Merged, C)) Room[1] = std::min(Room[1], Thickness(Cell.Top) + std::max(0, Cell.PadTop));
+  }
+  const double Share = std::min(Thick[0], Thick[1]);
+  if (Room[0] == INT32_MAX || Room[1] == INT32_MAX) return Share;
+  return std::min(Share, static_cast<double>(Room[0]) + Room[1]);
 }
 
 // The space before and after a cell's paragraph K: a negative one counts as none, as outside tables,
@@ -86,8 +102,6 @@ TRichParaFormat CellParaFormat(const TRichParaFormat& Row, const TRichCell& Def,
 // The room a cell's border and padding take above and below its text.
 double TopSpace(const TRichCell& C) { return Thickness(C.Top) + std::max(0, C.PadTop); }
 double BottomSpace(const TRichCell& C) { return Thickness(C.Bottom) + std::max(0, C.PadBottom); }
-
-bool Bit(uint64_t Bits, size_t I) { return I < 64 && (Bits >> I & 1); }
 
 // The text of each cell of a row in [From, To) of its paragraph: up to the mark that ends it, the marks
 // of the tables nested in it (inside the line breaks their rows take, as the cell counts them) being
@@ -463,7 +477,7 @@ const TRichBand& TRowLayout::Band(int First) {
     Top = Bottom;
     if (R + 1 < Band.Paras.size()) {
       const TRichParaFormat& Next = Paras[static_cast<size_t>(Band.Paras[R + 1])].Format();
-      Top -= std::min(Thickest(F, &TRichCell::Bottom), Thickest(Next, &TRichCell::Top));
+      Top -= SharedBorder(F, Down, Next, FCache.MergedUp[static_cast<size_t>(Band.Paras[R + 1])]);
     }
   }
   Band.ByKey.resize(Band.Lines.size());
@@ -570,7 +584,7 @@ TRowLayout::TPart TRowLayout::LayOut(size_t PI, int Offset, int Last, double& Y,
   if (!AtTop && Done == 0 && First > 0) {
     const TRichParaFormat& Above = Paras[static_cast<size_t>(First) - 1].Format();
     if (!Above.Cells.empty() && !Above.Box)
-      Shared = std::min(Thickest(Above, &TRichCell::Bottom), Thickest(Paras[static_cast<size_t>(First)].Format(), &TRichCell::Top));
+      Shared = SharedBorder(Above, 0, Paras[static_cast<size_t>(First)].Format(), 0);
   }
   const double Top = Y - Shared;
   const double Limit = Done + (FRc.Bottom - Top);
@@ -589,12 +603,10 @@ TRowLayout::TPart TRowLayout::LayOut(size_t PI, int Offset, int Last, double& Y,
     if (Cut != Band.ByKey.end() && L.Key != Band.Lines[*Cut].Key) break;
     if (L.Boundary && L.Key > Done) Best = It;
     if (Cut != Band.ByKey.end() || L.Fit <= Limit + 0.01) continue;
-    if (L.Key <= Done) {
-      // Not even the first line of a cell fits: the rows move to the next rectangle, or at its top are
-      // laid out all the same, the overflow cut off.
-      if (!AtTop) return Part;
-      continue;
-    }
+    // Not even the first line of a cell fits: the rows move to the next rectangle; at its top, the
+    // rectangle takes nothing, as for a paragraph's line taller than it (a report then gives them a
+    // page as tall as they need).
+    if (L.Key <= Done) return Part;
     if (Upto == HUGE_VAL) Cut = It;
   }
   Part.Placed = true;

@@ -61,7 +61,6 @@ struct TCharInfo {
   enum TKind : uint8_t { None, Glyph, Shape } Kind = None;
   bool Ltr = false;    // of a left-to-right paragraph with no right-to-left text: drawn as written
   bool Clipped = false;  // may be left out when its flow has no room (a box, a row of a fixed height)
-  uint8_t MergeDown = 0;  // of a cell merged with those below it (1), or into the one above (2)
   bool InCell = false;   // a shape's anchor in a table row (a box's: its paragraph's)
   int Para = 0;
   int Box = -1;        // the first paragraph of its text box
@@ -110,7 +109,6 @@ TText ReadText(const TRichTextDocument& Doc) {
     T.Reach.push_back({ReachLeft, Reach});
     const bool Ltr = !F.RightToLeft && !F.RowRightToLeft && !Bidi::HasRightToLeft(P.Text);
     int64_t Segment = -1 - Start;
-    size_t CellNo = 0;
     // A box's paragraphs are anchored in the paragraph before the first of them.
     size_t Anchor = PI;
     while (Anchor > 0 && Paras[Anchor].Format().Box) --Anchor;
@@ -127,11 +125,8 @@ TText ReadText(const TRichTextDocument& Doc) {
       I.Ltr = Ltr;
       I.Flow = Row ? Segment : Box >= 0 ? 1 + Box : 0;
       I.Clipped = Box >= 0 || (Row && Fixed(F));
-      // Text past the row's last cell is that cell's.
-      I.MergeDown = Row ? F.Cells[std::min(CellNo, F.Cells.size() - 1)].MergeDown : 0;
       I.InCell = Box >= 0 ? AnchorInRow : Row;
       if (C == RichCellMark || C == RichNestedCellMark) Segment = -2 - Start - static_cast<int64_t>(K);
-      if (C == RichCellMark) ++CellNo;
       if (C >= 0x20) {
         I.Kind = TCharInfo::Glyph;
         if (C == RichObjectChar && !P.Runs.empty())
@@ -232,12 +227,9 @@ void ForgiveClipped(const TText& T, const std::vector<TWhere>& Where, std::vecto
 }
 
 // Characters not drawn (but those clipped), consecutive ones told as one stretch.
-void CheckLost(const TText& T, const std::vector<TWhere>& Where, const TAllowances& Allow, TFaults& Faults) {
+void CheckLost(const TText& T, const std::vector<TWhere>& Where, TFaults& Faults) {
   std::vector<bool> Forgiven(T.Info.size());
   ForgiveClipped(T, Where, Forgiven);
-  for (size_t P = 0; P < T.Info.size(); ++P)
-    Forgiven[P] = Forgiven[P] || (Allow.SpanLinesPastPageEnd && T.Info[P].MergeDown == 1) ||
-                  (Allow.MergedCellText && T.Info[P].MergeDown == 2);
   auto Lost = [&](size_t P) {
     return T.Info[P].Kind == TCharInfo::Glyph && !Where[P].Char && !Forgiven[P];
   };
@@ -570,7 +562,7 @@ std::vector<std::string> CheckLaidOut(const TRichTextDocument& Doc, const TLaidO
     if (const TPage& Page = Laid.Pages[PageNo]; Page.DrawnTo != Page.Next)
       Faults.Add("page " + std::to_string(PageNo + 1) + " is drawn to character " + std::to_string(Page.DrawnTo) +
                  ", measured to " + std::to_string(Page.Next));
-  CheckLost(T, Where, Allow, Faults);
+  CheckLost(T, Where, Faults);
   CheckPlaces(T, Laid, Allow, Faults);
   CheckCovers(T, Laid, Allow, Faults);
   CheckOrder(T, Where, Faults);

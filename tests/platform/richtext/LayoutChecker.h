@@ -46,10 +46,6 @@ struct TLaidOut {
 // Faults that are known and not mended yet, each allowed by name where a test or the fuzz target
 // says so (none by default); the change that mends one takes its name away.
 struct TAllowances {
-  // The lines of a cell merged down (\clvmgf) that run past a page's bottom are drawn nowhere.
-  bool SpanLinesPastPageEnd = false;
-  // The text of a cell merged into the one above it (\clvmrg) is drawn nowhere.
-  bool MergedCellText = false;
   // A picture or text box anchored in a table cell lies over the cell's text and what follows.
   bool ShapesInCellsOverText = false;
   // A page's used bottom leaves out the pictures and boxes placed on it.
