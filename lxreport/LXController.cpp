@@ -413,7 +413,8 @@ namespace {
 // closing the data set ends the run, naming it.
 class TWalk {
 public:
-  TWalk(TDataSet* D, TLXCustomBand* Where) : FD(D), FWhere(Where), FOpening(D->Opening()) {
+  TWalk(TDataSet* D, TLXCustomBand* Where, const TCustomVexaRep* Report)
+      : FD(D), FWhere(Where), FReport(Report), FOpening(D->Opening()) {
     for (TWalk* W : Walks)
       if (W->FD == D) W->FDisturbed = true;
     // A parameter query's values, as this walk selected with them.
@@ -425,6 +426,12 @@ public:
   ~TWalk() { std::erase(Walks, this); }
   TWalk(const TWalk&) = delete;
   TWalk& operator=(const TWalk&) = delete;
+
+  // Report's walks, outermost first (a sub-detail's parameters follow its master's record).
+  static void KeepAll(const TCustomVexaRep* Report) {
+    for (size_t I = 0; I < Walks.size(); ++I)
+      if (Walks[I]->FReport == Report) Walks[I]->Keep();
+  }
 
   // After the walk's own move.
   void Moved() {
@@ -459,6 +466,7 @@ private:
   static thread_local std::vector<TWalk*> Walks;
   TDataSet* FD;
   TLXCustomBand* FWhere;
+  const TCustomVexaRep* FReport;
   uint64_t FOpening;
   std::vector<TParam> FParams;
   int64_t FRecNo = 0;
@@ -467,6 +475,8 @@ private:
 };
 thread_local std::vector<TWalk*> TWalk::Walks;
 }  // namespace
+
+void LXKeepRunPlaces(const TCustomVexaRep* Report) { TWalk::KeepAll(Report); }
 
 void TLXController::Run() {
   for (TLXGroup* G : GroupList()) G->SetHasValue(false);
@@ -490,7 +500,7 @@ void TLXController::Run() {
     if (FPushParameters) PushReportVariablesToQuery(dynamic_cast<TQuery*>(FDataSet), R->Functions());
     FDataSet->ReadAnew();
     if (FOpenedForRun != 0 && FPushParameters) FOpenedForRun = FDataSet->Opening();
-    Walk.emplace(FDataSet, FDetailBand);
+    Walk.emplace(FDataSet, FDetailBand, R);
     MoreData = !FDataSet->Eof();
     if (Rep) Count = Rep->DataSetRecordCount();
     if (!MoreData && PrintIfEmpty()) RunEmpty();

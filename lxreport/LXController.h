@@ -38,6 +38,10 @@ std::string LXRecordPlace(TDataSet* D);
 // An expression a run needs does not evaluate: the run stops, naming it and where it stood.
 [[noreturn]] void LXRaiseEvaluationError(const TComponent* Where, const std::string& Expression,
                                          const std::string& Message);
+// Every data set Report's run walks back on the record (and in the reading) its walk left it on,
+// after the application's code ran in a band's event (it moved one, or printed another report over
+// it): the band prints its own record. ELXError naming a data set closed meanwhile.
+void LXKeepRunPlaces(const TCustomVexaRep* Report);
 
 class TLXCustomController : public TComponent {
   DECLARE_CLASSINFO(TLXCustomController)

@@ -229,6 +229,9 @@ void TLXCustomBand::Render() {
   bool Print = Enabled();
   int32_t StartX = R->CurrentX(), StartY = R->CurrentY();
   if (Enabled() && BeforePrint && !Designing(this)) BeforePrint(this, Print);
+  // What the event did to the run's data sets (a Next, another report printed over them) is undone:
+  // the band prints its own record.
+  LXKeepRunPlaces(R);
   if (!Print) {
     if (FController && !Enabled()) FController->NotifyTargets(0);
   } else {
@@ -242,6 +245,8 @@ void TLXCustomBand::Render() {
       EnsureRoom();
     }
     R->BandPlaced(this);
+    // The page begun meanwhile ran its own bands' and the report's events.
+    LXKeepRunPlaces(R);
     if (FController) FController->NotifyTargets(0);
     TLXPrinter* P = R->ActivePrinter();
     auto Place = [&](long double Height) {
@@ -264,7 +269,11 @@ void TLXCustomBand::Render() {
         for (int I = 0; I < ControlCount(); ++I) {
           auto* Printable = PrintableOf(Controls(I));
           if (!Printable || !Printable->Enabled()) continue;
-          if (First || !Printable->Finished()) Printable->PrintAt(R->CurrentX(), R->CurrentY());
+          if (First || !Printable->Finished()) {
+            // The printable before may have run the application's code (a label's OnPrint).
+            LXKeepRunPlaces(R);
+            Printable->PrintAt(R->CurrentX(), R->CurrentY());
+          }
           Done = Done && Printable->Finished();
         }
         if (R->Rendering()) {

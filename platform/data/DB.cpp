@@ -221,9 +221,8 @@ void TDataSet::DoOpen() {
     }
     CreateFields();
   }
-  const std::string Identity = SourceIdentity();
-  if (Identity.empty() || Identity != FSourceIdentity || FSource == 0) FSource = FGeneration;
-  FSourceIdentity = Identity;
+  FSourceIdentity = SourceIdentity();
+  FSource = SourceOfIdentity();
   FActive = true;
   ToFirst();
 }
@@ -324,6 +323,17 @@ void TDataSet::ReleaseRead(const std::function<void()>& Between) {
   if (FActive && FSpool && !FFetchDone) SpoolRest(Between);
 }
 
+uint64_t TDataSet::SourceOfIdentity() const {
+  if (FSourceIdentity.empty()) return FGeneration;
+  // A text opened before within the same reading reads the same records: a parameter query opened
+  // again for an earlier master (after others) keeps that master's bookmarks good. The top bit keeps
+  // it apart from every opening's number.
+  TDigest D;
+  D.Add(FSourceIdentity.data(), FSourceIdentity.size());
+  D.AddValue(FSourceReading);
+  return D.H | (uint64_t{1} << 63);
+}
+
 uint64_t TDataSet::Digest(int64_t Rec) const {
   if (!FReadDigests.empty())
     if (auto It = FReadDigests.find(Rec); It != FReadDigests.end()) return It->second;
@@ -362,9 +372,10 @@ void TDataSet::ReadAgain() {
   FRecords.Reset(FRecords.Columns());
   FFirst = 0;
   FFetchDone = false;
-  // A new reading: old bookmarks would name other records.
+  // A new reading: old bookmarks would name other records, whatever text they were opened with.
   FGeneration = ++GOpenings;
-  FSource = FGeneration;
+  FSourceReading = FGeneration;
+  FSource = SourceOfIdentity();
   FReadDigests.clear();
   if (FSpool) FSpool->Clear();
   Refetch();

@@ -491,8 +491,9 @@ protected:
   // handed over its last record.
   virtual bool CanRefetch() const { return false; }
   virtual void Refetch() {}
-  // What the records of an opening are: an opening whose text equals the last one's reads the same
-  // records, so bookmarks of the last stay good. Empty: every opening is a new source.
+  // What the records of an opening are: an opening whose text equals an earlier one's within the same
+  // reading (no ReadAgain since) reads the same records, so bookmarks of that one stay good. Empty:
+  // every opening is a new source.
   virtual std::string SourceIdentity() const { return {}; }
   // The number of records of the reading under way, without fetching them here; -1 when the
   // source cannot tell (a count that might see other records than the reading must not answer).
@@ -546,6 +547,9 @@ private:
   void SpoolRest(const std::function<void()>& Between = {});
   // Moves the window to begin at record From (at most the records read): empty, read on from there.
   void MoveWindow(int64_t From);
+  // What the records of the opening are (the bookmarks' Source): its text within the reading, or the
+  // opening itself for data that has no text.
+  uint64_t SourceOfIdentity() const;
   uint64_t Digest(int64_t Rec) const;
   // Drops records from the front of the window, up to FKeep.
   void Trim();
@@ -590,6 +594,8 @@ private:
   std::vector<bool> FEditChanged;
   uint64_t FSource = 0;
   std::string FSourceIdentity;
+  // The reading the sources of every text belong to: a new one at ReadAgain.
+  uint64_t FSourceReading = 0;
   // Every record of the reading, of a source that can start again (CanRefetch).
   std::unique_ptr<TRecordSpool> FSpool;
 };

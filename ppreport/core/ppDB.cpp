@@ -485,6 +485,26 @@ void TppDataPipeline::InitializeTraversal(const std::vector<TppDataPipeline*>& P
   FSkipEmptyDetails = !FDetailPipelines.empty();
 }
 
+TppDataPipeline::TTraversalState TppDataPipeline::SaveTraversalState() const {
+  return {FState,          FTraversalCount,   FRecordNo,         FRecordCount,     FDataTraversed,
+          FNoLinkedRecords, FSkipEmptyDetails, FDetailPipelines, FMasterLinkValues, FDetailLinkValues};
+}
+
+void TppDataPipeline::RestoreTraversalState(const TTraversalState& Saved, const std::vector<TppDataPipeline*>& Alive) {
+  FState = Saved.State;
+  FTraversalCount = Saved.TraversalCount;
+  FRecordNo = Saved.RecordNo;
+  FRecordCount = Saved.RecordCount;
+  FDataTraversed = Saved.DataTraversed;
+  FNoLinkedRecords = Saved.NoLinkedRecords;
+  FMasterLinkValues = Saved.MasterLinkValues;
+  FDetailLinkValues = Saved.DetailLinkValues;
+  FDetailPipelines.clear();
+  for (TppDataPipeline* D : Saved.Details)
+    if (std::ranges::find(Alive, D) != Alive.end()) FDetailPipelines.push_back(D);
+  FSkipEmptyDetails = Saved.SkipEmptyDetails && !FDetailPipelines.empty();
+}
+
 TppLinkRangeIndex& TppDataPipeline::EnsureLinkRangeIndex() {
   if (!FLinkRangeIndex) FLinkRangeIndex = std::make_unique<TppLinkRangeIndex>();
   return *FLinkRangeIndex;

@@ -137,6 +137,18 @@ public:
   bool NoLinkedRecords() const { return FNoLinkedRecords; }
   bool SkipEmptyDetails() const { return FSkipEmptyDetails; }
   const std::vector<TppDataPipeline*>& DetailPipelines() const { return FDetailPipelines; }
+  // What a traversal holds beyond the data's record. A run printed from inside another's events sets
+  // the pipelines both read up for itself (InitializeTraversal) and moves them: the outer run takes
+  // this back afterwards, with its record.
+  struct TTraversalState {
+    int State = 0, TraversalCount = 0, RecordNo = 0, RecordCount = -1;
+    bool DataTraversed = false, NoLinkedRecords = false, SkipEmptyDetails = false;
+    std::vector<TppDataPipeline*> Details;
+    std::vector<Variant> MasterLinkValues, DetailLinkValues;
+  };
+  TTraversalState SaveTraversalState() const;
+  // Details that are not among Alive (gone meanwhile) are left out.
+  void RestoreTraversalState(const TTraversalState& Saved, const std::vector<TppDataPipeline*>& Alive);
 
   // ---- bookmarks
   // The list traversal visits instead of the range, in order. Every entry must be a valid

@@ -207,12 +207,19 @@ void TppEngine::BuildBandLists() {
 void TppEngine::Generate(TppPageRequest* Request) {
   // A request arriving while messages are processed during generation is dropped.
   if (Printing() || !Request) return;
+  TppCustomReport* R = CustomReport();
+  // A report printed from one of another run's events moves the pipelines both read (and the details
+  // linked to them): the outer runs get their records back once this one has put its caller's back.
+  const bool Main = R && !IsChildEngine();
+  std::vector<TOuterPlace> Outer = Main ? EnterMainRun() : std::vector<TOuterPlace>{};
+  TFinally OuterBack([&] {
+    if (Main) LeaveMainRun(Outer);
+  });
   SetPrinting(true);
   // A run started from one of this run's events reads at its moment (TDbReadMoment::ForRun).
   FRunDataLetGo = false;
   StartMakingAtMoment();
   TFinally StopMaking([this] { StopMakingAtMoment(); });
-  TppCustomReport* R = CustomReport();
   TppDataPipeline* Master = R ? R->DataPipeline() : nullptr;
   // A detail band over the report's own pipeline has no detail pipeline of its own (as the run
   // opens them): a detail state would be put over the master's.

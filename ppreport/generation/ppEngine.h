@@ -215,6 +215,18 @@ private:
   void StateRefused();
   TppDataPipeline* DetailBandPipeline() const;
   bool PipelineUsable(TppDataPipeline* P) const;
+  // ---- a main run started from one of another's events (a band's BeforePrint prints a report)
+  struct TOuterPlace {
+    TppDataPipeline* Pipeline = nullptr;
+    TppPipelineStateRec Rec;
+    TppDataPipeline::TTraversalState Traversal;
+  };
+  // This main run begins making pages on its thread: where every pipeline of the main runs making
+  // pages around it stands (they read the same pipelines, or masters of the details they read).
+  std::vector<TOuterPlace> EnterMainRun();
+  // It ends: each of them back where it stood, masters before their details, so the outer runs go on
+  // from their own records. EPrintError naming a pipeline that cannot be put back.
+  void LeaveMainRun(std::vector<TOuterPlace>& Outer);
 
   bool FAllColumnsStarted = false;
   int FBandIndex = 0;

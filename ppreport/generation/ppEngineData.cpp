@@ -5,7 +5,9 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/classes/ScopeGuard.h"
 #include "platform/data/DBTables.h"
+#include "platform/rtl/SysUtils.h"
 #include "ppreport/core/ppBand.h"
 #include "ppreport/core/ppClass.h"
 #include "ppreport/core/ppComponent.h"
@@ -681,6 +683,67 @@ void TppEngine::RestoreSavedBookmarks() {
 void TppEngine::RestoreCallerBookmarks() {
   FreeBookmark(FCallerMasterPipeline, FCallerMaster);
   FreeBookmark(FCallerDetailPipeline, FCallerDetail);
+}
+
+// ---- a main run started from one of another's events
+
+namespace {
+// The main runs making pages on this thread, the outermost first.
+thread_local std::vector<TppEngine*> MainRunsMaking;
+
+int MasterDepth(const TppDataPipeline* P) {
+  int Depth = 0;
+  for (const TppDataPipeline* M = P->MasterDataPipeline(); M; M = M->MasterDataPipeline()) ++Depth;
+  return Depth;
+}
+
+// Every pipeline the runs read, each once, masters before their details at any depth.
+std::vector<TppDataPipeline*> PipelinesOf(const std::vector<TppEngine*>& Runs) {
+  std::vector<TppDataPipeline*> All;
+  for (TppEngine* E : Runs)
+    if (TppCustomReport* R = E->CustomReport())
+      for (TppDataPipeline* P : RunDataPipelines(*R))
+        if (std::ranges::find(All, P) == All.end()) All.push_back(P);
+  std::ranges::stable_sort(All, {}, MasterDepth);
+  return All;
+}
+}  // namespace
+
+std::vector<TppEngine::TOuterPlace> TppEngine::EnterMainRun() {
+  std::vector<TOuterPlace> Outer;
+  for (TppDataPipeline* P : PipelinesOf(MainRunsMaking)) {
+    TOuterPlace& Place = Outer.emplace_back();
+    Place.Pipeline = P;
+    SaveDataPipelineState(Place.Rec, P);
+    Place.Traversal = P->SaveTraversalState();
+  }
+  MainRunsMaking.push_back(this);
+  return Outer;
+}
+
+void TppEngine::LeaveMainRun(std::vector<TOuterPlace>& Outer) {
+  std::erase(MainRunsMaking, this);
+  if (Outer.empty()) return;
+  // Each handle goes back to its pipeline, whatever happens below.
+  TFinally Free([&] {
+    for (TOuterPlace& Place : Outer) FreeBookmark(Place.Pipeline, Place.Rec);
+  });
+  // Only pipelines the outer runs still read: one freed meanwhile is not touched.
+  const std::vector<TppDataPipeline*> Alive = PipelinesOf(MainRunsMaking);
+  auto Reads = [&](const TppDataPipeline* P) { return std::ranges::find(Alive, P) != Alive.end(); };
+  // Their detail lists first, which a master's skipping of empty records reads as it moves; then
+  // every record, masters first (a linked detail goes to its first record when its master moves);
+  // then the counts and marks the moves changed.
+  for (TOuterPlace& Place : Outer)
+    if (Reads(Place.Pipeline)) Place.Pipeline->RestoreTraversalState(Place.Traversal, Alive);
+  for (TOuterPlace& Place : Outer) {
+    TppDataPipeline* P = Place.Pipeline;
+    if (!Reads(P) || !P->GetActive()) continue;
+    if (!RestoreDataPipelineState(Place.Rec, P, true))
+      throw EPrintError(Format(SppOuterRunLostPlace, {P->DisplayName()}));
+  }
+  for (TOuterPlace& Place : Outer)
+    if (Reads(Place.Pipeline)) Place.Pipeline->RestoreTraversalState(Place.Traversal, Alive);
 }
 
 // ---- the page record

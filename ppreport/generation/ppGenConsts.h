@@ -80,6 +80,11 @@ inline constexpr char SppDetailBandEngineBand[] = "Band must be a TppDetailBand.
 inline constexpr char SppDataChangedUnderRun[] =
     "Os dados do relatório mudaram durante a geração das páginas e elas não puderam ser refeitas. "
     "Gere o relatório novamente.";
+// %s: the pipeline. A report printed from inside another's events moved it, and the outer report's
+// record cannot be found again.
+inline constexpr char SppOuterRunLostPlace[] =
+    "Um relatório gerado durante a geração de outro moveu '%s', e o registro em que o relatório de fora "
+    "estava não pôde ser encontrado de novo.";
 
 // ---- Images: language string 290 is not among the program's own
 inline constexpr char SppImageLoadFailed[] = "Não foi possível carregar a imagem";  // 290

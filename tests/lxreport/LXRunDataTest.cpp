@@ -295,42 +295,52 @@ TEST_F(LXRunDataTest, ClosingADataSetTheRunReadsStopsTheRunNamingIt) {
   EXPECT_EQ(Log, AsSQLSays);
 }
 
-// A report printed from inside another's events over the same master and detail queries reads
-// them at a moment of its own; the outer one goes on with its own reading and its own place.
-TEST_F(LXRunDataTest, AReportPrintedInsideAnothersEventKeepsEachRunsReading) {
+// The application's code in the run's events, on a master's band or a line's (before the band
+// prints, or after one of its printables): another report printed over the same master and detail
+// queries, which reads them at a moment of its own, or a Next on the master or the lines. Every
+// band prints its own record, every master once with its own lines.
+TEST_F(LXRunDataTest, WhatTheRunsEventsDoToItsDataSetsLeavesEachBandItsOwnRecord) {
   TReportPtr Inner = NewReport(&Form);
   Inner->SetName("Inner");
   Inner->Page()->SetPaperSize(TLXPaperSize::A4);
   Inner->SetUnits(TLXUnit::Native);
   std::vector<std::string> InnerLog;
   BuildRecipe(*Inner, InnerLog);
-  int Runs = 0;
-  auto PrintInner = [&](const std::string& Text) {
-    if (Text != "Bia" && Text != "map") return;
-    ++Runs;
-    InnerLog.clear();
-    Inner->Prepare();
-    EXPECT_EQ(InnerLog, AsSQLSays);
-  };
-  Printable(Detail, 1)->Printed = PrintInner;  // on the master's record
-  Printable(Sub, 0)->Printed = PrintInner;     // inside the detail's lines
-  for (const std::string Mode : {"DELETE", "WAL"}) {
-    SCOPED_TRACE(Mode);
-    Journal(Mode);
-    Runs = 0;
-    EXPECT_EQ(RunError(), "");
-    EXPECT_EQ(Log, AsSQLSays);
-    EXPECT_EQ(Runs, 2);
-  }
+  enum TWhere { BeforeMaster, BeforeLine, AfterMastersPrintable };
+  enum TAction { PrintInner, NextMaster, NextLine };
+  for (TWhere Where : {BeforeMaster, BeforeLine, AfterMastersPrintable})
+    for (TAction Action : {PrintInner, NextMaster, NextLine}) {
+      const char* WhereName[] = {"before a master's band", "before a line's band", "after a master's printable"};
+      const char* ActionName[] = {"another report printed", "Next on the master", "Next on the lines"};
+      SCOPED_TRACE(std::string(ActionName[Action]) + " " + WhereName[Where]);
+      int Runs = 0;
+      auto Act = [&] {
+        ++Runs;
+        if (Action == NextMaster) return Suppliers->Next();
+        if (Action == NextLine) return Lines->Next();
+        InnerLog.clear();
+        Inner->Prepare();
+        EXPECT_EQ(InnerLog, AsSQLSays);
+      };
+      Detail->BeforePrint = [&](TLXCustomBand*, bool&) {
+        if (Where == BeforeMaster && Suppliers->FieldByName("Name")->AsString() == "Ana") Act();
+      };
+      Sub->BeforePrint = [&](TLXCustomBand*, bool&) {
+        if (Where == BeforeLine && Lines->FieldByName("Item")->AsString() == "ink") Act();
+      };
+      Printable(Detail, 0)->Printed = [&](const std::string& Text) {
+        if (Where == AfterMastersPrintable && Text == "1") Act();
+      };
+      for (const std::string Mode : {"DELETE", "WAL"}) {
+        SCOPED_TRACE(Mode);
+        Journal(Mode);
+        Runs = 0;
+        EXPECT_EQ(RunError(), "");
+        EXPECT_EQ(Log, AsSQLSays);
+        EXPECT_EQ(Runs, 1);
+      }
+    }
   for (TLXPrinter* P : std::vector<TLXPrinter*>(Inner->Printers())) delete P;
-
-  // The application moving the run's master from an event: the run goes on from its own record.
-  Printable(Detail, 1)->Printed = [this](const std::string& Text) {
-    if (Text == "Ana") Suppliers->Next();
-  };
-  Printable(Sub, 0)->Printed = nullptr;
-  EXPECT_EQ(RunError(), "");
-  EXPECT_EQ(Log, AsSQLSays);
 }
 
 // The most common write of all: each master marks itself printed through the run's own master

@@ -896,6 +896,17 @@ TEST_F(SQLiteFile, BookmarksLandOnTheirRowOrFail) {
   Q.ParamByName("From")->SetAsInteger(20);
   Q.Open();
   EXPECT_FALSE(Q.BookmarkValid(B));
+  // Back to the values it was opened with (a parameter detail opened again for an earlier master
+  // after others): the same rows, its bookmarks good again; a new reading of them is refused.
+  Q.Close();
+  Q.ParamByName("From")->SetAsInteger(10);
+  Q.Open();
+  Q.Next();
+  ASSERT_TRUE(Q.BookmarkValid(B));
+  Q.GotoBookmark(B);
+  EXPECT_EQ(11, Q.FieldByName("Id")->AsInteger());
+  Q.ReadAnew();
+  EXPECT_FALSE(Q.BookmarkValid(B));
 }
 
 namespace {

@@ -230,11 +230,15 @@ INSTANTIATE_TEST_SUITE_P(Journals, SqlRunWrites,
                          CaseName);
 
 // A parameter sub-detail one level down (sub-lines the application opens again for each line), with
-// nothing written anywhere: every run type prints every line's sub-lines, with no refusal.
+// nothing written anywhere: every run type prints every line's sub-lines, with no refusal, also where
+// a page ends inside one line's sub-lines (the query is opened again for other lines in between).
 TEST_F(SqlRunWritesTest, AParameterSubDetailOneLevelDownPrintsInEveryRunType) {
   MakeFile(false);
+  // Line L has 1 + 7L mod 12 sub-lines, "sL.1" on.
   SqlExec(Path, "CREATE TABLE Subs (Id INTEGER PRIMARY KEY, Did INTEGER, Note TEXT);"
-                "INSERT INTO Subs SELECT Id, Id, 's' || Id FROM Lines");
+                "WITH RECURSIVE K(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM K WHERE I < 12)"
+                "  INSERT INTO Subs SELECT 100 * Id + I, Id, 's' || Id || '.' || I FROM Lines, K"
+                "  WHERE I <= 1 + Id * 7 % 12");
   Build("SELECT Id, Name FROM Masters ORDER BY Id", "SELECT Id, Mid, Pid FROM Lines ORDER BY Mid, Id");
   TppDataSetPipeline* Subs = ppSqlPipeline(&Form, Path, "SubsPipe", "SELECT Note FROM Subs WHERE Did = :did ORDER BY Id");
   TppBandedReport* Grand = SubReport(Child->GetDetailBand(), Subs, 5 * mm);
@@ -249,12 +253,23 @@ TEST_F(SqlRunWritesTest, AParameterSubDetailOneLevelDownPrintsInEveryRunType) {
   TLines Want;
   for (const std::string& T : Expected()) {
     Want.push_back(T);
-    if (T[0] == 'p') Want.push_back("s" + Want[Want.size() - 2]);
+    if (T[0] != 'p') continue;
+    const std::string Line = Want[Want.size() - 2];
+    for (int I = 1; I <= 1 + std::stoi(Line) * 7 % 12; ++I) Want.push_back("s" + Line + "." + std::to_string(I));
   }
-  for (TRunType Type : {rtWhole, rtTwoPass, rtPreview}) {
+  for (TRunType Type : {rtWhole, rtTwoPass, rtPreview, rtRange}) {
     SCOPED_TRACE(RunName(Type));
     EXPECT_EQ(Want, RunAll(Type));
   }
+  // The fixture shows it: a page that ends among a line's sub-lines, the next going on with them.
+  int Inside = 0;
+  for (auto& [No, Page] : Device->Pages) {
+    const TLines Next = Texts(No + 1), This = Texts(No);
+    auto LineOf = [](const std::string& T) { return T[0] == 's' ? T.substr(0, T.find('.')) : std::string(); };
+    if (!This.empty() && !Next.empty() && !LineOf(This.back()).empty() && LineOf(This.back()) == LineOf(Next.front()))
+      ++Inside;
+  }
+  EXPECT_GT(Inside, 3);
 }
 
 // The user marks master 1 printed through the run's own master query (the unprinted ones) while a
@@ -319,48 +334,70 @@ TEST_F(SqlRunWritesTest, ClosingADataSetTheRunReadsStopsTheRunNamingIt) {
   }
 }
 
-// A report printed from inside the run's event over the run's own master pipeline walks the master
-// as the run reads it; the run goes on from its record, every master once with its lines; a value
-// posted during the run prints as posted.
-TEST_F(SqlRunWritesTest, AReportPrintedInsideTheRunOverItsMasterKeepsTheRunsReading) {
+// A report printed from a band's BeforePrint over a pipeline the run reads (its masters, or the lines
+// linked to them), on a master's band or on a line's: the inner report walks that pipeline as the run
+// reads it, and every band of the run still prints its own record, each master once with its own lines
+// (master 5, which has none, left out), in every run type. A value posted during the run prints as
+// posted.
+TEST_F(SqlRunWritesTest, AReportPrintedFromABandsEventLeavesEveryBandItsOwnRecord) {
   MakeFile(false);
+  SqlExec(Path, "DELETE FROM Lines WHERE Mid = 5");
   Build("SELECT Id, Name FROM Masters ORDER BY Id", "SELECT Id, Mid, Pid FROM Lines ORDER BY Mid, Id");
   Text<TppDBText>(Child->GetDetailBand(), Products, "Stock", 50 * mm);
+  bool FromLine = false, OverLines = false;
   TLines Inner;
-  Report->GetDetailBand()->BeforePrint = [&](TObject*) {
-    if (Pipe->DataSet()->FieldByName("Id")->AsInteger() != 2 || !Inner.empty()) return;
+  // Once a run: a band that went back to an earlier record would print the inner report again.
+  auto PrintInner = [&] {
+    if (!Inner.empty()) return;
+    TppDataSetPipeline* Over = OverLines ? Lines : Pipe;
     auto* Other = new TppReport(&Form);
     UseTestPage(Other);
-    Other->SetDataPipeline(Pipe);
+    Other->SetDataPipeline(Over);
     Other->CreateMissingBands();
     Other->OutlineSettings()->SetEnabled(false);
-    auto* Name = new TppDBText(&Form);
-    Name->SetBounds(0, 0, 25 * mm, 5 * mm);
-    Name->SetBand(Other->GetDetailBand());
-    Name->SetDataPipeline(Pipe);
-    Name->SetDataField("Name");
+    auto* Text = new TppDBText(&Form);
+    Text->SetBounds(0, 0, 25 * mm, 5 * mm);
+    Text->SetBand(Other->GetDetailBand());
+    Text->SetDataPipeline(Over);
+    Text->SetDataField(OverLines ? "Id" : "Name");
     auto* Keeper = new TPageKeeper(&Form);
     Keeper->SetPublisher(Other->Publisher());
     Other->PrintToDevices();
     for (int I = 0; Keeper->Pages.contains(1) && I < Keeper->Pages.at(1)->GetDrawCommandCount(); ++I)
       if (auto* C = dynamic_cast<TppDrawText*>(Keeper->Pages.at(1)->GetDrawCommand(I))) Inner.push_back(C->Text());
   };
+  Report->GetDetailBand()->BeforePrint = [&](TObject*) {
+    if (!FromLine && Pipe->DataSet()->FieldByName("Id")->AsInteger() == 2) PrintInner();
+  };
   TDataSet* P = Products->DataSet();
   Child->GetDetailBand()->BeforePrint = [&](TObject*) {
+    // The second line of master 2.
+    if (FromLine && Lines->DataSet()->FieldByName("Id")->AsInteger() == 4) PrintInner();
     if (P->FieldByName("Id")->AsInteger() != 1 || P->FieldByName("Stock")->AsInteger() != 100) return;
     P->Edit();
     P->FieldByName("Stock")->SetAsInteger(7);
     P->Post();
   };
   TLines Want;
-  bool Posted = false;
+  bool Master5 = false;
   for (const std::string& T : Expected()) {
+    if (T[0] == 'm') Master5 = T == "m5";
+    if (Master5) continue;
     Want.push_back(T);
-    if (T[0] == 'p') Want.push_back(T == "p1" ? (std::exchange(Posted, true), "7") : "100");
+    if (T[0] == 'p') Want.push_back(T == "p1" ? "7" : "100");
   }
-  EXPECT_EQ(Want, RunAll(rtWhole));
-  ASSERT_FALSE(Inner.empty());
-  EXPECT_EQ("m1", Inner.front());
+  for (bool Line : {false, true})
+    for (bool Over : {false, true})
+      for (TRunType Type : {rtWhole, rtTwoPass, rtPreview, rtRange}) {
+        SCOPED_TRACE(std::string(Line ? "from a line's band" : "from a master's band") +
+                     (Over ? " over the lines" : " over the masters") + ", " + RunName(Type));
+        FromLine = Line;
+        OverLines = Over;
+        Inner.clear();
+        EXPECT_EQ(Want, RunAll(Type));
+        ASSERT_FALSE(Inner.empty());
+        EXPECT_EQ(Over ? "3" : "m1", Inner.front());
+      }
 }
 
 // A run that fails, or is cancelled, on its first page over a long select lets the select go where it
