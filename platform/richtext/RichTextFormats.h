@@ -76,7 +76,8 @@ struct TRichTab {
 // A table row: a paragraph whose text holds one cell mark (U+0007) at the end of each cell, laid out
 // side by side in the cells' columns. Twips from the formatting rectangle's left edge. A table nested
 // in a cell (RTF \itap2) is rows of that cell's text, each a paragraph of the cell whose cells end
-// with a nested cell mark (U+0008): TRichCell::Nested.
+// with a nested cell mark (U+0008): TRichCell::Nested; one nested deeper (\itap3...) is so rows of
+// its nested cell's text, that cell's Nested, the marks of each depth its own.
 constexpr char16_t RichCellMark = 0x0007;
 constexpr char16_t RichNestedCellMark = 0x0008;
 constexpr int MaxTableCells = 63;

@@ -229,13 +229,29 @@ private:
   void NestedCell();
   void NestedProps();
   void NestedRow();
-  // A paragraph in a nested table's cell: its row is open from the cell's line break counted here.
+  // A paragraph in a nested table's cell: the rows of its depth and those around it are open from the
+  // line break of their cells counted here.
   void NestedParagraph();
   void LooseNestedMarks(TRichTextDocument& Doc, int Index);
-  bool FNestedOpen = false;
-  int FNestedFirstBreak = 0;
-  std::vector<TParaAlignment> FNestedAlignments;
+  // A row nested in a cell being read, one for each depth from 2 (\itap2): open from its cell's line
+  // break FirstBreak, its cells' alignments, the cells read (the rows nested in each) and the one
+  // being read, with its line breaks so far.
+  struct TNestedRead {
+    bool Open = false;
+    int FirstBreak = 0;
+    std::vector<TParaAlignment> Alignments;
+    std::vector<TRichCell> Cells;
+    TRichCell Now;
+    int Breaks = 0;
+  };
+  std::vector<TNestedRead> FNested;
+  // The line breaks so far of the cell a row of depth Depth stands in, and the rows nested in it.
+  int& BreaksAround(int Depth) { return Depth <= 2 ? FCellBreaks : FNested[static_cast<size_t>(Depth) - 3].Breaks; }
+  std::vector<TRichNestedRow>& RowsAround(int Depth) {
+    return Depth <= 2 ? FCellNow.Nested : FNested[static_cast<size_t>(Depth) - 3].Now.Nested;
+  }
   TRichParaFormat FOuterRow;  // the row definition nested props stand in for
+  int FPropsDepth = 2;        // and the depth of the row they define
   TRichParaFormat RowFormat();
   TRichParaFormat FRow, FRowInUse;
   TRichCell FCellDef;
@@ -305,6 +321,7 @@ private:
     bool CellMarkLast = false;
     TParaAlignment CellMarkAlignment = TParaAlignment::Left;
     TRichParaFormat Row, RowInUse;
+    std::vector<TNestedRead> Nested;
   } FSaved;
   std::string FShapeName, FShapeValue;
   int FMarginLeft = 1800, FMarginTop = 1440;  // \margl, \margt: where a page's positions start

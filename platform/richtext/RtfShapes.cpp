@@ -121,7 +121,8 @@ void TRtfReader::StartBoxText() {
   FShape.TextFirst = FBoxDoc.ParagraphCount() - 1;
   FSaved = TSavedReading{FParaStarted, FParaNumbered, FPageBreak, FSectionBreak, FEnded, std::move(FCellAlignments),
                          std::move(FCellParagraphs), std::move(FCellNow), FCellBreaks, FCellMarkLast,
-                         FCellMarkAlignment, FRow, FRowInUse};
+                         FCellMarkAlignment, FRow, FRowInUse, std::move(FNested)};
+  FNested.clear();
   FParaStarted = FParaNumbered = FPageBreak = FSectionBreak = FCellMarkLast = false;
   FEnded = TEnded{};
   FCellAlignments.clear(), FCellParagraphs.clear(), FCellNow = TRichCell{}, FCellBreaks = 0;
@@ -149,6 +150,7 @@ void TRtfReader::EndBoxText() {
   FCellNow = std::move(S.CellNow), FCellBreaks = S.CellBreaks;
   FCellMarkLast = S.CellMarkLast, FCellMarkAlignment = S.CellMarkAlignment;
   FRow = S.Row, FRowInUse = S.RowInUse;
+  FNested = std::move(S.Nested);
 }
 
 // The paragraph the boxes stand in has ended: their paragraphs follow it, each with its format and

@@ -8,8 +8,7 @@
 void TRtfReader::Cell() {
   if (FState.Destination != TDestination::Text) return;
   if (FRow.Cells.empty()) return Special(u'\t');
-  FNestedOpen = false;
-  FNestedAlignments.clear();
+  FNested.clear();  // rows nested in the cell and never ended are no rows
   if (FCellAlignments.empty()) FRowInUse = FRow;  // the definition in force where the row's cells begin
   // The cell's text is aligned as its last paragraph: one that ended with a mark just before (as in
   // "{\pard\intbl\qr Qty\par}\cell") had its alignment in a group that is closed now.
@@ -60,27 +59,61 @@ void TRtfReader::Row() {
   if (!FInBox) PutBoxes(false);
 }
 
+namespace {
+// The nested cell marks of [From, To), a cell's text, that no row nested in it holds (Def: the cell's
+// definition; none for text in no cell), those in its nested rows' cells looked at there.
+void LooseMarks(const std::u16string& Text, int From, int To, const TRichCell* Def, std::vector<int>& Loose) {
+  int Break = 0, At = From;
+  size_t Next = 0;  // the cell's first nested row not yet passed
+  const std::vector<TRichNestedRow>* Rows = Def ? &Def->Nested : nullptr;
+  while (At < To) {
+    while (Rows && Next < Rows->size() && (*Rows)[Next].FirstBreak < Break) ++Next;
+    if (Rows && Next < Rows->size() && (*Rows)[Next].FirstBreak == Break && (*Rows)[Next].EndBreak >= Break) {
+      // The nested row's text, to the line break that ends it; its cells' marks are its own.
+      const TRichNestedRow& N = (*Rows)[Next++];
+      int End = At;
+      while (End < To && !(Text[static_cast<size_t>(End)] == u'\v' && Break == N.EndBreak))
+        if (Text[static_cast<size_t>(End++)] == u'\v') ++Break;
+      int CellFrom = At;
+      size_t Cell = 0;
+      for (int I = At, Breaks = 0; I <= End; ++I) {
+        if (I < End && Text[static_cast<size_t>(I)] == u'\v') ++Breaks;
+        if (I < End && Text[static_cast<size_t>(I)] != RichNestedCellMark) continue;
+        // A mark inside a row nested in this cell is that row's.
+        if (I < End && Cell < N.Cells.size() &&
+            std::any_of(N.Cells[Cell].Nested.begin(), N.Cells[Cell].Nested.end(),
+                        [&](const TRichNestedRow& R) { return R.FirstBreak <= Breaks && Breaks <= R.EndBreak; }))
+          continue;
+        LooseMarks(Text, CellFrom, I, Cell < N.Cells.size() ? &N.Cells[Cell] : nullptr, Loose);
+        CellFrom = I + 1, Breaks = 0, ++Cell;
+      }
+      At = End < To ? End + 1 : To;
+      ++Break;
+      continue;
+    }
+    if (Text[static_cast<size_t>(At)] == RichNestedCellMark) Loose.push_back(At);
+    if (Text[static_cast<size_t>(At)] == u'\v') ++Break;
+    ++At;
+  }
+}
+}  // namespace
+
 // Nested cell marks of a paragraph just ended that no nested row of their cell holds (a row's cells
-// past its definition, a paragraph that never became a row) are tabs, as a reader without nested
-// tables has them: what the writer writes of the paragraph reads back the same.
+// past its definition, a paragraph that never became a row, a row never ended) are tabs, as a reader
+// without nested tables has them: what the writer writes of the paragraph reads back the same.
 void TRtfReader::LooseNestedMarks(TRichTextDocument& Doc, int Index) {
   if (Index < 0 || Index >= Doc.ParagraphCount()) return;
   const TRichTextDocument::TParagraph& P = Doc.Paragraphs()[static_cast<size_t>(Index)];
   if (P.Text.find(RichNestedCellMark) == std::u16string::npos) return;
   std::vector<int> Loose;
   const std::vector<TRichCell>& Cells = P.Format().Cells;
-  size_t Cell = 0;
-  int Break = 0;
-  for (size_t I = 0; I < P.Text.size(); ++I) {
-    const char16_t C = P.Text[I];
-    if (C == RichCellMark && !Cells.empty()) ++Cell, Break = 0;
-    if (C == u'\v') ++Break;
-    if (C != RichNestedCellMark) continue;
-    const bool Held = Cell < Cells.size() &&
-                      std::any_of(Cells[Cell].Nested.begin(), Cells[Cell].Nested.end(), [&](const TRichNestedRow& N) {
-                        return N.FirstBreak <= Break && Break <= N.EndBreak;
-                      });
-    if (!Held) Loose.push_back(static_cast<int>(I));
+  const int Size = static_cast<int>(P.Text.size());
+  for (int From = 0, Cell = 0; From <= Size; ++Cell) {
+    int To = From;
+    while (To < Size && !(P.Text[static_cast<size_t>(To)] == RichCellMark && !Cells.empty())) ++To;
+    LooseMarks(P.Text, From, To, static_cast<size_t>(Cell) < Cells.size() ? &Cells[static_cast<size_t>(Cell)] : nullptr,
+               Loose);
+    From = To + 1;
   }
   const int Start = Doc.ParagraphStart(Index);
   for (int At : Loose) Doc.Replace(Start + At, 1, u"\t");
@@ -110,25 +143,40 @@ TRichParaFormat TRtfReader::RowFormat() {
   FCellParagraphs.clear();
   FCellNow = TRichCell{};
   FCellBreaks = 0;
+  FNested.clear();
   return Format;
 }
 
-// Nested tables, as word processors write them: the nested cells' paragraphs (\itap2) end with
-// \nestcell, then the row's definition follows in \nesttableprops and ends with \nestrow; a reader
-// without nested tables reads the \nonesttables paragraph after it instead. The nested row is a
-// paragraph of the outer cell: its cells' text, each ended with a nested cell mark, then a line break.
-// Deeper tables keep their cells as tabs.
+// Nested tables, as word processors write them: the nested cells' paragraphs (\itap2, or deeper
+// \itap3...) end with \nestcell, then the row's definition follows in \nesttableprops and ends with
+// \nestrow; a reader without nested tables reads the \nonesttables paragraph after it instead. The
+// nested row is a paragraph of the cell around it: its cells' text, each ended with a nested cell
+// mark, then a line break; a row nested deeper is so a paragraph of its nested cell.
 void TRtfReader::NestedParagraph() {
-  if (FState.Destination != TDestination::Text || FState.Nesting != 2 || FNestedOpen) return;
-  FNestedOpen = true;
-  FNestedFirstBreak = FCellBreaks;
+  if (FState.Destination != TDestination::Text || FState.Nesting < 2 || FState.NestedProps) return;
+  if (FNested.size() < static_cast<size_t>(FState.Nesting) - 1) FNested.resize(static_cast<size_t>(FState.Nesting) - 1);
+  for (int Depth = 2; Depth <= FState.Nesting; ++Depth) {
+    TNestedRead& N = FNested[static_cast<size_t>(Depth) - 2];
+    if (N.Open) continue;
+    N = TNestedRead{};
+    N.Open = true;
+    N.FirstBreak = BreaksAround(Depth);
+  }
 }
 
 void TRtfReader::NestedCell() {
   if (FState.Destination != TDestination::Text) return;
-  if (FState.Nesting != 2 || FRow.Cells.empty() || FState.NestedProps) return Special(u'\t');
+  if (FState.Nesting < 2 || FRow.Cells.empty() || FState.NestedProps) return Special(u'\t');
   NestedParagraph();
-  if (FNestedAlignments.size() < static_cast<size_t>(MaxTableCells)) FNestedAlignments.push_back(FState.Para.Alignment);
+  TNestedRead& N = FNested[static_cast<size_t>(FState.Nesting) - 2];
+  // Rows nested deeper and never ended are no rows.
+  FNested.resize(static_cast<size_t>(FState.Nesting) - 1);
+  if (N.Alignments.size() < static_cast<size_t>(MaxTableCells)) {
+    N.Alignments.push_back(FState.Para.Alignment);
+    N.Cells.push_back(std::move(N.Now));
+  }
+  N.Now = TRichCell{};
+  N.Breaks = 0;
   if (!FListText.empty()) PutListText(FState.Char);
   if (!FText.empty() && !(FState.Char == FTextFormat)) Flush();
   if (FText.empty()) FTextFormat = FState.Char;
@@ -137,28 +185,40 @@ void TRtfReader::NestedCell() {
 }
 
 void TRtfReader::NestedProps() {
-  if (FState.Destination != TDestination::Text || FState.NestedProps || !FNestedOpen) return SkipDestination();
+  if (FState.Destination != TDestination::Text || FState.NestedProps || FState.Nesting < 2 ||
+      FNested.size() < static_cast<size_t>(FState.Nesting) - 1 || !FNested[static_cast<size_t>(FState.Nesting) - 2].Open)
+    return SkipDestination();
   FState.NestedProps = true;
+  FPropsDepth = FState.Nesting;
   FOuterRow = FRow;
 }
 
 void TRtfReader::NestedRow() {
   if (!FState.NestedProps) return;
+  const int Depth = FPropsDepth;
+  FState.NestedProps = false;
+  // A row whose cells a paragraph's or a cell's end has closed meanwhile is none.
+  if (FNested.size() < static_cast<size_t>(Depth) - 1) {
+    FRow = FOuterRow;
+    return;
+  }
+  TNestedRead N = std::move(FNested[static_cast<size_t>(Depth) - 2]);
+  FNested.resize(static_cast<size_t>(Depth) - 2);
   TRichNestedRow Row;
-  Row.FirstBreak = FNestedFirstBreak;
+  Row.FirstBreak = N.FirstBreak;
   Row.Cells = std::move(FRow.Cells);
-  for (size_t I = 0; I < Row.Cells.size() && I < FNestedAlignments.size(); ++I) Row.Cells[I].Alignment = FNestedAlignments[I];
+  for (size_t I = 0; I < Row.Cells.size() && I < N.Alignments.size(); ++I) {
+    Row.Cells[I].Alignment = N.Alignments[I];
+    Row.Cells[I].Nested = std::move(N.Cells[I].Nested);
+  }
   Row.RowLeft = FRow.RowLeft, Row.CellGap = FRow.CellGap, Row.RowHeight = FRow.RowHeight;
   FRow = FOuterRow;
-  FState.NestedProps = false;
-  FNestedOpen = false;
-  FNestedAlignments.clear();
   if (Row.Cells.empty()) return;
-  // The row ends a paragraph of the outer cell.
-  const int Breaks = FCellBreaks;
+  // The row ends a paragraph of the cell around it.
+  const int Breaks = BreaksAround(Depth);
   Special(u'\v');
-  if (FCellBreaks == Breaks) return;
-  CellParagraphEnd();
-  Row.EndBreak = FCellBreaks - 1;
-  if (FCellNow.Nested.size() < MaxCellParagraphs) FCellNow.Nested.push_back(std::move(Row));
+  if (BreaksAround(Depth) == Breaks) return;
+  if (Depth == 2) CellParagraphEnd();
+  Row.EndBreak = BreaksAround(Depth) - 1;
+  if (RowsAround(Depth).size() < MaxCellParagraphs) RowsAround(Depth).push_back(std::move(Row));
 }

@@ -517,7 +517,11 @@ void TRtfReader::AddChar(char16_t C) {
         FTextFormat = Format;
       }
       FText += C;
-      if (C == u'\v') ++FCellBreaks;
+      if (C == u'\v') {
+        ++FCellBreaks;
+        for (TNestedRead& N : FNested)
+          if (N.Open) ++N.Breaks;
+      }
       break;
     case TDestination::FontTable:
       if (C == u';')
@@ -678,6 +682,7 @@ void TRtfReader::Paragraph() {
   FComplexBefore.reset();
   FCellNow = TRichCell{};  // a paragraph's line breaks are no cell's
   FCellBreaks = 0;
+  FNested.clear();
   Flush();
   ++FKept;
   Target().AppendParagraphMark(FState.Char, EndingParaFormat(FState.Para));

@@ -145,7 +145,7 @@ private:
         } else if (P.Text[Pos + K] == u'\v' && Cell < Cells.size()) {
           CellBreak(Cells[Cell]);
         } else if (P.Text[Pos + K] == RichNestedCellMark && Cell < Cells.size()) {
-          NestedCellEnd();
+          NestedCellEnd(Cells[Cell]);
         } else {
           Char(FOut, P.Text[Pos + K], FAnsi);
         }
@@ -430,7 +430,7 @@ private:
     FOut += "\\intbl";
     FCellParagraph = 0;
     FCellBreak = 0;
-    FNestedRow = nullptr;
+    FNested.clear();
     CellParagraph(C);
     FOut += ' ';
     NestedStart(C);
@@ -438,24 +438,33 @@ private:
 
   // A line break in a cell: one that ends a paragraph goes as \par, the next paragraph's spacing after
   // it (the state keeps the rest of the cell's format); in a nested table's cell, as its paragraph's
-  // end; one that ends a nested row, as the row's definition and end.
+  // end; one that ends a nested row, as the row's definition and end, the cell around it going on.
   void CellBreak(const TRichCell& C) {
-    const int Break = FCellBreak++;
-    if (FNestedRow && FNestedRow->EndBreak == Break) {
-      FOut += "{\\*\\nesttableprops\\trowd\\itap2";
-      WriteCells(FNestedRow->Cells, FNestedRow->RowLeft, FNestedRow->CellGap, FNestedRow->RowHeight);
-      FOut += "\\nestrow}{\\nonesttables\\par}\r\n\\pard\\intbl\\itap1";
-      FNestedRow = nullptr;
+    if (!FNested.empty()) {
+      const TNestedWrite N = FNested.back();
+      const int Around = FNested.size() >= 2 ? FNested[FNested.size() - 2].Break : FCellBreak;
+      for (TNestedWrite& O : FNested) ++O.Break;
+      ++FCellBreak;
+      if (N.Row->EndBreak != Around) {
+        FOut += "\\par ";
+        return NestedStart(C);
+      }
+      const std::string Depth = std::to_string(FNested.size() + 1), Outer = std::to_string(FNested.size());
+      FOut += "{\\*\\nesttableprops\\trowd\\itap" + Depth;
+      WriteCells(N.Row->Cells, N.Row->RowLeft, N.Row->CellGap, N.Row->RowHeight);
+      FOut += "\\nestrow}{\\nonesttables\\par}\r\n\\pard\\intbl\\itap" + Outer;
+      FNested.pop_back();
       FParaState = {};
-      ++FCellParagraph;
-      CellParagraph(C);
+      if (FNested.empty()) {
+        ++FCellParagraph;
+        CellParagraph(C);
+      } else if (const TRichCell* In = InnerCell(C)) {
+        Alignment(In->Alignment);
+      }
       FOut += ' ';
       return NestedStart(C);
     }
-    if (FNestedRow) {
-      FOut += "\\par ";
-      return;
-    }
+    const int Break = FCellBreak++;
     const bool Ends = std::binary_search(C.ParagraphEnds.begin(), C.ParagraphEnds.end(), Break);
     if (!Ends) {
       FOut += "\\line ";
@@ -468,29 +477,44 @@ private:
     NestedStart(C);
   }
 
-  // A nested row starting where the cell is now: its first cell's paragraph.
+  // The cell written now: the innermost nested row's (none past its cells), or the row's own.
+  const TRichCell* InnerCell(const TRichCell& C) const {
+    if (FNested.empty()) return &C;
+    const TNestedWrite& N = FNested.back();
+    return N.Cell < N.Row->Cells.size() ? &N.Row->Cells[N.Cell] : nullptr;
+  }
+
+  // The rows nested where the cell written now is: each starts at its first cell's paragraph, one
+  // nested at the start of that cell inside it.
   void NestedStart(const TRichCell& C) {
-    for (const TRichNestedRow& Row : C.Nested)
-      if (Row.FirstBreak == FCellBreak && Row.EndBreak >= FCellBreak && !Row.Cells.empty()) {
-        FNestedRow = &Row;
-        FNestedCell = 0;
-        FOut += "\\pard\\intbl\\itap2";
-        FParaState = {};
-        Alignment(Row.Cells[0].Alignment);
-        FOut += ' ';
-        return;
-      }
+    const size_t Before = FNested.size();
+    while (const TRichCell* In = InnerCell(C)) {
+      const int Break = FNested.empty() ? FCellBreak : FNested.back().Break;
+      const auto Row = std::find_if(In->Nested.begin(), In->Nested.end(), [&](const TRichNestedRow& R) {
+        return R.FirstBreak == Break && R.EndBreak >= Break && !R.Cells.empty();
+      });
+      if (Row == In->Nested.end()) break;
+      FNested.push_back({&*Row, 0, 0});
+    }
+    if (FNested.size() == Before) return;
+    FOut += "\\pard\\intbl\\itap" + std::to_string(FNested.size() + 1);
+    FParaState = {};
+    Alignment(FNested.back().Row->Cells[0].Alignment);
+    FOut += ' ';
   }
 
   // A nested cell's end, and the next one's alignment.
-  void NestedCellEnd() {
-    if (!FNestedRow) {
+  void NestedCellEnd(const TRichCell& C) {
+    if (FNested.empty()) {
       FOut += "\\tab ";
       return;
     }
+    TNestedWrite& N = FNested.back();
     FOut += "\\nestcell";
-    if (++FNestedCell < FNestedRow->Cells.size()) Alignment(FNestedRow->Cells[FNestedCell].Alignment);
+    ++N.Cell, N.Break = 0;
+    if (N.Cell < N.Row->Cells.size()) Alignment(N.Row->Cells[N.Cell].Alignment);
     FOut += ' ';
+    NestedStart(C);
   }
 
   // The format of the cell's paragraph that starts (its alignment, direction, indents and the space
@@ -603,9 +627,14 @@ private:
   const TRichParaFormat* FRow = nullptr;  // the row being written
   size_t FCellParagraph = 0;
   int FCellBreak = 0;
-  // The nested row being written in the cell, and its cell.
-  const TRichNestedRow* FNestedRow = nullptr;
-  size_t FNestedCell = 0;
+  // The rows nested in the cell being written, outermost first: each row, its cell being written and
+  // that cell's line breaks so far.
+  struct TNestedWrite {
+    const TRichNestedRow* Row = nullptr;
+    size_t Cell = 0;
+    int Break = 0;
+  };
+  std::vector<TNestedWrite> FNested;
 };
 }  // namespace
 

@@ -7,9 +7,12 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <algorithm>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/richtext/RichTextLock.h"
 #include "tests/platform/graphics/FontTestUtil.h"
 #include "tests/platform/richtext/LayoutChecker.h"
 #include "tests/platform/richtext/RichTextTestUtil.h"
@@ -73,5 +76,52 @@ TEST(RichTextRowsTest, RowsGoOnOverPagesALineAtATime) {
       EXPECT_EQ(layoutcheck::CheckLaidOut(E.Document(), Laid), std::vector<std::string>{});
       EXPECT_GE(Laid.Pages.size(), 2u);
     }
+  }
+}
+
+namespace {
+// A table nested Depth deep: each level's one cell holds w<level>, the next level's table, then
+// x<levels below it>, so that each letter's words go down the page in their numbers' order.
+std::string NestedDeep(int Depth) {
+  std::string Inner;
+  for (int Level = Depth; Level >= 2; --Level) {
+    const std::string L = std::to_string(Level);
+    Inner = "\\pard\\intbl\\itap" + L + " w" + L + "\\par " + Inner + "\\pard\\intbl\\itap" + L + " x" +
+            std::to_string(Depth + 1 - Level) + "\\nestcell{\\*\\nesttableprops\\trowd\\itap" + L +
+            "\\trgaph20\\clbrdrl\\brdrs\\cellx" + std::to_string(9000 - 100 * Level) + "\\nestrow}{\\nonesttables\\par}";
+  }
+  return "\\trowd\\trgaph20\\cellx9000\\pard\\intbl\\itap1 w1\\par " + Inner + "\\pard\\intbl\\itap1 x" +
+         std::to_string(Depth) + "\\cell\\row";
+}
+
+// How deep the tables nested in a cell go, down their first cells.
+int NestedDepth(const TRichCell& Cell) {
+  int Depth = 1;
+  for (const TRichCell* C = &Cell; !C->Nested.empty() && !C->Nested.front().Cells.empty(); C = &C->Nested.front().Cells.front())
+    ++Depth;
+  return Depth;
+}
+}  // namespace
+
+// Tables nested in cells as deep as the reader keeps them (64), each level a table of its own: read,
+// written back and read again the same, every character drawn once, in order, inside its page;
+// deeper ones keep all their text.
+TEST(RichTextRowsTest, TablesNestedDeepAreTablesAtEveryLevel) {
+  REQUIRE_METRIC_FONTS();
+  for (int Depth : {3, 64, 70}) {
+    SCOPED_TRACE(Depth);
+    TRichEdit E = Loaded(std::string(RowsHead) + NestedDeep(Depth) + "\\pard z1\\par}");
+    auto Levels = [](TRichEdit& Edit) {
+      std::lock_guard<TCriticalSection> Lock(RichTextLock());
+      return NestedDepth(Edit.Document().Paragraphs().front().Format().Cells.front());
+    };
+    EXPECT_EQ(Levels(E), std::min(Depth, 64));
+    const std::string Rtf = E.SaveToBytes();
+    TRichEdit Again = Loaded(Rtf);
+    EXPECT_EQ(Again.Text(), E.Text());
+    EXPECT_EQ(Levels(Again), Levels(E));
+    EXPECT_EQ(Again.SaveToBytes(), Rtf);
+    const layoutcheck::TLaidOut Laid = layoutcheck::LayOutPages(E.Document(), TRect{1440, 1440, 10800, 6000});
+    EXPECT_EQ(layoutcheck::CheckLaidOut(E.Document(), Laid), std::vector<std::string>{});
   }
 }
