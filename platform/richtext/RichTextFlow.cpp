@@ -175,8 +175,11 @@ int TRichLayoutPass::Run(int First, int Last) {
     if (!F.Cells.empty()) {
       // Table rows: as many as fit, going on over rectangles a line at a time; nothing when not even a
       // line fits, unless this is the rectangle's top.
-      const TRowLayout::TPart Part =
-          TRowLayout(FDoc, FCache, FRc, FDrawer, FDoc.FStarts).LayOut(PI, Offset, Last, FY, FY <= FRc.Top, FUsedBottom);
+      TRowLayout Rows(FDoc, FCache, FRc, FDrawer, FDoc.FStarts);
+      // A table going on at a rectangle's top past its header rows has them repeated there.
+      const bool AtTop = FY <= FRc.Top;
+      if (AtTop && !FPlaced) Rows.Repeat(PI, Offset, Last, FY);
+      const TRowLayout::TPart Part = Rows.LayOut(PI, Offset, Last, FY, AtTop, FUsedBottom);
       if (!Part.Placed) return Finish(Start + Offset);
       FPlaced = true;
       if (FDrawer)

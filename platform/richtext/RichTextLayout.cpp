@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTextBoundaryFinder>
 #include <algorithm>
+#include <utility>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -695,6 +696,8 @@ public:
     FDc.FillRect(R, TLogBrush{BS_SOLID, Color & 0xFFFFFF, 0, {}});
   }
 
+  TRichDrawObserver* Swap(TRichDrawObserver* Observer) { return std::exchange(FObserver, Observer); }
+
   void Tell(const TRichDrawnShape& Shape) {
     if (FObserver) FObserver->DrawnShape(Shape);
   }
@@ -759,7 +762,7 @@ private:
 
   const TRichTextDocument& FDoc;
   TDeviceContext& FDc;
-  TRichDrawObserver* const FObserver;
+  TRichDrawObserver* FObserver;
   const double FScaleX, FScaleY;
   TRect FFrame{};
   double FParaTop = 0;
@@ -775,6 +778,7 @@ void FillRect(TLineDrawer& Drawer, double Left, double Top, double Right, double
   Drawer.Fill(Left, Top, Right, Bottom, Color);
 }
 void TellShape(TLineDrawer& Drawer, const TRichDrawnShape& Shape) { Drawer.Tell(Shape); }
+TRichDrawObserver* SwapObserver(TLineDrawer& Drawer, TRichDrawObserver* Observer) { return Drawer.Swap(Observer); }
 }  // namespace RichLayout
 
 int TRichTextDocument::FormatRange(const TRichFormatRange& Range, bool Render, int* UsedBottom) {

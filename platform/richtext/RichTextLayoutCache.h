@@ -114,6 +114,9 @@ struct TRichLayoutCache {
   // once it is unchanged, when a row is first laid out.
   std::vector<int> BandFirst;
   std::vector<uint64_t> MergedUp, MergedDown;
+  // A row's table's header rows (\trhdr: its first rows, each marked), first and last paragraph; -1
+  // for a row of none, or one of them.
+  std::vector<int> HeadFirst, HeadLast;
   // Each drawn paragraph's bidirectional levels, and what its text says of them: kept over the
   // passes of a document unchanged, as a device or a rectangle changes nothing of them.
   std::map<int, TRichLevels> Levels;
@@ -125,6 +128,8 @@ struct TRichLayoutCache {
     BandFirst.clear();
     MergedUp.clear();
     MergedDown.clear();
+    HeadFirst.clear();
+    HeadLast.clear();
     if (ForRevision != Revision) Levels.clear(), BidiTexts.clear();
     BesidePictures = -1;
     Revision = ForRevision;

@@ -71,6 +71,8 @@ void SetFrame(TLineDrawer& Drawer, const TRect& Rc, double ParaTop);
 void FillRect(TLineDrawer& Drawer, double Left, double Top, double Right, double Bottom, TColorRef Color);
 // Tells the pass's observer, if any, of a shape drawn.
 void TellShape(TLineDrawer& Drawer, const TRichDrawnShape& Shape);
+// The observer told of what is drawn from now on; the one told before.
+TRichDrawObserver* SwapObserver(TLineDrawer& Drawer, TRichDrawObserver* Observer);
 // A border from (X0, Y0) to (X1, Y1): one line, or two of its width with as much between them; Across:
 // a top or bottom one.
 void DrawBorder(TLineDrawer& Drawer, const TRichBorder& B, double X0, double Y0, double X1, double Y1, bool Across);
@@ -102,6 +104,12 @@ public:
   // holds not even that takes nothing (Placed false), also at its top (AtTop: the row shares no border
   // with one above). UsedBottom, when given, gets the twips below it.
   TPart LayOut(size_t Para, int Offset, int Last, double& Y, bool AtTop, int* UsedBottom);
+  // The header rows (\trhdr) of paragraph Para's table again at Y, a rectangle's top, when its rows go
+  // on there past them from Offset, as word processors repeat them on every page: whole, when they
+  // take at most half the rectangle and the rows after them still fit a line below them; drawn
+  // without telling an observer (their characters were drawn where they stand). Answers whether it
+  // laid them out, Y then below them.
+  bool Repeat(size_t Para, int Offset, int Last, double& Y);
 
 private:
   struct TBuild;

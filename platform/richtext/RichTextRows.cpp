@@ -213,9 +213,14 @@ void TRowLayout::Links() {
   FCache.BandFirst.assign(Paras.size(), -1);
   FCache.MergedUp.assign(Paras.size(), 0);
   FCache.MergedDown.assign(Paras.size(), 0);
+  FCache.HeadFirst.assign(Paras.size(), -1);
+  FCache.HeadLast.assign(Paras.size(), -1);
   // The cells of the row above and of this one by their right edges.
   std::vector<std::pair<int, size_t>> Above, Here;
   int Prev = -1;
+  // The table's header rows so far, and whether the rows are still of them.
+  int HeadFirst = -1, HeadLast = -1;
+  bool Heading = false;
   for (size_t PI = 0; PI < Paras.size(); ++PI) {
     const TRichParaFormat& F = Paras[PI].Format();
     if (F.Box) {
@@ -245,6 +250,14 @@ void TRowLayout::Links() {
           }
         }
       }
+    }
+    if (Prev < 0) HeadFirst = HeadLast = -1, Heading = true;
+    Heading = Heading && F.RowHeader;
+    if (Heading) {
+      if (HeadFirst < 0) HeadFirst = static_cast<int>(PI);
+      HeadLast = static_cast<int>(PI);
+    } else {
+      FCache.HeadFirst[PI] = HeadFirst, FCache.HeadLast[PI] = HeadLast;
     }
     FCache.MergedUp[PI] = Up;
     FCache.BandFirst[PI] = Up ? FCache.BandFirst[static_cast<size_t>(Prev)] : static_cast<int>(PI);
@@ -648,4 +661,35 @@ TRowLayout::TPart TRowLayout::LayOut(size_t PI, int Offset, int Last, double& Y,
   Y = Top + (End - Done);
   if (UsedBottom) *UsedBottom = static_cast<int>(std::ceil(std::min(Y, static_cast<double>(FRc.Bottom)) - 0.01));
   return Part;
+}
+
+bool TRowLayout::Repeat(size_t PI, int Offset, int Last, double& Y) {
+  const std::vector<TParagraph>& Paras = FDoc.Paragraphs();
+  Links();
+  const int First = FCache.HeadFirst[PI], End = FCache.HeadLast[PI];
+  // Rows merged down with the header rows are not past them.
+  if (First < 0 || FCache.BandFirst[PI] <= End) return false;
+  const int HeadEnd = FStarts[static_cast<size_t>(End)] + static_cast<int>(Paras[static_cast<size_t>(End)].Text.size());
+  // The header rows, each band of them whole, in a rectangle as tall as they need.
+  const TRect Tall{FRc.Left, FRc.Top, FRc.Right, INT32_MAX / 4};
+  auto Heads = [&](TLineDrawer* Drawer, double& At) {
+    for (size_t H = static_cast<size_t>(First); H <= static_cast<size_t>(End);) {
+      const TPart Part = TRowLayout(FDoc, FCache, Tall, Drawer, FStarts).LayOut(H, 0, HeadEnd, At, H == static_cast<size_t>(First), nullptr);
+      if (!Part.Placed || !Part.Whole || Part.LastPara > static_cast<size_t>(End)) return false;
+      for (H = Part.LastPara + 1; H <= static_cast<size_t>(End) && Paras[H].Format().Box;) ++H;
+    }
+    return true;
+  };
+  double Below = Y;
+  if (!Heads(nullptr, Below) || Below - Y > (FRc.Bottom - FRc.Top) / 2.0) return false;
+  double After = Below;
+  if (!TRowLayout(FDoc, FCache, FRc, nullptr, FStarts).LayOut(PI, Offset, Last, After, true, nullptr).Placed) return false;
+  if (FDrawer) {
+    TRichDrawObserver* const Observer = SwapObserver(*FDrawer, nullptr);
+    double At = Y;
+    Heads(FDrawer, At);
+    SwapObserver(*FDrawer, Observer);
+  }
+  Y = Below;
+  return true;
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/graphics/CallLogDC.h"
 #include "platform/richtext/RichTextLock.h"
 #include "tests/platform/graphics/FontTestUtil.h"
 #include "tests/platform/richtext/LayoutChecker.h"
@@ -25,6 +26,20 @@ std::string Flow(char Letter, int Count, int From = 1, const char* Between = " "
   std::string S;
   for (int I = From; I < From + Count; ++I) S += std::string(1, Letter) + std::to_string(I) + Between;
   return S;
+}
+
+// The texts a page draws, in the order drawn.
+std::string DrawnText(TRichEdit& E, const TRect& Page, const layoutcheck::TPage& Laid) {
+  TCallLogDC Dc(1440);
+  TRichFormatRange R;
+  R.Dc = &Dc;
+  R.Rc = R.RcPage = Page;
+  R.First = Laid.First;
+  R.Last = Laid.Next - 1;
+  E.FormatRange(R, true);
+  std::string Drawn;
+  for (const std::string& Call : Dc.Calls("ExtTextOut(")) Drawn += Call.substr(Call.find('"')) + " ";
+  return Drawn;
 }
 
 // A picture of W x H twips (a red PNG), inline.
@@ -124,4 +139,44 @@ TEST(RichTextRowsTest, TablesNestedDeepAreTablesAtEveryLevel) {
     const layoutcheck::TLaidOut Laid = layoutcheck::LayOutPages(E.Document(), TRect{1440, 1440, 10800, 6000});
     EXPECT_EQ(layoutcheck::CheckLaidOut(E.Document(), Laid), std::vector<std::string>{});
   }
+}
+
+// A table's header rows (\trhdr, its first rows) are repeated at the top of every page its rows go on
+// on, before them, as word processors repeat them; they are drawn where they stand on the first page
+// too, kept when written back, and not repeated where they would take more than half the page.
+TEST(RichTextRowsTest, HeaderRowsAreRepeatedOnEveryPage) {
+  REQUIRE_METRIC_FONTS();
+  auto Table = [](const std::string& Headings) {
+    std::string Rtf = std::string(RowsHead) + "z1\\par ";
+    Rtf += "\\trowd\\trhdr\\trgaph108\\clbrdrb\\brdrs\\cellx3000\\cellx6000\\pard\\intbl " + Headings +
+           "\\cell Amount\\cell\\row\\trowd\\trhdr\\trgaph108\\cellx3000\\cellx6000\\pard\\intbl Unit\\cell Euro\\cell\\row";
+    for (int I = 1; I <= 60; ++I)
+      Rtf += "\\trowd\\trgaph108\\cellx3000\\cellx6000\\pard\\intbl a" + std::to_string(I) + "\\cell b" +
+             std::to_string(I) + "\\cell\\row";
+    return Rtf + "\\pard z2\\par}";
+  };
+  const TRect Page{1440, 1440, 10800, 6000};
+  for (int Round = 0; Round < 2; ++Round) {
+    SCOPED_TRACE(Round);
+    TRichEdit E = Loaded(Table("Item"));
+    if (Round) E.LoadFromBytes(E.SaveToBytes());
+    const layoutcheck::TLaidOut Laid = layoutcheck::LayOutPages(E.Document(), Page);
+    EXPECT_EQ(layoutcheck::CheckLaidOut(E.Document(), Laid), std::vector<std::string>{});
+    ASSERT_GE(Laid.Pages.size(), 3u);
+    // Each page after the first: the headings at its top, then the rows from where the page before
+    // ended them.
+    for (size_t P = 1; P < Laid.Pages.size(); ++P) {
+      const std::string Drawn = DrawnText(E, Page, Laid.Pages[P]);
+      const size_t Rows = Drawn.find("\"a");
+      ASSERT_NE(Rows, std::string::npos) << "page " << P + 1;
+      for (const char* Heading : {"Item", "Amount", "Unit", "Euro"})
+        EXPECT_LT(Drawn.find(Heading), Rows) << Heading << " on page " << P + 1;
+    }
+  }
+  EXPECT_NE(Loaded(Table("Item")).SaveToBytes().find("\\trhdr"), std::string::npos);
+  // Headings of more than half a page are not repeated.
+  TRichEdit Tall = Loaded(Table(Flow('h', 12, 1, "\\line ")));
+  const layoutcheck::TLaidOut Laid = layoutcheck::LayOutPages(Tall.Document(), Page);
+  EXPECT_EQ(layoutcheck::CheckLaidOut(Tall.Document(), Laid), std::vector<std::string>{});
+  EXPECT_EQ(DrawnText(Tall, Page, Laid.Pages.at(1)).find("h1"), std::string::npos);
 }
