@@ -197,7 +197,7 @@ void TDataSet::Loaded() {
 
 void TDataSet::DoOpen() {
   FGeneration = FOpening = ++GOpenings;
-  FReadDigests.clear();
+  FOverRecord = -1;
   FFetchDone = false;
   FFirst = 0;
   if (FSpool) FSpool->Clear();
@@ -238,7 +238,8 @@ void TDataSet::DoClose() {
   FCurrent = -1;
   FFirst = 0;
   FBOF = FEOF = true;
-  FReadDigests.clear();
+  FOverRecord = -1;
+  FOverlayVersion = nullptr;
 }
 
 void TDataSet::CreateFields() {
@@ -335,8 +336,6 @@ uint64_t TDataSet::SourceOfIdentity() const {
 }
 
 uint64_t TDataSet::Digest(int64_t Rec) const {
-  if (!FReadDigests.empty())
-    if (auto It = FReadDigests.find(Rec); It != FReadDigests.end()) return It->second;
   TDigest D;
   for (int C = 0; C < FRecords.Columns(); ++C) {
     const TDbCell Cell = FRecords.Cell(Rec - FFirst, C);
@@ -376,61 +375,15 @@ void TDataSet::ReadAgain() {
   FGeneration = ++GOpenings;
   FSourceReading = FGeneration;
   FSource = SourceOfIdentity();
-  FReadDigests.clear();
+  FOverRecord = -1;
   if (FSpool) FSpool->Clear();
   Refetch();
   ToFirst();
 }
 
-namespace {
-std::vector<TDbValue> ValuesOf(const TRecordStore& Store, int64_t Rec) {
-  std::vector<TDbValue> Values(static_cast<size_t>(Store.Columns()));
-  for (int C = 0; C < Store.Columns(); ++C) {
-    const TDbCell Cell = Store.Cell(Rec, C);
-    TDbValue& V = Values[static_cast<size_t>(C)];
-    V.Kind = Cell.Kind;
-    V.I = Cell.I;
-    V.F = Cell.F;
-    V.S.assign(Cell.Bytes);
-  }
-  return Values;
-}
-}  // namespace
-
-void TDataSet::ReplaceRecord(int64_t Rec, const std::vector<TDbValue>& Values) {
-  if (Rec < 0 || Rec >= RecordsRead() || static_cast<int>(Values.size()) != FRecords.Columns()) return;
-  // Its bookmarks name the record as it was read.
-  if (Rec >= FFirst && Rec < Known()) FReadDigests.try_emplace(Rec, Digest(Rec));
-  if (FSpool && Rec < FSpool->Count()) {
-    TRecordStore One;
-    One.Reset(FRecords.Columns());
-    for (const TDbValue& V : Values) One.Put(V);
-    FSpool->Replace(Rec, One, 0);
-  }
-  if (Rec >= FFirst && Rec < Known()) {
-    // The window is built anew around it: its bytes lie in record order.
-    TRecordStore Window;
-    Window.Reset(FRecords.Columns());
-    for (int64_t R = 0; R < FRecords.Count(); ++R) {
-      if (R == Rec - FFirst) {
-        for (const TDbValue& V : Values) Window.Put(V);
-      } else {
-        for (int C = 0; C < FRecords.Columns(); ++C) Window.PutCell(FRecords.Cell(R, C));
-      }
-    }
-    std::swap(FRecords, Window);
-  }
-  ++FRevision;
-}
-
-void TDataSet::ReplaceFetched(int Col, const TDbValue& Value) {
-  if (FRecords.Count() == 0 || Col < 0 || Col >= FRecords.Columns()) return;
-  const int64_t Rec = Known() - 1;
-  FReadDigests.try_emplace(Rec, Digest(Rec));
-  std::vector<TDbValue> Values = ValuesOf(FRecords, FRecords.Count() - 1);
-  Values[static_cast<size_t>(Col)] = Value;
-  FRecords.DropLast();
-  for (const TDbValue& V : Values) FRecords.Put(V);
+void TDataSet::SetOverlay(const uint64_t* Version) {
+  FOverlayVersion = Version;
+  FOverRecord = -1;
 }
 
 void TDataSet::RecordsAppended() {
@@ -515,6 +468,22 @@ int64_t TDataSet::RecNo() const { return FActive && FCurrent >= 0 ? FCurrent + 1
 TDbCell TDataSet::CurrentCell(int FieldNo) const {
   if (FEditState != dsBrowse && FieldNo >= 1 && FieldNo <= static_cast<int>(FEditValues.size()))
     return dbconv::CellOf(FEditValues[static_cast<size_t>(FieldNo - 1)]);
+  if (FCurrent < FFirst || FCurrent >= Known() || FieldNo < 1 || FieldNo > FRecords.Columns()) return TDbCell();
+  // Laid over once a record and a version: a field read again costs nothing more.
+  if (FOverlayVersion && *FOverlayVersion != 0) {
+    if (FOverRecord != FCurrent || FOverSeen != *FOverlayVersion) {
+      FOver.clear();
+      LayOver(FOver);
+      FOverRecord = FCurrent;
+      FOverSeen = *FOverlayVersion;
+    }
+    if (static_cast<size_t>(FieldNo) <= FOver.size() && FOver[static_cast<size_t>(FieldNo - 1)])
+      return dbconv::CellOf(*FOver[static_cast<size_t>(FieldNo - 1)]);
+  }
+  return FRecords.Cell(FCurrent - FFirst, FieldNo - 1);
+}
+
+TDbCell TDataSet::ReadCell(int FieldNo) const {
   if (FCurrent < FFirst || FCurrent >= Known() || FieldNo < 1 || FieldNo > FRecords.Columns()) return TDbCell();
   return FRecords.Cell(FCurrent - FFirst, FieldNo - 1);
 }

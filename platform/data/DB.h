@@ -12,9 +12,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/classes/Classes.h"
@@ -412,9 +412,10 @@ public:
   // The reading the data set shows: a new number at every Open and whenever the records are read
   // again (after a post, a rollback), never the same for two readings in the process.
   uint64_t Reading() const { return FGeneration; }
-  // Changes whenever a record of the reading is changed where it stands (a post at a report run's read
-  // moment, TDbReadMoment): what was taken from a record of the reading may be out of date.
-  uint64_t Revision() const { return FRevision; }
+  // Changes whenever what a record of the reading shows may have changed where it stands (a post at a
+  // report run's read moment, or a rollback of one, TDbReadMoment): what was taken from a record of the
+  // reading may be out of date.
+  uint64_t Revision() const { return FRevision + (FOverlayVersion ? *FOverlayVersion : 0); }
   // The opening the data set is in: the number of the reading its last Open began.
   uint64_t Opening() const { return FOpening; }
   // Goes to the 0-based record Index, reading up to it; false, and no move, when there is none.
@@ -449,27 +450,33 @@ public:
   // drops it.
   void Edit();
   void Insert();
-  // Writes the record. A failure raises, writes nothing and leaves the record being changed (Post
-  // again or Cancel). After a write the records are read again (bookmarks of the earlier reading
-  // are no longer valid) and the data set stands on the record written; bound to a report run's
-  // read moment (TDbReadMoment), it keeps the moment's reading, which the write is not in, and the
-  // record it stood on.
+  // Writes the record: a record edited only while its row still holds, in each field set, what the
+  // data set showed at Edit. A failure raises, writes nothing and leaves the record being changed
+  // (Post again or Cancel). After a write the records are read again (bookmarks of the earlier
+  // reading are no longer valid) and the data set stands on the record written; bound to a report
+  // run's read moment (TDbReadMoment), it keeps the moment's reading, which shows the values posted
+  // (DBTables.h), and the record it stood on.
   void Post();
   void Cancel();
   // A field was set since Edit or Insert.
   bool Modified() const;
   // Posts kept or dropped together, on a source that writes them (elsewhere these do nothing):
-  // after StartTransaction the posts are seen here only, until Commit keeps them all or Rollback
-  // drops them all (a record being changed too) and reads the records again. Closing drops them.
-  // A Commit that fails raises and drops them as Rollback does.
+  // after StartTransaction the posts are seen by this thread only (DBTables.h: every data set of the
+  // thread over the file writes in it), until Commit keeps them all or Rollback drops them all (a record
+  // being changed too) and reads again what held them. Closing the last data set over the file drops
+  // them. A Commit that fails raises and drops them as Rollback does.
   virtual void StartTransaction() {}
   virtual void Commit() {}
   virtual void Rollback() {}
 
   void Loaded() override;
 
-  // For fields: the current record's value of a column.
+  // For fields: the current record's value of a column, as the data set shows it (the record being
+  // changed, or the reading with the values laid over it).
   TDbCell CurrentCell(int FieldNo) const;
+  // The current record's value of a column as its reading read it, whatever was posted to its row since:
+  // what puts it in its place among the records (a link's order).
+  TDbCell ReadCell(int FieldNo) const;
   // How SQL compares field FieldNo's column in a join, while open; false where the source cannot say
   // (not SQL): the field's type stands for it then.
   virtual bool ColumnRule(int /*FieldNo*/, TDbColumnRule& /*Rule*/) const { return false; }
@@ -524,14 +531,17 @@ protected:
                          const std::vector<bool>& /*Changed*/) {}
   // One value per record column (the hidden ones too), in order.
   const std::vector<TDbValue>& EditValues() const { return FEditValues; }
+  // The record as Edit found it (as the data set showed it), one value per record column; empty for an
+  // insert.
+  const std::vector<TDbValue>& EditOriginal() const { return FEditOriginal; }
   bool EditChanged(int FieldIndex) const { return FEditChanged.at(static_cast<size_t>(FieldIndex)); }
   // Reads the records again from the first, as a new reading: fields stay, bookmarks go.
   void ReadAgain();
-  // Record Rec of the reading (read already) holds Values (one per record column) from now on, in the
-  // window and in the spool; its bookmarks stay good.
-  void ReplaceRecord(int64_t Rec, const std::vector<TDbValue>& Values);
-  // The record just fetched (the window's last, not yet in the spool) holds Value in column Col.
-  void ReplaceFetched(int Col, const TDbValue& Value);
+  // Values laid over the records of the reading where they are read (this process's posts the reading
+  // lacks): Version, while not null, changes whenever they may have changed, and LayOver gives those of
+  // the current record, one per field column (empty, or none where nothing is laid over).
+  void SetOverlay(const uint64_t* Version);
+  virtual void LayOver(std::vector<std::optional<TDbValue>>& /*Values*/) const {}
   // On the first record, or at the end of an empty data set; no state checks.
   void ToFirst();
   // Columns a subclass hands over after the fields' ones in each record, which make no field
@@ -583,14 +593,18 @@ private:
   uint64_t FGeneration = 0;
   uint64_t FOpening = 0;
   uint64_t FRevision = 0;
-  // The digest of each record replaced since it was read, as it was read: its bookmarks name it still.
-  std::unordered_map<int64_t, uint64_t> FReadDigests;
+  // What is laid over the records: its version, and the current record's values as last laid over.
+  const uint64_t* FOverlayVersion = nullptr;
+  mutable int64_t FOverRecord = -1;
+  mutable uint64_t FOverSeen = 0;
+  mutable std::vector<std::optional<TDbValue>> FOver;
   int FDisableCount = 0;
   // The source was read to its end.
   bool FFetchDone = false;
   int FHiddenColumns = 0;
   TDataSetState FEditState = dsBrowse;
   std::vector<TDbValue> FEditValues;
+  std::vector<TDbValue> FEditOriginal;
   std::vector<bool> FEditChanged;
   uint64_t FSource = 0;
   std::string FSourceIdentity;

@@ -52,11 +52,17 @@ inline constexpr char SSQLErrorExecuting[] = "Erro ao executar o SQL";
 inline constexpr char SNotOneTable[] =
     "Os registros não podem ser modificados: a consulta não lê as linhas de uma única tabela";
 inline constexpr char SNoRowId[] = "Os registros não podem ser modificados: a consulta não traz o rowid da tabela";
-inline constexpr char SRecordGone[] = "O registro não existe mais no banco de dados";
+// What was being done, the record's key, the data set.
+inline constexpr char SRecordGone[] = "%s: o registro %s do conjunto de dados '%s' não existe mais no banco de dados";
+// What was being done, the record's key, the data set, the field.
+inline constexpr char SRecordChanged[] =
+    "%s: o registro %s do conjunto de dados '%s' foi alterado por outra gravação depois de lido (campo '%s'); leia-o "
+    "de novo antes de alterá-lo";
 inline constexpr char SSQLErrorPosting[] = "Erro ao gravar o registro";
 inline constexpr char SSQLErrorTransaction[] = "Erro ao iniciar a transação";
 inline constexpr char SSQLErrorCommitting[] = "Erro ao confirmar a transação";
-inline constexpr char SInTransaction[] = "O conjunto de dados já está em uma transação";
+// The file.
+inline constexpr char SInTransaction[] = "Já há uma transação aberta no banco de dados '%s'";
 // The data set's name.
 inline constexpr char SRecordBeingChanged[] =
     "O conjunto de dados '%s' tem um registro em edição: grave-o (Post) ou cancele-o (Cancel) antes de imprimir o "

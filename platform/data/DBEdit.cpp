@@ -72,6 +72,7 @@ void TDataSet::SetFieldValue(const TField& Field, TDbValue Value) {
 void TDataSet::EndEdit() {
   FEditState = dsBrowse;
   std::vector<TDbValue>().swap(FEditValues);
+  std::vector<TDbValue>().swap(FEditOriginal);
   FEditChanged.clear();
 }
 
@@ -101,6 +102,7 @@ void TDataSet::Edit() {
     V.F = C.F;
     V.S.assign(C.Bytes);
   }
+  FEditOriginal = Values;
   FEditValues = std::move(Values);
   FEditChanged.assign(static_cast<size_t>(FFields.Count()), false);
   FEditState = dsEdit;
@@ -111,6 +113,7 @@ void TDataSet::Insert() {
   CheckBrowseMode();
   if (!CanModify()) throw EDatabaseError(ReadOnlyReason());
   FEditValues.assign(static_cast<size_t>(FRecords.Columns()), TDbValue::Null());
+  FEditOriginal.clear();
   FEditChanged.assign(static_cast<size_t>(FFields.Count()), false);
   FEditState = dsInsert;
 }

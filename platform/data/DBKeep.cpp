@@ -32,6 +32,7 @@ struct TKept {
   int64_t Size = 0;       // the file's size when the reading was kept
   int64_t PageSize = 0;
   uint32_t Counter = 0;   // the file's change counter this process's writes have brought it to
+  const void* AdvancedBy = nullptr;  // the writer whose transaction brought it there last
   std::unordered_map<int64_t, int64_t> Pages;  // page number: where its bytes lie in Spill
   int Spill = -1;         // the file of the temporary folder with no name
   int64_t SpillSize = 0;
@@ -56,6 +57,9 @@ struct TFile {
   int PagerLock = SQLITE_LOCK_NONE;  // what SQLite believes the connection holds
   std::unique_ptr<TKept> Keep;
   std::vector<TFile*> Released;      // readings this writer let go of for its exclusive lock
+  // Rolling back another program's transaction (its journal left behind): the pages it writes are the
+  // file as that program found it, not pages any reading knows.
+  bool Replaying = false;
 };
 
 sqlite3_vfs* GBase = nullptr;
@@ -135,6 +139,9 @@ bool Spill(TKept& K, const TFile& Reader, int64_t Page, const unsigned char* Byt
 // that a kept reading of the file still reads as it was is kept for it, unless the write leaves it as it
 // is. False (the write refused, GWriteFailure said) when a page could not be kept.
 bool KeepPagesBefore(TFile* Writer, const unsigned char* New, int64_t Amt, int64_t Off) {
+  // What the crashed program left in the file is no reading's: the pages written back are the file as
+  // every reading knows it (a reading let go meanwhile checks that no commit came in between).
+  if (Writer->Replaying) return true;
   std::vector<unsigned char> Old;
   for (TFile* R : GMain) {
     if (R == Writer || !R->Keep || !(R->Id == Writer->Id)) continue;
@@ -167,16 +174,22 @@ bool KeepPagesBefore(TFile* Writer, const unsigned char* New, int64_t Amt, int64
 }
 
 // A write of page 1 brings the file's change counter: one more than the reading knows is this
-// process's next transaction; anything else, another connection's write.
+// process's next transaction, and one less, from the writer that brought it there, that transaction
+// rolled back (a commit refused part-way puts page 1 back); anything else, another connection's write.
 void CounterWritten(TFile* Writer, const unsigned char* Header) {
   const uint32_t Counter = BigEndian32(Header + 24);
   for (TFile* R : GMain) {
     if (R == Writer || !R->Keep || !(R->Id == Writer->Id) || !R->Keep->Lost.empty()) continue;
     TKept& K = *R->Keep;
-    if (Counter == K.Counter + 1)
+    if (Counter == K.Counter + 1) {
       K.Counter = Counter;
-    else if (Counter != K.Counter)
+      K.AdvancedBy = Writer;
+    } else if (Counter + 1 == K.Counter && K.AdvancedBy == Writer) {
+      K.Counter = Counter;
+      K.AdvancedBy = nullptr;
+    } else if (Counter != K.Counter) {
       K.Lost = Format(SMomentFileWritten, {R->Name});
+    }
   }
 }
 
@@ -309,7 +322,14 @@ int Lock(sqlite3_file* F, int Level) {
     LetReadersGo(T);
   }
   const int Rc = T->Sub->pMethods->xLock(T->Sub, Level);
-  if (Rc == SQLITE_OK) T->PagerLock = std::max(T->PagerLock, Level);
+  if (Rc != SQLITE_OK) return Rc;
+  // SQLite goes from the shared lock straight to the exclusive one only to roll back a journal another
+  // connection left (a write takes the reserved lock on the way).
+  if (T->Main && Level == SQLITE_LOCK_EXCLUSIVE && T->PagerLock == SQLITE_LOCK_SHARED) {
+    std::lock_guard Lock(GMutex);
+    T->Replaying = true;
+  }
+  T->PagerLock = std::max(T->PagerLock, Level);
   return Rc;
 }
 
@@ -330,6 +350,10 @@ int Unlock(sqlite3_file* F, int Level) {
   }
   const int Rc = T->Sub->pMethods->xUnlock(T->Sub, Level);
   if (Rc == SQLITE_OK) T->PagerLock = std::min(T->PagerLock, Level);
+  if (Level < SQLITE_LOCK_EXCLUSIVE && T->Replaying) {
+    std::lock_guard Lock(GMutex);
+    T->Replaying = false;
+  }
   return Rc;
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/classes/ScopeGuard.h"
 #include "platform/data/DBConsts.h"
+#include "platform/data/DBFile.h"
 #include "platform/data/DBKeep.h"
 #include "platform/data/DBTables.h"
 #include "platform/data/DBThread.h"
@@ -34,10 +35,10 @@ TDbReadMoment::~TDbReadMoment() {
   std::erase(FThread->Moments, this);
   std::erase(FThread->Making, this);
   // Each reading goes on from the spool from now on; its file is let go below. A data set bound to
-  // another moment before reads at that one again while it lives.
+  // other moments reads at the last of them that lives, whatever order they end in.
   for (auto It = FBound.rbegin(); It != FBound.rend(); ++It) {
     It->D->LeaveMoment(this);
-    It->D->FMoment = Alive(It->Before) ? It->Before : nullptr;
+    std::erase_if(It->D->FBindings, [this](const auto& B) { return B.first == FSerial; });
   }
   for (const TReader& R : FReaders) {
     TDBDataSet::Exec(R.Db, "COMMIT");
@@ -45,8 +46,10 @@ TDbReadMoment::~TDbReadMoment() {
   }
 }
 
-bool TDbReadMoment::Alive(const TDbReadMoment* M) {
-  return M && std::ranges::find(TDbThread::Mine().Moments, M) != TDbThread::Mine().Moments.end();
+TDbReadMoment* TDbReadMoment::Alive(uint64_t Serial) {
+  for (TDbReadMoment* M : TDbThread::Mine().Moments)
+    if (M->FSerial == Serial) return M;
+  return nullptr;
 }
 
 void TDbReadMoment::StartMaking() {
@@ -64,7 +67,8 @@ void TDbReadMoment::StopMaking() {
 
 bool TDbReadMoment::ReadsNow(const TDataSet* D) {
   const auto* B = dynamic_cast<const TDBDataSet*>(D);
-  return B && B->FMoment && B->FMoment->FMaking > 0 && Alive(B->FMoment);
+  const TDbReadMoment* M = B ? B->BoundMoment() : nullptr;
+  return M && M->FMaking > 0;
 }
 
 void TDbReadMoment::CheckNotChanging(const TDataSet* D, std::string_view Label) {
@@ -76,15 +80,19 @@ void TDbReadMoment::Bind(TDataSet* D, std::string_view Label) {
   if (!D) return;
   CheckNotChanging(D, Label);
   auto* B = dynamic_cast<TDBDataSet*>(D);
-  if (!B || B->FMoment == this) return;
-  if (B->FMoment && B->FMoment->FMaking > 0 && Alive(B->FMoment)) return;
-  FBound.push_back({B, B->FMoment, Label.empty() ? B->Name() : std::string(Label)});
-  B->FMoment = this;
+  if (!B) return;
+  const TDbReadMoment* Now = B->BoundMoment();
+  if (Now == this || (Now && Now->FMaking > 0)) return;
+  // Bound before and since bound to another: it reads at this one again, the last to bind it.
+  std::erase_if(B->FBindings, [this](const auto& Binding) { return Binding.first == FSerial; });
+  if (std::ranges::none_of(FBound, [B](const TBound& Bound) { return Bound.D == B; }))
+    FBound.push_back({B, Label.empty() ? B->Name() : std::string(Label)});
+  B->FBindings.emplace_back(FSerial, this);
   // A select half read on the data set's own connection, outside a transaction, with no step of it
   // under way.
   if (B->FStmt && sqlite3_db_handle(B->FStmt) == B->FDb && sqlite3_stmt_busy(B->FStmt) &&
       sqlite3_get_autocommit(B->FDb) && B->FReadError.empty() && !TDBDataSet::InStep(B->FDb) && Adopt(B))
-    B->FReadMoment = FSerial;
+    B->ReadingOn(B->FDb, this);
 }
 
 const std::string& TDbReadMoment::LabelOf(const TDBDataSet* D) const {
@@ -162,8 +170,9 @@ TDbReadMoment::TReader& TDbReadMoment::Begin(sqlite3* Named) {
   if (TDBDataSet::Exec(Db, "BEGIN; SELECT count(*) FROM sqlite_schema") != SQLITE_OK) TDBDataSet::RaiseSQLite(Db, SSQLErrorReading);
   const bool Wal = TDBDataSet::JournalOf(Db) == TDBDataSet::TJournal::Wal;
   if (!Wal) DbKeep::Reader(Db);
-  TReader R{File, Db, Wal, TState::Reading, 0, {}, {}};
+  TReader R{File, Db, Wal, TState::Reading, 0, {}, {}, {}};
   DbKeep::IdentityOf(File, R.Id);
+  if (std::shared_ptr<TDbFile> Known = TDbFile::Of(Db)) R.Snapshot = std::make_shared<TDbFileSnapshot>(std::move(Known));
   FReaders.push_back(std::move(R));
   return FReaders.back();
 }
@@ -223,23 +232,6 @@ void TDbReadMoment::Abandon() {
   for (const TBound& B : FBound) B.D->StopReading(this, B.Label);
   for (TReader& R : FReaders) LetGoOf(R);
   FWaiting = true;
-}
-
-void TDbReadMoment::Posted(const std::string& File, const std::string& Table, int64_t RowId, TPostedRow Values) {
-  TPostedRow& Row = FPosted[{File, Table, RowId}];
-  for (auto& Posted : Values) {
-    auto It = std::ranges::find_if(Row, [&](const auto& P) { return SameTextAscii(P.first, Posted.first); });
-    if (It != Row.end())
-      It->second = std::move(Posted.second);
-    else
-      Row.push_back(std::move(Posted));
-  }
-}
-
-const TDbReadMoment::TPostedRow* TDbReadMoment::PostedTo(const std::string& File, const std::string& Table,
-                                                         int64_t RowId) const {
-  auto It = FPosted.find({File, Table, RowId});
-  return It == FPosted.end() ? nullptr : &It->second;
 }
 
 bool TDbReadMoment::Adopt(TDBDataSet* D) {

@@ -9,6 +9,7 @@
 
 #include "platform/classes/ScopeGuard.h"
 #include "platform/data/DBConsts.h"
+#include "platform/data/DBFile.h"
 #include "platform/data/DBFormat.h"
 #include "platform/data/DBKeep.h"
 #include "platform/data/DBThread.h"
@@ -461,7 +462,7 @@ TDBDataSet::TJournal TDBDataSet::JournalOf(sqlite3* Db, const char* Schema) {
   return SameTextAscii(reinterpret_cast<const char*>(M), "wal") ? TJournal::Wal : TJournal::Rollback;
 }
 
-void TDBDataSet::LetGoBeforeWrite(sqlite3* Writer, const TDBDataSet* Self, const char* Context) {
+void TDBDataSet::LetGoBeforeWrite(sqlite3* Writer, const char* Context) {
   // The files the write may change: its main database and the attached ones, by what they are (a hard
   // link is the file it names). WAL lets a write through beside any read; a file that cannot tell
   // (locked by another program) fails the write anyway.
@@ -493,9 +494,9 @@ void TDBDataSet::LetGoBeforeWrite(sqlite3* Writer, const TDBDataSet* Self, const
   for (TDBDataSet* D : T.Open) {
     sqlite3* Db = D->StatementDb();
     if (!Db || !sqlite3_stmt_busy(D->FStmt) || OfMoment(Db) || !Written(Db)) continue;
-    // The write on Self's own connection goes beside its select (WriteBesideRead); one in a
-    // transaction holds the file by the application's wish.
-    if (Db == D->FDb && (D == Self || !sqlite3_get_autocommit(Db))) continue;
+    // A select on the writing connection itself reads inside the write (Self's own connection, where
+    // the write goes beside its select: WriteBesideRead; or the transaction's).
+    if (Db == Writer) continue;
     Holding.push_back(D);
   }
   for (TDBDataSet* D : Holding) D->ReleaseRead();
@@ -506,14 +507,13 @@ sqlite3* TDBDataSet::StatementDb() const { return FStmt ? sqlite3_db_handle(FStm
 
 void TDBDataSet::PrepareSelect() {
   const std::string SQL = SelectSQL();
-  TDbReadMoment* Moment = ActiveMoment();
-  sqlite3* Db = Moment ? Moment->ConnectionFor(this) : FDb;
+  sqlite3* Db = ReadingDb();
   if (InStep(Db)) throw EDatabaseError(SDataSetBusy);
   if (sqlite3_prepare_v2(Db, SQL.c_str(), static_cast<int>(SQL.size()), &FStmt, nullptr) != SQLITE_OK)
     RaiseSQLite(Db, PrepareFailure(Db, SSQLErrorReading));
   if (!FStmt) throw EDatabaseError(SEmptySQL);
   FFirstStep = true;
-  FReadMoment = Db != FDb ? Moment->FSerial : 0;
+  ReadingOn(Db, ActiveMoment());
   if (sqlite3_column_count(FStmt) == 0) throw EDatabaseError(SNoResultSet);
   BindParams(FStmt, sqlite3_bind_parameter_count(FStmt));
 }
@@ -543,20 +543,50 @@ void TDBDataSet::StopReading(TDbReadMoment* M, const std::string& Label) {
   if (FReadError.empty()) FReadError = Format(SReadingStopped, {Label});
 }
 
-void TDBDataSet::ApplyPosts() {
+void TDBDataSet::LayOver(std::vector<std::optional<TDbValue>>& Values) const {
   const int Col = FTarget.RowIdColumn;
-  const TRecordStore& R = Records();
-  if (Col < 0 || R.Count() == 0) return;
-  const TDbCell RowId = R.Cell(R.Count() - 1, Col);
+  if (!FSnapshot || Col < 0) return;
+  const TDbCell RowId = ReadCell(Col + 1);
   if (RowId.Kind != TDbValueKind::Integer) return;
-  const TDbReadMoment::TPostedRow* Row = FMoment->PostedTo(FileOf(FDb), FTarget.Table, RowId.I);
-  if (!Row) return;
-  for (const auto& [Column, Value] : *Row)
+  FSnapshot->File().Over(FTarget.Table, RowId.I, FSnapshot->Seq(), [&](const std::string& Column, const TDbValue& V) {
     for (size_t I = 0; I < FTarget.Columns.size(); ++I)
-      if (SameTextAscii(FTarget.Columns[I], Column)) ReplaceFetched(static_cast<int>(I), Value);
+      if (SameTextAscii(FTarget.Columns[I], Column)) {
+        if (Values.size() <= I) Values.resize(FTarget.Columns.size());
+        Values[I] = V;
+      }
+  });
 }
 
-TDbReadMoment* TDBDataSet::ActiveMoment() const { return FMoment && !FMoment->FWaiting ? FMoment : nullptr; }
+TDbReadMoment* TDBDataSet::BoundMoment() const {
+  for (auto It = FBindings.rbegin(); It != FBindings.rend(); ++It)
+    if (TDbReadMoment::Alive(It->first) == It->second) return It->second;
+  return nullptr;
+}
+
+TDbReadMoment* TDBDataSet::ActiveMoment() const {
+  TDbReadMoment* M = BoundMoment();
+  return M && !M->FWaiting ? M : nullptr;
+}
+
+sqlite3* TDBDataSet::ReadingDb() {
+  if (TDbReadMoment* Moment = ActiveMoment()) return Moment->ConnectionFor(this);
+  // Inside the application's transaction the file is read as it writes it, as one connection would.
+  if (FFile && FFile->InTransaction()) return FFile->Writer();
+  return FDb;
+}
+
+void TDBDataSet::ReadingOn(sqlite3* Db, TDbReadMoment* Moment) {
+  FReadMoment = 0;
+  FReadInTransaction = 0;
+  FSnapshot.reset();
+  if (Moment && Db && (Db != FDb || Moment->ReaderOf(FileOf(Db)))) {
+    FReadMoment = Moment->FSerial;
+    if (const TDbReadMoment::TReader* R = Moment->ReaderOf(FileOf(Db))) FSnapshot = R->Snapshot;
+  } else if (FFile && Db && Db == FFile->Writer()) {
+    FReadInTransaction = FFile->Transaction();
+  }
+  SetOverlay(FSnapshot ? &FSnapshot->File().Version() : nullptr);
+}
 
 bool TDBDataSet::ReadAtThisMoment() const {
   const TDbReadMoment* Moment = ActiveMoment();
@@ -570,8 +600,7 @@ void TDBDataSet::CheckCanReadAgain() const {
 void TDBDataSet::Refetch() {
   FCount = -1;
   FReadError.clear();
-  TDbReadMoment* Moment = ActiveMoment();
-  if (FStmt && FDb && StatementDb() == (Moment ? Moment->ConnectionFor(this) : FDb)) {
+  if (FStmt && FDb && StatementDb() == ReadingDb()) {
     sqlite3_reset(FStmt);
     FFirstStep = true;
     return;
@@ -634,11 +663,11 @@ void TDBDataSet::InternalOpen() {
   FDb = OpenForEditing(FDatabaseName);
   FOwner = TDbThread::MineShared();
   FOwner->Open.push_back(this);
+  if ((FFile = TDbFile::Of(FDb))) FFile->Opened();
   sqlite3_progress_handler(FDb, 1000, BetweenSteps, this);
   // Asked where the select will read: at a read moment, its connection holds the file already, and
   // another program waiting to write keeps a new read of the file waiting until the moment ends.
-  TDbReadMoment* Moment = ActiveMoment();
-  sqlite3* Db = Moment ? Moment->ConnectionFor(this) : FDb;
+  sqlite3* Db = ReadingDb();
   if (InStep(Db)) throw EDatabaseError(SDataSetBusy);
   BeforeSelect(Db);
   PrepareSelect();
@@ -682,9 +711,13 @@ void TDBDataSet::InternalClose() {
   FCount = -1;
   FReadError.clear();
   DropStatement();
+  FSnapshot.reset();
+  FReadMoment = FReadInTransaction = 0;
   if (FOwner) std::erase(std::exchange(FOwner, nullptr)->Open, this);
   sqlite3_close(FDb);
   FDb = nullptr;
+  // The last data set of the thread over the file drops the transaction it left open.
+  if (FFile) std::exchange(FFile, nullptr)->Closed();
 }
 
 bool TDBDataSet::StepRow() {
@@ -693,10 +726,10 @@ bool TDBDataSet::StepRow() {
   if (!FReadError.empty()) throw EDatabaseError(FReadError);
   if (!FStmt) return false;
   // A statement not yet stepping at a moment whose file was let go: the moment takes it again first.
-  if (FReadMoment && FMoment && !sqlite3_stmt_busy(FStmt)) {
+  if (TDbReadMoment* M = FReadMoment && !sqlite3_stmt_busy(FStmt) ? TDbReadMoment::Alive(FReadMoment) : nullptr) {
     sqlite3* Db = sqlite3_db_handle(FStmt);
-    if (TDbReadMoment::TReader* R = FMoment->ReaderThrough(Db); R && R->State == TDbReadMoment::TState::LetGo)
-      FMoment->TakeAgain(*R, FMoment->LabelOf(this));
+    if (TDbReadMoment::TReader* R = M->ReaderThrough(Db); R && R->State == TDbReadMoment::TState::LetGo)
+      M->TakeAgain(*R, M->LabelOf(this));
   }
   int Rc;
   {
@@ -737,7 +770,6 @@ bool TDBDataSet::StepRow() {
       default: R.PutNull(); break;
     }
   }
-  if (FReadMoment && FMoment && FMoment->HasPosts() && ReadAtThisMoment()) ApplyPosts();
   return true;
 }
 
@@ -883,12 +915,16 @@ void TQuery::BindParams(sqlite3_stmt* Stmt, int Count) const {
 }
 
 void TQuery::ExecSQL() {
-  sqlite3* Db = OpenDatabase(DatabaseName(), true);
+  // Inside the application's transaction on the file, the statements are part of it, as on one connection.
+  const std::shared_ptr<TDbFile> File =
+      DatabaseName().empty() ? nullptr : TDbFile::Find(SQLiteFileName(DatabaseName()));
+  const bool Own = !File || !File->InTransaction();
+  sqlite3* Db = Own ? OpenDatabase(DatabaseName(), true) : File->Writer();
   sqlite3_stmt* Stmt = nullptr;
   // Both handles go, whatever raises.
   TFinally Close([&] {
     sqlite3_finalize(Stmt);
-    sqlite3_close(Db);
+    if (Own) sqlite3_close(Db);
   });
   std::string SQL = SQLText();
   const char* P = SQL.c_str();
@@ -901,7 +937,7 @@ void TQuery::ExecSQL() {
     P = Tail;
     if (!Stmt) continue;  // only blanks or comments left
     BindParams(Stmt, sqlite3_bind_parameter_count(Stmt));
-    if (!sqlite3_stmt_readonly(Stmt)) LetGoBeforeWrite(Db, nullptr, SSQLErrorExecuting);
+    if (!sqlite3_stmt_readonly(Stmt)) LetGoBeforeWrite(Db, SSQLErrorExecuting);
     int Rc;
     while ((Rc = sqlite3_step(Stmt)) == SQLITE_ROW) {
     }

@@ -49,19 +49,28 @@
 // all its columns that come from a table come from one, and one of them is that table's rowid
 // (or the column that is the rowid: INTEGER PRIMARY KEY). Its columns are written to the table
 // columns they read; an expression column cannot be written. A join, an aggregate, a view, a
-// table without rowid cannot be changed: Edit and Insert say why. The connection takes no writes
+// table without rowid cannot be changed: Edit and Insert say why. A record edited is written only
+// while its row holds, in each field set, what the data set showed at Edit (UPDATE ... WHERE each field
+// IS its value then): a row another writer changed or deleted since refuses the post, naming the data
+// set, the record's key and the field, and is never written over. The connection takes no writes
 // but the data set's own. A post beside the data set's half-read select (whose read, under WAL, may
 // be of an earlier state than the file's) reads the rest of the select into the spool when SQLite
-// will not write from that read, and writes from the file as it is. Under the rollback journal a
+// will not write from that read, and writes from the file as it is.
+//
+// StartTransaction begins the application's transaction on the file for the whole thread (DBFile.h): on a
+// connection of its own that every post and ExecSQL of the thread's data sets over the file (by any name)
+// goes through until Commit or Rollback, through any of them, ends it; a select the thread opens or reads
+// anew meanwhile (not at a run's moment) reads through it and sees what it wrote, as on one connection, and
+// no write waits for it. Rollback reads again every data set that read inside it; closing the last data set
+// of the thread over the file drops it. Under the rollback journal a
 // write (a post, a transaction, ExecSQL) first lets go of this thread's reads of the file, which
 // would otherwise keep it out (TDBDataSet::LetGoBeforeWrite): at once, or refused at once while one
 // of them is inside a step of SQLite. A lock another connection holds through the 5 s wait is named
 // in the error, which a later retry may not meet.
 #include <functional>
-#include <map>
 #include <memory>
+#include <optional>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "platform/data/DB.h"
@@ -71,6 +80,8 @@ struct sqlite3;
 struct sqlite3_stmt;
 struct TDbThread;
 struct TDbRunWait;
+class TDbFile;
+class TDbFileSnapshot;
 
 // The name SQLite is given for the database file Path: that same file, whatever SQLite would make
 // of the name. A relative name goes as "./name", since SQLite reads one that begins with "file:" as
@@ -90,23 +101,31 @@ class TDBDataSet;
 // program may write then, and a select the run opens afterwards (a parameter query the application opens
 // again) takes the file again at the moment's state, or raises naming the data set and the file when
 // another connection wrote to it meanwhile. When the moment ends, the selects read at it are read to their
-// end, the files let go, and each data set reads as it did before it was bound (at the moment it was bound
-// to before, while that lives).
+// end, the files let go, and each data set reads as it did before it was bound: at the last of the other
+// moments bound to it that lives, whatever order they end in, or as an unbound one.
 //
-// A post through a bound data set goes to the file at once and changes that record in the moment's
-// reading, where it stands: the data set keeps its records and their order, shows the values posted, and
-// the selects read at the moment afterwards (a parameter query opened again) show them too, for the rows
-// they read with their rowid. This thread's other writes to a file the moment reads (ExecSQL, a
-// transaction, a data set not bound) go through at once and are in none of the moment's readings: under
+// A post through a bound data set goes to the file at once (or with the application's transaction) and
+// shows where its record stands in every reading made at a moment of this thread, whichever data set made
+// it: the data sets keep their records and their order and show the values posted (DBFile.h lays them over
+// the records as read), and so do the selects read at a moment afterwards (a parameter query opened again),
+// for the rows they read with their rowid; a rollback takes them back from all of them. A post that changes
+// a record's place (a sort or link field) shows it where it stands: ReadCell gives the record as read. This
+// thread's other writes to a file the moment reads (ExecSQL, a data set not bound) go through at once and
+// are in none of the moment's readings, and a post through a bound data set over a row they changed is
+// refused as another writer's change: under
 // WAL beside the moment's read; under the rollback journal the moment's reading of that file is kept
 // (DBKeep.h): before the write changes a page the moment still reads, the page as it read it is kept in
 // the temporary folder (once a page, gone with the moment), and its selects, half read or opened later,
 // read on from there, so what it reads stays one reading whatever is written, at the cost of the pages
 // written over; a write to the file by any name (a hard link, an attached database) counts. A page that
 // cannot be kept (a full temporary folder) refuses that write and every later one to the file during
-// the moment, with the first error. A write while one of the thread's selects of that file is in the middle of a step of SQLite (a window's
-// message handled during a sort) is refused at once: that read can be neither left nor finished there
-// (TDBDataSet::LetGoBeforeWrite).
+// the moment, with the first error; a write refused later inside its commit (the database's disk full as
+// the file grows) is put back by SQLite and the reading stays as it was. Pages another program's crashed
+// transaction left in the file, rolled back by whichever connection reads next, are never kept as the
+// moment's: the moment reads on at its state, or stops naming the other connection while the journal is
+// still there. A write while one of the thread's selects of that file is in the middle of a step of SQLite
+// (a window's message handled during a sort) is refused at once: that read can be neither left nor finished
+// there (TDBDataSet::LetGoBeforeWrite).
 //
 // A wait for another program's lock while the moment reads is one wait of 5 s for the moment: once it
 // ran out, every read of that file at the moment fails at once with the same error.
@@ -163,15 +182,15 @@ private:
     int64_t DataVersion = 0;  // when let go
     std::string Error;        // why it is lost
     DbKeep::TIdentity Id;     // the file, whatever its name
+    // What the read holds of this thread's posts to the file (DBFile.h).
+    std::shared_ptr<TDbFileSnapshot> Snapshot;
   };
   struct TBound {
     TDBDataSet* D;
-    TDbReadMoment* Before;  // the moment D was bound to before
     std::string Label;
   };
-  // The values posted to one row through the moment's data sets: table column, value.
-  using TPostedRow = std::vector<std::pair<std::string, TDbValue>>;
-  static bool Alive(const TDbReadMoment* M);
+  // The moment of that serial while it lives on this thread.
+  static TDbReadMoment* Alive(uint64_t Serial);
   // The moment's connection to D's file, begun now if the moment does not read it yet, taken again if
   // it was let go. Raises naming D when the moment can no longer read that file as it did.
   sqlite3* ConnectionFor(TDBDataSet* D);
@@ -198,10 +217,6 @@ private:
   // let go while the run waits is taken again, to be kept from the write on (DBKeep.h). Raises, at once,
   // the error of a page of that reading that could not be kept at an earlier write.
   void LetGo(const std::vector<DbKeep::TIdentity>& Files);
-  // A post through a bound data set: Values written to the row RowId of Table (quoted) in File.
-  void Posted(const std::string& File, const std::string& Table, int64_t RowId, TPostedRow Values);
-  const TPostedRow* PostedTo(const std::string& File, const std::string& Table, int64_t RowId) const;
-  bool HasPosts() const { return !FPosted.empty(); }
   // What the run waited for locks so far (its waits together last 5 s), and its connections' waits.
   int64_t FLockWaitedMs = 0;
   std::vector<std::unique_ptr<TDbRunWait>> FWaits;
@@ -210,7 +225,6 @@ private:
   std::shared_ptr<TDbThread> FThread;
   std::vector<TReader> FReaders;
   std::vector<TBound> FBound;
-  std::map<std::tuple<std::string, std::string, int64_t>, TPostedRow> FPosted;
   int FMaking = 0;
   // The run waits for its next request (let go of its files, or failed): its data sets read as
   // unbound ones meanwhile.
@@ -248,8 +262,9 @@ public:
   // The data set must be closed.
   void SetDatabaseName(const std::string& V);
   bool CanModify() const override { return Active() && FTarget.RowIdColumn >= 0; }
-  // A transaction of the data set's own connection, taking the database's write lock at once
-  // (waiting for another program's as a post does).
+  // The thread's transaction on the data set's file (above), taking the database's write lock at once
+  // (waiting for another program's as a post does); one already open on the file raises. Commit and
+  // Rollback end it through any data set of the thread over the file; nothing outside one.
   void StartTransaction() override;
   void Commit() override;
   void Rollback() override;
@@ -289,15 +304,16 @@ protected:
   // wait its scope stopped raises EAbort.
   static int WhileBusy(sqlite3* Db, TDbReadMoment* M, const std::function<int()>& Take, std::string& Why);
   static sqlite3* OpenDatabase(const std::string& Path, bool Write);
-  // Before this thread writes through Writer (Self's connection, or ExecSQL's): under the rollback
-  // journal a read of a file it writes (its main database or an attached one, by whatever name) would
-  // keep the write out until it ends, so this thread's reads of those files go first, in one pass: each
-  // half-read select on a data set's own connection (but one on Self's, which the write itself handles)
-  // is read to its end into its spool, and each read moment's reading is kept (TDbReadMoment::LetGo).
+  // Before this thread writes through Writer (a data set's connection, the transaction's, or ExecSQL's):
+  // under the rollback journal a read of a file it writes (its main database or an attached one, by
+  // whatever name) would keep the write out until it ends, so this thread's reads of those files go
+  // first, in one pass: each half-read select on another connection than Writer (a select on Writer
+  // reads inside the write) is read to its end into its spool, and each read moment's reading is kept
+  // (TDbReadMoment::LetGo).
   // While a read of such a file is inside a step of SQLite on this thread (the write comes from a
   // window's message handled during it), none can go: the write is refused at once, naming the file
   // after Context, what was being done.
-  static void LetGoBeforeWrite(sqlite3* Writer, const TDBDataSet* Self, const char* Context);
+  static void LetGoBeforeWrite(sqlite3* Writer, const char* Context);
   static int Exec(sqlite3* Db, const char* SQL);
   // The file Db reads, as SQLite names it; empty for none.
   static std::string FileOf(sqlite3* Db);
@@ -326,14 +342,28 @@ private:
   void LeaveMoment(TDbReadMoment* M, const std::function<void()>& Between = {});
   // M's run failed: a select of M's reading goes as far as it was read; a step further raises.
   void StopReading(TDbReadMoment* M, const std::string& Label);
-  // The record just read holds what was posted to its row at the moment it is read at.
-  void ApplyPosts();
+  // The values posted to the current record's row that its reading lacks.
+  void LayOver(std::vector<std::optional<TDbValue>>& Values) const override;
+  // The moment the data set was bound to last, of those that live.
+  TDbReadMoment* BoundMoment() const;
   // The moment the data set reads at now: the one it is bound to, unless that one's run waits (between
   // its requests), when the data set reads the file as it is, as an unbound one does.
   TDbReadMoment* ActiveMoment() const;
+  // The connection a new select of the data set reads through: its moment's, the transaction's (which
+  // sees what the transaction wrote), or its own.
+  sqlite3* ReadingDb();
+  // The reading begins on Db: at a moment it shows the posts the moment's read lacks.
+  void ReadingOn(sqlite3* Db, TDbReadMoment* Moment);
   // The connection the statement reads through; null without one.
   sqlite3* StatementDb() const;
   bool StepRow();
+  // Why the post of the fields Set wrote no row: the row is gone, or another writer changed a field.
+  [[noreturn]] void RefuseUnwritten(sqlite3* Db, const std::vector<int>& Set) const;
+  // The data set's name as its moment knows it, else its Name, else its table's.
+  std::string Label() const;
+  // The application's transaction on File ends: kept (Commit) or dropped. A commit that fails drops it
+  // and raises. What was read inside a dropped one is read again.
+  static void EndTransaction(TDbFile& File, bool Keep);
   // Runs Write, a step of a write on FDb; when the file is busy while this data set's select holds
   // a read of FDb (SQLite then neither waits nor writes over an earlier state), the select is read
   // to its end into the spool, which lets go of the read, and Write runs once more.
@@ -345,6 +375,7 @@ private:
   void DescribeEditing();
   struct TEditTarget {
     std::string Table;                 // quoted schema and name
+    std::string Name;                  // the table's own name
     std::string RowId;                 // the name that reads the rowid there
     int RowIdColumn = -1;              // the record column holding it; -1: cannot be changed
     std::vector<std::string> Columns;  // per field: the table column it reads, empty for none
@@ -367,7 +398,12 @@ private:
   std::string FReadError;         // the reading failed: every later step raises this
   std::shared_ptr<TDbThread> FOwner;  // the thread that opened the data set
   uint64_t FReadMoment = 0;       // the read moment the reading began at; 0 for none
-  TDbReadMoment* FMoment = nullptr;  // the read moment the data set is bound to
+  // The read moments the data set is bound to (serial, moment), in the order they bound it: the last one
+  // alive is the one it reads at.
+  std::vector<std::pair<uint64_t, TDbReadMoment*>> FBindings;
+  std::shared_ptr<TDbFile> FFile;                 // the file, while open
+  std::shared_ptr<TDbFileSnapshot> FSnapshot;     // what the reading holds of the posts, at a moment
+  uint64_t FReadInTransaction = 0;                // the transaction the reading was made in
 };
 
 class TTable : public TDBDataSet {

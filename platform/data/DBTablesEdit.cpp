@@ -2,9 +2,13 @@
 // writes it.
 #include <sqlite3.h>
 
+#include <algorithm>
+
 #include "platform/classes/ScopeGuard.h"
 #include "platform/data/DBConsts.h"
+#include "platform/data/DBFile.h"
 #include "platform/data/DBTables.h"
+#include "platform/data/DBThread.h"
 #include "platform/rtl/LocaleCase.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -125,6 +129,7 @@ void TDBDataSet::DescribeEditing() {
     if (const char* O = sqlite3_column_origin_name(FStmt, I); O && FromTable(I))
       FTarget.Columns[static_cast<size_t>(I)] = O;
   FTarget.Table = From;
+  FTarget.Name = Table;
   FTarget.RowId = RowId;
   FTarget.RowIdColumn = RowIdColumn;
   FTarget.Refusal = nullptr;
@@ -147,6 +152,13 @@ void TDBDataSet::InternalEdit() {
   FEditRowId = RowId.I;
 }
 
+namespace {
+// The record's key as the user knows it: its INTEGER PRIMARY KEY field, else its rowid.
+std::string KeyText(const TField* Key, int64_t RowId) {
+  return (Key ? Key->FieldName() : std::string("rowid")) + " = " + std::to_string(RowId);
+}
+}  // namespace
+
 void TDBDataSet::InternalPost(bool Inserting) {
   if (!CanModify()) throw EDatabaseError(ReadOnlyReason());
   const std::vector<TDbValue>& Values = EditValues();
@@ -161,40 +173,52 @@ void TDBDataSet::InternalPost(bool Inserting) {
     FPostedRowId = FEditRowId;
     return;
   }
+  auto Column = [this](int I) { return QuoteSQLName(FTarget.Columns[static_cast<size_t>(I)]); };
   std::string SQL;
   if (Inserting && Set.empty()) {
     SQL = "INSERT INTO " + FTarget.Table + " DEFAULT VALUES";
   } else if (Inserting) {
     std::string Names, Marks;
     for (int I : Set) {
-      Names += (Names.empty() ? "" : ", ") + QuoteSQLName(FTarget.Columns[static_cast<size_t>(I)]);
+      Names += (Names.empty() ? "" : ", ") + Column(I);
       Marks += Marks.empty() ? "?" : ", ?";
     }
     SQL = "INSERT INTO " + FTarget.Table + " (" + Names + ") VALUES (" + Marks + ")";
   } else {
-    std::string Assign;
-    for (int I : Set) Assign += (Assign.empty() ? "" : ", ") + QuoteSQLName(FTarget.Columns[static_cast<size_t>(I)]) + " = ?";
-    SQL = "UPDATE " + FTarget.Table + " SET " + Assign + " WHERE " + FTarget.RowId + " = ?";
+    // Written only where the row holds what the data set showed in each field set: another writer's
+    // change since is never written over.
+    std::string Assign, Held;
+    for (int I : Set) {
+      Assign += (Assign.empty() ? "" : ", ") + Column(I) + " = ?";
+      Held += " AND " + Column(I) + " IS ?";
+    }
+    SQL = "UPDATE " + FTarget.Table + " SET " + Assign + " WHERE " + FTarget.RowId + " = ?" + Held;
   }
   SQL += " RETURNING " + FTarget.RowId;
 
-  // One statement: SQLite commits it whole or leaves the table as it was.
-  LetGoBeforeWrite(FDb, this, SSQLErrorPosting);
-  sqlite3_exec(FDb, "PRAGMA query_only = 0", nullptr, nullptr, nullptr);
+  // One statement: SQLite commits it whole or leaves the table as it was. Inside the application's
+  // transaction it goes where the transaction's other writes go.
+  sqlite3* Db = FFile && FFile->InTransaction() ? FFile->Writer() : FDb;
+  LetGoBeforeWrite(Db, SSQLErrorPosting);
+  if (Db == FDb) sqlite3_exec(FDb, "PRAGMA query_only = 0", nullptr, nullptr, nullptr);
   sqlite3_stmt* S = nullptr;
   TFinally Done([&] {
     sqlite3_finalize(S);
-    sqlite3_exec(FDb, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
+    if (Db == FDb) sqlite3_exec(FDb, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
   });
-  if (sqlite3_prepare_v2(FDb, SQL.c_str(), static_cast<int>(SQL.size()), &S, nullptr) != SQLITE_OK || !S)
-    RaiseSQLite(FDb, SSQLErrorPosting);
+  if (sqlite3_prepare_v2(Db, SQL.c_str(), static_cast<int>(SQL.size()), &S, nullptr) != SQLITE_OK || !S)
+    RaiseSQLite(Db, SSQLErrorPosting);
   int N = 0;
   for (int I : Set)
     if (Bind(S, ++N, Values[static_cast<size_t>(I)]) != SQLITE_OK)
-      RaiseSQLite(FDb, Format(SSQLErrorInParam, {Fields()[I]->FieldName()}));
-  if (!Inserting && sqlite3_bind_int64(S, ++N, FEditRowId) != SQLITE_OK) RaiseSQLite(FDb, SSQLErrorPosting);
+      RaiseSQLite(Db, Format(SSQLErrorInParam, {Fields()[I]->FieldName()}));
+  if (!Inserting) {
+    if (sqlite3_bind_int64(S, ++N, FEditRowId) != SQLITE_OK) RaiseSQLite(Db, SSQLErrorPosting);
+    for (int I : Set)
+      if (Bind(S, ++N, EditOriginal()[static_cast<size_t>(I)]) != SQLITE_OK) RaiseSQLite(Db, SSQLErrorPosting);
+  }
   bool Written = false;
-  const int Rc = WriteBesideRead([&] {
+  auto Write = [&] {
     sqlite3_reset(S);
     Written = false;
     int Rc;
@@ -203,22 +227,56 @@ void TDBDataSet::InternalPost(bool Inserting) {
       Written = true;
     }
     return Rc;
-  });
-  if (Rc != SQLITE_DONE) RaiseSQLite(FDb, SSQLErrorPosting);
-  if (!Written) throw EDatabaseError(SRecordGone);  // another connection deleted the row
+  };
+  const int Rc = Db == FDb ? WriteBesideRead(Write) : Write();
+  if (Rc != SQLITE_DONE) RaiseSQLite(Db, SSQLErrorPosting);
+  if (!Written) RefuseUnwritten(Db, Set);
+}
+
+void TDBDataSet::RefuseUnwritten(sqlite3* Db, const std::vector<int>& Set) const {
+  // The row went, or a field set holds another value than the data set showed: which one is said.
+  std::string SQL;
+  for (int I : Set)
+    SQL += std::string(SQL.empty() ? "SELECT " : ", ") + QuoteSQLName(FTarget.Columns[static_cast<size_t>(I)]) + " IS ?";
+  SQL += " FROM " + FTarget.Table + " WHERE " + FTarget.RowId + " = ?";
+  sqlite3_stmt* S = nullptr;
+  TFinally Free([&] { sqlite3_finalize(S); });
+  if (sqlite3_prepare_v2(Db, SQL.c_str(), static_cast<int>(SQL.size()), &S, nullptr) != SQLITE_OK || !S)
+    RaiseSQLite(Db, SSQLErrorPosting);
+  int N = 0;
+  for (int I : Set) Bind(S, ++N, EditOriginal()[static_cast<size_t>(I)]);
+  sqlite3_bind_int64(S, ++N, FEditRowId);
+  const std::string Key = KeyText(KeyField(), FEditRowId);
+  const int Rc = sqlite3_step(S);
+  if (Rc == SQLITE_DONE) throw EDatabaseError(Format(SRecordGone, {SSQLErrorPosting, Key, Label()}));
+  if (Rc != SQLITE_ROW) RaiseSQLite(Db, SSQLErrorPosting);
+  std::string Field = Fields()[Set.front()]->FieldName();
+  for (size_t K = 0; K < Set.size(); ++K)
+    if (sqlite3_column_int(S, static_cast<int>(K)) == 0) {
+      Field = Fields()[Set[K]]->FieldName();
+      break;
+    }
+  throw EDatabaseError(Format(SRecordChanged, {SSQLErrorPosting, Key, Label(), Field}));
+}
+
+std::string TDBDataSet::Label() const {
+  if (const TDbReadMoment* M = BoundMoment()) return M->LabelOf(this);
+  return Name().empty() ? FTarget.Name : Name();
 }
 
 void TDBDataSet::AfterPost(int64_t Hint, int64_t Stood, const std::vector<TDbValue>& Written,
                            const std::vector<bool>& Changed) {
   // Bound to a run's read moment, the data set keeps the run's reading, its records and their order,
-  // and the record written holds what was posted there; the moment's later readings of that row show
-  // it too. A record inserted is in the file, not in the reading: the data set stays where it stood.
-  if (TDbReadMoment* Moment = ActiveMoment()) {
-    if (Hint >= 0) ReplaceRecord(Hint, Written);
-    TDbReadMoment::TPostedRow Row;
+  // and shows what was posted where the record stands, as every reading at a moment of this thread
+  // does (DBFile.h). A record inserted is in the file, not in the reading: the data set stays where it
+  // stood.
+  if (ActiveMoment() && FFile) {
+    TDbFile::TRow Row;
     for (size_t I = 0; I < Changed.size() && I < FTarget.Columns.size(); ++I)
       if (Changed[I] && !FTarget.Columns[I].empty()) Row.emplace_back(FTarget.Columns[I], Written[I]);
-    if (!Row.empty()) Moment->Posted(FileOf(FDb), FTarget.Table, FPostedRowId, std::move(Row));
+    // Under the row's rowid as the reading read it.
+    const TDbCell RowId = Hint >= 0 ? ReadCell(FTarget.RowIdColumn + 1) : TDbCell();
+    if (!Row.empty() && RowId.Kind == TDbValueKind::Integer) FFile->Posted(FTarget.Table, RowId.I, Row);
     (void)Stood;
     return;
   }
@@ -239,13 +297,23 @@ void TDBDataSet::AfterPost(int64_t Hint, int64_t Stood, const std::vector<TDbVal
 
 void TDBDataSet::StartTransaction() {
   CheckActive();
-  if (!sqlite3_get_autocommit(FDb)) throw EDatabaseError(SInTransaction);
-  // IMMEDIATE: the write lock now, so the posts to come never fail to upgrade a read lock.
-  sqlite3_exec(FDb, "PRAGMA query_only = 0", nullptr, nullptr, nullptr);
-  TFinally Done([&] { sqlite3_exec(FDb, "PRAGMA query_only = 1", nullptr, nullptr, nullptr); });
-  LetGoBeforeWrite(FDb, this, SSQLErrorTransaction);
-  if (WriteBesideRead([&] { return sqlite3_exec(FDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr); }) != SQLITE_OK)
-    RaiseSQLite(FDb, SSQLErrorTransaction);
+  if (!FFile) throw EDatabaseError(Format(SDatabaseOpenError, {FDatabaseName, SDatabaseNameMissing}));
+  if (FFile->InTransaction()) throw EDatabaseError(Format(SInTransaction, {FFile->Name()}));
+  // A connection of the transaction's own, every write of the thread's data sets over the file going
+  // through it until the transaction ends. IMMEDIATE: the write lock now, so the posts to come never
+  // fail to upgrade a read lock.
+  sqlite3* Db = nullptr;
+  if (sqlite3_open_v2(FFile->Name().c_str(), &Db, SQLITE_OPEN_READWRITE, DbKeep::Vfs()) != SQLITE_OK) {
+    std::string Msg = Db ? sqlite3_errmsg(Db) : SOutOfMemory;
+    sqlite3_close(Db);
+    throw EDatabaseError(Format(SDatabaseOpenError, {FFile->Name(), Msg}));
+  }
+  TOnException Close([Db] { sqlite3_close(Db); });
+  WatchLongWork(Db);
+  sqlite3_progress_handler(Db, 1000, BetweenSteps, nullptr);
+  LetGoBeforeWrite(Db, SSQLErrorTransaction);
+  if (Exec(Db, "BEGIN IMMEDIATE") != SQLITE_OK) RaiseSQLite(Db, SSQLErrorTransaction);
+  FFile->Began(Db);
 }
 
 int TDBDataSet::WriteBesideRead(const std::function<int()>& Write) {
@@ -263,22 +331,56 @@ int TDBDataSet::WriteBesideRead(const std::function<int()>& Write) {
 }
 
 void TDBDataSet::Commit() {
-  if (!FDb || sqlite3_get_autocommit(FDb)) return;
-  // The file is written here (a full disk shows now): what could not be kept is all dropped.
-  if (sqlite3_exec(FDb, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return;
-  const std::string Message = SQLiteMessage(FDb, SSQLErrorCommitting);
-  Rollback();
-  throw EDatabaseError(Message);
+  if (!FFile || !FFile->InTransaction()) return;
+  EndTransaction(*FFile, true);
 }
 
 void TDBDataSet::Rollback() {
   Cancel();
-  if (!Active()) return;
+  if (!FFile || !FFile->InTransaction()) return;
+  EndTransaction(*FFile, false);
+}
+
+void TDBDataSet::EndTransaction(TDbFile& File, bool Keep) {
+  sqlite3* Db = File.Writer();
+  const uint64_t Serial = File.Transaction();
+  // The selects read inside the transaction read on from their spool: its connection goes.
+  std::vector<TDBDataSet*> Readers;
+  for (TDBDataSet* D : TDbThread::Mine().Open)
+    if (D->FFile.get() == &File && D->Active() && (D->StatementDb() == Db || D->FReadInTransaction == Serial))
+      Readers.push_back(D);
+  std::string Failed;
+  if (Keep) {
+    for (TDBDataSet* D : Readers)
+      if (D->StatementDb() == Db) {
+        try {
+          D->ReleaseRead();
+        } catch (const std::exception& E) {
+          // Raised again by its next step, as a failed reading is.
+          if (D->FReadError.empty()) D->FReadError = E.what();
+        }
+        D->DropStatement();
+      }
+    // The file is written here (a full disk shows now): what could not be kept is all dropped.
+    if (Exec(Db, "COMMIT") == SQLITE_OK) {
+      File.Committed();
+      return;
+    }
+    Failed = SQLiteMessage(Db, SSQLErrorCommitting);
+  }
+  for (TDBDataSet* D : Readers) D->DropStatement();
   // SQLite may have dropped the transaction already (a full disk, an I/O error).
-  if (!sqlite3_get_autocommit(FDb)) sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
-  // The records read meanwhile may hold what was dropped.
-  FCount = -1;
-  ReadAgain();
+  if (!sqlite3_get_autocommit(Db)) Exec(Db, "ROLLBACK");
+  File.RolledBack();
+  // What was read inside the transaction may hold what was dropped: it is read again. A reading at a
+  // run's moment shows the posts that stand (DBFile.h), as it stands.
+  for (TDBDataSet* D : std::vector<TDBDataSet*>(TDbThread::Mine().Open))
+    if (std::ranges::find(Readers, D) != Readers.end() && D->Active()) {
+      D->Cancel();
+      D->FCount = -1;
+      D->ReadAgain();
+    }
+  if (!Failed.empty()) throw EDatabaseError(Failed);
 }
 
 // ---- TTable

@@ -1,7 +1,7 @@
 #pragma once
-// What one thread holds of its databases (internal to the data library): the data sets it opened, its
-// read moments, the connections inside a step of SQLite, its wait scope and its waits for a lock. Each
-// thread asks only its own: nothing of another thread's is read here.
+// What one thread holds of its databases (internal to the data library): the data sets it opened, the
+// files they read, its read moments, the connections inside a step of SQLite, its wait scope and its
+// waits for a lock. Each thread asks only its own: nothing of another thread's is read here.
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -9,6 +9,7 @@
 
 struct sqlite3;
 class TDBDataSet;
+class TDbFile;
 class TDbReadMoment;
 class TDBWaitScope;
 
@@ -21,6 +22,8 @@ struct TDbRunWait {
 struct TDbThread {
   // The data sets open on the thread.
   std::vector<TDBDataSet*> Open;
+  // The files the thread's data sets and moments know (DBFile.h).
+  std::vector<std::weak_ptr<TDbFile>> Files;
   // The read moments alive on the thread, oldest first.
   std::vector<TDbReadMoment*> Moments;
   // The moments whose runs are making pages now, innermost last: a run started from one of their

@@ -885,7 +885,7 @@ void TppDataSetPipeline::MasterKey(const TLinkPlan& Plan, std::vector<TDbValue>&
     if (!OnMaster)
       Key[I] = TDbValue();
     else if (Plan.MasterSet)
-      Key[I] = ValueOf(Plan.MasterSet->FDataSet->CurrentCell(R.MasterField));
+      Key[I] = ValueOf(Plan.MasterSet->FDataSet->ReadCell(R.MasterField));
     else
       Key[I] = ValueOf(MasterDataPipeline()->GetFieldValue(R.Link->MasterFieldName));
     Convert(Key[I], R.Master, R.Texts);
@@ -896,7 +896,7 @@ void TppDataSetPipeline::DetailKey(const TLinkPlan& Plan, std::vector<TDbValue>&
   Key.resize(Plan.Rules.size());
   for (size_t I = 0; I < Plan.Rules.size(); ++I) {
     const TLinkPlan::TRule& R = Plan.Rules[I];
-    Key[I] = ValueOf(FDataSet->CurrentCell(R.DetailField));
+    Key[I] = ValueOf(FDataSet->ReadCell(R.DetailField));
     Convert(Key[I], R.Detail, R.Texts);
   }
 }
@@ -969,9 +969,9 @@ void TppDataSetPipeline::CheckOrderThrough(int64_t Index) {
     if (I > 0 && CompareKeys(FCheckedLast, Here, Descending) > 0) {
       // Named as the data holds them: the values of this record and of the one before.
       std::vector<TDbValue> Raw(Plan.Rules.size()), Before(Plan.Rules.size());
-      for (size_t K = 0; K < Plan.Rules.size(); ++K) Raw[K] = ValueOf(FDataSet->CurrentCell(Plan.Rules[K].DetailField));
+      for (size_t K = 0; K < Plan.Rules.size(); ++K) Raw[K] = ValueOf(FDataSet->ReadCell(Plan.Rules[K].DetailField));
       FDataSet->MoveTo(I - 1);
-      for (size_t K = 0; K < Plan.Rules.size(); ++K) Before[K] = ValueOf(FDataSet->CurrentCell(Plan.Rules[K].DetailField));
+      for (size_t K = 0; K < Plan.Rules.size(); ++K) Before[K] = ValueOf(FDataSet->ReadCell(Plan.Rules[K].DetailField));
       OrderFailed(Plan, I, Before, Raw);
     }
     FCheckedLast.swap(Here);

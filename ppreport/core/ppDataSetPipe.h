@@ -157,7 +157,9 @@ private:
   // cursor then stands where the range would begin).
   bool FindLinkedRange(int& Start, int& End);
   // How the links compare, made for the reading and field list under way (a new reading or master
-  // opening makes it again); the master's key of its current record.
+  // opening makes it again); the master's key of its current record, and the detail's. Keys are the
+  // values as the readings read them: a post during a run that changes a link field is shown where its
+  // record stands, and moves no record to another master's range.
   struct TLinkPlan;
   std::shared_ptr<const TLinkPlan> LinkPlan();
   void MasterKey(const TLinkPlan& Plan, std::vector<TDbValue>& Key) const;

@@ -168,7 +168,8 @@ TEST_F(SQLiteEdit, AFailedPostChangesNothingAndTheDataSetGoesOn) {
     T.Post();
     FAIL();
   } catch (const EDatabaseError& E) {
-    EXPECT_EQ(E.Message(), SRecordGone);
+    EXPECT_EQ(E.Message(), "Erro ao gravar o registro: o registro rowid = 1 do conjunto de dados 'P' não existe mais no "
+                           "banco de dados");
   }
   EXPECT_EQ(Dump("SELECT * FROM P"), "b|2\n");
 }

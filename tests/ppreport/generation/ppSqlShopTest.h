@@ -1,6 +1,11 @@
 #pragma once
-// The shop file the tests of report runs over SQLite share, and the controls they place on it.
+// The shop file the tests of report runs over SQLite share, the controls they place on it and the ways
+// they run a report.
+#include <sqlite3.h>
+
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ppreport/generation/ppSubRpt.h"
 #include "tests/SqlFile.h"
@@ -8,6 +13,25 @@
 #include "tests/ppreport/ppSqlPipeline.h"
 
 namespace reporttest {
+
+using TLines = std::vector<std::string>;
+
+inline int64_t SqlValue(const std::string& Path, const std::string& Sql) {
+  sqlite3* Db = nullptr;
+  sqlite3_open_v2(Path.c_str(), &Db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* S = nullptr;
+  int64_t V = -1;
+  if (sqlite3_prepare_v2(Db, Sql.c_str(), -1, &S, nullptr) == SQLITE_OK && sqlite3_step(S) == SQLITE_ROW)
+    V = sqlite3_column_int64(S, 0);
+  sqlite3_finalize(S);
+  sqlite3_close(Db);
+  return V;
+}
+
+enum TRunType { rtWhole, rtTwoPass, rtPreview, rtRange };
+inline const char* RunName(TRunType T) {
+  return T == rtWhole ? "whole print" : T == rtTwoPass ? "two passes" : T == rtPreview ? "preview" : "printed range";
+}
 
 // Customers Ana, Bia and Caio with their orders, and one note; each select of a pipeline of its own.
 class SqlShopTest : public ReportTest {
@@ -44,6 +68,48 @@ protected:
     auto* Child = static_cast<TppBandedReport*>(S->Report());
     Child->CreateBand(btDetail, 0)->ChangeHeight(5 * mm);
     return Child;
+  }
+  // Every page of one run of the kind asked, the texts in page order.
+  TLines RunAll(TRunType Type) {
+    Report->SetPassSetting(Type == rtTwoPass ? psTwoPass : psOnePass);
+    TLines All;
+    if (Type == rtRange) {
+      // Every page, asked for as a range of pages.
+      if (!Device) {
+        Device = new TPageKeeper(&Form);
+        Device->SetPublisher(Report->Publisher());
+      }
+      Device->Pages.clear();
+      Device->Reset();
+      Report->Reset();
+      TppPageRequest R;
+      R.SetPageRangeBounds(1, 500);
+      Device->SetPageRequest(&R);
+      Report->PrintToDevices();
+      for (auto& [No, Page] : Device->Pages)
+        for (const std::string& T : Texts(No)) All.push_back(T);
+      return All;
+    }
+    if (Type != rtPreview) {
+      Run();
+      for (auto& [No, Page] : Device->Pages)
+        for (const std::string& T : Texts(No)) All.push_back(T);
+      return All;
+    }
+    if (!Device) {
+      Device = new TPageKeeper(&Form);
+      Device->SetPublisher(Report->Publisher());
+    }
+    Device->Reset();
+    Report->Reset();
+    // Out of order first, as a user jumps ahead and back.
+    RequestAlone(3);
+    for (int No = 1; No < 500; ++No) {
+      RequestAlone(No);
+      if (!Device->Pages.contains(No)) break;
+      for (const std::string& T : Texts(No)) All.push_back(T);
+    }
+    return All;
   }
 };
 
