@@ -153,3 +153,14 @@ void TSafeFileStream::Discard() {
   FTempName.clear();
   FBuffer.clear();
 }
+
+bool TSafeFileStream::RemoveEarlier() {
+  Discard();
+  if (FCommitted) return false;
+  struct stat St {};
+  if (::lstat(FTarget.c_str(), &St) != 0) return false;
+  if (S_ISDIR(St.st_mode)) return false;  // never a file of ours
+  if (::unlink(FTarget.c_str()) != 0 && errno != ENOENT)
+    throw EWriteError(Format(SFWriteError, {FFileName, SysErrorMessage(errno)}));
+  return true;
+}

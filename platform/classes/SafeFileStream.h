@@ -32,6 +32,10 @@ public:
   void Close();
   // Drops the temporary file now; nothing was put in place.
   void Discard();
+  // Discard, and removes the file the name leads to (a link's target, the file Commit would have
+  // replaced), so that no earlier file stands under the name as if this one had been written. True
+  // when there was one. Raises EWriteError naming the file and the reason when it cannot go.
+  bool RemoveEarlier();
 
   // The name asked for, and the temporary file's path while it exists.
   const std::string& FileName() const { return FFileName; }

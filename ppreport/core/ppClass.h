@@ -88,6 +88,12 @@ public:
   void SetPageLimit(int Value);
   TppPassSettingType PassSetting() const { return FPassSetting; }
   void SetPassSetting(TppPassSettingType Value);
+  // What a run over no records does (the master pipeline has none). ndBlankPage, the default, despite
+  // its name prints no page at all: the run ends at its first request, cancelled, and a file device
+  // leaves no file (an earlier one of the name removed); ndBlankReport prints the report's bands
+  // without data. ndMessageDialog adds the no-data dialog (once, also in two passes),
+  // ndMessageOnPage (with ndBlankReport) "Nenhum Dado Encontrado" on every page that prints
+  // something. OnNoData fires in each case.
   TppNoDataBehaviors NoDataBehaviors() const { return FNoDataBehaviors; }
   // The behaviour newly added wins between a blank page and a blank report; one of them is always
   // there, and a blank page shows no message on it.

@@ -73,6 +73,9 @@ inline constexpr char SppComponentFieldMissing[] = "O componente %s lê o campo 
 inline constexpr char SppGroupFieldMissing[] = "O grupo %s quebra pelo campo %s, que a fonte de dados %s não tem.";
 // A record named for the user: its key or its number in the data, the pipeline.
 inline constexpr char SppRecordPlace[] = "registro %s de %s";
+// A run without pages to a file (%s: the file's name).
+inline constexpr char SppNoPagesFileRemoved[] =
+    "Nenhuma página foi gerada: o arquivo %s, de uma impressão anterior, foi removido.";
 inline constexpr char SppDataTypeNotSupported[] = "DataType not supported by ";
 inline constexpr char SppNoField[] = "No field named %s.";
 inline constexpr char SppNoDataSet[] = "No data set.";

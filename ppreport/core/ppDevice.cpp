@@ -97,6 +97,8 @@ void TppDevice::CancelJob() {
 
 void TppDevice::JobFailed(const std::string&) { CancelJob(); }
 
+void TppDevice::JobWithoutPages() { CancelJob(); }
+
 void TppDevice::Reset() {
   FPageRequest->Reset();
   FCancelled = false;
@@ -274,6 +276,9 @@ void TppPublisher::NotifyDevices(TppDeviceOperation Operation, TppPage* Page) {
       case doFail:
         if (D->WaitingForPage() || D->Busy()) D->JobFailed(FFailure);
         break;
+      case doNoPages:
+        if (D->WaitingForPage() || D->Busy()) D->JobWithoutPages();
+        break;
       case doEnd: D->EndJob(); break;
       case doCollect:
         if (D->WaitingForPage()) {
@@ -311,6 +316,11 @@ void TppPublisher::FailJob(const std::string& Why) {
   FFailure = Why;
   TFinally Told([this] { FFailure.clear(); });
   NotifyDevices(doFail);
+}
+
+void TppPublisher::EndJobWithoutPages() {
+  FJobCancelled = true;
+  NotifyDevices(doNoPages);
 }
 
 void TppPublisher::ResetDevices() { NotifyDevices(doReset); }

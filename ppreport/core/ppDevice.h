@@ -68,6 +68,9 @@ public:
   // The job's run failed, Why its error's message: the job stops as CancelJob stops it (here,
   // CancelJob); a device that shows a status says why there.
   virtual void JobFailed(const std::string& Why);
+  // The run ended with no page (a report without data and ndBlankPage): the job stops as CancelJob
+  // stops it (here, CancelJob); a file device leaves no earlier file under its name.
+  virtual void JobWithoutPages();
   // False here; a raster device draws the command and answers True.
   virtual bool RenderDrawCommand(TppDrawCommand* DrawCommand);
   // False here; the screen device redraws a command whose value came after the page was shown.
@@ -198,8 +201,14 @@ public:
 
   void StartJob() override;
   void EndJob() override;
-  // The file is dropped: nothing of a cancelled job takes the file's name.
+  // The file is dropped: nothing of a cancelled job takes the file's name (an earlier file stays:
+  // the cancel, or the failure, is the program's to know).
   void CancelJob() override;
+  // A run without pages writes no file and removes an earlier file of the name (its status says
+  // so): the run ends as if it had printed, and nothing of an earlier run may pass for its output.
+  void JobWithoutPages() override;
+  // Whether the last job without pages removed an earlier file; cleared when a job starts.
+  bool RemovedEarlierFile() const { return FRemovedEarlier; }
   void WriteBuffer(const void* Buffer, int64_t Count) override;
   void WriteToFile(const void* Buffer, int64_t Count) { WriteBuffer(Buffer, Count); }
   // The cancel dialog's status line for Page (null: accessing the data).
@@ -222,10 +231,12 @@ private:
   std::unique_ptr<TSafeFileStream> FFileStream;
   bool FCommit = false;  // the job ended whole: the file takes its name
   bool FFailed = false;  // a write of this job failed
+  bool FNoPages = false;  // the job ends without pages: no earlier file keeps the name
+  bool FRemovedEarlier = false;
 };
 
 // The operations of NotifyDevices, applied to every active device in list order.
-enum TppDeviceOperation { doCancel, doEnd, doCollect, doPage, doStart, doReset, doFail };
+enum TppDeviceOperation { doCancel, doEnd, doCollect, doPage, doStart, doReset, doFail, doNoPages };
 
 using TppPublisherPageRequestEvent = std::function<void(TObject* Sender, TppPageRequest* aPageRequest)>;
 
@@ -244,6 +255,8 @@ public:
   void CancelJob(); // waiting devices cancel
   // The run failed with the message Why: as CancelJob, the devices told why (JobFailed).
   void FailJob(const std::string& Why);
+  // The run ended with no page: as CancelJob, the devices told so (JobWithoutPages).
+  void EndJobWithoutPages();
   void ResetDevices();
   // A finished page: cached, handed to every waiting device, checked against the union request,
   // and announced (ciPublisherPageReceive with "Page").

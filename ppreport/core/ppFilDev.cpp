@@ -1,4 +1,8 @@
+#include <utility>
+
 #include "platform/classes/ScopeGuard.h"
+#include "platform/rtl/SysUtils.h"
+#include "ppreport/core/ppConsts.h"
 #include "ppreport/core/ppDevice.h"
 #include "ppreport/core/ppDeviceStatus.h"
 #include "ppreport/core/ppLanguage.h"
@@ -89,12 +93,25 @@ void TppFileDevice::FreeOutputStream() {
   const bool Commit = FCommit;
   FCommit = false;
   // Without Commit the written bytes are dropped with the stream.
-  if (Commit) Stream->Commit();
+  if (Commit) {
+    Stream->Commit();
+    return;
+  }
+  if (!std::exchange(FNoPages, false)) return;
+  std::string Said;
+  try {
+    FRemovedEarlier = Stream->RemoveEarlier();
+    if (FRemovedEarlier) Said = Format(SppNoPagesFileRemoved, {FFileName});
+  } catch (const Exception& E) {
+    // Said where the job's status is; the file is the one named, as it was.
+    Said = E.Message();
+  }
+  if (!Said.empty()) ShowDeviceStatus(*this, Said);
 }
 
 void TppFileDevice::StartJob() {
   if (Busy()) return;
-  FCommit = FFailed = false;
+  FCommit = FFailed = FNoPages = FRemovedEarlier = false;
   try {
     TppStreamDevice::StartJob();
   } catch (...) {
@@ -118,6 +135,11 @@ void TppFileDevice::CancelJob() {
   FCommit = false;
   TppStreamDevice::CancelJob();
   FreeOutputStream();
+}
+
+void TppFileDevice::JobWithoutPages() {
+  FNoPages = Busy();
+  CancelJob();
 }
 
 void TppFileDevice::WriteBuffer(const void* Buffer, int64_t Count) {

@@ -381,8 +381,10 @@ void TppReport::PageRequestEvent(TObject* Sender, TppPageRequest* PageRequest) {
     FServingPageRequest = false;
     throw;
   }
-  // No page exists: the run ends here.
+  // No page exists: the run ends here. Its devices hear why first, so that a file device leaves no
+  // earlier file under its name.
   if (E->DonePrinting() && E->AbsolutePageCount() == 0 && HasNoDataBehavior(ndBlankPage)) {
+    if (Publisher()) Publisher()->EndJobWithoutPages();
     Cancel();
     Reset();
   }

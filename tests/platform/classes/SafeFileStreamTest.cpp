@@ -69,6 +69,15 @@ TEST(SafeFileStreamTest, TheFileAppearsOnlyOnCommitAndAnEarlierOneSurvivesAnythi
   ASSERT_EQ(::stat(File.c_str(), &St), 0);
   EXPECT_EQ(St.st_mode & 0777, 0640u);
   EXPECT_THROW(S.WriteBuffer("x", 1), EWriteError);  // a committed file takes nothing more
+
+  // A job that writes nothing where no earlier file may stay: the temporary file and the earlier
+  // one go; with none there it says so. A committed file is this job's and stays.
+  TSafeFileStream Empty(File);
+  EXPECT_TRUE(Empty.RemoveEarlier());
+  EXPECT_TRUE(Names(Dir.Path).empty());
+  TSafeFileStream None(File);
+  EXPECT_FALSE(None.RemoveEarlier());
+  EXPECT_FALSE(S.RemoveEarlier());
 }
 
 TEST(SafeFileStreamTest, ALinkStaysALinkAndFoldersThatRefuseSayWhichFile) {
@@ -83,6 +92,10 @@ TEST(SafeFileStreamTest, ALinkStaysALinkAndFoldersThatRefuseSayWhichFile) {
   }
   EXPECT_TRUE(fs::is_symlink(Dir.Path + "/link.txt"));
   EXPECT_EQ(ReadAll(Dir.Path + "/real/target.txt"), "new");
+  // Removing the earlier file removes what Commit would have replaced: the link's target.
+  EXPECT_TRUE(TSafeFileStream(Dir.Path + "/link.txt").RemoveEarlier());
+  EXPECT_FALSE(fs::exists(Dir.Path + "/real/target.txt"));
+  EXPECT_TRUE(fs::is_symlink(Dir.Path + "/link.txt"));
 
   // The system's reasons in the program's language.
   struct Case {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ppreport/core/ppTemplate.h"
+#include "ppreport/generation/ppSubRpt.h"
 #include "ppreport/generation/ppVar.h"
 #include "tests/ppreport/generation/ppReportTestSupport.h"
 
@@ -133,6 +134,61 @@ TEST_F(QuickStartTemplate, ANewReportLoadedFromTheSavedTemplatePrintsTheSamePage
     Copy->Template()->Load();
     EXPECT_EQ(Before, Printed(Copy));
     Copy->Free();
+  }
+}
+
+}  // namespace
+}  // namespace reporttest
+
+namespace reporttest {
+namespace {
+
+// Events set in code are the program's, not the template's: a load makes the bands anew without
+// them, and gives the report the template's events (none). The README's hook (the template's OnLoadEnd) sets them again after every load, a
+// child report's bands included, and never twice.
+TEST_F(QuickStartTemplate, BandEventsSetInCodeAreHookedAgainAfterEveryLoad) {
+  auto* Sub = new TppSubReport(&Form);
+  Sub->SetName("Lines");
+  Sub->SetBand(Report->GetDetailBand());
+  Sub->SetBounds(0, 8 * mm, 100 * mm, 5 * mm);
+  Sub->CreateReport(Report);
+  auto* Child = static_cast<TppChildReport*>(Sub->Report());
+  Child->CreateMissingBands();
+  Place<TppLabel>(Form, Child->GetDetailBand(), 0, 50)->SetCaption("linha");
+  Report->GetDetailBand()->ChangeHeight(14 * mm);
+  int Masters = 0, Lines = 0, Pages = 0;
+  Report->OnStartPage = [&](TObject*) { ++Pages; };
+  Report->GetDetailBand()->BeforePrint = [&](TObject*) { ++Masters; };
+  Child->GetDetailBand()->BeforePrint = [&](TObject*) { ++Lines; };
+  Printed(Report);
+  // However often a band's event runs a record, a load hooked again runs it as often.
+  const int MastersBefore = Masters, LinesBefore = Lines;
+  ASSERT_GE(Masters, 5);
+  ASSERT_GE(Lines, 5);
+
+  Settle(Report->Template(), stFile, ftBinary, Temp.Path("sales.rtm"));
+  Report->Template()->Save();
+  Report->Template()->Load();
+  Masters = Lines = Pages = 0;
+  Printed(Report);
+  EXPECT_EQ(0, Masters);  // gone with the bands the load replaced
+  EXPECT_EQ(0, Lines);
+  EXPECT_EQ(0, Pages);    // and the report's own, which the template's events replace
+
+  // As the README hooks them.
+  Report->Template()->OnLoadEnd = [&, Report = Report](TComponent*) {
+    Report->OnStartPage = [&](TObject*) { ++Pages; };
+    Report->GetDetailBand()->BeforePrint = [&](TObject*) { ++Masters; };
+    if (auto* Found = dynamic_cast<TppSubReport*>(Form.FindComponent("Lines")))
+      static_cast<TppChildReport*>(Found->Report())->GetDetailBand()->BeforePrint = [&](TObject*) { ++Lines; };
+  };
+  for (int Load = 0; Load < 2; ++Load) {
+    Report->Template()->Load();
+    Masters = Lines = Pages = 0;
+    Printed(Report);
+    EXPECT_GT(Pages, 0) << Load;
+    EXPECT_EQ(MastersBefore, Masters) << Load;
+    EXPECT_EQ(LinesBefore, Lines) << Load;
   }
 }
 

@@ -5,12 +5,14 @@
 
 #include <unistd.h>
 
+#include "platform/data/DBTables.h"
 #include "platform/graphics/CallLogDC.h"
 #include "platform/rtl/RtlMath.h"
 #include "ppreport/core/ppConvert.h"
 #include "ppreport/core/ppRotatedText.h"
 #include "ppreport/generation/ppRichTxDrwCmd.h"
 #include "ppreport/output/ppDeviceDraw.h"
+#include "ppreport/output/ppArchiveReader.h"
 #include "ppreport/output/ppPrnDev.h"
 #include "tests/TestTemp.h"
 #include "tests/platform/printing/CupsPdfQueue.h"
@@ -20,6 +22,7 @@
 #include "tests/ppreport/core/ppPrintTestSupport.h"
 #include "tests/ppreport/output/ppBarCodePages.h"
 #include "tests/ppreport/output/ppDeviceTestSupport.h"
+#include "tests/ppreport/ppSqlListReport.h"
 
 using namespace ppdevtest;
 
@@ -506,3 +509,53 @@ TEST_F(ppPrnDevCupsTest, RightToLeftRichTextPrintsAsAWordProcessorDrawsIt) {
 }
 
 }  // namespace
+
+// The ppreport README's archive recipe as written (its printer this test's): a run printed to an
+// archive, its pages read back, then printed from the archive alone.
+TEST_F(ppPrnDevTest, AnArchiveIsReadBackAndPrintedAsTheReadmeDoesIt) {
+  TTestTempFiles Temp;
+  TComponent Form(nullptr);
+  const std::string Db = Temp.Path("pedidos.db");
+  {
+    TQuery Q(nullptr);
+    Q.SetDatabaseName(Db);
+    Q.SetSQLText("CREATE TABLE ORDERS (NAME TEXT)");
+    Q.ExecSQL();
+    Q.SetSQLText("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < 30) "
+                 "INSERT INTO ORDERS SELECT 'pedido ' || I FROM N");
+    Q.ExecSQL();
+  }
+  TppReport* Report = ppSqlListReport(&Form, Db, "SELECT NAME FROM ORDERS ORDER BY rowid", "NAME", 6000).first;
+  const std::string File = Temp.Path("pedidos.raf");
+
+  Report->SetDeviceType("ArchiveFile");
+  Report->SetArchiveFileName(File);
+  Report->SetShowPrintDialog(false);
+  Report->SetShowCancelDialog(false);
+  Report->Print();
+
+  std::vector<std::string> Texts;
+  TppArchiveReader Archive(File);
+  for (int I = 0; I < Archive.PageCount(); ++I) {
+    TppOwnedPage Page = Archive.ReadPage(I);
+    for (int C = 0; C < Page->GetDrawCommandCount(); ++C)
+      if (auto* Text = dynamic_cast<TppDrawText*>(Page->GetDrawCommand(C))) Texts.push_back(Text->Text());
+  }
+  ASSERT_GT(Archive.PageCount(), 1);
+  EXPECT_EQ(30u, Texts.size());
+  EXPECT_EQ("pedido 30", Texts.back());
+
+  const size_t Jobs = Printer->Jobs().size();
+  TppPublisher Pages(nullptr);
+  Pages.OnPageRequest = [&](TObject*, TppPageRequest*) {
+    for (int I = 0; I < Archive.PageCount(); ++I) Pages.ReceivePage(Archive.ReadPage(I).get());
+  };
+  TppPrinterDevice Printer(nullptr);
+  Printer.Printer()->SetPrinterName(PrnQueue);
+  Printer.SetPublisher(&Pages);
+  Printer.RequestPages();
+  Printer.SetPublisher(nullptr);
+  ASSERT_EQ(Jobs + 1, this->Printer->Jobs().size());
+  EXPECT_TRUE(this->Printer->Jobs().back().Ended);
+  EXPECT_EQ(Archive.PageCount(), this->Printer->Jobs().back().PageCount);
+}
