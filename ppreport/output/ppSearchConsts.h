@@ -33,7 +33,6 @@ inline constexpr char SppEngineSearchNoViewer[] =
     "Must assign a non-nil viewer from the device in order to search.";
 inline constexpr char SppEngineOffScreenDeactivated[] =
     "The publisher is nil because the off screen device has been deactivated.";
-inline constexpr char SppEngineRequestedPageNil[] = "Requested page is nil.";
 inline constexpr char SppEngineHighlighterNotRegistered[] =
     "Highlighter class not registered for draw ommand class %s.";
 inline constexpr char SppEngineHighlightNotCreated[] = "Could not create highlight draw command for %s.\r\n%s";

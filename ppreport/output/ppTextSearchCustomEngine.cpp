@@ -9,6 +9,7 @@
 #include "ppreport/core/ppDevice.h"
 #include "ppreport/core/ppDrwCmd.h"
 #include "ppreport/core/ppEvents.h"
+#include "ppreport/core/ppProd.h"
 #include "ppreport/core/ppParamList.h"
 #include "ppreport/core/ppProdSettings.h"
 #include "ppreport/core/ppTypes.h"
@@ -34,7 +35,10 @@ TppTextSearchCustomEngine::TppTextSearchCustomEngine(TComponent* AOwner) : TppCo
   OffScreenDevice();
 }
 
-TppTextSearchCustomEngine::~TppTextSearchCustomEngine() { BeforeDestruction(); }
+TppTextSearchCustomEngine::~TppTextSearchCustomEngine() {
+  BeforeDestruction();
+  if (FCurrentPage) FCurrentPage->Free();
+}
 
 void TppTextSearchCustomEngine::Destroying() {
   if (FOffScreenDevice) {
@@ -51,14 +55,18 @@ void TppTextSearchCustomEngine::Destroying() {
 TppScreenDevice* TppTextSearchCustomEngine::OffScreenDevice() {
   if (!FOffScreenDevice && !HasState(csDestroying)) {
     FOffScreenDevice = new TppScreenDevice(nullptr);
+    // The pages searched are read where the publisher made them: none is copied or drawn.
+    FOffScreenDevice->SetPassesPagesOnly(true);
     AddNotify(FOffScreenDevice);
     FOffScreenDevice->AddEventNotify(this);
   }
   return FOffScreenDevice;
 }
 
+// At most every 20 ms: handling messages costs more than searching a page.
 void TppTextSearchCustomEngine::ProcessMessages() {
-  if (Application) Application->ProcessMessages();
+  static int64_t LastNs = INT64_MIN / 2;
+  ppHandMessages(LastNs);
 }
 
 // ---- viewer and settings
@@ -133,6 +141,7 @@ void TppTextSearchCustomEngine::SetScreenDeviceActive(bool Active) {
 
 bool TppTextSearchCustomEngine::Search(const std::string&) {
   FCancelled = false;
+  FWalkStopped = false;
   if (!FViewer) Fail("Search", SppEngineSearchNoViewer);
   const TSize S = FViewer->SearchViewerSize();
   OffScreenDevice()->Bitmap().SetSize(std::max(0, S.cx), std::max(0, S.cy));
@@ -142,91 +151,133 @@ bool TppTextSearchCustomEngine::Search(const std::string&) {
 
 bool TppTextSearchCustomEngine::SearchPage(TppPage* Page, const std::string&) {
   AssignCanvasScale();
-  if (Page) FHighestPageNoSearched = std::max(FHighestPageNoSearched, Page->AbsolutePageNo());
+  if (Page) {
+    const int No = Page->AbsolutePageNo();
+    FHighestPageNoSearched = std::max(FHighestPageNoSearched, No);
+    if (No > FWalkedTo) FSearchedAlone.insert(No);
+  }
   return true;
 }
 
+bool TppTextSearchCustomEngine::PageSearched(int No) const {
+  return (No >= std::max(FStartingPageNo, 1) && No <= FWalkedTo) || FSearchedAlone.count(No) > 0;
+}
+
 bool TppTextSearchCustomEngine::SearchReport() {
-  SetScreenDeviceActive(false);
-  TFinally SwitchBack([this] { SetScreenDeviceActive(true); });
-  TppPublisher* P = OffScreenDevice()->Publisher();
-  if (!P) throw ESearchEngineError(ppErrorText("TppTextSearchEngine", "Search", SppEngineOffScreenDeactivated));
-  const int Start = std::max(FStartingPageNo, 1);
-  if (P->CachePages() && P->FindCachedPage(Start)) {
-    int NextPageNo = Start;
-    FGotoPageNo = SearchCachedPages(NextPageNo);
-    if (FGotoPageNo == -1 && !FAllPagesSearched && !FCancelled) {
-      FStartingPageNo = NextPageNo;
-      FGotoPageNo = SearchRequestedPages();
-    }
-  } else {
-    FGotoPageNo = SearchRequestedPages();
-  }
+  if (!FPublisher)
+    throw ESearchEngineError(ppErrorText("TppTextSearchEngine", "Search", SppEngineOffScreenDeactivated));
+  FWalkedTo = std::max(FStartingPageNo, 1) - 1;
+  FAllPagesSearched = false;
+  FSearchedAlone.clear();
+  // Before the viewer shows a page there is nothing to start from.
+  const int First = ViewerPageNo() > 0 ? Walk(FSearchText, true) : 0;
   if (FCancelled) {
     FGotoPageNo = ViewerPageNo();
     return false;
   }
-  return FGotoPageNo != -1;
+  FGotoPageNo = First > 0 ? First : -1;
+  return First > 0;
 }
 
-// Cached pages are taken by their page number, so a cache with a gap (a page generated alone)
-// never passes one page's hits for another's; the search goes on with requested pages at the gap.
-int TppTextSearchCustomEngine::SearchCachedPages(int& NextPageNo) {
-  TppPublisher* P = OffScreenDevice()->Publisher();
-  const int Count = P->GetCachedPageCount();
-  const TppPage* Last = Count > 0 ? P->GetCachedPage(Count - 1) : nullptr;
-  const bool WholeReport = Last && Last->LastPage() && Last->AbsolutePageNo() == Count;
-  int Result = -1;
-  int No = std::max(FStartingPageNo, 1);
-  while (!FCancelled) {
-    TppPage* Page = P->FindCachedPage(No);
-    if (!Page) break;
-    const bool Hits = SearchPage(Page, FSearchText);
-    if (Hits && Result == -1) Result = No;
-    ProcessMessages();
-    ++No;
-    if (Page->LastPage() || (Hits && !WholeReport)) break;
-    // A page made again while messages were processed replaces the cached copy.
-    P = OffScreenDevice()->Publisher();
-    if (!P) break;
+int TppTextSearchCustomEngine::Walk(const std::string& Text, bool StopAtHits) {
+  if (!FViewer) Fail("NavigateForward", SppEngineNavigateNoViewer);
+  FSearchText = Text;
+  TRestore<bool> Walking(FWalking, true);
+  FWalkedTo = std::max(FWalkedTo, std::max(FStartingPageNo, 1) - 1);
+  int First = 0;
+  // A report the publisher holds whole is searched to its end at once: its pages cost nothing to
+  // fetch, and the count is complete from the first hit on.
+  if (StopAtHits && FPublisher && FPublisher->CachePages()) {
+    const int Count = FPublisher->GetCachedPageCount();
+    const TppPage* End = Count > 0 ? FPublisher->GetCachedPage(Count - 1) : nullptr;
+    StopAtHits = !(End && End->LastPage() && End->AbsolutePageNo() == Count);
   }
-  NextPageNo = No;
-  if (WholeReport && !FCancelled) FAllPagesSearched = true;
-  return Result;
-}
-
-int TppTextSearchCustomEngine::SearchRequestedPages() {
-  TppPage* Shown = ViewerPage();
-  const int ShownNo = Shown ? Shown->AbsolutePageNo() : 0;
-  if (ShownNo <= 0) return -1;
-  for (int No = std::max(FStartingPageNo, 1); !FCancelled; ++No) {
-    TppPage* Page = Shown;
-    if (No != ShownNo) {
-      RequestPage(No);
-      Page = FCurrentPage;
+  // A few pages at first (the first hit is often near), more as the walk goes on: a request has
+  // its own cost, and the report makes the pages of one request one after another.
+  int Chunk = 4;
+  while (!FAllPagesSearched && !FCancelled && !FWalkStopped && !(StopAtHits && First > 0) && FPublisher) {
+    const int From = FWalkedTo + 1;
+    TppPage* Ready = FPublisher->CachePages() ? FPublisher->FindCachedPage(From) : nullptr;
+    if (!Ready && From == ViewerPageNo()) Ready = ViewerPage();
+    if (Ready) {
+      WalkPage(Ready, First);
+      if (FWalkedTo < From) break;
+      ProcessMessages();
+    } else {
+      RequestRange(From, From + Chunk - 1, First);
+      Chunk = std::min(Chunk * 2, 64);
+      if (FWalkedTo < From) break;  // the page did not come: a cancelled job, a report gone
+      // After each request (a few dozen pages at most): what the user did meanwhile comes first.
+      if (Application) Application->ProcessMessages();
     }
-    if (!Page) Fail("SearchRequestedPages", SppEngineRequestedPageNil);
-    // Past the report's end the engine answers its last page again.
-    if (Page->AbsolutePageNo() != No) break;
-    const bool Hits = SearchPage(Page, FSearchText);
-    ProcessMessages();
-    if (Hits) return No;
-    if (Page->LastPage()) break;
   }
-  return -1;
+  return First;
+}
+
+int TppTextSearchCustomEngine::FindLastPage(const std::string& Text) {
+  Walk(Text, false);
+  const int Count = GetOccurrenceCount();
+  return Count > 0 ? std::max(GetOccurrencePageNo(Count - 1), 0) : 0;
+}
+
+void TppTextSearchCustomEngine::WalkPage(TppPage* Page, int& First) {
+  const int No = Page ? Page->AbsolutePageNo() : 0;
+  // Past the report's end the engine answers its last page again; a cancel ends the walk.
+  if (No != FWalkedTo + 1 || FCancelled || FWalkStopped) return;
+  const bool Hits = SearchPage(Page, FSearchText);
+  if (FCancelled) return;
+  FWalkedTo = No;
+  FSearchedAlone.erase(FSearchedAlone.begin(), FSearchedAlone.upper_bound(No));
+  if (Hits && First == 0) First = No;
+  if (Page->LastPage()) FAllPagesSearched = true;
+}
+
+void TppTextSearchCustomEngine::RequestRange(int From, int To, int& First) {
+  TppScreenDevice* D = OffScreenDevice();
+  SetScreenDeviceActive(false);
+  TFinally SwitchBack([this] { SetScreenDeviceActive(true); });
+  if (!D || !D->Publisher()) return;
+  TppPageRequest* R = D->PageRequest();
+  R->SetPageSetting(psPageList);
+  R->PageList()->Clear();
+  for (int No = From; No <= To; ++No) R->PageList()->Add(IntToStr(No));
+  FPagesFor = paWalk;
+  FWalkFirst = &First;
+  FPageError = nullptr;
+  TFinally Done([this] {
+    FPagesFor = paNone;
+    FWalkFirst = nullptr;
+  });
+  D->RequestPages();
+  if (FPageError) std::rethrow_exception(std::exchange(FPageError, nullptr));
 }
 
 void TppTextSearchCustomEngine::RequestPage(int PageNo) {
   SetScreenDeviceActive(false);
   TFinally SwitchBack([this] { SetScreenDeviceActive(true); });
   TppScreenDevice* D = OffScreenDevice();
-  FCurrentPage = nullptr;
-  FPageArrived = false;
+  if (FCurrentPage) std::exchange(FCurrentPage, nullptr)->Free();
+  FPagesFor = paFetch;
+  TFinally Done([this] { FPagesFor = paNone; });
   D->PageRequest()->SetPageSetting(psSinglePage);
   D->PageRequest()->SetPageRequested(PageNo);
   D->RequestPages();
-  // The device keeps its own copy of the page it received: it outlives the publisher's.
-  if (FPageArrived && FOffScreenDevice == D) FCurrentPage = D->Page();
+}
+
+// A page of the off-screen device's request, where the publisher made it: searched by the walk,
+// copied for a fetch. What searching raises goes to the walk once the job is over, never through
+// the report's page making (which would take it for a failure of the report).
+void TppTextSearchCustomEngine::PageArrived(TppPage* Page) {
+  if (FPagesFor == paFetch) {
+    if (!FCurrentPage) FCurrentPage = new TppPage(nullptr);
+    FCurrentPage->Assign(Page);
+  } else if (FPagesFor == paWalk && FWalkFirst && !FPageError) {
+    try {
+      WalkPage(Page, *FWalkFirst);
+    } catch (...) {
+      FPageError = std::current_exception();
+    }
+  }
 }
 
 void TppTextSearchCustomEngine::RefreshViewerPage() {
@@ -235,28 +286,6 @@ void TppTextSearchCustomEngine::RefreshViewerPage() {
   D->PageRequest()->SetPageSetting(psSinglePage);
   D->PageRequest()->SetPageRequested(ViewerPageNo());
   D->RequestPages();
-}
-
-int TppTextSearchCustomEngine::NavigateForward(const std::string& Text, int StopAt) {
-  if (!FViewer) Fail("NavigateForward", SppEngineNavigateNoViewer);
-  const int StartNo = ViewerPageNo();
-  const TppPage* Shown = ViewerPage();
-  bool AtLast = !Shown || Shown->LastPage();
-  int No = StartNo, Found = 0;
-  auto Reached = [&] { return Found > 0 && Found >= StopAt; };
-  while (!AtLast && !FCancelled && !Reached()) {
-    RequestPage(No + 1);
-    TppPage* Page = FCurrentPage;
-    // Every step moves on by one page; none, or the last page again, ends the walk.
-    if (!Page || Page->AbsolutePageNo() != No + 1) break;
-    ++No;
-    AtLast = Page->LastPage();
-    if (SearchPage(Page, Text)) Found = No;
-    ProcessMessages();
-  }
-  if (FCancelled) return StartNo;
-  if (AtLast && !Reached() && StartNo > 0) RequestPage(StartNo);
-  return Found;
 }
 
 void TppTextSearchCustomEngine::CancelSearch() {
@@ -270,6 +299,8 @@ void TppTextSearchCustomEngine::ResetSearch() {
   FCanvas = nullptr;
   FScaleX = FScaleY = 1.0;
   FHighestPageNoSearched = 0;
+  FWalkedTo = 0;
+  FSearchedAlone.clear();
   ClearHighlights();
 }
 
@@ -344,10 +375,7 @@ void TppTextSearchCustomEngine::ClearHighlights() { DropHighlights(); }
 void TppTextSearchCustomEngine::Notify(TppCommunicator* Partner, TppNotifyOperation Operation) {
   if (Operation == ppopRemove && Partner) {
     // A free cannot be refused: an off-screen device freed from outside is made again when next needed.
-    if (Partner == FOffScreenDevice) {
-      FOffScreenDevice = nullptr;
-      FCurrentPage = nullptr;
-    }
+    if (Partner == FOffScreenDevice) FOffScreenDevice = nullptr;
     if (Partner == FSettingsTalkie) {
       FSettingsTalkie = nullptr;
       FSettings = nullptr;
@@ -367,7 +395,8 @@ void TppTextSearchCustomEngine::Notify(TppCommunicator* Partner, TppNotifyOperat
 void TppTextSearchCustomEngine::EventNotify(TppCommunicator* Sender, int EventID, TraParamList* Params) {
   TppCommunicator::EventNotify(Sender, EventID, Params);
   if (EventID == ciDevicePageReceive && Sender && Sender == FOffScreenDevice) {
-    if (FOffScreenDevice->IsRequestedPage() && !FOffScreenDevice->IsMessagePage()) FPageArrived = true;
+    auto* Page = Params && Params->Count() > 0 ? dynamic_cast<TppPage*>(Params->ParamObject(0)) : nullptr;
+    if (Page && FOffScreenDevice->IsRequestedPage() && !FOffScreenDevice->IsMessagePage()) PageArrived(Page);
   } else if (EventID == ciPublisherPageReceive && Sender && Sender == FPublisher && FPublisher->CachePages() &&
              Params && Params->Count() > 0) {
     if (auto* Page = dynamic_cast<TppPage*>(Params->ParamObject(0))) PageCached(Page);

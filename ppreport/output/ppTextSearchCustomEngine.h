@@ -1,15 +1,18 @@
 #pragma once
 // What every text search engine shares: the viewer whose report is searched, an off-screen screen
-// device through which pages are fetched without disturbing the page on screen, the page loops of
-// a search (cached pages, then pages requested one by one), and the highlight commands it makes
-// through the highlighter registry and owns. The engines themselves are ppTextSearchEngine.h.
+// device through which pages are fetched without disturbing the page on screen, the walk through
+// the report's pages (cached pages taken as they are, the others asked for a few at a time), and
+// the highlight commands it makes through the highlighter registry and owns. The engines themselves
+// are ppTextSearchEngine.h.
 //
-// Everything runs on the main thread. The loops process pending window messages after every
-// page, so the user may cancel (CancelSearch) or navigate while a search runs; every loop stops
-// once the search is cancelled.
-#include <algorithm>
-#include <climits>
+// The walk searches the pages in order from StartingPageNo on; a page the viewer shows may be
+// searched out of turn (SearchPage), which neither moves the walk nor ends it. Everything runs on
+// the main thread. The walk lets pending window messages through between its requests, with the
+// viewer's device holding the publisher again, so the user may cancel, page or close meanwhile;
+// a page that does not come (a cancelled job, a closing window) ends the walk quietly.
 #include <cstdint>
+#include <exception>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -52,6 +55,8 @@ public:
   virtual int GetOccurrenceCount() = 0;
   virtual int GetCurrentOccurrenceNo() = 0;
   virtual int GetGotoPageNo() = 0;
+  // The page of hit N of the search (0-based), -1 when there is none.
+  virtual int GetOccurrencePageNo(int N) = 0;
   // Without a highlight command (a rich text hit coloured in place), the command is drawn again
   // on the viewer's screen device (the off-screen device without a viewer).
   virtual void AfterCreateHighlight(TppTextSearchDrawCommandHighlighter& Highlighter, TppDrawCommand* Command,
@@ -90,10 +95,16 @@ public:
   TppScreenDevice* OffScreenDevice();
 
   // ---- the state of a search
+  // The walk has searched the report's last page: every hit from StartingPageNo on is known.
   bool AllPagesSearched() const { return FAllPagesSearched; }
+  // The last page of the walk (StartingPageNo - 1 before it begins).
+  int WalkedTo() const { return FWalkedTo; }
+  // Page No has been searched, by the walk or out of turn.
+  bool PageSearched(int No) const;
   bool Cancelled() const { return FCancelled; }
   int StartingPageNo() const { return FStartingPageNo; }
   void SetStartingPageNo(int V) { FStartingPageNo = V; }
+  // The page RequestPage fetched (the engine's own copy), null when none came.
   TppPage* CurrentPage() const { return FCurrentPage; }
   int HighestPageNoSearched() const { return FHighestPageNoSearched; }
   int GotoPageNo() const { return FGotoPageNo; }
@@ -110,10 +121,10 @@ public:
   // False switches the publisher over to the off-screen device, True back to the viewer's; the
   // calls nest (the viewer's device gets the publisher back with the last True).
   void SetScreenDeviceActive(bool Active);
-  // Searches for the stored text from StartingPageNo on; sets GotoPageNo. False when nothing was
-  // found or the search was cancelled.
+  // Walks from StartingPageNo on for the stored text until a page with hits; sets GotoPageNo (the
+  // first page with hits, -1 none). False when nothing was found or the search was cancelled.
   bool SearchReport();
-  // Fetches the page through the off-screen device; it becomes CurrentPage (null when none came).
+  // Fetches the page through the off-screen device; a copy becomes CurrentPage (null when none came).
   void RequestPage(int PageNo);
   // The viewer's page produced and painted again.
   void RefreshViewerPage();
@@ -121,14 +132,20 @@ public:
   TppDrawCommand* CreateHighlightDrawCommand(TppDrawCommand* Command, TppTextSearchOccurrence* Occurrence);
   // Puts every highlight command on Page and draws it on the viewer's screen device.
   void DrawHighlights(TppPage* Page);
-  // From the viewer's page on: the first following page with hits (0 when none; the viewer's page
-  // when cancelled).
-  int FindNextPage(const std::string& Text) { return NavigateForward(Text, 1); }
-  // Every following page searched: the last one with hits (0 when none).
-  int FindLastPage(const std::string& Text) { return NavigateForward(Text, INT_MAX); }
-  // The following pages searched until one numbered PageNo or higher has hits: the last page with
-  // hits found (0 when none; the viewer's page when cancelled).
-  int FindPageFrom(const std::string& Text, int PageNo) { return NavigateForward(Text, std::max(PageNo, 1)); }
+  // The walk goes on for Text until it has searched a page with hits (a page searched out of turn
+  // counts when the walk reaches it): that page's number, 0 when the walk ended without one.
+  int FindNextPage(const std::string& Text) { return Walk(Text, true); }
+  // The walk goes on to the report's end: the last page with hits of the search, 0 when none.
+  int FindLastPage(const std::string& Text);
+  // Ends a running walk after its current request, keeping what it found (a new search follows);
+  // False takes a stop back. A new search starts unstopped.
+  void StopWalk(bool Stop = true) { FWalkStopped = Stop; }
+  bool WalkStopped() const { return FWalkStopped; }
+  bool Walking() const { return FWalking; }
+  // The viewer goes to the first page with hits when a search finds one (True); a caller that
+  // shows the hits itself turns it off.
+  bool MovesViewer() const { return FMovesViewer; }
+  void SetMovesViewer(bool V) { FMovesViewer = V; }
   void CancelSearch();
 
   void Notify(TppCommunicator* Partner, TppNotifyOperation Operation) override;
@@ -144,15 +161,17 @@ protected:
   // The page on screen, null without a viewer.
   TppPage* ViewerPage() const;
   int ViewerPageNo() const;
-  // Lets pending window messages through (the user's cancel among them).
+  // Lets pending window messages through (the user's cancel among them), at most every 20 ms.
   static void ProcessMessages();
 
 private:
-  // NextPageNo: the first page after the cached pages searched.
-  int SearchCachedPages(int& NextPageNo);
-  int SearchRequestedPages();
-  // Page by page after the viewer's page, until a page numbered StopAt or higher has hits.
-  int NavigateForward(const std::string& Text, int StopAt);
+  // The walk on from WalkedTo: the first page with hits it searched, 0 when none.
+  int Walk(const std::string& Text, bool StopAtHits);
+  // Searches the walk's next page (others are passed over); First: the walk's first page with hits.
+  void WalkPage(TppPage* Page, int& First);
+  // Pages From..To through the off-screen device, each searched by WalkPage as it comes.
+  void RequestRange(int From, int To, int& First);
+  void PageArrived(TppPage* Page);
   void DropHighlights();
 
   bool FCancelled = false;
@@ -164,9 +183,16 @@ private:
   TppPublisher* FPublisher = nullptr;
   std::vector<TppDrawCommand*> FHighlights;  // owned
   int FStartingPageNo = 0;
-  TppPage* FCurrentPage = nullptr;  // the off-screen device's page
-  bool FPageArrived = false;
+  TppPage* FCurrentPage = nullptr;  // owned: RequestPage's copy
   int FHighestPageNoSearched = 0;
+  int FWalkedTo = 0;
+  std::set<int> FSearchedAlone;  // pages beyond the walk searched out of turn
+  bool FWalking = false, FWalkStopped = false, FMovesViewer = true;
+  // What the off-screen device's pages are for: a single fetch, or the walk (its first page with
+  // hits), and an error raised while a page was searched (raised again once the job is over).
+  enum { paNone, paFetch, paWalk } FPagesFor = paNone;
+  int* FWalkFirst = nullptr;
+  std::exception_ptr FPageError;
   double FScaleX = 1.0, FScaleY = 1.0;
   std::string FSearchText;
   TCanvas* FCanvas = nullptr;

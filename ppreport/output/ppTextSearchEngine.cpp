@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/classes/ScopeGuard.h"
 #include "platform/classes/StringList.h"
 #include "platform/rtl/SysUtils.h"
 #include "ppreport/core/ppDrwCmd.h"
@@ -34,24 +33,6 @@ namespace {
   throw ESearchEngineError(ppErrorText(ClassName, Operation, Text));
 }
 
-// Hears when a page is freed while pending messages run in the middle of searching it.
-class TFreeWatch {
-public:
-  explicit TFreeWatch(TppCommunicator* Target) : FWatch(new TppCommunicator(nullptr)) {
-    FWatch->OnNotify = [this, Target](TppCommunicator*, TppCommunicator* Partner, TppNotifyOperation Op) {
-      if (Op == ppopRemove && Partner == Target) Gone = true;
-    };
-    FWatch->AddNotify(Target);
-  }
-  ~TFreeWatch() { FWatch->Free(); }
-  TFreeWatch(const TFreeWatch&) = delete;
-  TFreeWatch& operator=(const TFreeWatch&) = delete;
-  bool Gone = false;
-
-private:
-  TppCommunicator* FWatch;
-};
-
 }  // namespace
 
 TppTextSearchEngine::TppTextSearchEngine(TComponent* AOwner)
@@ -79,6 +60,7 @@ void TppTextSearchEngine::SetCurrentOccurrence(TppTextSearchOccurrence* Occurren
 int TppTextSearchEngine::GetCurrentPageNo() { return FPageList->CurrentPageNo(); }
 int TppTextSearchEngine::GetOccurrenceCount() { return FPageList->TotalOccurrenceCount(); }
 int TppTextSearchEngine::GetCurrentOccurrenceNo() { return FPageList->CurrentOccurrenceNo(); }
+int TppTextSearchEngine::GetOccurrencePageNo(int N) { return FPageList->PageNoOf(N); }
 
 TppTextSearchPage* TppTextSearchEngine::CurrentSearchPage() const {
   const int I = FPageList->CurrentPageIndex();
@@ -136,17 +118,15 @@ void TppTextSearchEngine::ResetSearch() {
 // ---- searching
 
 bool TppTextSearchEngine::Search(const std::string& Text) {
-  bool Found = false;
-  {
-    SetScreenDeviceActive(false);
-    TFinally SwitchBack([this] { SetScreenDeviceActive(true); });
-    TppTextSearchCustomEngine::Search(Text);
-    SetSearchText(Text);
-    SetCurrentOccurrence(nullptr);
-    FPageList->Reset();
-    Found = SearchReport();
-  }
-  if (Found && Viewer() && ViewerPageNo() != GotoPageNo()) Viewer()->GotoPage(GotoPageNo());
+  TppTextSearchCustomEngine::Search(Text);
+  SetSearchText(Text);
+  SetCurrentOccurrence(nullptr);
+  FPageList->Reset();
+  const int From = ViewerPageNo();
+  const bool Found = SearchReport();
+  // A viewer the user moved while the search ran stays where the user put it.
+  if (Found && MovesViewer() && Viewer() && ViewerPageNo() == From && From != GotoPageNo())
+    Viewer()->GotoPage(GotoPageNo());
   return Found;
 }
 
@@ -155,7 +135,6 @@ bool TppTextSearchEngine::SearchPage(TppPage* Page, const std::string& Text) {
   TppTextSearchCustomEngine::SearchPage(Page, Text);
   if (!Page) Fail("TppSearchEngine", "Search", SppEngineNoPage);
   if (FPageList->IndexOfPage(Page->AbsolutePageNo()) != -1) return true;
-  SetAllPagesSearched(Page->LastPage());
   TppTextSearchPage* Found = BuildPageOccurrences(Page, Text);
   if (!Found) return false;
   FPageList->Add(Found);
@@ -166,9 +145,10 @@ bool TppTextSearchEngine::SearchPage(TppPage* Page, const std::string& Text) {
 TppTextSearchPage* TppTextSearchEngine::BuildPageOccurrences(TppPage* Page, const std::string& Text) {
   std::unique_ptr<TppTextSearchPage, TComponentDeleter> Result;
   TppOccurrenceList Scratch;
-  TFreeWatch Watch(Page);
+  // No messages are handled while a page is searched (it takes far less than a message round):
+  // nothing can change the page or the search meanwhile.
   try {
-    for (int I = 0; !Watch.Gone && I < Page->GetDrawCommandCount() && !Cancelled(); ++I) {
+    for (int I = 0; I < Page->GetDrawCommandCount() && !Cancelled(); ++I) {
       TppDrawCommand* Command = Page->GetDrawCommand(I);
       if (Command && TppTextSearchDrawCommandHighlightRegistry::HasHighlighter(*Command->ClassInfo())) {
         BuildSearchOccurrenceList(Command, I, Scratch, Text);
@@ -179,16 +159,14 @@ TppTextSearchPage* TppTextSearchEngine::BuildPageOccurrences(TppPage* Page, cons
         for (auto& Occurrence : Scratch) {
           Result->Add(Occurrence.release());
           SendResults();
-          ProcessMessages();
         }
         Scratch.clear();
       }
-      ProcessMessages();
     }
   } catch (const ESearchEngineError&) {
     return nullptr;  // the page counts as one without hits
   }
-  if (Cancelled() || Watch.Gone || !Result) return nullptr;
+  if (Cancelled() || !Result) return nullptr;
   Result->PageNo = Page->AbsolutePageNo();
   Result->SortOccurrences();
   return Result.release();
@@ -240,7 +218,6 @@ void TppTextSearchEngine::FindLineOccurrences(TppDrawText* Command, int Index, c
     // The match may differ in length from the search text (case folding): cut by its own length.
     Rest.remove_prefix(static_cast<size_t>(Position - 1 + std::max(Length, 1)));
     Toolbox.FindText(Rest, Text, CaseSensitive(), WholeWord(), Position, &Length);
-    ProcessMessages();
   }
 }
 
@@ -275,7 +252,6 @@ void TppTextSearchEngine::CreateEntirePageHighlights(TppPage* Page) {
     CreateHighlightDrawCommand(Page->GetDrawCommand(Index), FCurrentOccurrence);
     TppTextSearchOccurrence* Next = FPageList->NextOccurrence();
     SetCurrentOccurrence(Next ? Next : FPageList->LastOccurrence());
-    ProcessMessages();
   }
 }
 

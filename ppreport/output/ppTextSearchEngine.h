@@ -27,6 +27,7 @@ public:
   int GetOccurrenceCount() override;
   int GetCurrentOccurrenceNo() override;
   int GetGotoPageNo() override { return GotoPageNo(); }
+  int GetOccurrencePageNo(int N) override;
   bool FirstOccurrence() override;
   bool LastOccurrence() override;
   bool NextOccurrence() override;

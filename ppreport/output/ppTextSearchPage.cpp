@@ -93,7 +93,11 @@ void TppTextSearchPageList::Destroying() {
 void TppTextSearchPageList::Add(TppTextSearchPage* Page) {
   if (!Page) return;
   AddNotify(Page);
-  FPages.push_back(Page);
+  const auto At = std::upper_bound(FPages.begin(), FPages.end(), Page->PageNo,
+                                   [](int32_t No, const TppTextSearchPage* P) { return No < P->PageNo; });
+  const int Index = static_cast<int>(At - FPages.begin());
+  FPages.insert(At, Page);
+  if (FCurrentPageIndex >= Index) ++FCurrentPageIndex;
 }
 
 TppTextSearchPage* TppTextSearchPageList::GetPage(int Index) const {
@@ -210,6 +214,23 @@ void TppTextSearchPageList::ResetSearchIndex(int N) {
     Before += P->Count();
   }
   throw ESearchError(ppErrorText(ClassName(), "ResetSearchIndex", Format(SppSearchIndexNotFound, {N})));
+}
+
+int TppTextSearchPageList::OccurrenceNo(int32_t PageNo, int Index) const {
+  int Before = 0;
+  for (const TppTextSearchPage* P : FPages) {
+    if (P->PageNo == PageNo) return Index >= 0 && Index < P->Count() ? Before + Index : -1;
+    Before += P->Count();
+  }
+  return -1;
+}
+
+int32_t TppTextSearchPageList::PageNoOf(int N) const {
+  for (const TppTextSearchPage* P : FPages) {
+    if (N >= 0 && N < P->Count()) return P->PageNo;
+    N -= P->Count();
+  }
+  return -1;
 }
 
 int TppTextSearchPageList::TotalOccurrenceCount() const {

@@ -1,7 +1,9 @@
 #pragma once
 // The hits of one search: a TppTextSearchPage holds those of one report page in reading order, a
-// TppTextSearchPageList the search pages in the order they were searched, with the cursor that
-// first/prior/next/last move. An engine fills the list; pages are complete when added.
+// TppTextSearchPageList the search pages in page order, with the cursor that first/prior/next/last
+// move. An engine fills the list; pages are complete when added. A page may be searched out of
+// turn (the viewer shows it before the search reaches it): it takes its place among the others, so
+// hit numbers always run in the report's order.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -45,7 +47,8 @@ public:
   explicit TppTextSearchPageList(TComponent* AOwner = nullptr) : TppCommunicator(AOwner) {}
   ~TppTextSearchPageList() override;
 
-  // Takes ownership (null is ignored).
+  // Takes ownership (null is ignored) and puts the page in its place by page number; the cursor
+  // stays on its hit.
   void Add(TppTextSearchPage* Page);
   int Count() const { return static_cast<int>(FPages.size()); }
   TppTextSearchPage* GetPage(int Index) const;  // null outside 0..Count-1
@@ -73,6 +76,10 @@ public:
   int IndexOfPage(int32_t PageNo);
   // The cursor on hit N of the whole search (0-based); ESearchError when there is none.
   void ResetSearchIndex(int N);
+  // The number of hit Index of the search page of PageNo in the whole search; -1 when there is none.
+  int OccurrenceNo(int32_t PageNo, int Index) const;
+  // The page number of hit N of the whole search; -1 when there is none.
+  int32_t PageNoOf(int N) const;
 
   int TotalOccurrenceCount() const;
   int32_t CurrentPageNo() const;           // -1 without a cursor page

@@ -73,7 +73,6 @@ void TppTextSearchRichTextEngine::BuildRichTextSearchOccurrenceList(TppDrawRichT
     Start = Position + TextLength;
     Position = Toolbox.FindRichText(*FRichEdit, Text, Options, EndCharPos - Start, Start);
     SendEventNotify(this, ciSearchEnginePageResults, nullptr);
-    ProcessMessages();
   }
   SendEventNotify(this, ciSearchEnginePageResults, nullptr);
   // Spread over this command's hits only: those of earlier commands keep their places.

@@ -61,10 +61,12 @@ int TppScreenDevice::SpPixels(int32_t Microns, int Axis) const {
 
 // ---- the job and its status
 
+// A viewer's status is shown at once; a device without one lets messages through as its pages
+// do, at most every 20 ms (a search's walk starts a job every few pages).
 void TppScreenDevice::SetStatus(const std::string& Text) {
   TppRasterDevice::SetStatus(Text);
   if (FViewer) FViewer->DeviceStatusChanged();
-  ppHandMessages(LastMessagesNs, true);
+  ppHandMessages(LastMessagesNs, FViewer != nullptr);
 }
 
 void TppScreenDevice::StartJob() {
@@ -89,7 +91,7 @@ void TppScreenDevice::ShowPageStatus() {
 
 void TppScreenDevice::EndJob() {
   if (!Busy()) return;
-  ShowPageStatus();
+  if (!FPassesPagesOnly) ShowPageStatus();
   TppRasterDevice::EndJob();
 }
 
@@ -160,6 +162,7 @@ void TppScreenDevice::ReceivePage(TppPage* Page) {
                                                     Page->DocumentName()})
                         : FormatLanguageString(4, {IntToStr(Page->AbsolutePageNo()), Page->DocumentName()}));
   } else if (IsRequestedPage()) {
+    if (FPassesPagesOnly) return;
     FPage->Assign(Page);
     FPageShown = true;
     RenderPage();

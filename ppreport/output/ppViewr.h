@@ -59,6 +59,11 @@ public:
   TSize LaidOutSize() const { return FLaidOutSize; }
   // False while a view's page is empty and not drawn: the view paints the surround and the page.
   bool PageDrawn() const { return FDrawn; }
+  // A device that only passes requested pages on (the text search's): its listeners read each page
+  // in its page event, where the publisher made it; the device neither copies nor draws it, and
+  // Page() stays empty.
+  bool PassesPagesOnly() const { return FPassesPagesOnly; }
+  void SetPassesPagesOnly(bool V) { FPassesPagesOnly = V; }
   int CalculatedZoom() const { return FCalculatedZoom; }
   // The view size the page on display was laid out for.
   TSize LaidOutView() const { return FLaidOutView; }
@@ -136,6 +141,7 @@ private:
   TSize FLaidOutView;
   TSize FLaidOutSize;
   bool FDrawn = false;
+  bool FPassesPagesOnly = false;
   int FPageLeft = 0, FPageTop = 0, FPageWidth = 0, FPageHeight = 0;
   double FScaleX = 1, FScaleY = 1;
 };

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <optional>
 
+#include <QLineEdit>
 #include <QWidget>
 
 #include "platform/classes/ScopeGuard.h"
@@ -50,6 +51,12 @@ bool HoldsKeyFocus(const TControl* C) {
   const QWidget* W = C->Widget();
   const QWidget* Focus = W->window()->focusWidget();
   return Focus && (Focus == W || W->isAncestorOf(Focus));
+}
+
+// The focus is in a text entry of C's window other than C (the page or zoom edit, the search box).
+bool TypingElsewhere(const TControl* C) {
+  const QWidget* Focus = C->Widget()->window()->focusWidget();
+  return Focus && Focus != C->Widget() && qobject_cast<const QLineEdit*>(Focus);
 }
 
 // A new object of Class owned by Owner, when it is a T; null otherwise.
@@ -523,9 +530,9 @@ void TppPreview::ToolButtonClick(TObject* Sender) {
   auto* C = dynamic_cast<TComponent*>(Sender);
   if (!C) return;
   int Action = static_cast<int>(C->Tag());
-  if (Action == paCancel && !FViewer->GetBusy() &&
-      (!FSearchPreview || !(FSearchPreview->SearchState() & ppSearchStateSearching)))
-    Action = paClose;
+  // The button does what its caption says: "Fechar" while no page is being made, also during a
+  // search (the close stops it); the search panel's own button cancels a search.
+  if (Action == paCancel && !FViewer->GetBusy()) Action = paClose;
   PerformPreviewAction(Action);
   FocusKeyboardSink();
 }
@@ -586,7 +593,11 @@ void TppPreview::FocusKeyboardSink() {
 }
 
 void TppPreview::MouseDownEvent() { FocusKeyboardSink(); }
-void TppPreview::SearchStateChangeEvent() { FocusKeyboardSink(); }
+// After a search action the keys go to the preview again, unless the user is in an edit: what
+// they typed there while the search walked the pages stays theirs.
+void TppPreview::SearchStateChangeEvent() {
+  if (!TypingElsewhere(KeyCatcher)) FocusKeyboardSink();
+}
 
 void TppPreview::ResetEvent() {
   if (FOutlineViewer) FOutlineViewer->Clear();

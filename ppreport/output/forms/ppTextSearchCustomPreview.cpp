@@ -160,6 +160,8 @@ void TppCustomSearchPreview::CreateSearchEngine() {
   }
   FEngine.reset(Class->Create(nullptr));
   FEngineClass = Class;
+  // The plug-in shows the first hit itself, where the user has not moved the viewer meanwhile.
+  FEngine->SetMovesViewer(false);
   FEngine->AddEventNotify(this);
   FEngine->OffScreenDevice()->AddEventNotify(this);
 }
@@ -204,7 +206,6 @@ void TppCustomSearchPreview::ResetState() {
   FSearchText.clear();
   FStartPageNo = 1;
   FPageMoved = false;
-  FHighlightedPage = 0;
   if (FEngine) FEngine->ResetSearch();
 }
 
@@ -310,13 +311,21 @@ void TppCustomSearchPreview::PerformSearchAction(int Action) {
   }
   if (FActionCount != 0 && Action != saCancel) {
     // Another search action or a toolbar action of the preview runs: this one follows it, from the
-    // message queue once the counter is back at 0.
-    if (FEngine && Action != saClear) SetHeldAction(Action);
+    // message queue once the counter is back at 0. A new search ends the walk of the one running.
+    if (FEngine && Action != saClear) {
+      SetHeldAction(Action);
+      if (Action == saFind && FRunningAction >= 0) FEngine->StopWalk();
+    }
     return;
   }
   if (FEngine) {
     const bool Counted = Action != saCancel;
-    if (Counted) --FActionCount;
+    if (Counted) {
+      --FActionCount;
+      FEngine->StopWalk(false);
+      FPageAtStart = ViewerPageNo();
+    }
+    TRestore<int> Running(FRunningAction, Counted ? Action : FRunningAction);
     SearchStarted();
     // A cancel taken while a find runs leaves the busy state to the find.
     const bool WasBusy = FBusy;
@@ -326,43 +335,33 @@ void TppCustomSearchPreview::PerformSearchAction(int Action) {
       switch (Action) {
         case saFind: Find(); break;
         case saFirst:
-          if (Cancelled()) break;
+          if (!HitKnown(0)) break;
           FEngine->FirstOccurrence();
-          Application->ProcessMessages();
-          if (!Cancelled()) GotoHitPage(FEngine->GetCurrentPageNo());
-          Application->ProcessMessages();
-          if (!Cancelled()) HighlightPage();
-          FCurrentOccurrenceNo = 0;
+          ShowHit(0);
           break;
-        case saNext:
-          if (FCurrentOccurrenceNo + 1 >= FEngine->GetOccurrenceCount()) {
-            if (FEngine->AllPagesSearched()) break;
-            FEngine->FindNextPage(FSearchText);
-            Application->ProcessMessages();
-            if (Cancelled() || FCurrentOccurrenceNo + 1 >= FEngine->GetOccurrenceCount()) break;
+        case saNext: {
+          const int Next = FCurrentOccurrenceNo + 1;
+          if (!HitKnown(Next)) break;
+          if (FCurrentOccurrenceNo >= 0) {
+            FEngine->ResetSearchIndex(FCurrentOccurrenceNo);
+            FEngine->NextOccurrence();
+          } else {
+            FEngine->FirstOccurrence();
           }
-          FEngine->NextOccurrence();
-          GotoHitPage(FEngine->GetCurrentPageNo());
-          HighlightPage();
-          ++FCurrentOccurrenceNo;
+          ShowHit(Next);
           break;
+        }
         case saPrior:
           if (Cancelled() || FCurrentOccurrenceNo <= 0) break;
+          FEngine->ResetSearchIndex(FCurrentOccurrenceNo);
           FEngine->PriorOccurrence();
-          GotoHitPage(FEngine->GetCurrentPageNo());
-          HighlightPage();
-          --FCurrentOccurrenceNo;
+          ShowHit(FCurrentOccurrenceNo - 1);
           break;
         case saLast:
-          if (!FEngine->AllPagesSearched()) {
-            FEngine->FindLastPage(FSearchText);
-            Application->ProcessMessages();
-          }
-          if (Cancelled()) break;
+          if (!FEngine->AllPagesSearched()) FEngine->FindLastPage(FSearchText);
+          if (Cancelled() || !FEngine->AllPagesSearched() || !HasHits()) break;
           FEngine->LastOccurrence();
-          GotoHitPage(FEngine->GetCurrentPageNo());
-          HighlightPage();
-          FCurrentOccurrenceNo = FEngine->GetOccurrenceCount() - 1;
+          ShowHit(FEngine->GetOccurrenceCount() - 1);
           break;
         case saCancel:
           FSearchState |= ppSearchStateCancelled;
@@ -396,6 +395,30 @@ void TppCustomSearchPreview::PerformSearchAction(int Action) {
   if (!FQuiet) SendEventNotify(this, ciSearchStateChange, nullptr);
 }
 
+// Hit N stands in its place once the walk has passed its page (every page before it searched);
+// the walk goes on until it has, or cannot (the end, a cancel, a new search).
+bool TppCustomSearchPreview::HitKnown(int N) {
+  while (FEngine && N >= 0 && !Cancelled() && !FEngine->WalkStopped()) {
+    if (N < FEngine->GetOccurrenceCount() &&
+        (FEngine->AllPagesSearched() || FEngine->GetOccurrencePageNo(N) <= FEngine->WalkedTo()))
+      return true;
+    if (FEngine->AllPagesSearched()) return false;
+    const int Before = FEngine->WalkedTo();
+    FEngine->FindNextPage(FSearchText);
+    if (FEngine->WalkedTo() <= Before) return false;
+  }
+  return false;
+}
+
+// The engine's cursor is on hit N: it becomes the hit shown, on its page unless the user has moved
+// the viewer since the action began.
+void TppCustomSearchPreview::ShowHit(int N) {
+  if (Cancelled() || FEngine->WalkStopped()) return;
+  FCurrentOccurrenceNo = N;
+  GotoHitPage(FEngine->GetCurrentPageNo());
+  HighlightPage();
+}
+
 bool TppCustomSearchPreview::NeedsNewSearch() { return FOptionsChanged || FPageMoved || !HasHits(); }
 
 bool TppCustomSearchPreview::Find() {
@@ -419,7 +442,7 @@ bool TppCustomSearchPreview::Find() {
     ShowFirstHit();
     return false;
   }
-  if (Cancelled()) return Result;
+  if (Cancelled() || FEngine->WalkStopped()) return Result;
   if (Result) {
     if (FGoToFirst) ShowFirstHit();
   } else {
@@ -431,30 +454,46 @@ bool TppCustomSearchPreview::Find() {
 
 void TppCustomSearchPreview::ShowFirstHit() {
   FEngine->FirstOccurrence();
-  GotoHitPage(FEngine->GetCurrentPageNo());
-  HighlightPage();
-  FCurrentOccurrenceNo = 0;
+  ShowHit(0);
+}
+
+// A page the user moved to while the action ran (held by the viewer or made) is where the viewer
+// stays: the action's hit is then only counted.
+bool TppCustomSearchPreview::UserMoved() {
+  if (!FViewer) return false;
+  FViewer->MakeHeldMove();
+  return ViewerPageNo() != FPageAtStart;
 }
 
 bool TppCustomSearchPreview::GotoHitPage(int PageNo) {
   TRestore<int> Lock(FHighlightLock, FHighlightLock - 1);
-  if (PageNo == -1 || Cancelled() || !FViewer || ViewerPageNo() == PageNo) return false;
+  if (PageNo == -1 || Cancelled() || !FViewer || ViewerPageNo() == PageNo || UserMoved()) return false;
   FEngine->ClearHighlights();
   FViewer->GotoPage(PageNo);
+  FPageAtStart = ViewerPageNo();
   return true;
 }
 
+// The hit shown is highlighted when the viewer shows its page (with show-all, every hit of the
+// page on screen).
 void TppCustomSearchPreview::HighlightPage() {
   if (!HasHits() || !FViewer) return;
   TRestore<int> Lock(FHighlightLock, FHighlightLock - 1);
   FEngine->ClearHighlights();
+  if (!FEngine->ShowAll()) {
+    // Off screen (the user paged away meanwhile): the page shows no highlight.
+    if (FCurrentOccurrenceNo < 0 || FEngine->GetOccurrencePageNo(FCurrentOccurrenceNo) != ViewerPageNo()) {
+      if (!Cancelled()) RedrawPage();
+      return;
+    }
+    FEngine->ResetSearchIndex(FCurrentOccurrenceNo);
+  }
   try {
     FEngine->HighlightCurrentDrawCommand(FViewer->GetCurrentPage());
   } catch (const ESearchEngineError& E) {
     throw ESearchPreviewError(std::string("TppCustomSearchPreview.HighlightPage: ") + SppSearchCannotHighlight +
                               "\r\n" + E.what());
   }
-  FHighlightedPage = ViewerPageNo();
   if (!Cancelled()) RedrawPage();
 }
 
@@ -481,45 +520,18 @@ void TppCustomSearchPreview::BeforePreviewAction(int Action) {
       if (FToolbar) FToolbar->SetEnabled(false);
       UpdateStatus();
       break;
+    // A page moved to is searched when it is drawn, in its place among the hits: the walk
+    // need not reach it first.
     case 6:
     case 7:
-    case 8: FPageMoved = true; break;
-    case 9: {
-      FPageMoved = true;
-      FSearchState |= ppSearchStateSearching;
-      auto Done = TFinally([this] { FSearchState &= static_cast<uint8_t>(~ppSearchStateSearching); });
-      SearchToEnd();
-      break;
-    }
+    case 8:
+    case 9: FPageMoved = true; break;
     default: break;
   }
 }
 
-void TppCustomSearchPreview::SearchToEnd() {
-  if (!FEngine || ViewerPageNo() < FEngine->HighestPageNoSearched()) return;
-  FEngine->ClearHighlights();
-  FEngine->FindLastPage(FSearchText);
-  if (FEngine->Cancelled()) {
-    if (FViewer && FViewer->ScreenDevice()) FViewer->ScreenDevice()->CancelReport();
-    UpdateStatus();
-  } else {
-    FEngine->ResetSearchIndex(FCurrentOccurrenceNo);
-  }
-}
-
-void TppCustomSearchPreview::BeforeGotoPage(int Target) {
-  if (!(FSearchState & ppSearchStateActive) || !FEngine) return;
-  FPageMoved = true;
-  const int H = FEngine->HighestPageNoSearched();
-  if (ViewerPageNo() < H || H >= Target) return;
-  FEngine->ClearHighlights();
-  if (Target >= H + 2) {
-    FEngine->GotoOccurrencePage(H + 1);
-    // The pages before the target are searched first, so hits beyond keep their numbers; the walk
-    // ends at the first page with hits from the page before the target on.
-    if (H + 1 < Target - 1) FEngine->FindPageFrom(FSearchText, Target - 1);
-  }
-  FEngine->ResetSearchIndex(FCurrentOccurrenceNo);
+void TppCustomSearchPreview::BeforeGotoPage(int) {
+  if ((FSearchState & ppSearchStateActive) && FEngine) FPageMoved = true;
 }
 
 // ---- keeping the highlights in step with the page on screen
@@ -548,22 +560,24 @@ void TppCustomSearchPreview::PageDrawn() {
   // Without an active search a page gets no highlights, whatever hits the engine still holds.
   if (PageNo == 0 || FHighlightLock <= 0 || !FEngine || !(FSearchState & ppSearchStateActive)) return;
   TRestore<int> Lock(FHighlightLock, FHighlightLock - 1);
-  if (!HasHits()) return;
   TppPage* Page = FViewer->GetCurrentPage();
-  bool Highlightable = PageNo == FHighlightedPage;
+  // A page the walk has not reached is searched as it shows (never one before the search's start):
+  // its hits count at once, in their place.
+  if (PageNo >= FStartPageNo && !FEngine->PageSearched(PageNo)) FEngine->SearchPage(Page, FSearchText);
+  if (!HasHits()) return;
+  bool Highlightable = false;
   if (FEngine->ShowAll()) {
     const bool BeforeStart = FTextSearchSettings->SearchFromCurrentPage() && PageNo < FStartPageNo;
-    if (!Highlightable && !BeforeStart)
-      Highlightable = PageNo <= FEngine->HighestPageNoSearched() || FEngine->SearchPage(Page, FSearchText);
-    if (Highlightable && !FEngine->GotoOccurrencePage(PageNo)) Highlightable = false;
-  } else if (PageNo > FEngine->HighestPageNoSearched()) {
-    FEngine->SearchPage(Page, FSearchText);
+    Highlightable = !BeforeStart && FEngine->PageSearched(PageNo) && FEngine->GotoOccurrencePage(PageNo) &&
+                    FEngine->GetCurrentPageNo() == PageNo;
+  } else if (FCurrentOccurrenceNo >= 0 && FEngine->GetOccurrencePageNo(FCurrentOccurrenceNo) == PageNo) {
+    FEngine->ResetSearchIndex(FCurrentOccurrenceNo);
+    Highlightable = true;
   }
   if (Highlightable) {
     FEngine->HighlightCurrentDrawCommand(Page);
     StatusChange();
     RedrawPage();
-    FHighlightedPage = PageNo;
   }
-  if (HasHits()) UpdateStatus();
+  UpdateStatus();
 }

@@ -107,8 +107,10 @@ protected:
   void RedrawPage();
   void HighlightPage();
   bool GotoHitPage(int PageNo);
-  void SearchToEnd();
   void ShowFirstHit();
+  void ShowHit(int N);
+  bool HitKnown(int N);
+  bool UserMoved();
   void PageDrawn();
   void CreateSearchEngine();
   void StopListening();
@@ -130,9 +132,12 @@ protected:
   std::string FSearchText;
   int FHighlightLock = 1;
   int FActionCount = 0;
+  // The hit shown (its page is one the walk has passed, so its number stays), -1 none.
   int FCurrentOccurrenceNo = -1;
+  // The search action running (-1 none), and the viewer's page when it began or last moved it.
+  int FRunningAction = -1;
+  int FPageAtStart = 0;
   int FStartPageNo = 1;
-  int FHighlightedPage = 0;
   int FToolbarWidth = 0;
   TCursor FSavedCursor = crDefault;
   uint8_t FSearchState = 0;

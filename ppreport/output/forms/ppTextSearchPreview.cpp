@@ -122,7 +122,7 @@ void TppTextSearchPreview::SetKeyDownHandler(TppSearchKeyDownHandler Handler) {
 void TppTextSearchPreview::SearchKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift) {
   if (Key == VK_RETURN) {
     Key = 0;
-    FSearchText = SearchEdit->Text();
+    // The find reads the box when it runs (a search running now ends first).
     FOptionsChanged = true;
     PerformSearchAction(saFind);
     return;
@@ -324,8 +324,11 @@ void TppTextSearchPreview::UpdateButtons() {
     PriorButton->SetEnabled(false);
     DoneButton->SetEnabled(false);
   }
-  FirstButton->SetEnabled(PriorButton->Enabled());
-  LastButton->SetEnabled(NextButton->Enabled());
+  // A hit shown off screen (the user paged away meanwhile): first and last go back to the hits.
+  const bool Away = HasHits() && FCurrentOccurrenceNo >= 0 &&
+                    FEngine->GetOccurrencePageNo(FCurrentOccurrenceNo) != ViewerPageNo();
+  FirstButton->SetEnabled(PriorButton->Enabled() || Away);
+  LastButton->SetEnabled(NextButton->Enabled() || Away);
   if (ActionHeld()) DoneButton->SetEnabled(true);
 }
 
@@ -346,10 +349,17 @@ void TppTextSearchPreview::WriteHitText() {
   } else if (Cancelled()) {
     Text = LanguageString(1051);
   } else if (Active) {
-    Text = LanguageString(1048) + " ";
-    if (!ShowAll) Text += std::to_string(FCurrentOccurrenceNo + 1) + " " + LanguageString(16) + " ";
-    Text += std::to_string(Count);
-    if (FEngine && !FEngine->AllPagesSearched()) Text += LanguageString(1045);
+    const bool All = FEngine && FEngine->AllPagesSearched();
+    if (Count == 0 && FBusy && !All) {
+      Text = LanguageString(1093);
+    } else if (Count == 0) {
+      Text = LanguageString(1092);
+    } else {
+      Text = LanguageString(1048) + " ";
+      if (!ShowAll) Text += std::to_string(FCurrentOccurrenceNo + 1) + " " + LanguageString(16) + " ";
+      Text += std::to_string(Count);
+    }
+    if (!All && !(Count == 0 && FBusy)) Text += LanguageString(1045);
   }
   StatusTextHook(Text);
   if (Active && !Cancelled()) {

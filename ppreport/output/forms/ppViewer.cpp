@@ -43,6 +43,9 @@ TppViewer::TppViewer(TComponent* AOwner) : TPanel(AOwner) {
     FHeldMove = hmNone;
     DoOnPrintStateChange();
   };
+  FScreenDevice->OnSetPublisher = [this](TObject*) {
+    if (FHeldMove != hmNone && FScreenDevice->Publisher()) PostMessage(Handle(), WM_PPVIEWERHELDMOVE, 0, 0);
+  };
   FWalkieTalkie = new TppCommunicator(nullptr);
   FWalkieTalkie->EventMask().Include(ciProducerPrintRunFinished);
   FWalkieTalkie->OnEventNotify = [this](TppCommunicator*, TppCommunicator* Sender, int EventID, TraParamList*) {
@@ -209,17 +212,17 @@ void TppViewer::Cancel() { FScreenDevice->CancelReport(); }
 // ---- navigation
 
 void TppViewer::FirstPage() {
-  if (FScreenDevice->Busy()) return Hold(hmFirst, 0);
+  if (MustHold()) return Hold(hmFirst, 0);
   AskForPages([this] { FScreenDevice->FirstPage(); });
 }
 
 void TppViewer::LastPage() {
-  if (FScreenDevice->Busy()) return Hold(hmLast, 0);
+  if (MustHold()) return Hold(hmLast, 0);
   AskForPages([this] { FScreenDevice->LastPage(); });
 }
 
 void TppViewer::GotoPage(int PageNo) {
-  if (FScreenDevice->Busy()) return Hold(hmPage, PageNo);
+  if (MustHold()) return Hold(hmPage, PageNo);
   AskForPages([this, PageNo] { FScreenDevice->GotoPage(PageNo); });
 }
 
@@ -233,12 +236,12 @@ void TppViewer::AskForPages(const std::function<void()>& Ask) {
 }
 
 void TppViewer::NextPage() {
-  if (FScreenDevice->Busy()) return Hold(hmStep, 1);
+  if (MustHold()) return Hold(hmStep, 1);
   if (!FScreenDevice->Page()->LastPage()) GotoPage(GetAbsolutePageNo() + 1);
 }
 
 void TppViewer::PriorPage() {
-  if (FScreenDevice->Busy()) return Hold(hmStep, -1);
+  if (MustHold()) return Hold(hmStep, -1);
   if (GetAbsolutePageNo() != 1) GotoPage(GetAbsolutePageNo() - 1);
 }
 
@@ -257,8 +260,12 @@ void TppViewer::Hold(THeldMove Move, int Value) {
   }
 }
 
+bool TppViewer::MustHold() const {
+  return FScreenDevice->Busy() || (FReport && !FScreenDevice->Publisher());
+}
+
 void TppViewer::MakeHeldMove() {
-  if (FHeldMove == hmNone || FScreenDevice->Busy() || !FReport) return;
+  if (FHeldMove == hmNone || MustHold() || !FReport) return;
   const THeldMove Move = std::exchange(FHeldMove, hmNone);
   const int Value = std::exchange(FHeldValue, 0);
   switch (Move) {

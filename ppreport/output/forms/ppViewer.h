@@ -61,8 +61,9 @@ public:
   // (and shows the pages again when the print dialog changed the setup).
   void Print();
   void Cancel();
-  // A move asked for while the device's job runs (page 1 being made, a page count, a far page) is
-  // kept, the latest over the earlier, and made once the job ends: the report takes one request at
+  // A move asked for while the device's job runs (page 1 being made, a page count, a far page), or
+  // while a text search has the report's publisher for its own pages, is kept, the latest over the
+  // earlier, and made once the job ends or the publisher is back: the report takes one request at
   // a time. A cancelled job drops it.
   void FirstPage();
   void LastPage();
@@ -70,6 +71,9 @@ public:
   void NextPage();
   void PriorPage();
   bool MoveHeld() const { return FHeldMove != hmNone; }
+  // The held move made now, when the device is free for it (a search that ended its walk shows
+  // the page the user asked for meanwhile before it decides where to go).
+  void MakeHeldMove();
   // 0 up, 1 down, 2 left, 3 right, by a view's height or width.
   void ScrollPage(int Direction);
   int GetAbsolutePageNo() const;
@@ -118,7 +122,8 @@ private:
   void DoOnReset();
   enum THeldMove { hmNone, hmFirst, hmLast, hmPage, hmStep };
   void Hold(THeldMove Move, int Value);
-  void MakeHeldMove();
+  // The device cannot ask for pages now: its own job runs, or a search has the publisher.
+  bool MustHold() const;
   // Asks the screen device for pages. A run that fails there has said why in the status and
   // kept its failure for Print to raise (the producer's page request); the window only shows it in a
   // message box (Application->ShowError, the program handling it), and no further: an exception must

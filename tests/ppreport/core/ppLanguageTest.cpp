@@ -64,7 +64,7 @@ TEST_F(ppLanguageTest, ProgramTableWithoutModules) {
   EXPECT_EQ("", LanguageString(5000));
   // The cache's error has a text, so its message is never empty.
   EXPECT_FALSE(LanguageString(284).empty());
-  EXPECT_EQ(187, ProgramLanguageStringCount());
+  EXPECT_EQ(189, ProgramLanguageStringCount());
 }
 
 TEST_F(ppLanguageTest, PlaceholdersBecomeFormatArguments) {

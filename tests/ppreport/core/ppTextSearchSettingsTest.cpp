@@ -27,7 +27,7 @@ TEST(ppTextSearchSettingsTest, FreshValuesVisibleRuleAndAssign) {
   EXPECT_TRUE(S.Enabled());
   EXPECT_FALSE(S.Visible() || S.CaseSensitive() || S.ShowAll() || S.SearchFromCurrentPage() || S.WholeWord());
   EXPECT_EQ(LanguageString(1069), S.DefaultString());
-  EXPECT_EQ("<FindText>", S.DefaultString());
+  EXPECT_EQ("<Texto a procurar>", S.DefaultString());
   EXPECT_EQ(&TppTextSearchSettings::StaticClassInfo(), GetClass("TppTextSearchSettings"));  // streams by name
 
   S.SetVisible(true);
@@ -54,7 +54,7 @@ TEST(ppTextSearchSettingsTest, StreamsDefaultStringAndEnabledOnlyAndReadsBack) {
   TTestDeviceClasses Classes;
   std::unique_ptr<TTestReport, TComponentDeleter> R(new TTestReport(nullptr));
   std::string Text = SearchSettingsText(R.get());
-  EXPECT_NE(std::string::npos, Text.find("TextSearchSettings.DefaultString = '<FindText>'")) << Text;
+  EXPECT_NE(std::string::npos, Text.find("TextSearchSettings.DefaultString = '<Texto a procurar>'")) << Text;
   EXPECT_NE(std::string::npos, Text.find("TextSearchSettings.Enabled = True")) << Text;
   for (const char* Name : {"CaseSensitive", "ShowAll", "SearchFromCurrentPage", "Visible", "WholeWord"})
     EXPECT_EQ(std::string::npos, Text.find(std::string("TextSearchSettings.") + Name)) << Name;

@@ -379,7 +379,7 @@ protected:
     EXPECT_TRUE(PumpUntil([this] { return PageNo() == 3 && !Window()->Viewer()->GetBusy(); }))
         << "on page " << PageNo();
     EXPECT_EQ((std::vector<std::string>{}), Errors);
-    EXPECT_EQ(0, HitText().rfind("Found 1 de 1", 0)) << HitText();
+    EXPECT_EQ(0, HitText().rfind("Encontrado 1 de 1", 0)) << HitText();
     EXPECT_EQ(1, Search()->Engine()->HighlightCount());
     EXPECT_FALSE(Search()->ActionHeld());
     EXPECT_TRUE(Window()->Viewer()->ScreenDevice()->DeviceCanvas()) << "no page drawn";

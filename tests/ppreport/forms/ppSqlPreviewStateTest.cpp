@@ -125,7 +125,7 @@ TEST_F(SqlPreviewState, ASearchTypedDuringTheCountSaysItWaitsForThePages) {
       EXPECT_EQ(0, Search()->Engine()->HighlightCount());
     } else {
       EXPECT_EQ(PageOfRow(WordRows[0]), PageNo());
-      EXPECT_EQ(0u, HitText().rfind("Found 1 de ", 0)) << HitText();
+      EXPECT_EQ(0u, HitText().rfind("Encontrado 1 de ", 0)) << HitText();
     }
     EXPECT_EQ("Fechar", Preview()->CancelButton->Caption());
     EXPECT_EQ(LanguageString(1046), Search()->DoneButton->Caption());
@@ -155,7 +155,7 @@ TEST_F(SqlPreviewState, FindLastClickedWhileASearchMakesThePagesAgainIsActedOn) 
   EXPECT_TRUE(Clicked) << "Find Last was not clicked during the search";
   EXPECT_EQ(3, Search()->Engine()->GetOccurrenceCount());
   EXPECT_EQ(2, Search()->CurrentOccurrenceNo());
-  EXPECT_EQ("Found 3 de 3", HitText());
+  EXPECT_EQ("Encontrado 3 de 3", HitText());
   EXPECT_EQ(1, Search()->Engine()->HighlightCount());
 }
 

@@ -248,7 +248,7 @@ TEST_F(SqlPreviewWindow, PagesReachedOutOfOrderShowTheirOwnRows) {
   EXPECT_EQ("n2950x", Page.back());
   Page.pop_back();
   EXPECT_EQ(Full[Hit], Page) << "page " << Hit << " from the search";
-  EXPECT_EQ(0u, Window()->StatusBar()->Panels()[1]->Text().find("Found 1 de 1"))
+  EXPECT_EQ(0u, Window()->StatusBar()->Panels()[1]->Text().find("Encontrado 1 de 1"))
       << Window()->StatusBar()->Panels()[1]->Text();
 }
 

@@ -38,15 +38,17 @@ void Pump() {
 }
 
 // A report of Pages pages, "alfa" where Fill puts it, previewed in its own window with the search
-// panel shown. A modal window runs InModal from its own loop; Print returns when it has closed.
+// panel shown. A modal window runs InModal from its own loop; Print returns when it has closed. The
+// publisher caches the pages unless Cache is false (the test engine makes every page before the
+// one asked for, which a cache would then hold).
 struct TSearched {
   std::unique_ptr<TTestReport, TComponentDeleter> Report{new TTestReport(nullptr)};
   TSearchReport::TFill Fill;
-  TSearched(int Pages, TSearchReport::TFill F, std::function<void(TSearched&)> InModal = nullptr)
+  TSearched(int Pages, TSearchReport::TFill F, std::function<void(TSearched&)> InModal = nullptr, bool Cache = true)
       : Fill(std::move(F)) {
     Report->Engine->PageCount = Pages;
     Report->Engine->OnEndPage = [this](TObject*) { Fill(Report->Engine->AbsolutePageNo(), *Report->Engine->Page()); };
-    Report->Publisher()->SetCachePages(true);
+    Report->Publisher()->SetCachePages(Cache);
     Report->SetModalPreview(InModal != nullptr);
     if (InModal) QTimer::singleShot(0, [this, InModal] { InModal(*this); });
     Report->TextSearchSettings()->SetEnabled(true);
@@ -98,51 +100,63 @@ void TwoPagesOfHits(int No, TppPage& P) {
   if (No == 4) AddText(P, "ALFA e alfa", 10000, 30000);
 }
 
+// Page 2 holds the word once, page 20 twice, in a report of 100 pages: the search walks the pages a
+// few at a time, so page 20 is found by the steps on, and the end later still.
+void HitsOnPagesTwoAndTwenty(int No, TppPage& P) {
+  if (No == 2) AddText(P, "Alfa Ltda", 10000, 20000);
+  if (No == 20) AddText(P, "ALFA e alfa", 10000, 30000);
+}
+
 TEST(ppTextSearchPreviewTest, FindStepsFromHitToHitAcrossPagesAndSaysWhereItIs) {
-  TSearched T(5, TwoPagesOfHits);
+  TSearched T(100, HitsOnPagesTwoAndTwenty);
   TppTextSearchPreview* S = T.Search();
   ASSERT_TRUE(S);
   ASSERT_TRUE(T.Preview()->TextSearchButton->Visible());
   ASSERT_TRUE(S->PanelVisible());
   T.Type("alfa");
   EXPECT_EQ(2, T.PageNo());
-  EXPECT_EQ("Found 1 de 1...mais...", T.HitText());
+  EXPECT_EQ("Encontrado 1 de 1...mais...", T.HitText());
   EXPECT_EQ((std::vector<bool>{false, false, true, true}), T.HitButtons());
   ASSERT_EQ(1, S->Engine()->HighlightCount());
 
   T.Click(S->NextButton);
-  EXPECT_EQ(4, T.PageNo());
+  EXPECT_EQ(20, T.PageNo());
   EXPECT_EQ(1, S->CurrentOccurrenceNo());
-  EXPECT_EQ("Found 2 de 3...mais...", T.HitText());
+  EXPECT_EQ("Encontrado 2 de 3...mais...", T.HitText());
   T.Click(S->NextButton);
-  EXPECT_EQ("Found 3 de 3...mais...", T.HitText());
+  EXPECT_EQ("Encontrado 3 de 3...mais...", T.HitText());
   // On the real last hit next searches the rest and stays.
   T.Click(S->NextButton);
-  EXPECT_EQ(4, T.PageNo());
-  EXPECT_EQ("Found 3 de 3", T.HitText());
+  EXPECT_EQ(20, T.PageNo());
+  EXPECT_EQ("Encontrado 3 de 3", T.HitText());
   EXPECT_EQ((std::vector<bool>{true, true, false, false}), T.HitButtons());
 
   T.Click(S->PriorButton);
   T.Click(S->PriorButton);
   EXPECT_EQ(2, T.PageNo());
-  EXPECT_EQ("Found 1 de 3", T.HitText());
+  EXPECT_EQ("Encontrado 1 de 3", T.HitText());
   T.Click(S->LastButton);
-  EXPECT_EQ(4, T.PageNo());
+  EXPECT_EQ(20, T.PageNo());
   EXPECT_EQ(2, S->CurrentOccurrenceNo());
 
   // Find again without a change shows the first hit instead of searching again.
   T.Click(S->FindButton);
   EXPECT_EQ(2, T.PageNo());
-  EXPECT_EQ("Found 1 de 3", T.HitText());
+  EXPECT_EQ("Encontrado 1 de 3", T.HitText());
 
   // Done clears: no hit text, the viewer stays.
-  EXPECT_EQ("Done", S->DoneButton->Caption());
+  EXPECT_EQ("Limpar", S->DoneButton->Caption());
   ASSERT_TRUE(S->DoneButton->Enabled());
   T.Click(S->DoneButton);
   EXPECT_EQ("", T.HitText());
   EXPECT_EQ(2, T.PageNo());
   EXPECT_FALSE(S->DoneButton->Enabled());
   EXPECT_EQ(0, S->Engine()->HighlightCount());
+
+  // A word no page holds: the whole report searched, and said so.
+  T.Type("zulu");
+  EXPECT_EQ(2, T.PageNo());
+  EXPECT_EQ("Texto não encontrado", T.HitText());
 }
 
 TEST(ppTextSearchPreviewTest, OptionsChangeTheSearchAndShowInTheStatus) {
@@ -152,8 +166,8 @@ TEST(ppTextSearchPreviewTest, OptionsChangeTheSearchAndShowInTheStatus) {
   // The menu's items, ticked from the report's settings.
   std::vector<std::string> Items;
   for (QAction* A : S->OptionsMenu()->actions()) Items.push_back(A->isSeparator() ? "-" : A->text().toStdString());
-  EXPECT_EQ((std::vector<std::string>{"Show All", "Case Sensitive", "Whole Word", "-", "Start Search on First Page",
-                                      "Start Search on Current Page"}),
+  EXPECT_EQ((std::vector<std::string>{"Mostrar todas", "Diferenciar maiúsculas e minúsculas", "Palavra inteira", "-",
+                                      "Começar a pesquisa na primeira página", "Começar a pesquisa na página atual"}),
             Items);
   EXPECT_TRUE(S->OptionChecked(soFromFirstPage));
   EXPECT_FALSE(S->OptionChecked(soCaseSensitive));
@@ -172,7 +186,7 @@ TEST(ppTextSearchPreviewTest, OptionsChangeTheSearchAndShowInTheStatus) {
   EXPECT_TRUE(S->FindButton->Enabled());
   T.Click(S->FindButton);
   EXPECT_EQ(4, T.PageNo());
-  EXPECT_EQ("Found 1 de 1...mais..." + std::string(10, ' ') + "Case Sensitive", T.HitText());
+  EXPECT_EQ("Encontrado 1 de 1" + std::string(10, ' ') + "Diferenciar maiúsculas e minúsculas", T.HitText());
 
   // Show all: the hit buttons stay off and the count stands alone.
   T.ChooseOption(soCaseSensitive);
@@ -180,54 +194,70 @@ TEST(ppTextSearchPreviewTest, OptionsChangeTheSearchAndShowInTheStatus) {
   T.Click(S->FindButton);
   EXPECT_EQ((std::vector<bool>{false, false, false, false}), T.HitButtons());
   const std::string Text = T.HitText();
-  EXPECT_EQ(0u, Text.find("Found 1"));
+  EXPECT_EQ(0u, Text.find("Encontrado 3")) << Text;
   EXPECT_EQ(std::string::npos, Text.find(" de "));
-  EXPECT_TRUE(Text.ends_with(std::string(10, ' ') + "Show All")) << Text;
+  EXPECT_TRUE(Text.ends_with(std::string(10, ' ') + "Mostrar todas")) << Text;
 }
 
-// Every page's hit of the twelve-page report of the jump tests: pages 2, 5, 8 and 11.
+// Every page's hit of the jump tests' reports: pages 2, 5, 8, 11... (and page 60 of a longer one).
 void EveryThirdPage(int No, TppPage& P) {
-  if (No % 3 == 2) AddText(P, "alfa " + std::to_string(No), 10000, 20000);
+  if (No % 3 == 2 || No == 60) AddText(P, "alfa " + std::to_string(No), 10000, 20000);
 }
 
-// Jumping past the pages searched searches those before the target first, so the hits found later
-// keep their numbers, and stops at the first page with hits from the page before the target on:
-// the pages the search fetched are exactly those.
-TEST(ppTextSearchPreviewTest, APageJumpSearchesOnlyThePagesItNeeds) {
-  struct TCase {
-    int Target;
-    std::vector<int> Searched;
-    int Hits;
+// A jump past the pages the search has reached is made at once, searching nothing on the way: the
+// page shown is searched as it shows and its hits take their place among the others, so the count
+// says there are more, the hit shown keeps its number, and next goes on to the hit that follows it
+// in the report, not to the page the user jumped to. Ctrl+End is such a jump.
+TEST(ppTextSearchPreviewTest, APageJumpIsMadeAtOnceAndItsHitsTakeTheirPlace) {
+  TSearched T(60, EveryThirdPage, nullptr, false);
+  TppTextSearchPreview* S = T.Search();
+  ASSERT_TRUE(S);
+  T.Type("alfa");
+  ASSERT_EQ(2, T.PageNo());
+  // Each page the search fetched, and the status the preview showed while it came.
+  std::vector<int> Fetched;
+  std::vector<std::string> Status;
+  std::unique_ptr<TppCommunicator, TComponentDeleter> Ear(new TppCommunicator(nullptr));
+  Ear->EventMask().Include(ciDevicePageReceive);
+  Ear->OnEventNotify = [&](TppCommunicator*, TppCommunicator* Device, int, TraParamList* P) {
+    // The test engine makes the pages before those asked for again: only those are fetched.
+    if (!static_cast<TppDevice*>(Device)->IsRequestedPage()) return;
+    Fetched.push_back(dynamic_cast<TppPage&>(*P->ParamObject(0)).AbsolutePageNo());
+    Status.push_back(T.Window()->StatusBar()->Panels()[0]->Text());
   };
-  for (const TCase& C : {TCase{9, {3, 4, 5, 6, 7, 8}, 3}, TCase{10, {3, 4, 5, 6, 7, 8, 9, 10, 11}, 4},
-                         TCase{4, {}, 1}}) {
-    SCOPED_TRACE(C.Target);
-    TSearched T(12, EveryThirdPage);
-    TppTextSearchPreview* S = T.Search();
-    ASSERT_TRUE(S);
-    T.Type("alfa");
-    ASSERT_EQ(2, T.PageNo());
-    // Each page fetched, and the status the preview showed while it came.
-    std::vector<int> Fetched;
-    std::vector<std::string> Status;
-    std::unique_ptr<TppCommunicator, TComponentDeleter> Ear(new TppCommunicator(nullptr));
-    Ear->EventMask().Include(ciDevicePageReceive);
-    Ear->OnEventNotify = [&](TppCommunicator*, TppCommunicator* Device, int, TraParamList* P) {
-      // The test engine makes the pages before the one asked for again: only that one is fetched.
-      if (!static_cast<TppDevice*>(Device)->IsRequestedPage()) return;
-      Fetched.push_back(dynamic_cast<TppPage&>(*P->ParamObject(0)).AbsolutePageNo());
-      Status.push_back(T.Window()->StatusBar()->Panels()[0]->Text());
-    };
-    S->Engine()->OffScreenDevice()->AddEventNotify(Ear.get());
-    T.Preview()->GotoPage(C.Target);
-    Pump();
-    EXPECT_EQ(C.Target, T.PageNo());
-    EXPECT_EQ(C.Searched, Fetched);
-    if (!Status.empty()) EXPECT_EQ(0u, Status.front().find("Calculando a página 3 para o relatório")) << Status.front();
-    EXPECT_EQ(C.Hits, S->Engine()->GetOccurrenceCount());
-    // The hit shown before the jump keeps its number.
-    EXPECT_EQ(0, S->CurrentOccurrenceNo());
-  }
+  S->Engine()->OffScreenDevice()->AddEventNotify(Ear.get());
+  const auto StartsWith = [](const std::string& Text, const std::string& Head) { return Text.rfind(Head, 0) == 0; };
+
+  QTest::keyClick(T.Window()->Widget()->windowHandle(), Qt::Key_End, Qt::ControlModifier);
+  Pump();
+  EXPECT_EQ(60, T.PageNo());
+  EXPECT_EQ((std::vector<int>{}), Fetched);
+  EXPECT_EQ(0, S->CurrentOccurrenceNo());
+  EXPECT_TRUE(StartsWith(T.HitText(), "Encontrado 1 de ") && T.HitText().ends_with("...mais...")) << T.HitText();
+  T.Preview()->GotoPage(30);
+  Pump();
+  EXPECT_EQ(30, T.PageNo());
+  EXPECT_EQ((std::vector<int>{}), Fetched);
+
+  // Next: page 5's hit, then page 8's, which the search reaches only now.
+  T.Click(S->NextButton);
+  EXPECT_EQ(5, T.PageNo());
+  EXPECT_TRUE(StartsWith(T.HitText(), "Encontrado 2 de ")) << T.HitText();
+  T.Click(S->NextButton);
+  EXPECT_EQ(8, T.PageNo());
+  EXPECT_TRUE(StartsWith(T.HitText(), "Encontrado 3 de ") && T.HitText().ends_with("...mais...")) << T.HitText();
+  ASSERT_FALSE(Fetched.empty());
+  EXPECT_EQ(6, Fetched.front());
+  EXPECT_EQ(0u, Status.front().find("Calculando a página 6 para o relatório")) << Status.front();
+  EXPECT_EQ(1, S->Engine()->HighlightCount());
+
+  // Last: every page searched; page 60's hit is the last of 21.
+  T.Click(S->LastButton);
+  EXPECT_EQ(60, T.PageNo());
+  EXPECT_EQ("Encontrado 21 de 21", T.HitText());
+  T.Click(S->PriorButton);
+  EXPECT_EQ(59, T.PageNo());
+  EXPECT_EQ("Encontrado 20 de 21", T.HitText());
 }
 
 // With show-all from the current page, pages before the start stay plain.
@@ -237,7 +267,6 @@ TEST(ppTextSearchPreviewTest, PageJumpsAndShowAllFromTheCurrentPage) {
   ASSERT_TRUE(S);
   T.Type("alfa");
   ASSERT_EQ(2, T.PageNo());
-  ASSERT_EQ(1, S->Engine()->GetOccurrenceCount());
   T.Preview()->GotoPage(10);
   Pump();
   EXPECT_EQ(10, T.PageNo());
@@ -275,12 +304,12 @@ TEST(ppTextSearchPreviewTest, DoneCancelsARunningFindWhateverItsCaption) {
   });
   T.Type("alfa");
   EXPECT_EQ("Cancelar", Caption);
-  EXPECT_EQ("Text Search Cancelled", HitWhileCancelled);
+  EXPECT_EQ("Pesquisa de texto cancelada", HitWhileCancelled);
   EXPECT_EQ(1, T.PageNo());
   EXPECT_EQ("", T.HitText());
   EXPECT_FALSE(S->Busy());
   EXPECT_EQ(0, S->SearchState() & ppSearchStateActive);
-  EXPECT_EQ("Done", S->DoneButton->Caption());
+  EXPECT_EQ("Limpar", S->DoneButton->Caption());
 }
 
 // Keys typed into the window page the report from the search panel as from anywhere else: in the
@@ -402,7 +431,8 @@ TEST(ppTextSearchPreviewTest, ClosingTheWindowDuringASearchStopsItAndTheWindowGo
       }));
       if (!Modal) Search(T);
       ASSERT_GT(MadeAtClose, 0) << "the search never reached page 20";
-      EXPECT_LE(Made, MadeAtClose + 1) << "the search went on";
+      // The pages already asked for may come: the search asks for a few dozen at most at a time.
+      EXPECT_LE(Made, MadeAtClose + 64) << "the search went on";
       EXPECT_TRUE(PumpUntil([&] { return !T.Report->PreviewForm(); })) << "the window stays";
       EXPECT_FALSE(T.Report->Printing());
     }

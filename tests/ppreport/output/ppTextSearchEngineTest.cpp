@@ -11,8 +11,8 @@
 #include <string>
 
 #include "platform/app/Application.h"
-#include "platform/app/Messages.h"
 #include "platform/classes/StringList.h"
+#include "platform/rtl/SysUtils.h"
 #include "ppreport/core/ppProdSettings.h"
 #include "ppreport/output/ppSearchConsts.h"
 #include "ppreport/output/ppTextSearchEngineRegistry.h"
@@ -44,18 +44,6 @@ struct TEventProbe {
   ~TEventProbe() { C->Free(); }
 };
 
-// A message target that runs Action when its message comes through the event loop.
-class TPostedAction : public TMessageTarget {
-public:
-  std::function<void()> Action;
-  void Post() { PostMessage(Handle(), WM_USER, 0, 0); }
-
-protected:
-  void WndProc(TMessage&) override {
-    if (Action) Action();
-  }
-};
-
 std::string ErrorOf(const std::function<void()>& F) {
   try {
     F();
@@ -65,11 +53,13 @@ std::string ErrorOf(const std::function<void()>& F) {
   return "no error";
 }
 
+// The walk asks for a few pages at a time (4 from page 2, then 8, 16...): page 3's hits come with
+// the first request, page 20's with the third.
 TEST(ppTextSearchEngineTest, SearchesGeneratedPagesAndNumbersHitsAcrossThem) {
   THighlighters H;
-  TSearchReport R(5, [](int No, TppPage& P) {
+  TSearchReport R(40, [](int No, TppPage& P) {
     if (No == 3) AddText(P, "aa b aa", 10000, 20000);
-    if (No == 4) AddText(P, "x aa", 10000, 10000);
+    if (No == 20) AddText(P, "x aa", 10000, 10000);
   }, false);
   TSearchView V(R);
   ASSERT_EQ(1, V.PageNo());
@@ -81,8 +71,9 @@ TEST(ppTextSearchEngineTest, SearchesGeneratedPagesAndNumbersHitsAcrossThem) {
   ASSERT_TRUE(E->Search("aa"));
   EXPECT_EQ(3, E->GotoPageNo());
   EXPECT_EQ(3, V.PageNo());  // the viewer went to the first page with hits
-  ASSERT_EQ(1, E->PageList()->Count());  // pages 1 and 2 had none, page 4 waits
-  EXPECT_EQ(3, E->HighestPageNoSearched());
+  ASSERT_EQ(1, E->PageList()->Count());  // pages 1, 2, 4 and 5 had none, page 20 waits
+  EXPECT_EQ(5, E->WalkedTo());
+  EXPECT_FALSE(E->AllPagesSearched());
   EXPECT_GT(Results.Count, 0);
   // The publisher is the viewer's again.
   EXPECT_EQ(&R.Publisher(), V.ScreenDevice()->Publisher());
@@ -93,24 +84,65 @@ TEST(ppTextSearchEngineTest, SearchesGeneratedPagesAndNumbersHitsAcrossThem) {
   EXPECT_TRUE(E->NextOccurrence());
   EXPECT_EQ(1, E->GetCurrentOccurrenceNo());
   // The next page with hits, then numbering goes on across the page boundary.
-  EXPECT_EQ(4, E->FindNextPage("aa"));
+  EXPECT_EQ(20, E->FindNextPage("aa"));
   EXPECT_EQ(3, E->GetOccurrenceCount());
+  EXPECT_EQ(3, V.PageNo());  // a walk leaves the viewer where it is
   EXPECT_TRUE(E->NextOccurrence());
   EXPECT_EQ(2, E->GetCurrentOccurrenceNo());
-  EXPECT_EQ(4, E->GetCurrentPageNo());
+  EXPECT_EQ(20, E->GetCurrentPageNo());
   EXPECT_TRUE(E->PriorOccurrence());
   EXPECT_EQ(1, E->GetCurrentOccurrenceNo());
   EXPECT_EQ(3, E->GetCurrentPageNo());
   EXPECT_EQ(0, E->ResetSearchIndex(2));  // hit 2 is the first of its page
-  EXPECT_EQ(4, E->GetCurrentPageNo());
+  EXPECT_EQ(20, E->GetCurrentPageNo());
 
-  // To the end: from page 3 the last page with hits is 4; the viewer's page is fetched again.
-  EXPECT_EQ(4, E->FindLastPage("aa"));
-  ASSERT_NE(nullptr, E->CurrentPage());
-  EXPECT_EQ(3, E->CurrentPage()->AbsolutePageNo());
+  // To the end: the last page with hits is 20; nothing is left to walk afterwards.
+  EXPECT_EQ(20, E->FindLastPage("aa"));
   EXPECT_TRUE(E->AllPagesSearched());
-  V.GotoPage(4);
-  EXPECT_EQ(0, E->FindLastPage("aa"));  // page 5 has none
+  EXPECT_EQ(40, E->WalkedTo());
+  EXPECT_EQ(0, E->FindNextPage("aa"));
+
+  // A page fetched alone: the engine's own copy, the viewer left as it was.
+  E->RequestPage(20);
+  ASSERT_NE(nullptr, E->CurrentPage());
+  EXPECT_EQ(20, E->CurrentPage()->AbsolutePageNo());
+  TppPage* Twenty = E->CurrentPage();
+  auto* Last = dynamic_cast<TppDrawText*>(Twenty->GetDrawCommand(Twenty->GetDrawCommandCount() - 1));
+  ASSERT_NE(nullptr, Last);
+  EXPECT_EQ("x aa", Last->Text());
+  EXPECT_EQ(3, V.PageNo());
+  EXPECT_EQ(&R.Publisher(), V.ScreenDevice()->Publisher());
+}
+
+// A page the viewer shows before the walk reaches it is searched out of turn: its hits come in
+// their place, the walk neither moves on nor ends there, and reaches it again without searching
+// it twice.
+TEST(ppTextSearchEngineTest, APageSearchedOutOfTurnTakesItsPlace) {
+  THighlighters H;
+  TSearchReport R(40, [](int No, TppPage& P) {
+    if (No == 2 || No == 20 || No == 40) AddText(P, "aa " + std::to_string(No), 10000, 20000);
+  }, false);
+  TSearchView V(R);
+  TOwned<TppTextSearchEngine> E(new TppTextSearchEngine(nullptr));
+  E->SetViewer(&V);
+  E->SetStartingPageNo(1);
+  ASSERT_TRUE(E->Search("aa"));
+  ASSERT_EQ(5, E->WalkedTo());
+  V.GotoPage(40);
+  ASSERT_TRUE(E->SearchPage(V.GetCurrentPage(), "aa"));
+  EXPECT_TRUE(E->PageSearched(40));
+  EXPECT_FALSE(E->PageSearched(20));
+  EXPECT_FALSE(E->AllPagesSearched());  // the last page, but out of turn
+  EXPECT_EQ(5, E->WalkedTo());
+  EXPECT_EQ(2, E->GetOccurrenceCount());
+  EXPECT_EQ(40, E->GetOccurrencePageNo(1));
+  EXPECT_EQ(20, E->FindNextPage("aa"));
+  EXPECT_EQ(3, E->GetOccurrenceCount());
+  EXPECT_EQ(20, E->GetOccurrencePageNo(1));  // page 20's hit before page 40's
+  EXPECT_EQ(40, E->GetOccurrencePageNo(2));
+  EXPECT_EQ(40, E->FindLastPage("aa"));
+  EXPECT_EQ(3, E->GetOccurrenceCount());
+  EXPECT_TRUE(E->AllPagesSearched());
 }
 
 TEST(ppTextSearchEngineTest, SearchesCachedPagesThenRequestedOnes) {
@@ -125,7 +157,7 @@ TEST(ppTextSearchEngineTest, SearchesCachedPagesThenRequestedOnes) {
   } Cases[] = {
       {"whole report cached: every page searched", 6, {2, 5}, 2, 2, true},
       {"partial cache, hit among the cached", 3, {2, 5}, 2, 1, false},
-      {"partial cache, hit after it", 2, {4}, 4, 1, false},
+      {"partial cache, hit after it: the pages after the cache asked for a few at once", 2, {4}, 4, 1, true},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -174,7 +206,7 @@ TEST(ppTextSearchEngineTest, CachedPagesWithAGapKeepTheirNumbers) {
   EXPECT_EQ(4, E->PageList()->GetPage(0)->PageNo);
 }
 
-// A cancel that arrives through the event loop in the middle of a search: the search ends at
+// A cancel in the middle of a search, as a click handled while a page is made: the search ends at
 // once, leaves nothing behind, the viewer stays where it was, and the next search runs whole.
 TEST(ppTextSearchEngineTest, CancelInTheMiddleOfASearch) {
   THighlighters H;
@@ -183,17 +215,22 @@ TEST(ppTextSearchEngineTest, CancelInTheMiddleOfASearch) {
   TOwned<TppTextSearchEngine> E(new TppTextSearchEngine(nullptr));
   E->SetViewer(&V);
   E->SetStartingPageNo(1);
-  TPostedAction Cancel;
-  Cancel.Action = [&] { E->CancelSearch(); };
-  int LastFetched = 0;
+  int Fetched = 0, RequestEnd = 0;
   TEventProbe Arrivals(*E->OffScreenDevice(), ciDevicePageReceive);
   Arrivals.Then = [&] {
-    LastFetched = E->OffScreenDevice()->Page()->AbsolutePageNo();
-    if (Arrivals.Count == 10) Cancel.Post();
+    if (!E->OffScreenDevice()->IsRequestedPage()) return;
+    if (++Fetched == 10) {
+      E->CancelSearch();
+      RequestEnd = StrToInt(E->OffScreenDevice()->PageRequest()->PageList()->Get(
+          E->OffScreenDevice()->PageRequest()->PageList()->Count() - 1));
+    }
   };
   EXPECT_FALSE(E->Search("aa"));
   EXPECT_TRUE(E->Cancelled());
-  EXPECT_LE(LastFetched, 12);
+  // Nothing is asked for after the cancel: at most the rest of the request it came in.
+  ASSERT_GT(RequestEnd, 0);
+  EXPECT_LE(Fetched, RequestEnd);
+  EXPECT_LT(RequestEnd, 30);
   EXPECT_EQ(1, V.PageNo());
   EXPECT_EQ(1, E->GotoPageNo());
   EXPECT_EQ(0, E->PageList()->Count());
