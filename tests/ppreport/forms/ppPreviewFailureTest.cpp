@@ -39,25 +39,13 @@
 #include "tests/SqlFile.h"
 #include "tests/TestTemp.h"
 #include "tests/platform/forms/FormsTestUtil.h"
+#include "tests/ppreport/forms/ppXvfbRun.h"
 #include "tests/ppreport/ppSqlListReport.h"
 
 // Named: the unity build puts this file beside others with helpers of the same names.
 namespace previewfailure {
 
 constexpr int32_t mm = 1000;
-
-// Runs the test again under Xvfb when this process has no X display: true when it did (the test's
-// verdict is that run's).
-bool RanUnderXvfb(const char* Test) {
-  if (QGuiApplication::platformName() == "xcb") return false;
-  EXPECT_EQ(std::system("bash '" MOR_SOURCE_DIR "/scripts/deps.sh' >/dev/null"), 0) << "xvfb-run";
-  const std::string Cmd = "env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb LSAN_OPTIONS=suppressions='" MOR_SOURCE_DIR
-                          "/tests/ppreport/forms/xcb-leaks.supp' xvfb-run -a -s '-screen 0 1024x768x24' /proc/" +
-                          std::to_string(getpid()) + "/exe --gtest_filter=PreviewFailure." + Test;
-  const int Status = std::system(Cmd.c_str());
-  EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Cmd;
-  return true;
-}
 
 class PreviewFailure : public ::testing::Test {
 public:  // the cases below make their files and reports through it
@@ -125,7 +113,7 @@ using namespace previewfailure;
 // Each way a run fails, in a modal preview: on its first page, or on a later page the user asks for
 // (the last page button), with page 1 on screen.
 TEST_F(PreviewFailure, AModalPreviewWhoseRunFails) {
-  if (RanUnderXvfb("AModalPreviewWhoseRunFails")) return;
+  if (RanUnderXvfb()) return;
   struct TCase {
     const char* Name;
     std::function<void(PreviewFailure&)> Make;
