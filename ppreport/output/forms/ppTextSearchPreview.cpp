@@ -25,6 +25,12 @@ const TClassInfo& TppTextSearchPreview::StaticClassInfo() {
 namespace {
 // The options' captions, a separator in the middle.
 constexpr std::array<int, 6> OptionTexts = {1062, 1063, 1064, 0, 1057, 1056};
+
+// The text the search box starts with. Reports keep their default text; the one that earlier
+// versions stored as everyone's default shows as today's, in the user's language.
+std::string BoxText(const TppTextSearchSettings& Settings) {
+  return Settings.DefaultString() == "<FindText>" ? LanguageString(1069) : Settings.DefaultString();
+}
 }  // namespace
 
 TppTextSearchPreview::TppTextSearchPreview(TComponent* AOwner) : TppCustomSearchPreview(AOwner) {}
@@ -37,7 +43,7 @@ void TppTextSearchPreview::CreateControls(TWinControl* Toolbar) {
   SearchEdit->SetWidth(115);
   SearchEdit->SetTabStop(false);
   SearchEdit->SetTag(101);
-  SearchEdit->SetText(FTextSearchSettings->DefaultString());
+  SearchEdit->SetText(BoxText(*FTextSearchSettings));
   SearchEdit->OnKeyDown = [this](TObject* S, uint16_t& K, TShiftState Sh) { SearchKeyDown(S, K, Sh); };
   auto HitButton = [&](TPixelImage Glyph, int Tag, int Action) {
     auto* B = new TSpeedButton(Toolbar);
@@ -179,7 +185,7 @@ void TppTextSearchPreview::ReadControls() {
 
 void TppTextSearchPreview::BeforePreview() {
   TppCustomSearchPreview::BeforePreview();
-  if (SearchEdit) SearchEdit->SetText(FTextSearchSettings->DefaultString());
+  if (SearchEdit) SearchEdit->SetText(BoxText(*FTextSearchSettings));
   SyncMenu();
 }
 

@@ -171,6 +171,14 @@ TEST(ppTextSearchPreviewTest, OptionsChangeTheSearchAndShowInTheStatus) {
             Items);
   EXPECT_TRUE(S->OptionChecked(soFromFirstPage));
   EXPECT_FALSE(S->OptionChecked(soCaseSensitive));
+  // The search box's first text: the default's, also for a report that stored earlier versions' one.
+  EXPECT_EQ("<Texto a procurar>", S->SearchEdit->Text());
+  S->TextSearchSettings()->SetDefaultString("<FindText>");
+  S->BeforePreview();
+  EXPECT_EQ("<Texto a procurar>", S->SearchEdit->Text());
+  S->TextSearchSettings()->SetDefaultString("Cliente");
+  S->BeforePreview();
+  EXPECT_EQ("Cliente", S->SearchEdit->Text());
   // The two start options exclude each other.
   T.ChooseOption(soFromCurrentPage);
   EXPECT_TRUE(S->OptionChecked(soFromCurrentPage));
