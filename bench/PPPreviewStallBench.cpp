@@ -1,9 +1,8 @@
 // The longest stalls of the preview's event loop while a two-pass report over SQLite opens, counts
 // its pages, is searched and is cancelled: a timer ticks every 20 ms and the largest gap between two
-// ticks is the longest time the window answered nothing. The report: a detail band of 4 mm a row
-// with two texts, grouped every 100 rows (a group header of 10 mm, an outline entry each), on A4
-// pages, the word "alfa" in one row of every thousand (the first on page 3); read by the rowid
-// (indexed) and by a plain integer column with no index, which SQLite sorts in its first step.
+// ticks is the longest time the window answered nothing. The report is PPGroupedList.h's, read by
+// the rowid (indexed) and by a plain integer column with no index, which SQLite sorts in its first
+// step.
 // The preview is shown maximized on a virtual X display (Xvfb, started by the program, with a
 // window manager when there is one), its search panel and outline visible, as a user sees it;
 // --offscreen runs it without a display, where the outline tree is never laid out.
@@ -29,7 +28,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sqlite3.h>
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <pthread.h>
@@ -59,19 +57,14 @@
 #include <utility>
 #include <vector>
 
+#include "bench/PPGroupedList.h"
 #include "platform/app/Application.h"
 #include "platform/forms/ComCtrls.h"
 #include "platform/forms/Controls.h"
 #include "platform/forms/FormsApplication.h"
 #include "platform/forms/StdCtrls.h"
-#include "ppreport/core/ppBand.h"
-#include "ppreport/core/ppDataSetPipe.h"
 #include "ppreport/core/ppEngine.h"
-#include "ppreport/core/ppGroup.h"
 #include "ppreport/core/ppOutline.h"
-#include "ppreport/core/ppPrinterSetup.h"
-#include "ppreport/core/ppProdSettings.h"
-#include "ppreport/generation/ppDBText.h"
 #include "ppreport/generation/ppReport.h"
 #include "ppreport/output/forms/ppFormsInit.h"
 #include "ppreport/output/forms/ppPreview.h"
@@ -79,14 +72,12 @@
 #include "ppreport/output/forms/ppTextSearchPreview.h"
 #include "ppreport/output/forms/ppViewer.h"
 #include "ppreport/output/ppTextSearchCustomEngine.h"
-#include "tests/ppreport/ppSqlPipeline.h"
 
 extern char** environ;
 
 namespace {
 using TClock = std::chrono::steady_clock;
 double MsSince(TClock::time_point T) { return std::chrono::duration<double, std::milli>(TClock::now() - T).count(); }
-constexpr int32_t Mm = 1000;
 
 // With --where: while the loop has not ticked for 40 ms, the main thread's stack every 20 ms (a
 // signal to it); each stall of 80 ms or more printed with its samples in time order, each as its
@@ -226,66 +217,9 @@ private:
   std::vector<double> FTicks{0.0};
 };
 
-void Exec(sqlite3* Db, const std::string& Sql) {
-  char* Error = nullptr;
-  if (sqlite3_exec(Db, Sql.c_str(), nullptr, nullptr, &Error) != SQLITE_OK) {
-    std::fprintf(stderr, "%s: %s\n", Sql.c_str(), Error ? Error : "?");
-    std::exit(1);
-  }
-}
-
-// Rows rows: "Linha i" ("alfa i" in row 150 of every thousand), a name, a region every 100 rows,
-// and the row's number again in a column with no index.
-void MakeTable(const std::string& Path, int Rows) {
-  std::remove(Path.c_str());
-  sqlite3* Db = nullptr;
-  sqlite3_open(Path.c_str(), &Db);
-  Exec(Db, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF");
-  Exec(Db, "CREATE TABLE Linha (Id INTEGER PRIMARY KEY, Texto TEXT, Nome TEXT, Regiao TEXT, Ordem INTEGER)");
-  Exec(Db, "WITH RECURSIVE S(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM S WHERE I < " + std::to_string(Rows) +
-               ") INSERT INTO Linha SELECT I, CASE WHEN I % 1000 = 150 THEN 'alfa ' ELSE 'Linha ' END || I, "
-               "'n' || I || 'x', 'r' || ((I - 1) / 100 + 1), I FROM S");
-  sqlite3_close(Db);
-}
-
-void Text(TppBand* B, TppDataPipeline* P, const char* Field, int32_t Left) {
-  auto* T = new TppDBText(B->Owner());
-  T->SetAutoSize(false);
-  T->SetBounds(Left, 0, 60 * Mm, 4 * Mm);
-  T->SetBand(B);
-  T->SetDataPipeline(P);
-  T->SetDataField(Field);
-}
-
 TppReport* MakeReport(TComponent* Owner, const std::string& Path, const char* Sql) {
-  TppDataSetPipeline* Pipe = ppSqlPipeline(Owner, Path, "Linhas", Sql);
-  auto* R = new TppReport(Owner);
-  R->SetUnits(utMMThousandths);
-  TppPrinterSetup* S = R->PrinterSetup();
-  S->SetPaperWidth(210 * Mm);
-  S->SetPaperHeight(297 * Mm);
-  for (auto Set : {&TppPrinterSetup::SetMarginLeft, &TppPrinterSetup::SetMarginRight, &TppPrinterSetup::SetMarginTop,
-                   &TppPrinterSetup::SetMarginBottom})
-    (S->*Set)(10 * Mm);
-  R->SetDataPipeline(Pipe);
-  R->CreateMissingBands();
-  for (TppBand* B : {R->GetHeaderBand(), R->GetFooterBand()}) B->SetVisible(false);
-  R->GetDetailBand()->ChangeHeight(4 * Mm);
-  Text(R->GetDetailBand(), Pipe, "Texto", 0);
-  Text(R->GetDetailBand(), Pipe, "Nome", 70 * Mm);
-  auto* G = new TppGroup(Owner);
-  G->SetReport(R);
-  G->SetBreakName("Regiao");
-  G->SetDataPipeline(Pipe);
-  R->CreateMissingBands();
-  R->GetGroupHeaderBand(G->GetGroupNo())->ChangeHeight(10 * Mm);
-  Text(R->GetGroupHeaderBand(G->GetGroupNo()), Pipe, "Regiao", 0);
-  R->SetPassSetting(psTwoPass);
-  R->SetDeviceType("Screen");
-  R->SetModalPreview(false);
+  TppReport* R = groupedlist::MakeReport(Owner, Path, Sql);
   R->PreviewFormSettings()->SetWindowState(pwsMaximized);
-  R->TextSearchSettings()->SetEnabled(true);
-  R->TextSearchSettings()->SetVisible(true);
   return R;
 }
 
@@ -548,7 +482,7 @@ int main(int argc, char** argv) {
   std::printf("display: %s\n", QGuiApplication::platformName().toUtf8().constData());
   const std::string Path = "/tmp/bench_pppreviewstall_" + std::to_string(getpid()) + ".db";
   for (int Rows : Counts) {
-    MakeTable(Path, Rows);
+    groupedlist::MakeTable(Path, Rows);
     if (Order != "unindexed") Measure(Path, Rows, "indexed", "SELECT Id, Texto, Nome, Regiao FROM Linha ORDER BY Id");
     if (Order != "indexed") Measure(Path, Rows, "unindexed", "SELECT Id, Texto, Nome, Regiao FROM Linha ORDER BY Ordem");
   }

@@ -3,19 +3,39 @@
 // (target under 50 ms) and to all hits (target under 2 s); then, in the same run, the same pages
 // written to a PDF and searched with `pdftotext file - | grep -c`, and the ratio of the two.
 //   bench_ppsearch [pages]   (default 2000)
+// --preview: the search panel of the preview window (offscreen) over the two-pass grouped list of
+// PPGroupedList.h, as a user searches it once the page count has ended: a word no page holds (every
+// page searched), then "alfa" (one row in a thousand) and Find Last; each against the count's time
+// in the same run.
+//   bench_ppsearch --preview [rows...]   (default 200000 rows)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
+#include "bench/PPGroupedList.h"
 #include "platform/app/Application.h"
+#include "platform/forms/ComCtrls.h"
+#include "platform/forms/FormsApplication.h"
+#include "platform/forms/StdCtrls.h"
 #include "platform/classes/Streams.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/PdfDocument.h"
 #include "platform/rtl/SysUtils.h"
 #include "ppreport/core/PPReport.h"
+#include "ppreport/core/ppEngine.h"
+#include "ppreport/output/forms/ppFormsInit.h"
+#include "ppreport/output/forms/ppPrvDlg.h"
+#include "ppreport/output/forms/ppTextSearchPreview.h"
+#include "ppreport/output/forms/ppViewer.h"
 #include "ppreport/output/ppOutput.h"
 #include "ppreport/output/ppTextSearchPage.h"
 #include "ppreport/output/ppTextSearchRichTextEngine.h"
@@ -56,9 +76,86 @@ void WritePdf(TppPublisher& Publisher, const std::string& FileName) {
   }
   Pdf.End();
 }
+// Handles messages until Done answers true; false after Seconds.
+bool Until(const std::function<bool()>& Done, double Seconds = 3600) {
+  const auto Start = TClock::now();
+  while (!Done()) {
+    if (MsSince(Start) > Seconds * 1000) return false;
+    Application->ProcessMessages();
+    usleep(200);
+  }
+  return true;
+}
+
+// One preview of the grouped list: count, a search with no hit, Find Last.
+void PreviewSearch(const std::string& Path, int Rows) {
+  TComponent Owner(nullptr);
+  TppReport* Report = groupedlist::MakeReport(&Owner, Path, "SELECT Id, Texto, Nome, Regiao FROM Linha ORDER BY Id");
+  auto Window = [&] { return dynamic_cast<TppPrintPreview*>(Report->PreviewForm()); };
+  auto Search = [&] {
+    auto* P = Window() ? dynamic_cast<TppPreview*>(Window()->Preview()) : nullptr;
+    return P ? dynamic_cast<TppTextSearchPreview*>(P->SearchPreview()) : nullptr;
+  };
+  auto Idle = [&] {
+    TppTextSearchPreview* S = Search();
+    return S && !S->Busy() && !S->ActionHeld() && !Window()->Viewer()->GetBusy();
+  };
+  auto Type = [&](const char* Word) {
+    Search()->SearchEdit->SetText(Word);
+    QKeyEvent E(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+    QCoreApplication::sendEvent(Search()->SearchEdit->Widget(), &E);
+  };
+  auto Start = TClock::now();
+  Report->Print();
+  Until([&] { return Report->Engine()->DonePrinting() && Idle(); });
+  const double Count = MsSince(Start);
+  const int Pages = Report->Engine()->AbsolutePageCount();
+
+  Start = TClock::now();
+  Type("zulu");
+  Until([&] { return Idle() && Search()->Engine()->AllPagesSearched(); });
+  const double NoHit = MsSince(Start);
+  const std::string NoHitText = Window()->StatusBar()->Panels()[1]->Text();
+
+  Type("alfa");
+  Until([&] { return Idle() && Search()->CurrentOccurrenceNo() >= 0; });
+  Start = TClock::now();
+  Search()->LastButton->Click();
+  Until([&] {
+    TppTextSearchPreview* S = Search();
+    return Idle() && S->Engine()->AllPagesSearched() &&
+           S->CurrentOccurrenceNo() + 1 == S->Engine()->GetOccurrenceCount();
+  });
+  const double Last = MsSince(Start);
+  std::printf("%d rows, %d pages: count %.0f ms; search with no hit %.0f ms (%.2f x the count, \"%s\"); "
+              "Find Last %.0f ms (%.2f x the count, \"%s\")\n",
+              Rows, Pages, Count, NoHit, NoHit / Count, NoHitText.c_str(), Last, Last / Count,
+              Window()->StatusBar()->Panels()[1]->Text().c_str());
+  std::fflush(stdout);
+  Window()->Widget()->close();
+  Until([] { return false; }, 0.2);
+}
+
+int Preview(int argc, char** argv) {
+  std::vector<int> Counts;
+  for (int I = 2; I < argc; ++I) Counts.push_back(std::max(1, std::atoi(argv[I])));
+  if (Counts.empty()) Counts = {200000};
+  InitializeForms(argc, argv, TDisplayMode::Offscreen);
+  InitializePPForms();
+  const std::string Path = "/tmp/bench_ppsearch_" + std::to_string(getpid()) + ".db";
+  for (int Rows : Counts) {
+    groupedlist::MakeTable(Path, Rows);
+    PreviewSearch(Path, Rows);
+  }
+  std::remove(Path.c_str());
+  FinalizePPForms();
+  FinalizeForms();
+  return 0;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "--preview") return Preview(argc, argv);
   const int Pages = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2000;
   InitializeApplication(argc, argv, TDisplayMode::Offscreen);
   InitializePPReport();
