@@ -91,24 +91,47 @@ void CheckDigits(std::string_view Data, int Number, const char* Text) {
 
 bool Among(std::string_view Set, char C) { return C != '\0' && Set.find(C) != std::string_view::npos; }
 
-// The fixed-length UPC and EAN data: digits, then the length with and without the check digit. A
-// check digit given must be the data's: the symbol would otherwise carry another number (with one
-// computed in its place) or one no reader takes.
-void CheckFixed(std::string_view Data, size_t Length, bool CalcCheckDigit, int LengthNo, const char* LengthText,
-                int NoCheckNo, const char* NoCheckText, int DigitsNo, const char* DigitsText, const char* Name,
-                char (*Check)(std::string_view)) {
-  CheckDigits(Data, DigitsNo, DigitsText);
-  if (Data.size() != Length && Data.size() != Length + 1) ppBarCodeError(LengthNo, LengthText);
-  if (Data.size() == Length && !CalcCheckDigit) ppBarCodeError(NoCheckNo, NoCheckText);
-  if (Data.size() == Length + 1) {
-    const char Given = Data[Length], Own = Check(Data.substr(0, Length));
-    if (Given != Own)
-      throw EBarCodeError(0, Format(SppCheckDigitWrong, {std::string(Name), std::string(1, Given), std::string(1, Own)}),
-                          {}, ppBarCodeCharName(Data.substr(Length, 1)));
-  }
+char UPCECheckDigit(std::string_view SixDigits) { return ppCalcUPCCheckDigit(ppExpandUPCE(SixDigits)); }
+
+// The fixed-length UPC and EAN data: its length without the check digit, the language strings (and
+// texts) of its three faults, its name and its check digit.
+struct TFixedRule {
+  size_t Length;
+  int LengthNo;
+  const char* LengthText;
+  int NoCheckNo;
+  const char* NoCheckText;
+  int DigitsNo;
+  const char* DigitsText;
+  const char* Name;
+  char (*Check)(std::string_view);
+};
+
+const TFixedRule& FixedRule(TppBarCodeType Type) {
+  static const TFixedRule UPCA{11, 438, SppUPCALength, 439, SppUPCANoCheck, 440, SppUPCADigits, "UPC-A",
+                               ppCalcUPCCheckDigit};
+  static const TFixedRule UPCE{6, 648, SppUPCELength, 649, SppUPCENoCheck, 650, SppUPCEDigits, "UPC-E", UPCECheckDigit};
+  static const TFixedRule EAN13{12, 431, SppEAN13Length, 432, SppEAN13NoCheck, 433, SppEAN13Digits, "EAN-13",
+                                ppCalcEAN13CheckDigit};
+  static const TFixedRule EAN8{7, 645, SppEAN8Length, 646, SppEAN8NoCheck, 647, SppEAN8Digits, "EAN-8",
+                               ppCalcUPCCheckDigit};
+  return Type == bcUPC_A ? UPCA : Type == bcUPC_E ? UPCE : Type == bcEAN_13 ? EAN13 : EAN8;
 }
 
-char UPCECheckDigit(std::string_view SixDigits) { return ppCalcUPCCheckDigit(ppExpandUPCE(SixDigits)); }
+// Digits, then the length with and without the check digit. A check digit given must be the data's:
+// the symbol would otherwise carry another number (with one computed in its place) or one no reader
+// takes.
+void CheckFixed(std::string_view Data, bool CalcCheckDigit, const TFixedRule& R) {
+  CheckDigits(Data, R.DigitsNo, R.DigitsText);
+  if (Data.size() != R.Length && Data.size() != R.Length + 1) ppBarCodeError(R.LengthNo, R.LengthText);
+  if (Data.size() == R.Length && !CalcCheckDigit) ppBarCodeError(R.NoCheckNo, R.NoCheckText);
+  if (Data.size() == R.Length + 1) {
+    const char Given = Data[R.Length], Own = R.Check(Data.substr(0, R.Length));
+    if (Given != Own)
+      throw EBarCodeError(0, Format(SppCheckDigitWrong, {std::string(R.Name), std::string(1, Given), std::string(1, Own)}),
+                          {}, ppBarCodeCharName(Data.substr(R.Length, 1)));
+  }
+}
 
 void CheckCode39(std::string_view Data) {
   constexpr std::string_view Inner = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%";
@@ -291,21 +314,9 @@ void ppCheckBarCodeData(TppBarCodeType Type, std::string_view Data, bool CalcChe
   if (Data.empty()) ppBarCodeError(0, SppBarCodeNoData);
   switch (Type) {
     case bcUPC_A:
-      CheckFixed(Data, 11, CalcCheckDigit, 438, SppUPCALength, 439, SppUPCANoCheck, 440, SppUPCADigits, "UPC-A",
-                 ppCalcUPCCheckDigit);
-      break;
     case bcUPC_E:
-      CheckFixed(Data, 6, CalcCheckDigit, 648, SppUPCELength, 649, SppUPCENoCheck, 650, SppUPCEDigits, "UPC-E",
-                 UPCECheckDigit);
-      break;
     case bcEAN_13:
-      CheckFixed(Data, 12, CalcCheckDigit, 431, SppEAN13Length, 432, SppEAN13NoCheck, 433, SppEAN13Digits, "EAN-13",
-                 ppCalcEAN13CheckDigit);
-      break;
-    case bcEAN_8:
-      CheckFixed(Data, 7, CalcCheckDigit, 645, SppEAN8Length, 646, SppEAN8NoCheck, 647, SppEAN8Digits, "EAN-8",
-                 ppCalcUPCCheckDigit);
-      break;
+    case bcEAN_8: CheckFixed(Data, CalcCheckDigit, FixedRule(Type)); break;
     case bcInt2of5:
       CheckDigits(Data, 434, SppInt2of5Digits);
       if (Data.size() % 2 == 1 && !CalcCheckDigit) ppBarCodeError(435, SppInt2of5Odd);
