@@ -306,6 +306,10 @@ TEST_F(BarCodeRun, DataTheSymbologyCannotEncodeStopsTheRunNamingTheRecord) {
       {bcCode39, "PED10", "PED#10", "\"#\" (U+0023)"},
       {bcCodabar, "A1B", "A12C3B", "\"C\" (U+0043)"},
       {bcEAN_8, "9638507", "9638507\xc2\xb9", "\"\xc2\xb9\" (U+00B9)"},
+      // Those zbar does not read: their good data prints (below), their bad stops the run alike.
+      {bcPostnet, "12345-6789", "12a45", "\"a\" (U+0061)"},
+      {bcFIM, "A", "D", "\"D\" (U+0044)"},
+      {bcMSI, "0139725", "12x4", "\"x\" (U+0078)"},
   };
   for (const TCase& C : Cases) {
     // The bad record is the second: the first prints, the run stops at it.
@@ -313,6 +317,13 @@ TEST_F(BarCodeRun, DataTheSymbologyCannotEncodeStopsTheRunNamingTheRecord) {
     const std::string Error = RunError();
     EXPECT_NE(Error.find("Etiqueta (Code, registro Id = 2 de Etiquetas)"), std::string::npos) << Error;
     EXPECT_NE(Error.find(C.Named), std::string::npos) << Error;
+    // The good record alone prints its symbol.
+    Fill({C.Good});
+    EXPECT_EQ(RunError(), "") << C.Good;
+    ASSERT_EQ(PageCount(), 1);
+    auto* Drawn = dynamic_cast<TppDrawBarCode*>(Device->Pages.begin()->second->GetDrawCommand(0));
+    ASSERT_NE(Drawn, nullptr);
+    EXPECT_FALSE(Drawn->Refused()) << C.Good;
   }
 }
 
