@@ -1,13 +1,17 @@
 #pragma once
 // The two-pass report over SQLite that the preview benchmarks show: a detail band of 4 mm a row with
 // two texts, grouped every 100 rows (a group header of 10 mm, an outline entry each), on A4 pages,
-// the word "alfa" in one row of every thousand (the first on page 3).
+// the word "alfa" in one row of every thousand (the first on page 3); and their wait for the window.
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
+#include "platform/app/Application.h"
 #include "ppreport/core/ppBand.h"
 #include "ppreport/core/ppGroup.h"
 #include "ppreport/core/ppPrinterSetup.h"
@@ -81,6 +85,17 @@ inline TppReport* MakeReport(TComponent* Owner, const std::string& Path, const c
   R->TextSearchSettings()->SetEnabled(true);
   R->TextSearchSettings()->SetVisible(true);
   return R;
+}
+
+// Handles the window's messages until Done answers true; false after Seconds.
+inline bool Until(const std::function<bool()>& Done, double Seconds = 1200) {
+  const auto Start = std::chrono::steady_clock::now();
+  while (!Done()) {
+    if (std::chrono::steady_clock::now() - Start > std::chrono::duration<double>(Seconds)) return false;
+    Application->ProcessMessages();
+    usleep(1000);
+  }
+  return true;
 }
 
 }  // namespace groupedlist

@@ -76,6 +76,7 @@
 extern char** environ;
 
 namespace {
+using groupedlist::Until;
 using TClock = std::chrono::steady_clock;
 double MsSince(TClock::time_point T) { return std::chrono::duration<double, std::milli>(TClock::now() - T).count(); }
 
@@ -237,16 +238,6 @@ void Key(TControl* C, int K, Qt::KeyboardModifiers M = Qt::NoModifier, const QSt
   QCoreApplication::sendEvent(C->Widget(), &E);
 }
 
-// Handles messages until Done answers true; false after Seconds.
-bool Until(const std::function<bool()>& Done, double Seconds = 1200) {
-  const auto Start = TClock::now();
-  while (!Done()) {
-    if (MsSince(Start) > Seconds * 1000) return false;
-    Application->ProcessMessages();
-    usleep(1000);
-  }
-  return true;
-}
 
 // The display the benchmark started has a window manager (which maximizes the preview).
 bool WindowManager = false;

@@ -44,6 +44,7 @@
 using namespace ppsearchtest;
 
 namespace {
+using groupedlist::Until;
 using TClock = std::chrono::steady_clock;
 double MsSince(TClock::time_point Start) { return std::chrono::duration<double, std::milli>(TClock::now() - Start).count(); }
 
@@ -75,16 +76,6 @@ void WritePdf(TppPublisher& Publisher, const std::string& FileName) {
         Canvas.TextOut(T->Left() * 300 / 25400, T->Top() * 300 / 25400, T->Text());
   }
   Pdf.End();
-}
-// Handles messages until Done answers true; false after Seconds.
-bool Until(const std::function<bool()>& Done, double Seconds = 3600) {
-  const auto Start = TClock::now();
-  while (!Done()) {
-    if (MsSince(Start) > Seconds * 1000) return false;
-    Application->ProcessMessages();
-    usleep(200);
-  }
-  return true;
 }
 
 // One preview of the grouped list: count, a search with no hit, Find Last.
