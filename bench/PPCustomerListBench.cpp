@@ -23,11 +23,13 @@
 // whose footer reads "Página N de M" (two passes: the pages are counted before the second pass),
 // five rounds in turn over one table (1,000,000 records unless given): each round's times, the
 // medians and their ratio. Page 1 of the two-pass report must come within 1.5 times the other's.
+// With -r it asks for page 1 as the range of pages 1-1 and alone, five rounds in turn over one table
+// (1,000,000 records unless given): each request's time to its end, the medians and their ratio.
 // With -d the records are the customers' orders (as many as the customers, none to four a customer,
 // an index on the customer): the detail band prints each order beside its customer's id and name
 // from a detail pipeline linked to the customers, which checks the order of its select before the
 // first page.
-//   bench_ppcustomers [-n] [-p] [-f] [-d] [-o id|desc|name|name-unindexed|valor] [records...]   (default 10000 100000; 1000000 as an argument)
+//   bench_ppcustomers [-n] [-p] [-f] [-r] [-d] [-o id|desc|name|name-unindexed|valor] [records...]   (default 10000 100000; 1000000 as an argument)
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
@@ -258,18 +260,20 @@ TppReport* MakeReport(TComponent& Form, const std::string& Path, bool Outline, c
   return Report;
 }
 
-// Where FirstPage keeps page 1's processor time, when asked.
+// Where FirstPage keeps page 1's processor time, and the whole request's time, when asked.
 std::vector<double>* CpuPage1 = nullptr;
+std::vector<double>* RequestMs = nullptr;
 
 // A preview's first request, on a report of its own: the time to the first page, and to the end of
 // the request (the rest of the select read as the report lets go of its read).
-double FirstPage(const std::string& Path, bool Outline, const TOrder& Order, bool PageSet = false) {
+double FirstPage(const std::string& Path, bool Outline, const TOrder& Order, bool PageSet = false, bool Range = false) {
   TComponent Form(nullptr);
   TBenchDevice* Device = nullptr;
   TppReport* Report = MakeReport(Form, Path, Outline, Order, Device, PageSet);
   TppPageRequest R;
   R.SetPageSetting(psSinglePage);
   R.SetPageRequested(1);
+  if (Range) R.SetPageRangeBounds(1, 1);
   Device->SetPageRequest(&R);
   Device->Block = 1;
   Device->Quiet = true;
@@ -281,12 +285,30 @@ double FirstPage(const std::string& Path, bool Outline, const TOrder& Order, boo
   const double All = Seconds(Start) * 1000;
   const double First = Device->BlockMs.empty() ? -1.0 : Device->BlockMs.front();
   const double FirstCpu = Device->BlockCpuMs.empty() ? -1.0 : Device->BlockCpuMs.front();
-  std::printf("  %sfirst page as a preview asks for it: %.1f ms (%.1f ms of CPU); the request done (%s) %.1f ms\n",
-              PageSet ? "two passes: " : "", First, FirstCpu, PageSet ? "every page counted" : "the rest of the select read",
-              All);
+  std::printf("  %sfirst page as %s: %.1f ms (%.1f ms of CPU); the request done (%s) %.1f ms\n",
+              PageSet ? "two passes: " : "", Range ? "the range of pages 1-1" : "a preview asks for it", First, FirstCpu,
+              PageSet ? "every page counted" : "the rest of the select read", All);
   std::fflush(stdout);
   if (CpuPage1) CpuPage1->push_back(FirstCpu);
+  if (RequestMs) RequestMs->push_back(All);
   return First;
+}
+
+// Page 1 asked for as the range of pages 1-1 and alone, in turn: the range lays out no further than the
+// page alone does, so the request costs the same.
+int RangeOfOne(const std::string& Path, int Records, bool Outline, const TOrder& Order) {
+  std::vector<double> Alone, Range;
+  for (int Round = 0; Round < 5; ++Round) {
+    RequestMs = &Alone;
+    FirstPage(Path, Outline, Order);
+    RequestMs = &Range;
+    FirstPage(Path, Outline, Order, false, true);
+  }
+  RequestMs = nullptr;
+  for (auto* V : {&Alone, &Range}) std::sort(V->begin(), V->end());
+  std::printf("%d records, order %s: the request done, median of 5: page 1 alone %.1f ms, range 1-1 %.1f ms (%.2f times)\n",
+              Records, Order.Name, Alone[2], Range[2], Range[2] / Alone[2]);
+  return 0;
 }
 
 // Page 1 of the list in one pass and with "Página N de M", in turn.
@@ -364,7 +386,7 @@ int Run(const std::string& Path, int Records, bool Outline, bool PerPage, const 
 
 int main(int argc, char** argv) {
   std::vector<int> Counts;
-  bool Outline = true, PerPage = false, First = false;
+  bool Outline = true, PerPage = false, First = false, RangeOne = false;
   const TOrder* Order = &Orders[0];
   for (int I = 1; I < argc; ++I) {
     if (std::string(argv[I]) == "-n") {
@@ -373,6 +395,8 @@ int main(int argc, char** argv) {
       PerPage = true;
     } else if (std::string(argv[I]) == "-f") {
       First = true;
+    } else if (std::string(argv[I]) == "-r") {
+      RangeOne = true;
     } else if (std::string(argv[I]) == "-d") {
       WithOrders = true;
     } else if (std::string(argv[I]) == "-o" && I + 1 < argc) {
@@ -388,12 +412,12 @@ int main(int argc, char** argv) {
       Counts.push_back(std::atoi(argv[I]));
     }
   }
-  if (Counts.empty()) Counts = PerPage || First ? std::vector<int>{1000000} : std::vector<int>{10000, 100000};
+  if (Counts.empty()) Counts = PerPage || First || RangeOne ? std::vector<int>{1000000} : std::vector<int>{10000, 100000};
   if (Counts.size() > 1) {
     // One process a count: the peak memory of one run is not the peak of the one before.
     for (int N : Counts)
       if (std::system((std::string("'") + argv[0] + "' " + (Outline ? "" : "-n ") + (PerPage ? "-p " : "") +
-                       (First ? "-f " : "") + (WithOrders ? "-d " : "") + "-o " +
+                       (First ? "-f " : "") + (RangeOne ? "-r " : "") + (WithOrders ? "-d " : "") + "-o " +
                        Order->Name + " " + std::to_string(N))
                           .c_str()) != 0)
         return 1;
@@ -403,8 +427,9 @@ int main(int argc, char** argv) {
   InitializePPGeneration();
   const std::string Path = (std::filesystem::temp_directory_path() / ("bench_ppcustomers_" + std::to_string(getpid()) + ".db")).string();
   MakeTable(Path, Counts[0], *Order);
-  const int Result =
-      First ? FirstPages(Path, Counts[0], Outline, *Order) : Run(Path, Counts[0], Outline, PerPage, *Order);
+  const int Result = RangeOne ? RangeOfOne(Path, Counts[0], Outline, *Order)
+                     : First  ? FirstPages(Path, Counts[0], Outline, *Order)
+                              : Run(Path, Counts[0], Outline, PerPage, *Order);
   std::filesystem::remove(Path);
   FinalizePPGeneration();
   FinalizeApplication();

@@ -2,14 +2,17 @@
 // detail band with one text box on A4 with 10 mm margins, about 29 records a page. Prints the time
 // to generate every page, then the time to generate one page alone from the cached state of the
 // page before it, for an early, a middle and the last page (the same cost wherever the page lies),
-// and the peak resident memory.
+// then the time a fresh run takes for the range of pages 1-1 against page 1 alone (medians of 11, in
+// turn), and the peak resident memory.
 //   bench_ppengine [records]
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/app/Application.h"
 #include "platform/data/MemDataSet.h"
@@ -90,7 +93,17 @@ public:
     R.SetPageRequested(Page);
     Engine()->Generate(&R);
   }
+  void RequestRange(int From, int To) {
+    TppPageRequest R;
+    R.SetPageRangeBounds(From, To);
+    Engine()->Generate(&R);
+  }
 };
+
+double Median(std::vector<double> V) {
+  std::sort(V.begin(), V.end());
+  return V[V.size() / 2];
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -136,6 +149,25 @@ int main(int argc, char** argv) {
       for (int I = 0; I < Runs; ++I) Report->Request(psSinglePage, Page);
       std::printf("page %d alone from the cache: %.3f ms\n", Page, Ms(Start) / Runs);
     }
+    // A fresh run asked for a range of pages lays out what it must to reach the range's last page, as
+    // one asked for that page alone does: range 1-1 against page 1 alone, in turn, each from a fresh run
+    // (the pages the run finished say how far it went).
+    std::vector<double> RangeMs, AloneMs;
+    int RangePages = 0, AlonePages = 0;
+    for (int Round = 0; Round < 11; ++Round)
+      for (bool Range : {true, false}) {
+        Report->Engine()->Reset();
+        Report->Finished = 0;
+        Start = TClock::now();
+        if (Range)
+          Report->RequestRange(1, 1);
+        else
+          Report->Request(psSinglePage, 1);
+        (Range ? RangeMs : AloneMs).push_back(Ms(Start));
+        (Range ? RangePages : AlonePages) = Report->Finished / 2;  // finished empty at its start, then whole
+      }
+    std::printf("from a fresh run: range 1-1 %.3f ms (%d pages made), page 1 alone %.3f ms (%d pages made): %.2f times\n",
+                Median(RangeMs), RangePages, Median(AloneMs), AlonePages, Median(RangeMs) / Median(AloneMs));
     std::printf("peak resident memory: %.1f MiB\n", PeakMiB());
   }
   FinalizePPGeneration();

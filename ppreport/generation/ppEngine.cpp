@@ -250,6 +250,7 @@ void TppEngine::Generate(TppPageRequest* Request) {
   if (R && !IsChildEngine())
     for (const TppDataPipeline* P : RunDataPipelines(*R)) P->CheckNotChanging();
   FPageRequest->Assign(Request);
+  FRangeAsked = Request->PageSetting() == psPageRange;
   SaveDataPipelineState(FCallerMaster, Master);
   SaveDataPipelineState(FCallerDetail, Detail);
   FCallerMasterPipeline = Master;
@@ -430,7 +431,10 @@ void TppEngine::EndPass() {
 void TppEngine::DecideDrawPage() {
   TppCustomReport* R = CustomReport();
   TppCustomReport* M = R->GetMainReport() ? R->GetMainReport() : R;
-  const bool ThisPageRequested = FPageRequest->PageRequested() == AbsolutePageNo();
+  const int No = AbsolutePageNo();
+  // The first pass of two asks for all pages: the page asked for is the range's while it runs too.
+  const bool ThisPageRequested = FRangeAsked ? No >= FPageRequest->RangeFrom() && No <= FPageRequest->RangeTo()
+                                             : FPageRequest->PageRequested() == No;
   bool Draw = false;
   if (FirstPass() && M->PassSetting() == psOnePass)
     Draw = true;
@@ -445,6 +449,7 @@ void TppEngine::DecideDrawPage() {
       case psSinglePage: Draw = ThisPageRequested; break;
       case psFirstPage: Draw = AbsolutePageNo() == 1; break;
       case psLastPage: Draw = FirstPassCompleted() && AbsolutePageNo() == AbsolutePageCount(); break;
+      case psPageRange: Draw = ThisPageRequested; break;
       default: break;
     }
   }

@@ -257,6 +257,7 @@ private:
   bool FPageComplete = false;
   int FPageListIndex = 0;
   std::unique_ptr<TppPageRequest> FPageRequest;
+  bool FRangeAsked = false;  // the request being served is a range of pages
   bool FStartOfSecondPassFired = false, FEndOfSecondPassFired = false;
   bool FDetailTraversed = false, FMasterTraversed = false;
   TppPipelineStateRec FSavedMaster, FSavedDetail, FCallerMaster, FCallerDetail;

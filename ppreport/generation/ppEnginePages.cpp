@@ -61,7 +61,13 @@ void TppEngine::SetFirstPage() {
       Page = FPageRequest->PageRequested();
       break;
     case psLastPage: Page = FirstPassCompleted() ? AbsolutePageCount() : LastPageCached() + 1; break;
-    default: Page = 1; break;  // all pages, the first page, a range (served as all pages)
+    case psPageRange:
+      // From the range's first page: the pages before it only as far as none is cached. A range
+      // past the end, once the end is known, has nothing to make.
+      Page = std::max(FPageRequest->RangeFrom(), 1);
+      if (FirstPassCompleted() && Page > AbsolutePageCount()) SetDonePrinting(true);
+      break;
+    default: Page = 1; break;  // all pages, the first page
   }
   // Pages are always generated in order from the last cached state.
   SetAbsolutePageNo(std::min(Page, LastPageCached() + 1));
@@ -100,6 +106,11 @@ void TppEngine::NextPage() {
         SetDonePrinting(true);
       else if (LastBandGenerated() && FirstPassCompleted())
         Page = AbsolutePageCount();
+      break;
+    case psPageRange:
+      // Laid out to the range's last page and no further: the pages after it, and their events, are
+      // not made. A range past the report's end ends with the report.
+      if (LastBandGenerated() || (AbsolutePageNo() >= FPageRequest->RangeTo() && DrawPage())) SetDonePrinting(true);
       break;
     default:
       if (LastBandGenerated()) SetDonePrinting(true);
@@ -154,6 +165,11 @@ void TppEngine::CheckGenerationComplete() {
       break;
     case psFirstPage:
       if (AbsolutePageNo() > 0 && DrawPage()) SetDonePrinting(true);
+      break;
+    case psPageRange:
+      if ((AbsolutePageNo() >= FPageRequest->RangeTo() && DrawPage()) ||
+          (LastBandGenerated() && AbsolutePageNo() == AbsolutePageCount()))
+        SetDonePrinting(true);
       break;
     default:
       if (LastBandGenerated() && DrawPage() && AbsolutePageNo() == AbsolutePageCount()) SetDonePrinting(true);

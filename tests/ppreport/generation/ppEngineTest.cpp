@@ -153,6 +153,62 @@ TEST_F(EngineRun, SinglePagesOutsideTheReportServeItsFirstAndLastPage) {
   EXPECT_EQ(1u, Report->Pages.count(4));
 }
 
+// A range of pages is laid out to its last page and no further: the pages before it counted, not
+// drawn (unless the run has made them already), the pages after it never made, and the detail
+// band's events run only for the records laid out (and the one that did not fit at a page's foot).
+// Past the report's end it ends with the report. A two-pass report counts every page first.
+TEST_F(EngineRun, ARangeIsLaidOutToItsLastPageAndNoFurther) {
+  ListReport(20);  // 5, 6, 6 and 3 records on pages 1 to 4
+  int Events = 0;
+  Report->GetDetailBand()->BeforePrint = [&](TObject*) { ++Events; };
+  struct TCase {
+    const char* Name;
+    TppPassSettingType Passes;
+    bool MadeBefore;
+    int From, To;
+    std::vector<std::pair<int, bool>> Sent;  // page, drawn
+    int Events;
+  };
+  const TCase Cases[] = {
+      {"1-1", psOnePass, false, 1, 1, {{1, true}}, 5 + 1},
+      {"2-3", psOnePass, false, 2, 3, {{1, false}, {2, true}, {3, true}}, 6 + 7 + 7},
+      {"3-9, past the end", psOnePass, false, 3, 9, {{1, false}, {2, false}, {3, true}, {4, true}}, 6 + 7 + 7 + 3},
+      {"7-9, all past the end", psOnePass, false, 7, 9, {{1, false}, {2, false}, {3, false}, {4, false}}, 23},
+      {"3-3 of a run that made every page", psOnePass, true, 3, 3, {{3, true}}, 7},
+      {"2-2 in two passes", psTwoPass, false, 2, 2, {}, 23 + 7},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Report->SetPassSetting(C.Passes);
+    Report->TheEngine()->Reset();
+    if (C.MadeBefore) Report->Request(psAll);
+    Report->Sent.clear();
+    Report->Pages.clear();
+    Events = 0;
+    Report->RequestRange(C.From, C.To);
+    EXPECT_EQ(C.Events, Events);
+    std::vector<std::pair<int, bool>> Sent;
+    std::vector<int> Final;
+    for (auto& S : Report->Sent) {
+      Sent.emplace_back(S.Page, S.Drawn);
+      if (S.Final) Final.push_back(S.Page);
+    }
+    if (C.Passes == psOnePass) EXPECT_EQ(C.Sent, Sent);
+    else EXPECT_EQ((std::vector<int>{C.From}), Final);
+    for (auto& [No, Page] : Report->Pages)
+      EXPECT_TRUE(No >= C.From && No <= C.To) << No;
+  }
+  // The pages of a range are those of the whole report.
+  Report->SetPassSetting(psOnePass);
+  Report->TheEngine()->Reset();
+  Report->RequestRange(2, 3);
+  const auto Range2 = Report->Texts(2), Range3 = Report->Texts(3);
+  Report->TheEngine()->Reset();
+  Report->Request(psAll);
+  EXPECT_EQ(Report->Texts(2), Range2);
+  EXPECT_EQ(Report->Texts(3), Range3);
+}
+
 TEST_F(EngineRun, TwoPassesCountEveryPageFirstAndThenDrawTheRequestedOneFinal) {
   ListReport(20);
   Report->SetPassSetting(psTwoPass);

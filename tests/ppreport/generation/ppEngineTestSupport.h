@@ -317,6 +317,11 @@ public:
     R.SetPageList(&L);
     Engine()->Generate(&R);
   }
+  void RequestRange(int From, int To) {
+    TppPageRequest R;
+    R.SetPageRangeBounds(From, To);
+    Engine()->Generate(&R);
+  }
   // The texts on a page with their tops, in drawing order.
   std::vector<std::pair<std::string, int32_t>> Texts(int Page) const {
     std::vector<std::pair<std::string, int32_t>> L;
