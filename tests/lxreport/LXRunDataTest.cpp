@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -474,4 +475,45 @@ TEST_F(LXRunDataTest, ALookupTheApplicationPostsThroughKeepsTheRunsReading) {
     EXPECT_EQ(200 - Taken, Check.FieldByName("S")->AsInteger());
     EXPECT_EQ(4, Taken);
   }
+}
+
+// The README's recipe for a write made once a record: each line's quantity kept by the line's key from
+// the sub-detail's AfterPrint and taken from its product's stock once the runs are done. The lines go
+// over pages, and the report runs twice (a preview and the print from it): each line is taken once.
+TEST_F(LXRunDataTest, TheStockRecipeTakesEachLineOnce) {
+  SqlExec(Db, "ALTER TABLE Lines ADD COLUMN Pid INTEGER; ALTER TABLE Lines ADD COLUMN Qty INTEGER;"
+              "WITH RECURSIVE K(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM K WHERE I < 150)"
+              "  INSERT INTO Lines (SupplierId, Item) SELECT 2, 'x' || substr('00' || I, -3) FROM K;"
+              "UPDATE Lines SET Pid = 1 + rowid % 2, Qty = 1 + rowid % 3;"
+              "CREATE TABLE Products (Id INTEGER PRIMARY KEY, Stock INTEGER);"
+              "INSERT INTO Products VALUES (1, 1000), (2, 1000)");
+  Lines->SetSQLText("SELECT rowid, Item, Pid, Qty FROM Lines WHERE SupplierId = :supplierid ORDER BY Item");
+  const std::string Database = Db;
+  std::map<int64_t, std::pair<int64_t, int64_t>> Taken;  // line rowid: product, quantity
+  Sub->AfterPrint = [&](TLXCustomBand*, bool Printed) {
+    if (Printed)
+      Taken[Lines->FieldByName("rowid")->AsInteger()] = {Lines->FieldByName("Pid")->AsInteger(),
+                                                         Lines->FieldByName("Qty")->AsInteger()};
+  };
+  for (int Run = 0; Run < 2; ++Run) EXPECT_EQ(RunError(), "");
+  std::map<int64_t, int64_t> ByProduct;
+  for (auto& [Line, Product] : Taken) ByProduct[Product.first] += Product.second;
+  TQuery Take(nullptr);
+  Take.SetDatabaseName(Database);
+  Take.SetSQLText("UPDATE Products SET Stock = Stock - :qty WHERE Id = :id");
+  for (auto& [Product, Qty] : ByProduct) {
+    Take.ParamByName("qty")->SetAsInteger(Qty);
+    Take.ParamByName("id")->SetAsInteger(Product);
+    Take.ExecSQL();
+  }
+  EXPECT_GT(Report->ActivePrinter()->PageCount(), 2);
+  TQuery Check(nullptr);
+  Check.SetDatabaseName(Db);
+  // Every line of a supplier the report prints, once.
+  Check.SetSQLText("SELECT (SELECT Stock FROM Products WHERE Id = 1) AS S1, (SELECT Stock FROM Products WHERE Id = 2) AS S2,"
+                   " (SELECT 1000 - sum(Qty) FROM Lines WHERE Pid = 1 AND SupplierId IN (SELECT Id FROM Suppliers)) AS W1,"
+                   " (SELECT 1000 - sum(Qty) FROM Lines WHERE Pid = 2 AND SupplierId IN (SELECT Id FROM Suppliers)) AS W2");
+  Check.Open();
+  EXPECT_EQ(Check.FieldByName("W1")->AsInteger(), Check.FieldByName("S1")->AsInteger());
+  EXPECT_EQ(Check.FieldByName("W2")->AsInteger(), Check.FieldByName("S2")->AsInteger());
 }

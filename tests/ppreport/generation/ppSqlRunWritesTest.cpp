@@ -3,6 +3,7 @@
 // each post where it stands), in every run type, and the file holds every write.
 #include <sqlite3.h>
 
+#include <cctype>
 #include <map>
 
 #include "tests/ppreport/generation/ppSqlShopTest.h"
@@ -128,6 +129,79 @@ TEST_P(SqlRunWrites, AReadModifyWriteThroughALookupsQueryLosesNoUpdate) {
   // 60 lines of quantity 1 and 60 of quantity 2, at least.
   EXPECT_GE(Taken, 180);
   EXPECT_EQ(300 - Taken, SqlValue(Path, "SELECT sum(Stock) FROM Products"));
+}
+
+// The README's recipe for a write made once a record, however often the events run: each line's
+// quantity kept by the line's key from the line band's AfterPrint on the pages drawn, and taken from its
+// product's stock once the run is done. Lines moved to the next page, two passes and a preview's pages in
+// any order take each line once; a range takes the lines of its pages and no others.
+TEST_F(SqlRunWritesTest, TheStockRecipeTakesEachLineOnce) {
+  MakeFile(false);
+  Build("SELECT Id, Name FROM Masters ORDER BY Id", "SELECT Id, Mid, Pid, Qty FROM Lines ORDER BY Mid, Id");
+  TppBand* LinesBand = Child->GetDetailBand();
+  const std::string Db = Path;
+  std::map<int64_t, std::pair<int64_t, int64_t>> Taken;  // line ID: product ID, quantity
+  LinesBand->AfterPrint = [&](TObject*) {
+    if (!Report->Engine()->DrawPage()) return;  // a page only counted (two passes, before a range)
+    TDataSet* L = Lines->DataSet();
+    Taken[L->FieldByName("Id")->AsInteger()] = {L->FieldByName("Pid")->AsInteger(), L->FieldByName("Qty")->AsInteger()};
+  };
+  auto TakeStock = [&] {
+    std::map<int64_t, int64_t> ByProduct;
+    for (auto& [Line, Product] : Taken) ByProduct[Product.first] += Product.second;
+    TQuery Take(nullptr);
+    Take.SetDatabaseName(Db);
+    Take.SetSQLText("UPDATE Products SET Stock = Stock - :qty WHERE Id = :id");
+    for (auto& [Product, Qty] : ByProduct) {
+      Take.ParamByName("qty")->SetAsInteger(Qty);
+      Take.ParamByName("id")->SetAsInteger(Product);
+      Take.ExecSQL();
+    }
+  };
+  // Products 1 to 3 once the lines given are taken from them, as SQL has the lines.
+  std::map<int64_t, std::pair<int64_t, int64_t>> AsSql;
+  for (int64_t Line = 1; Line <= 120; ++Line)
+    AsSql[Line] = {SqlValue(Path, "SELECT Pid FROM Lines WHERE Id = " + std::to_string(Line)),
+                   SqlValue(Path, "SELECT Qty FROM Lines WHERE Id = " + std::to_string(Line))};
+  auto StockAfter = [&](const std::vector<int64_t>& Printed) {
+    std::vector<int64_t> Stock(4, 100);
+    for (int64_t Line : Printed) Stock[static_cast<size_t>(AsSql.at(Line).first)] -= AsSql.at(Line).second;
+    return Stock;
+  };
+  auto Stock = [&] {
+    std::vector<int64_t> S(4, 100);
+    for (int64_t P = 1; P <= 3; ++P)
+      S[static_cast<size_t>(P)] = SqlValue(Path, "SELECT Stock FROM Products WHERE Id = " + std::to_string(P));
+    return S;
+  };
+  std::vector<int64_t> AllLines;
+  for (int64_t L = 1; L <= 120; ++L) AllLines.push_back(L);
+  for (TRunType Type : {rtWhole, rtTwoPass, rtPreview, rtRange}) {
+    SCOPED_TRACE(RunName(Type));
+    SqlExec(Path, "UPDATE Products SET Stock = 100");
+    Taken.clear();
+    RunAll(Type);
+    TakeStock();
+    EXPECT_EQ(StockAfter(AllLines), Stock());
+  }
+  // Pages 2 and 3 of a range: the lines on them, which the pages show.
+  SqlExec(Path, "UPDATE Products SET Stock = 100");
+  Taken.clear();
+  Device->Pages.clear();
+  Device->Reset();
+  Report->Reset();
+  TppPageRequest R;
+  R.SetPageRangeBounds(2, 3);
+  Device->SetPageRequest(&R);
+  Report->PrintToDevices();
+  TakeStock();
+  std::vector<int64_t> OnPages;
+  for (int No : {2, 3})
+    for (const std::string& T : Texts(No))
+      if (std::isdigit(static_cast<unsigned char>(T[0]))) OnPages.push_back(std::stoll(T));
+  ASSERT_EQ(2u, Device->Pages.size());
+  EXPECT_GT(OnPages.size(), 5u);
+  EXPECT_EQ(StockAfter(OnPages), Stock());
 }
 
 // The README's parameter detail: the application opens the lines again for each master from the
