@@ -12,6 +12,7 @@
 #include <QtTest/QTest>
 
 #include "platform/app/Application.h"
+#include "platform/app/DialogService.h"
 #include "platform/forms/Buttons.h"
 #include "platform/forms/ComCtrls.h"
 #include "platform/forms/StdCtrls.h"
@@ -406,9 +407,15 @@ TEST(ppTextSearchPreviewTest, ShutdownTakesTheRegistrationBack) {
 }
 
 // The window closed while a search walks the pages, by Escape or by the window manager (close box,
-// Alt+F4), modal or not: the search stops at the page it was on and the window goes once it has
-// unwound, never from under it.
+// Alt+F4), modal or not: the search stops at the page it was on, quietly (no error, no message
+// box), and the window goes once it has unwound, never from under it.
 TEST(ppTextSearchPreviewTest, ClosingTheWindowDuringASearchStopsItAndTheWindowGoes) {
+  std::vector<std::string> Errors;
+  const TExceptionEvent Kept = Application->OnException;
+  Application->OnException = [&Errors](TObject*, const Exception& E) { Errors.push_back(E.Message()); };
+  auto Restore = TFinally([&Kept] { Application->OnException = Kept; });
+  auto* Boxes = new TScriptedDialogService;
+  TDialogServiceScope Scope{std::unique_ptr<TDialogService>(Boxes)};
   for (const bool Modal : {false, true})
     for (const bool Escape : {true, false}) {
       SCOPED_TRACE(std::string(Modal ? "modal, " : "") + (Escape ? "Escape" : "close box"));
@@ -443,6 +450,8 @@ TEST(ppTextSearchPreviewTest, ClosingTheWindowDuringASearchStopsItAndTheWindowGo
       EXPECT_LE(Made, MadeAtClose + 64) << "the search went on";
       EXPECT_TRUE(PumpUntil([&] { return !T.Report->PreviewForm(); })) << "the window stays";
       EXPECT_FALSE(T.Report->Printing());
+      EXPECT_EQ((std::vector<std::string>{}), Errors);
+      EXPECT_TRUE(Boxes->Calls.empty());
     }
 }
 
