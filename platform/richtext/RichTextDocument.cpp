@@ -459,7 +459,15 @@ const std::shared_ptr<const TRichParaFormat>& TRichTextDocument::SharedParaForma
     for (TRichBorder* B : {&C.Left, &C.Top, &C.RightBorder, &C.Bottom}) B->Width = std::clamp(B->Width, 0, 300);
     for (int* Pad : {&C.PadLeft, &C.PadRight, &C.PadTop, &C.PadBottom}) *Pad = std::clamp(*Pad, -1, MaxIndentTwips);
     C.VerticalAlignment = std::clamp(C.VerticalAlignment, 0, 2);
+    if (C.Paras.size() > MaxCellParagraphs) C.Paras.resize(MaxCellParagraphs);
+    for (TRichCell::TPara& Para : C.Paras) {
+      Para.LeftIndent = std::clamp(Para.LeftIndent, 0, MaxIndentTwips);
+      Para.RightIndent = std::clamp(Para.RightIndent, 0, MaxIndentTwips);
+      Para.FirstIndent = std::clamp(Para.FirstIndent, -MaxIndentTwips, MaxIndentTwips);
+    }
   }
+  F.Columns = std::clamp(F.Columns, 1, MaxColumns);
+  F.ColumnSpace = std::clamp(F.ColumnSpace, 0, MaxIndentTwips);
   if (!FLastParaFormat || !(*FLastParaFormat == F)) FLastParaFormat = std::make_shared<const TRichParaFormat>(F);
   return FLastParaFormat;
 }

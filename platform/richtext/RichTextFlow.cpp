@@ -99,11 +99,14 @@ struct TAnchored {
 // One pass of FormatRange over a range.
 class TRichLayoutPass {
 public:
-  TRichLayoutPass(TRichTextDocument& Doc, const TRect& Rc, TLineDrawer* Drawer, int* UsedBottom)
+  // Fresh: the rectangle is a page's (or a column's) top, nothing laid out above it.
+  TRichLayoutPass(TRichTextDocument& Doc, const TRect& Rc, TLineDrawer* Drawer, int* UsedBottom, bool Fresh)
       : FDoc(Doc), FParas(Doc.FParas), FCache(*Doc.FLayouts), FRc(Rc), FWidth(std::max(0, Rc.Right - Rc.Left)),
-        FDrawer(Drawer), FUsedBottom(UsedBottom), FY(Rc.Top) {}
+        FDrawer(Drawer), FUsedBottom(UsedBottom), FY(Rc.Top), FPlaced(!Fresh), FFresh(Fresh) {}
 
   int Run(int First, int Last);
+  // Where the next paragraph goes: below the last one laid out and the space after it.
+  double EndY() const { return FY; }
 
 private:
   // The text of paragraph PI from Offset to End, and the shapes anchored there: the offset of the
@@ -133,7 +136,8 @@ private:
   TLineDrawer* FDrawer;
   int* FUsedBottom;
   double FY;
-  bool FPlaced = false;  // something is laid out in the rectangle already
+  bool FPlaced = false;  // something is laid out in the rectangle (or above it) already
+  const bool FFresh;
   double FAnchorTop = 0;  // of the paragraph laid out
   TWrapShapes FWrap;
   struct TBoxToDraw {
@@ -144,9 +148,15 @@ private:
   std::vector<TBoxToDraw> FBoxes;
 };
 
-int TRichTextDocument::LayOut(int First, int Last, const TRect& Rc, TLineDrawer* Drawer, int* UsedBottom) {
-  return TRichLayoutPass(*this, Rc, Drawer, UsedBottom).Run(First, Last);
+namespace RichLayout {
+int LayOutPass(TRichTextDocument& Doc, int First, int Last, const TRect& Rc, TLineDrawer* Drawer, int* UsedBottom,
+               bool Fresh, double* EndY) {
+  TRichLayoutPass Pass(Doc, Rc, Drawer, UsedBottom, Fresh);
+  const int Next = Pass.Run(First, Last);
+  if (EndY) *EndY = Pass.EndY();
+  return Next;
 }
+}  // namespace RichLayout
 
 int TRichLayoutPass::Run(int First, int Last) {
   const int Length = FDoc.LengthNoLock();
@@ -177,7 +187,7 @@ int TRichLayoutPass::Run(int First, int Last) {
       // line fits, unless this is the rectangle's top.
       TRowLayout Rows(FDoc, FCache, FRc, FDrawer, FDoc.FStarts);
       // A table going on at a rectangle's top past its header rows has them repeated there.
-      const bool AtTop = FY <= FRc.Top;
+      const bool AtTop = FFresh && FY <= FRc.Top;
       if (AtTop && !FPlaced) Rows.Repeat(PI, Offset, Last, FY);
       const TRowLayout::TPart Part = Rows.LayOut(PI, Offset, Last, FY, AtTop, FUsedBottom);
       if (!Part.Placed) return Finish(Start + Offset);

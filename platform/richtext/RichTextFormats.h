@@ -27,6 +27,7 @@ constexpr uint32_t CFM_ALL = CFM_STYLE | CFM_BACKCOLOR | CFM_CHARSET | CFM_FACE 
 constexpr int MinFontTwips = 20, MaxFontTwips = 1638 * 20;
 constexpr int MaxIndentTwips = 31680;
 constexpr int MaxTabStops = 32;
+constexpr int MaxColumns = 45;
 
 struct TRichCharFormat {
   std::string FaceName = "Arial";  // UTF-8; the Windows name, mapped when drawn
@@ -234,6 +235,13 @@ struct TRichParaFormat {
   // The paragraph starts a new page (RTF \pagebb, or a \page before it): a layout stops before it,
   // unless it is the first thing laid out.
   bool PageBreakBefore = false;
+  // The section the paragraph is in: its columns (RTF \cols, \colsx, \linebetcol: the text goes down
+  // the first and on at the top of the next, the columns as wide as the room less the space between
+  // them allows, a line in that space), and whether a section starts with it (after \sect: one that
+  // starts no page balances the columns of the one before it on that page) or a column break (RTF
+  // \column) stands before it.
+  int Columns = 1, ColumnSpace = 720;
+  bool ColumnLine = false, SectionBefore = false, ColumnBreakBefore = false;
   // A right-to-left paragraph (RTF \rtlpar): its lines read from the right, the left indent (with the
   // first line's) at its right and the right one at its left, tab stops counted from the right.
   // Alignments stay where they are on the page (\qr is the right edge).

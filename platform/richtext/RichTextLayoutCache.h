@@ -122,6 +122,11 @@ struct TRichLayoutCache {
   std::map<int, TRichLevels> Levels;
   std::map<int, TRichBidiText> BidiTexts;
   int BesidePictures = -1;  // whether a picture is placed with the text beside it (-1: not looked yet)
+  // The document's sections of several columns (RichTextColumns.cpp), kept while it is unchanged:
+  // whether it has any (or a column break; -1: not looked yet), and for each paragraph the first after
+  // its section's columns end and the next with a column break before it there.
+  int Columned = -1;
+  std::vector<int> ColumnsEnd, ColumnBreak;
   void Reset(uint64_t ForRevision) {
     Chains.clear();
     Bands.clear();
@@ -130,7 +135,8 @@ struct TRichLayoutCache {
     MergedDown.clear();
     HeadFirst.clear();
     HeadLast.clear();
-    if (ForRevision != Revision) Levels.clear(), BidiTexts.clear();
+    if (ForRevision != Revision)
+      Levels.clear(), BidiTexts.clear(), Columned = -1, ColumnsEnd.clear(), ColumnBreak.clear();
     BesidePictures = -1;
     Revision = ForRevision;
   }

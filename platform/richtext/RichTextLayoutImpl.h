@@ -1,7 +1,8 @@
 #pragma once
 // The layout's pieces shared by its files (private to the module). RichTextLayout.cpp measures,
 // breaks and draws lines; RichTextFlow.cpp lays a range out paragraph by paragraph, with the shapes
-// placed on their own, the text beside them and text boxes; RichTextRows.cpp lays out table rows.
+// placed on their own, the text beside them and text boxes; RichTextRows.cpp lays out table rows;
+// RichTextColumns.cpp a range over its sections' columns.
 // Twips throughout; across, from the left edge of the rectangle laid out in unless said otherwise.
 #include <cstddef>
 #include <cstdint>
@@ -60,6 +61,12 @@ struct TShapeRect {
 // and below its top, as a rectangle has no margins to hold it.
 TShapeRect PlaceShape(const TRichPlacement& Place, double Width, double Height, const TRect& Rc, double AnchorTop,
                       bool RightToLeft);
+
+// A range laid out into a rectangle paragraph by paragraph (RichTextFlow.cpp), as FormatRange answers
+// it; Fresh: the rectangle is a page's (or a column's) top, nothing laid out above it. EndY, when
+// given, gets where the next paragraph would go (below the space after the last).
+int LayOutPass(TRichTextDocument& Doc, int First, int Last, const TRect& Rc, TLineDrawer* Drawer, int* UsedBottom,
+               bool Fresh, double* EndY = nullptr);
 
 // Drawing (TLineDrawer, RichTextLayout.cpp). A line of a paragraph in the box from Left across Width,
 // its baseline at Base, with Top and Bottom for background fills; Format: a cell paragraph's, for

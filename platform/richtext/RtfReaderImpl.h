@@ -202,6 +202,10 @@ private:
   void PutListText(const TRichCharFormat& ParaFormat);
   // Page breaks: a \page (or a \sect starting its section on a new page) before the next paragraph.
   bool FPageBreak = false, FSectionBreak = false, FSectionPage = true;
+  // The columns of the section being read (\cols, \colsx, \linebetcol), and a column break (\column)
+  // before the next paragraph.
+  int FSectionColumns = 1, FSectionColumnSpace = 720;
+  bool FSectionColumnLine = false, FColumnBreak = false;
   // The format a paragraph (or a table row) ends with: its own, a page break before it, and no
   // space between it and the one before when both are of one style that says so.
   TRichParaFormat EndingParaFormat(const TRichParaFormat& Format, bool Row = false);
@@ -254,6 +258,7 @@ private:
   int FPropsDepth = 2;        // and the depth of the row they define
   TRichParaFormat RowFormat();
   TRichParaFormat FRow, FRowInUse;
+  bool FRowDirection = false, FRowInUseDirection = false;  // the definition says its direction (\rtlrow, \ltrrow)
   TRichCell FCellDef;
   // The borders the border words (\brdrs, \brdrw...) go to: a cell's side, or a paragraph's sides.
   std::vector<TRichBorder*> FBorders;

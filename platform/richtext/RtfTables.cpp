@@ -9,7 +9,7 @@ void TRtfReader::Cell() {
   if (FState.Destination != TDestination::Text) return;
   if (FRow.Cells.empty()) return Special(u'\t');
   FNested.clear();  // rows nested in the cell and never ended are no rows
-  if (FCellAlignments.empty()) FRowInUse = FRow;  // the definition in force where the row's cells begin
+  if (FCellAlignments.empty()) FRowInUse = FRow, FRowInUseDirection = FRowDirection;  // in force where its cells begin
   // The cell's text is aligned as its last paragraph: one that ended with a mark just before (as in
   // "{\pard\intbl\qr Qty\par}\cell") had its alignment in a group that is closed now.
   const TParaAlignment Alignment = FCellMarkLast ? FCellMarkAlignment : FState.Para.Alignment;
@@ -137,7 +137,9 @@ TRichParaFormat TRtfReader::RowFormat() {
   Format.CellGap = FRowInUse.CellGap;
   Format.RowHeight = FRowInUse.RowHeight;
   Format.RowAlignment = FRowInUse.RowAlignment;
-  Format.RowRightToLeft = FRowInUse.RowRightToLeft;
+  // A row that does not say its direction reads as the paragraph its end is in, as LibreOffice reads
+  // the rich edit's rows.
+  Format.RowRightToLeft = FRowInUseDirection ? FRowInUse.RowRightToLeft : FState.Para.RightToLeft;
   Format.RowHeader = FRowInUse.RowHeader;
   FCellAlignments.clear();
   FCellParagraphs.clear();

@@ -3,6 +3,7 @@
 // group's text still counts), as RTF asks of readers.
 #include <QChar>
 #include <algorithm>
+#include <utility>
 
 #include "platform/richtext/RtfReaderImpl.h"
 #include "platform/rtl/Win1252.h"
@@ -229,6 +230,7 @@ struct TRtfWords {
   // Tables.
   static void trowd(R& r, bool, int) {
     r.FRow = TRichParaFormat{};
+    r.FRowDirection = false;
     r.FRowPad[0] = r.FRowPad[1] = -1, r.FRowPad[2] = r.FRowPad[3] = 0;
     NewCellDef(r);
     Borders(r, {});
@@ -337,8 +339,8 @@ struct TRtfWords {
   static void clmerge(R& r, bool, int) {
     r.FCellDef.*Merge = Value;
   }
-  static void rtlrow(R& r, bool H, int P) { r.FRow.RowRightToLeft = On(H, P); }
-  static void ltrrow(R& r, bool, int) { r.FRow.RowRightToLeft = false; }
+  static void rtlrow(R& r, bool H, int P) { r.FRow.RowRightToLeft = On(H, P), r.FRowDirection = true; }
+  static void ltrrow(R& r, bool, int) { r.FRow.RowRightToLeft = false, r.FRowDirection = true; }
   static void trhdr(R& r, bool H, int P) { r.FRow.RowHeader = On(H, P); }
   static void cell(R& r, bool, int) { r.Cell(); }
   static void row(R& r, bool, int) { r.Row(); }
@@ -378,6 +380,22 @@ struct TRtfWords {
   template <bool NewPage>
   static void sbk(R& r, bool, int) {
     r.FSectionPage = NewPage;
+  }
+  // A section's defaults: it starts a page, in one column.
+  static void sectd(R& r, bool, int) {
+    r.FSectionPage = true;
+    r.FSectionColumns = 1, r.FSectionColumnSpace = 720, r.FSectionColumnLine = false;
+  }
+  static void cols(R& r, bool, int P) { r.FSectionColumns = std::clamp(P, 1, MaxColumns); }
+  static void colsx(R& r, bool, int P) { r.FSectionColumnSpace = std::clamp(P, 0, MaxIndentTwips); }
+  static void linebetcol(R& r, bool H, int P) { r.FSectionColumnLine = On(H, P); }
+  // A column break ends the paragraph it is in, as a page break does; inside a table it is a line
+  // break.
+  static void column(R& r, bool, int) {
+    if (r.FState.Destination != TDestination::Text) return;
+    if (r.FState.InTable && !r.FRow.Cells.empty()) return r.Special(u'\v');
+    if (r.FParaStarted || !r.FText.empty()) r.Paragraph();
+    r.FColumnBreak = true;
   }
   static void tab(R& r, bool, int) { r.Special(u'\t'); }
   template <char16_t C>
@@ -450,7 +468,8 @@ const std::map<std::string_view, TRtfReader::THandler>& TRtfReader::Words() {
       {"tlth", W::tl<TTabLeader::ThickLine>}, {"tleq", W::tl<TTabLeader::Equals>},
       // Text. Sections, pages and table rows end paragraphs; cells end with a tab.
       {"par", W::par}, {"sect", W::sect}, {"page", W::page}, {"pagebb", W::pagebb}, {"row", W::row},
-      {"line", W::line}, {"sectd", W::sbk<true>}, {"sbkpage", W::sbk<true>}, {"sbkodd", W::sbk<true>},
+      {"line", W::line}, {"sectd", W::sectd}, {"cols", W::cols}, {"colsx", W::colsx},
+      {"linebetcol", W::linebetcol}, {"column", W::column}, {"sbkpage", W::sbk<true>}, {"sbkodd", W::sbk<true>},
       {"sbkeven", W::sbk<true>}, {"sbknone", W::sbk<false>}, {"sbkcol", W::sbk<false>},
       {"brdrt", W::brdrt}, {"brdrb", W::brdrb}, {"brdrl", W::brdrl}, {"brdrr", W::brdrr}, {"box", W::box},
       {"brsp", W::brsp},
@@ -696,6 +715,12 @@ TRichParaFormat TRtfReader::EndingParaFormat(const TRichParaFormat& Format, bool
   if (!Row && FState.List > 0) F.List = FState.List, F.ListLevel = FState.ListLevel, F.ListText = FParaListText;
   FParaListText = 0;
   if (FPageBreak || (FSectionBreak && FSectionPage)) F.PageBreakBefore = true;
+  // A text box's paragraphs are of no section's columns.
+  if (!FInBox) {
+    F.SectionBefore = FSectionBreak;
+    F.ColumnBreakBefore = std::exchange(FColumnBreak, false);
+    F.Columns = FSectionColumns, F.ColumnSpace = FSectionColumnSpace, F.ColumnLine = FSectionColumnLine;
+  }
   FPageBreak = FSectionBreak = false;
   if (!Row && FEnded.Index >= 0 && FEnded.Style == FState.ParaStyle) {
     if (FState.Contextual) F.SpaceBefore = 0;

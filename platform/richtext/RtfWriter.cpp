@@ -72,6 +72,8 @@ public:
     WriteColorTable();
     WriteLists();
     const auto& Paras = FDoc.Paragraphs();
+    if (!Paras.empty() && (Paras[0].Format().Columns > 1 || Paras[0].Format().ColumnLine))
+      FOut += "\\sectd" + Columns(Paras[0].Format()) + "\r\n";
     for (size_t I = 0; I < Paras.size();) {
       // The text boxes anchored in a paragraph are the paragraphs in a box after it: they go in it as
       // shapes holding them.
@@ -79,7 +81,19 @@ public:
       if (!Paras[I].Format().Box)
         while (Next < Paras.size() && Paras[Next].Format().Box) ++Next;
       WriteParagraph(Paras[I], I + 1, Next);
-      if (Next < Paras.size()) FOut += Paras[I].Format().Cells.empty() ? "\\par\r\n" : "\\row\r\n";
+      if (Next >= Paras.size()) break;
+      // A section that starts with the next paragraph ends this one, as word processors write it (a
+      // row ends first), and gives its columns; one that starts no page says so.
+      const TRichParaFormat &F = Paras[I].Format(), &G = Paras[Next].Format();
+      const bool Section = G.SectionBefore || G.Columns != F.Columns || G.ColumnSpace != F.ColumnSpace ||
+                           G.ColumnLine != F.ColumnLine;
+      if (!F.Cells.empty()) FOut += "\\row\r\n";
+      // Out of the table first: in a row, \sect is a line break.
+      if (Section)
+        FOut += std::string(F.Cells.empty() ? "" : "\\pard") + "\\sect\\sectd" + (G.PageBreakBefore ? "" : "\\sbknone") +
+                Columns(G);
+      else if (F.Cells.empty()) FOut += "\\par";
+      FOut += "\r\n";
       I = Next;
     }
     FOut += "}\r\n";
@@ -102,6 +116,8 @@ private:
     const size_t Number = Format.List && Cells.empty() && static_cast<size_t>(Format.ListText) <= P.Text.size()
                               ? static_cast<size_t>(Format.ListText)
                               : 0;
+    // A list paragraph without a number keeps none: no reader makes one from the list table.
+    if (Format.List && Cells.empty() && Number == 0) FOut += "{\\listtext}";
     // The boxes anchored at Offset (past the text: those anchored at its end or beyond).
     auto Boxes = [&](size_t Offset) {
       const auto& Paras = FDoc.Paragraphs();
@@ -340,7 +356,9 @@ private:
     Num("sb", P.SpaceBefore);
     Num("sa", P.SpaceAfter);
     FParaState = {P.SpaceBefore, P.SpaceAfter, P.LeftIndent, P.RightIndent, P.FirstIndent, P.Alignment, P.RightToLeft};
-    if (P.PageBreakBefore) FOut += "\\pagebb";
+    if (P.PageBreakBefore && !P.SectionBefore) FOut += "\\pagebb";  // a section's \sect says it
+    // A column break before a paragraph (a row's would be a line break in its first cell).
+    if (P.ColumnBreakBefore && P.Cells.empty()) FOut += "\\column";
     if (P.List) FOut += "\\ls" + std::to_string(P.List) + "\\ilvl" + std::to_string(P.ListLevel);
     if (P.RightToLeft) FOut += "\\rtlpar";
     const std::pair<const char*, const TRichBorder*> Borders[] = {
@@ -370,10 +388,18 @@ private:
     FCurrent = -1;  // \pard leaves character attributes alone, but a fresh run start is clearer
   }
 
+  // A section's columns, when it has more than one or a line between them.
+  static std::string Columns(const TRichParaFormat& F) {
+    std::string Out;
+    if (F.Columns > 1) Out += "\\cols" + std::to_string(F.Columns) + "\\colsx" + std::to_string(F.ColumnSpace);
+    if (F.ColumnLine) Out += "\\linebetcol";
+    return Out + " ";
+  }
+
   // A row's definition: its edges, then each cell's borders, shading, merges and right edge.
   void WriteRow(const TRichParaFormat& F) {
     FOut += "\\trowd";
-    if (F.RowRightToLeft) FOut += "\\rtlrow";
+    FOut += F.RowRightToLeft ? "\\rtlrow" : "\\ltrrow";
     if (F.RowHeader) FOut += "\\trhdr";
     if (F.RowAlignment == TParaAlignment::Center) FOut += "\\trqc";
     if (F.RowAlignment == TParaAlignment::Right) FOut += "\\trqr";

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 
@@ -73,6 +74,12 @@ struct TText {
   std::vector<std::pair<int, int>> Reach;
   std::vector<TCharInfo> Info;
   std::vector<int> Starts;
+  // By paragraph: its section's columns, and which run of paragraphs in the same columns it is in
+  // (counted along the text), as a page shows them one below the other.
+  struct TColumns {
+    int Count = 1, Space = 0, Band = 0;
+  };
+  std::vector<TColumns> Columns;
   std::map<int, TRichWrap> BoxWraps;  // by the box's first paragraph
   std::map<int, bool> BoxInCell;      // likewise: whether it is anchored in a table row
   std::map<int, const TRichPicture*> Floating;  // by the object character's position
@@ -90,11 +97,20 @@ TText ReadText(const TRichTextDocument& Doc) {
   TText T;
   const auto& Paras = Doc.Paragraphs();
   int Box = -1;
+  const TRichParaFormat* Section = nullptr;  // the last paragraph outside boxes
   for (size_t PI = 0; PI < Paras.size(); ++PI) {
     const auto& P = Paras[PI];
     const TRichParaFormat& F = P.Format();
     const int Start = static_cast<int>(T.Flat.size());
     T.Starts.push_back(Start);
+    TText::TColumns Columns = T.Columns.empty() ? TText::TColumns{} : T.Columns.back();
+    if (!F.Box) {
+      if (Section && (F.SectionBefore || F.Columns != Section->Columns || F.ColumnSpace != Section->ColumnSpace))
+        ++Columns.Band;
+      Columns.Count = F.Columns, Columns.Space = F.ColumnSpace;
+      Section = &F;
+    }
+    T.Columns.push_back(Columns);
     if (!F.Box) Box = -1;
     else if (PI == 0 || !(Paras[PI - 1].Format().Box == F.Box)) Box = static_cast<int>(PI), T.BoxWraps[Box] = F.Box->Place.Wrap;
     const bool Row = !F.Cells.empty();
@@ -107,7 +123,12 @@ TText ReadText(const TRichTextDocument& Doc) {
         for (const TRichCell& D : N.Cells) Reach = std::max(Reach, C.Right + D.Right);
     }
     T.Reach.push_back({ReachLeft, Reach});
-    const bool Ltr = !F.RightToLeft && !F.RowRightToLeft && !Bidi::HasRightToLeft(P.Text);
+    // A cell's paragraph may read from the right in a row that does not.
+    auto RightToLeftCell = [](const TRichCell& C) {
+      return std::any_of(C.Paras.begin(), C.Paras.end(), [](const TRichCell::TPara& Para) { return Para.RightToLeft; });
+    };
+    const bool Ltr = !F.RightToLeft && !F.RowRightToLeft && !Bidi::HasRightToLeft(P.Text) &&
+                     std::none_of(F.Cells.begin(), F.Cells.end(), RightToLeftCell);
     int64_t Segment = -1 - Start;
     // A box's paragraphs are anchored in the paragraph before the first of them.
     size_t Anchor = PI;
@@ -281,6 +302,10 @@ void CheckPlaces(const TText& T, const TLaidOut& Laid, const TAllowances& Allow,
       // A row the document places past the page's right edge goes past it, as word processors draw it.
       const auto [ReachLeft, ReachRight] = T.Reach[static_cast<size_t>(I.Para)];
       double Left = Rc.Left + ReachLeft, Right = std::max<double>(Rc.Right, Rc.Left + ReachRight);
+      // In a section of columns, from its column's left (at the furthest, the last column's).
+      if (const TText::TColumns& Columns = T.Columns[static_cast<size_t>(I.Para)]; Columns.Count > 1)
+        Right = std::max(Right, Rc.Left + ReachRight + (Columns.Count - 1.0) / Columns.Count *
+                                                           (Rc.Right - Rc.Left + Columns.Space));
       // A box's text keeps to its box, which a box wider than the page is.
       const auto InBox = I.Box >= 0 ? BoxShapes.find(I.Box) : BoxShapes.end();
       if (InBox != BoxShapes.end()) Left = std::min(Left, InBox->second->Left), Right = std::max(Right, InBox->second->Right);
@@ -383,19 +408,35 @@ void CheckCovers(const TText& T, const TLaidOut& Laid, const TAllowances& Allow,
   }
 }
 
-// (page, top) of a character: where a reader comes to it.
+// (page, run of paragraphs in the same columns, column, top) of a character: where a reader comes to
+// it.
 struct TPlace {
-  int Page;
+  int Page, Band, Column;
   double Top;
-  bool Before(const TPlace& B) const { return Page < B.Page || (Page == B.Page && Top < B.Top - Eps); }
+  bool Before(const TPlace& B) const {
+    return std::tie(Page, Band, Column) < std::tie(B.Page, B.Band, B.Column) ||
+           (std::tie(Page, Band, Column) == std::tie(B.Page, B.Band, B.Column) && Top < B.Top - Eps);
+  }
 };
 
-void CheckOrder(const TText& T, const std::vector<TWhere>& Where, TFaults& Faults) {
+void CheckOrder(const TText& T, const TLaidOut& Laid, const std::vector<TWhere>& Where, TFaults& Faults) {
   std::unordered_map<int64_t, size_t> Last;  // each flow's last character drawn
-  auto PlaceOf = [&](size_t P) { return TPlace{Where[P].Page, Where[P].Char->Top}; };
+  auto PlaceOf = [&](size_t P) {
+    const TDrawnChar& C = *Where[P].Char;
+    const TText::TColumns& Columns = T.Columns[static_cast<size_t>(T.Info[P].Para)];
+    int Column = 0;
+    if (Columns.Count > 1) {
+      // Which of the page's columns the character stands in.
+      const TRect& Rc = Laid.Pages[static_cast<size_t>(Where[P].Page)].Rc;
+      const double Width = (Rc.Right - Rc.Left - (Columns.Count - 1.0) * Columns.Space) / Columns.Count;
+      Column = std::clamp(static_cast<int>(std::floor((C.Left - Rc.Left + Eps) / (Width + Columns.Space))), 0,
+                          Columns.Count - 1);
+    }
+    return TPlace{Where[P].Page, Columns.Band, Column, C.Top};
+  };
   // The text outside boxes: rows as units, a row not above the one before it, what follows a table
   // below all of it.
-  TPlace Cursor{-1, -HUGE_VAL}, CursorEnd{-1, -HUGE_VAL};
+  TPlace Cursor{-1, 0, 0, -HUGE_VAL}, CursorEnd{-1, 0, 0, -HUGE_VAL};
   std::string CursorWhat;
   const auto& Starts = T.Starts;
   for (size_t PI = 0; PI < Starts.size(); ++PI) {
@@ -403,7 +444,7 @@ void CheckOrder(const TText& T, const std::vector<TWhere>& Where, TFaults& Fault
     const size_t To = PI + 1 < Starts.size() ? static_cast<size_t>(Starts[PI + 1]) : T.Flat.size();
     if (From < To && T.Info[From].Box >= 0) continue;
     bool Row = false;
-    TPlace Min{INT32_MAX, HUGE_VAL}, Max{-1, -HUGE_VAL};
+    TPlace Min{INT32_MAX, 0, 0, HUGE_VAL}, Max{-1, 0, 0, -HUGE_VAL};
     size_t First = To;
     for (size_t P = From; P < To; ++P) {
       if (!Where[P].Char || T.Info[P].Kind != TCharInfo::Glyph) continue;
@@ -565,7 +606,7 @@ std::vector<std::string> CheckLaidOut(const TRichTextDocument& Doc, const TLaidO
   CheckLost(T, Where, Faults);
   CheckPlaces(T, Laid, Allow, Faults);
   CheckCovers(T, Laid, Allow, Faults);
-  CheckOrder(T, Where, Faults);
+  CheckOrder(T, Laid, Where, Faults);
   CheckPageEnds(Doc, T, Laid, Faults);
   return Faults.Done();
 }

@@ -220,9 +220,10 @@ TEST(RichTextBidiTest, LevelsOfAStretchAreThoseOfTheWholeParagraph) {
 // complex-script font is named before its East Asian one (\rtlch\af7 ... \dbch\af6: the digits,
 // spaces and Latin words among Arabic ones are drawn in the first); italic Arabic and Persian,
 // which no slanted face has (drawn upright, no missing-glyph box); justified Hebrew (its spaces take
-// the line's room) and right-aligned Arabic; tables, in Word's form and LibreOffice's, whose cells
-// read in the other direction than their row (a right-to-left cell in a left-to-right row and the
-// reverse), justified cells of both directions (their last lines at natural spacing) and cells'
+// the line's room) and right-aligned Arabic; tables, in Word's, LibreOffice's and the rich edit's
+// forms, whose cells read in the other direction than their row (a right-to-left cell in a
+// left-to-right row and the reverse; a row that names no direction reads as the paragraph its end
+// is in), justified cells of both directions (their last lines at natural spacing) and cells'
 // paragraphs with their own indents. LibreOffice fills a justified Arabic line with kashidas, so
 // those lines are compared on their own below.
 TEST(RichTextBidiTest, WordProcessorsDocumentsAreDrawnWhereTheyDrawThem) {
@@ -233,7 +234,7 @@ TEST(RichTextBidiTest, WordProcessorsDocumentsAreDrawnWhereTheyDrawThem) {
   const struct {
     const char* Name;
     size_t Kashidas;  // leading lines LibreOffice fills with kashidas
-  } Cases[] = {{"rtl-fonts", 0}, {"rtl-italic", 0}, {"rtl-justified", 3}, {"celldir", 0}, {"celldir-lo", 0}};
+  } Cases[] = {{"rtl-fonts", 0}, {"rtl-italic", 0}, {"rtl-justified", 3}, {"celldir", 0}, {"celldir-lo", 0}, {"celldir-wp", 0}};
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
     TRichEdit E = Loaded(ReadDataFile(RichTextData(std::string(C.Name) + ".rtf")));

@@ -21,6 +21,7 @@
 #include "tests/TestTemp.h"
 #include "tests/platform/graphics/FontTestUtil.h"
 #include "tests/platform/graphics/WordPlaces.h"
+#include "tests/platform/richtext/LayoutChecker.h"
 #include "tests/platform/richtext/OfficeWords.h"
 #include "tests/platform/richtext/RichTextTestUtil.h"
 
@@ -362,4 +363,42 @@ TEST(RichTextOfficeTest, TabLeadersFillTheRoomTheirTabsTake) {
         if (K > 0) EXPECT_NEAR(Ours[K].Y - Ours[K - 1].Y, Office[K].Y - Office[K - 1].Y, 45);
       }
     }
+}
+
+// Those documents (cells of either direction, justified and indented; lists numbered from the list
+// table; tab leaders; sections of columns) laid out over pages of a letter page's width, a letter page's height and pages
+// short enough to break their rows and paragraphs, hold what every layout must: each character drawn
+// once, in reading order, inside its page, under no other.
+TEST(RichTextOfficeTest, WordProcessorsDocumentsHoldOverPagesOfAnyHeight) {
+  REQUIRE_METRIC_FONTS();
+  for (const char* Name :
+       {"celldir", "celldir-lo", "listbullets", "listbullets-lo", "listbullets-wp", "tableaders", "columns"}) {
+    SCOPED_TRACE(Name);
+    TRichEdit E = Loaded(ReadDataFile(RichTextData(std::string(Name) + ".rtf")));
+    for (int Height : {12960, 2000, 700}) {
+      SCOPED_TRACE(Height);
+      EXPECT_EQ(layoutcheck::CheckLayout(E.Document(), TRect{0, 0, 9360, Height}), std::vector<std::string>{});
+    }
+  }
+}
+
+// Sections of columns as Word writes them, over three letter pages, each page where LibreOffice draws
+// it, also once written and read again: two columns between continuous section breaks, balanced
+// below the text before them and above the text after; three columns with a line between them from
+// a new page on, filled one after another, a column break among them and the columns going on over
+// the next page.
+TEST(RichTextOfficeTest, SectionsOfColumnsAreDrawnPageByPage) {
+  REQUIRE_METRIC_FONTS();
+  TTestTempFiles Temp;
+  TRichEdit E = Loaded(ReadDataFile(RichTextData("columns.rtf")));
+  const std::vector<std::vector<TWordAt>> Office = {ReadWordPositions(RichTextData("columns.words")),
+                                                    ReadWordPositions(RichTextData("columns.p2.words")),
+                                                    ReadWordPositions(RichTextData("columns.p3.words"))};
+  for (int Round = 0; Round < 2; ++Round, E.LoadFromBytes(E.SaveToBytes())) {
+    SCOPED_TRACE(Round);
+    const std::vector<std::vector<TWordAt>> Ours = DrawnPages(E, 15840, 600, Temp);
+    ASSERT_EQ(Ours.size(), Office.size());
+    for (size_t Page = 0; Page < Ours.size(); ++Page)
+      EXPECT_EQ(WordsAway(Ours[Page], Office[Page], 30), std::vector<std::string>{}) << "page " << Page + 1;
+  }
 }

@@ -187,8 +187,8 @@ std::string Difference(const TRichTextDocument& A, const TRichTextDocument& B) {
 // indented.
 TEST(RtfWriterTest, ADocumentReadAndWrittenKeepsWhatWasRead) {
   for (const char* Name : {"roundtrip", "tables", "wrap", "textbox", "wordbox", "rtlwrap", "boxpages", "wordtables",
-                           "boxtable", "tallrow", "celldir", "celldir-lo", "listbullets", "listbullets-lo",
-                           "listbullets-wp", "tableaders"}) {
+                           "boxtable", "tallrow", "celldir", "celldir-lo", "celldir-wp", "listbullets",
+                           "listbullets-lo", "listbullets-wp", "tableaders", "columns"}) {
     SCOPED_TRACE(Name);
     const TRichEdit E = Loaded(ReadDataFile(RichTextData(std::string(Name) + ".rtf")));
     const TRichEdit Again = Loaded(E.SaveToBytes());
@@ -202,15 +202,16 @@ TEST(RtfWriterTest, ADocumentReadAndWrittenKeepsWhatWasRead) {
 
 // LibreOffice reads what we write of those documents as it reads the documents themselves: the same
 // lists (their bullets' fonts too), spans of merged cells, tables (one nested), directions (of cells
-// too), borders (dotted), backgrounds (the shading and the box's fill), lines, wraps, frames and tab
-// leaders; and it draws every word where it draws the document's.
+// too), borders (dotted), backgrounds (the shading and the box's fill), lines, wraps, frames, tab
+// leaders, sections' columns and column breaks; and it draws every word where it draws the
+// document's.
 TEST(RtfWriterTest, AWordProcessorReadsWhatWeWriteAsItReadsTheDocument) {
   REQUIRE_METRIC_FONTS();
   ASSERT_TRUE(HaveTool("soffice")) << "LibreOffice is installed by scripts/deps.sh";
   TTestTempFiles Temp;
   const std::filesystem::path Dir = Temp.Path("office");
   std::filesystem::create_directories(Dir);
-  const std::vector<std::string> Names = {"roundtrip", "celldir", "listbullets", "tableaders"};
+  const std::vector<std::string> Names = {"roundtrip", "celldir", "listbullets", "tableaders", "columns"};
   std::string Files, Ours;
   for (const std::string& Name : Names) {
     std::filesystem::copy_file(RichTextData(Name + ".rtf"), Dir / (Name + ".rtf"));
@@ -230,7 +231,9 @@ TEST(RtfWriterTest, AWordProcessorReadsWhatWeWriteAsItReadsTheDocument) {
     std::map<std::string, std::set<std::string>> Out;
     for (const char* Attribute : {"table:number-columns-spanned", "table:number-rows-spanned", "style:writing-mode",
                                   "fo:border", "fo:background-color", "draw:fill-color", "svg:stroke-color", "style:wrap",
-                                  "style:num-format", "style:num-suffix", "text:bullet-char", "fo:font-family", "style:leader-text", "style:leader-style"}) {
+                                  "style:num-format", "style:num-suffix", "text:bullet-char", "fo:font-family",
+                                  "style:leader-text", "style:leader-style", "fo:column-count", "fo:column-gap",
+                                  "fo:break-before"}) {
       const std::regex Value(std::string(Attribute) + "=\"([^\"]*)\"");
       for (auto It = std::sregex_iterator(X.begin(), X.end(), Value); It != std::sregex_iterator(); ++It)
         Out[Attribute].insert((*It)[1]);

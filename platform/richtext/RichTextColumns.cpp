@@ -1,0 +1,122 @@
+// Sections of several columns: a range laid out into a rectangle goes down a section's columns, each
+// as wide as the rectangle less the space between them allows, one section's text below the one's
+// before it. A section that a section starting no page follows is balanced on the page where it ends
+// (its columns as short as hold its text), as LibreOffice lays it out; the document's last section
+// and one before a page break fill their columns one after another. A column break starts the next
+// column (in one column, the next page).
+#include <algorithm>
+#include <cmath>
+
+#include "platform/richtext/RichTextLayoutImpl.h"
+
+using namespace RichLayout;
+
+namespace {
+// Whether paragraph B goes on in the columns of paragraph A's section.
+bool SameColumns(const TRichParaFormat& A, const TRichParaFormat& B) {
+  return !B.SectionBefore && !B.PageBreakBefore && B.Columns == A.Columns && B.ColumnSpace == A.ColumnSpace &&
+         B.ColumnLine == A.ColumnLine && !(B.ColumnBreakBefore && B.Columns <= 1);
+}
+}  // namespace
+
+int TRichTextDocument::LayOut(int First, int Last, const TRect& Rc, TLineDrawer* Drawer, int* UsedBottom) {
+  TRichLayoutCache& Cache = *FLayouts;
+  const std::vector<TParagraph>& Paras = FParas;
+  if (Cache.Columned < 0) {
+    // Each paragraph's section end and next column break, from the end (text boxes' paragraphs go
+    // with the paragraph they are anchored in).
+    const size_t N = Paras.size();
+    Cache.ColumnsEnd.assign(N, static_cast<int>(N));
+    Cache.ColumnBreak.assign(N, static_cast<int>(N));
+    Cache.Columned = 0;
+    for (size_t K = N; K-- > 0;) {
+      const TRichParaFormat& F = Paras[K].Format();
+      Cache.Columned |= F.Columns > 1 || F.ColumnBreakBefore;
+      size_t Next = K + 1;
+      while (Next < N && Paras[Next].Format().Box) ++Next;
+      if (Next >= N) continue;
+      const TRichParaFormat& G = Paras[Next].Format();
+      const bool Same = SameColumns(F, G);
+      Cache.ColumnsEnd[K] = Same ? Cache.ColumnsEnd[Next] : static_cast<int>(Next);
+      Cache.ColumnBreak[K] = !Same ? static_cast<int>(N) : G.ColumnBreakBefore ? static_cast<int>(Next)
+                                                                                 : Cache.ColumnBreak[Next];
+    }
+  }
+  if (!Cache.Columned) return LayOutPass(*this, First, Last, Rc, Drawer, UsedBottom, true);
+
+  BuildStarts();
+  const int Length = LengthNoLock();
+  // The first character of paragraph K (the text's end past the last).
+  auto StartOf = [&](int K) { return K < static_cast<int>(Paras.size()) ? FStarts[static_cast<size_t>(K)] : Length; };
+  int Used = Rc.Top;
+  double Y = Rc.Top;
+  bool Placed = false;  // something is laid out on the page above what comes
+  auto Done = [&](int Next) {
+    if (UsedBottom) *UsedBottom = Used;
+    return Next;
+  };
+  for (int At = First;;) {
+    const auto [PI, Offset] = Locate(At);
+    const TRichParaFormat& F = Paras[static_cast<size_t>(PI)].Format();
+    // A page break, a section that starts a page, a column break in one column: the next rectangle's,
+    // unless this one holds nothing yet.
+    if (Placed && Offset == 0 && (F.PageBreakBefore || (F.ColumnBreakBefore && F.Columns <= 1))) return Done(At);
+    const int End = Cache.ColumnsEnd[static_cast<size_t>(PI)];
+    const int BlockLast = End < static_cast<int>(Paras.size()) ? std::min(Last, StartOf(End) - 1) : Last;
+    const int Top = static_cast<int>(std::lround(Y));
+    // A pass of [From, To] into a rectangle: what it placed counts.
+    double Bottom = Y;
+    int Lowest = Top;
+    auto Pass = [&](int From, int To, const TRect& R, TLineDrawer* D) {
+      int U = R.Top;
+      double EndY = R.Top;
+      const int Next = LayOutPass(*this, From, To, R, D, &U, !Placed, &EndY);
+      if (Next > From) Lowest = std::max(Lowest, U), Bottom = std::max(Bottom, EndY);
+      return Next;
+    };
+    int Next;
+    if (F.Columns <= 1) {
+      Next = Pass(At, BlockLast, TRect{Rc.Left, Top, Rc.Right, Rc.Bottom}, Drawer);
+    } else {
+      const int Count = F.Columns, Space = F.ColumnSpace;
+      const double Width = std::max(1.0, (Rc.Right - Rc.Left - (Count - 1.0) * Space) / Count);
+      auto Column = [&](int C, int Height) {
+        const double Left = Rc.Left + C * (Width + Space);
+        return TRect{static_cast<int>(std::lround(Left)), Top, static_cast<int>(std::lround(Left + Width)), Top + Height};
+      };
+      // The columns Height high, each from where the one before ended (or its column break).
+      auto Fill = [&](int Height, TLineDrawer* D) {
+        int From = At;
+        for (int C = 0; C < Count && From <= BlockLast; ++C) {
+          const int Break = Cache.ColumnBreak[static_cast<size_t>(Locate(From).first)];
+          From = Pass(From, std::min(BlockLast, StartOf(Break) - 1), Column(C, Height), D);
+        }
+        return From;
+      };
+      // Balanced when the section that follows starts no page and the rest of this one fits the page.
+      const int Avail = std::max(0, Rc.Bottom - Top);
+      const bool Balance = End < static_cast<int>(Paras.size()) && BlockLast < Last &&
+                           !Paras[static_cast<size_t>(End)].Format().PageBreakBefore &&
+                           Cache.ColumnBreak[static_cast<size_t>(PI)] >= End;
+      int Height = Avail;
+      if (Balance && Fill(Avail, nullptr) > BlockLast) {
+        int Lo = 0;
+        while (Height - Lo > 1) {
+          const int Mid = Lo + (Height - Lo) / 2;
+          (Fill(Mid, nullptr) > BlockLast ? Height : Lo) = Mid;
+        }
+      }
+      Bottom = Y, Lowest = Top;
+      Next = Fill(Height, Drawer);
+      // A line in the space between the columns, down what they hold.
+      if (Drawer && F.ColumnLine && Next > At)
+        for (int C = 1; C < Count; ++C) {
+          const double X = Rc.Left + C * (Width + Space) - Space / 2.0;
+          FillRect(*Drawer, X - 5, Top, X + 5, Lowest, 0);
+        }
+    }
+    if (Next > At) Placed = true, Used = std::max(Used, Lowest), Y = Bottom;
+    if (Next <= BlockLast || BlockLast >= Last) return Done(Next);
+    At = Next;
+  }
+}
