@@ -187,18 +187,10 @@ TEST_F(SqlRunWritesTest, TheStockRecipeTakesEachLineOnce) {
   // Pages 2 and 3 of a range: the lines on them, which the pages show.
   SqlExec(Path, "UPDATE Products SET Stock = 100");
   Taken.clear();
-  Device->Pages.clear();
-  Device->Reset();
-  Report->Reset();
-  TppPageRequest R;
-  R.SetPageRangeBounds(2, 3);
-  Device->SetPageRequest(&R);
-  Report->PrintToDevices();
-  TakeStock();
   std::vector<int64_t> OnPages;
-  for (int No : {2, 3})
-    for (const std::string& T : Texts(No))
-      if (std::isdigit(static_cast<unsigned char>(T[0]))) OnPages.push_back(std::stoll(T));
+  for (const std::string& T : RunRange(2, 3))
+    if (std::isdigit(static_cast<unsigned char>(T[0]))) OnPages.push_back(std::stoll(T));
+  TakeStock();
   ASSERT_EQ(2u, Device->Pages.size());
   EXPECT_GT(OnPages.size(), 5u);
   EXPECT_EQ(StockAfter(OnPages), Stock());

@@ -69,27 +69,29 @@ protected:
     Child->CreateBand(btDetail, 0)->ChangeHeight(5 * mm);
     return Child;
   }
+  // The pages From to To of a run asked for as a range, the texts in page order.
+  TLines RunRange(int From, int To) {
+    if (!Device) {
+      Device = new TPageKeeper(&Form);
+      Device->SetPublisher(Report->Publisher());
+    }
+    Device->Pages.clear();
+    Device->Reset();
+    Report->Reset();
+    TppPageRequest R;
+    R.SetPageRangeBounds(From, To);
+    Device->SetPageRequest(&R);
+    Report->PrintToDevices();
+    TLines All;
+    for (auto& [No, Page] : Device->Pages)
+      for (const std::string& T : Texts(No)) All.push_back(T);
+    return All;
+  }
   // Every page of one run of the kind asked, the texts in page order.
   TLines RunAll(TRunType Type) {
     Report->SetPassSetting(Type == rtTwoPass ? psTwoPass : psOnePass);
     TLines All;
-    if (Type == rtRange) {
-      // Every page, asked for as a range of pages.
-      if (!Device) {
-        Device = new TPageKeeper(&Form);
-        Device->SetPublisher(Report->Publisher());
-      }
-      Device->Pages.clear();
-      Device->Reset();
-      Report->Reset();
-      TppPageRequest R;
-      R.SetPageRangeBounds(1, 500);
-      Device->SetPageRequest(&R);
-      Report->PrintToDevices();
-      for (auto& [No, Page] : Device->Pages)
-        for (const std::string& T : Texts(No)) All.push_back(T);
-      return All;
-    }
+    if (Type == rtRange) return RunRange(1, 500);  // every page, asked for as a range of pages
     if (Type != rtPreview) {
       Run();
       for (auto& [No, Page] : Device->Pages)
