@@ -59,6 +59,24 @@ std::vector<std::vector<TWordAt>> DrawnPages(TRichEdit& E, int Height, int Ppi, 
   return Words;
 }
 
+// The document Name (data/Name.rtf) drawn page by page on pages Height twips high at 600 dpi, as read
+// and once written and read again: each page's words within 30 twips of where LibreOffice draws
+// them (data/Name.words, Name.p2.words, ...).
+void PagesAsOfficeDrawsThem(const std::string& Name, int Height, TTestTempFiles& Temp) {
+  SCOPED_TRACE(Name);
+  TRichEdit E = Loaded(ReadDataFile(RichTextData(Name + ".rtf")));
+  std::vector<std::vector<TWordAt>> Office = {ReadWordPositions(RichTextData(Name + ".words"))};
+  for (int Page = 2; std::filesystem::exists(RichTextData(Name + ".p" + std::to_string(Page) + ".words")); ++Page)
+    Office.push_back(ReadWordPositions(RichTextData(Name + ".p" + std::to_string(Page) + ".words")));
+  for (int Round = 0; Round < 2; ++Round, E.LoadFromBytes(E.SaveToBytes())) {
+    SCOPED_TRACE(Round);
+    const std::vector<std::vector<TWordAt>> Ours = DrawnPages(E, Height, 600, Temp);
+    ASSERT_EQ(Ours.size(), Office.size());
+    for (size_t Page = 0; Page < Ours.size(); ++Page)
+      EXPECT_EQ(WordsAway(Ours[Page], Office[Page], 30), std::vector<std::string>{}) << "page " << Page + 1;
+  }
+}
+
 // The document drawn into a PDF page at Ppi, on a letter page with margins of an inch, as the
 // documents say; the words on it.
 std::vector<TWordAt> DrawnWords(TRichEdit& E, int Ppi, TTestTempFiles& Temp) {
@@ -229,20 +247,7 @@ TEST(RichTextOfficeTest, ARightToLeftParagraphGoesBesideItsPicture) {
 TEST(RichTextOfficeTest, DocumentsOverPagesAreDrawnPageByPage) {
   REQUIRE_METRIC_FONTS();
   TTestTempFiles Temp;
-  for (const char* Name : {"boxpages", "tallrow", "mergepages", "nestedpages"}) {
-    SCOPED_TRACE(Name);
-    TRichEdit E = Loaded(ReadDataFile(RichTextData(std::string(Name) + ".rtf")));
-    std::vector<std::vector<TWordAt>> Office = {ReadWordPositions(RichTextData(std::string(Name) + ".words"))};
-    for (int Page = 2; std::filesystem::exists(RichTextData(std::string(Name) + ".p" + std::to_string(Page) + ".words")); ++Page)
-      Office.push_back(ReadWordPositions(RichTextData(std::string(Name) + ".p" + std::to_string(Page) + ".words")));
-    for (int Round = 0; Round < 2; ++Round, E.LoadFromBytes(E.SaveToBytes())) {
-      SCOPED_TRACE(Round);
-      const std::vector<std::vector<TWordAt>> Ours = DrawnPages(E, 6880, 600, Temp);
-      ASSERT_EQ(Ours.size(), Office.size());
-      for (size_t Page = 0; Page < Ours.size(); ++Page)
-        EXPECT_EQ(WordsAway(Ours[Page], Office[Page], 30), std::vector<std::string>{}) << "page " << Page + 1;
-    }
-  }
+  for (const char* Name : {"boxpages", "tallrow", "mergepages", "nestedpages"}) PagesAsOfficeDrawsThem(Name, 6880, Temp);
 }
 
 // Lists numbered from the list table, in Word's form without the numbers' text it writes for readers
@@ -335,7 +340,7 @@ std::vector<TPiece> Pieces(std::vector<TWordAt> Words) {
 }
 }  // namespace
 
-// Tab leaders as Word writes them, dots, hyphens, a line and a thick one, middle dots, drawn where
+// Tab leaders as Word and LibreOffice write them, dots, hyphens, a line and a thick one, middle dots, drawn where
 // LibreOffice draws them: each fills the room its tab takes, from the text before it to the text
 // after, with as many of its characters as LibreOffice draws (within two), at left, right, centre and
 // decimal stops, in a larger font and in a right-to-left paragraph; every word where LibreOffice
@@ -344,35 +349,39 @@ TEST(RichTextOfficeTest, TabLeadersFillTheRoomTheirTabsTake) {
   REQUIRE_METRIC_FONTS();
   REQUIRE_SCRIPT_FONTS();
   TTestTempFiles Temp;
-  TRichEdit E = Loaded(ReadDataFile(RichTextData("tableaders.rtf")));
-  const std::vector<TPiece> Office = Pieces(ReadWordPositions(RichTextData("tableaders.words")));
-  for (int Round = 0; Round < 2; ++Round, E.LoadFromBytes(E.SaveToBytes()))
-    for (int Ppi : {96, 600}) {
-      SCOPED_TRACE(Ppi);
-      SCOPED_TRACE(Round);
-      std::vector<TWordAt> Words;
-      for (const TPdfWord& W : JoinedPdfWords(DrawnOnLetterPage(E, Ppi, Temp)))
-        Words.push_back({W.Text, W.XMin * 20, W.YMin * 20});
-      const std::vector<TPiece> Ours = Pieces(Words);
-      ASSERT_EQ(Ours.size(), Office.size());
-      for (size_t K = 0; K < Ours.size(); ++K) {
-        SCOPED_TRACE(Office[K].Text);
-        EXPECT_EQ(Ours[K].Text, Office[K].Text);
-        EXPECT_NEAR(Ours[K].Count, Office[K].Count, 2);
-        if (!std::isnan(Ours[K].X) && !std::isnan(Office[K].X)) EXPECT_NEAR(Ours[K].X, Office[K].X, 45);
-        if (K > 0) EXPECT_NEAR(Ours[K].Y - Ours[K - 1].Y, Office[K].Y - Office[K - 1].Y, 45);
+  for (const std::string Name : {"tableaders", "tableaders-lo"}) {
+    SCOPED_TRACE(Name);
+    TRichEdit E = Loaded(ReadDataFile(RichTextData(Name + ".rtf")));
+    const std::vector<TPiece> Office = Pieces(ReadWordPositions(RichTextData(Name + ".words")));
+    for (int Round = 0; Round < 2; ++Round, E.LoadFromBytes(E.SaveToBytes()))
+      for (int Ppi : {96, 600}) {
+        SCOPED_TRACE(Ppi);
+        SCOPED_TRACE(Round);
+        std::vector<TWordAt> Words;
+        for (const TPdfWord& W : JoinedPdfWords(DrawnOnLetterPage(E, Ppi, Temp)))
+          Words.push_back({W.Text, W.XMin * 20, W.YMin * 20});
+        const std::vector<TPiece> Ours = Pieces(Words);
+        ASSERT_EQ(Ours.size(), Office.size());
+        for (size_t K = 0; K < Ours.size(); ++K) {
+          SCOPED_TRACE(Office[K].Text);
+          EXPECT_EQ(Ours[K].Text, Office[K].Text);
+          EXPECT_NEAR(Ours[K].Count, Office[K].Count, 2);
+          if (!std::isnan(Ours[K].X) && !std::isnan(Office[K].X)) EXPECT_NEAR(Ours[K].X, Office[K].X, 45);
+          if (K > 0) EXPECT_NEAR(Ours[K].Y - Ours[K - 1].Y, Office[K].Y - Office[K - 1].Y, 45);
+        }
       }
-    }
+  }
 }
 
 // Those documents (cells of either direction, justified and indented; lists numbered from the list
-// table; tab leaders; sections of columns) laid out over pages of a letter page's width, a letter page's height and pages
-// short enough to break their rows and paragraphs, hold what every layout must: each character drawn
-// once, in reading order, inside its page, under no other.
+// table; tab leaders; sections of columns) laid out over pages of a letter page's width, a letter
+// page's height and pages short enough to break their rows and paragraphs, hold what every layout
+// must: each character drawn once, in reading order, inside its page, under no other.
 TEST(RichTextOfficeTest, WordProcessorsDocumentsHoldOverPagesOfAnyHeight) {
   REQUIRE_METRIC_FONTS();
   for (const char* Name :
-       {"celldir", "celldir-lo", "listbullets", "listbullets-lo", "listbullets-wp", "tableaders", "columns"}) {
+       {"celldir", "celldir-lo", "celldir-wp", "listbullets", "listbullets-lo", "listbullets-wp", "tableaders",
+        "tableaders-lo", "columns"}) {
     SCOPED_TRACE(Name);
     TRichEdit E = Loaded(ReadDataFile(RichTextData(std::string(Name) + ".rtf")));
     for (int Height : {12960, 2000, 700}) {
@@ -390,15 +399,5 @@ TEST(RichTextOfficeTest, WordProcessorsDocumentsHoldOverPagesOfAnyHeight) {
 TEST(RichTextOfficeTest, SectionsOfColumnsAreDrawnPageByPage) {
   REQUIRE_METRIC_FONTS();
   TTestTempFiles Temp;
-  TRichEdit E = Loaded(ReadDataFile(RichTextData("columns.rtf")));
-  const std::vector<std::vector<TWordAt>> Office = {ReadWordPositions(RichTextData("columns.words")),
-                                                    ReadWordPositions(RichTextData("columns.p2.words")),
-                                                    ReadWordPositions(RichTextData("columns.p3.words"))};
-  for (int Round = 0; Round < 2; ++Round, E.LoadFromBytes(E.SaveToBytes())) {
-    SCOPED_TRACE(Round);
-    const std::vector<std::vector<TWordAt>> Ours = DrawnPages(E, 15840, 600, Temp);
-    ASSERT_EQ(Ours.size(), Office.size());
-    for (size_t Page = 0; Page < Ours.size(); ++Page)
-      EXPECT_EQ(WordsAway(Ours[Page], Office[Page], 30), std::vector<std::string>{}) << "page " << Page + 1;
-  }
+  PagesAsOfficeDrawsThem("columns", 15840, Temp);
 }

@@ -188,7 +188,7 @@ std::string Difference(const TRichTextDocument& A, const TRichTextDocument& B) {
 TEST(RtfWriterTest, ADocumentReadAndWrittenKeepsWhatWasRead) {
   for (const char* Name : {"roundtrip", "tables", "wrap", "textbox", "wordbox", "rtlwrap", "boxpages", "wordtables",
                            "boxtable", "tallrow", "celldir", "celldir-lo", "celldir-wp", "listbullets",
-                           "listbullets-lo", "listbullets-wp", "tableaders", "columns"}) {
+                           "listbullets-lo", "listbullets-wp", "tableaders", "tableaders-lo", "columns"}) {
     SCOPED_TRACE(Name);
     const TRichEdit E = Loaded(ReadDataFile(RichTextData(std::string(Name) + ".rtf")));
     const TRichEdit Again = Loaded(E.SaveToBytes());
