@@ -395,7 +395,7 @@ struct TRtfWords {
     if (r.FState.Destination != TDestination::Text) return;
     if (r.FState.InTable && !r.FRow.Cells.empty()) return r.Special(u'\v');
     if (r.FParaStarted || !r.FText.empty()) r.Paragraph();
-    r.FColumnBreak = true;
+    r.FColumnBreak = !r.FInBox;  // a text box has no columns
   }
   static void tab(R& r, bool, int) { r.Special(u'\t'); }
   template <char16_t C>

@@ -423,3 +423,62 @@ TEST(RtfReaderTest, AWordProcessorReadsTheSameCharacters) {
   Want.resize(std::min(Want.size(), Have.size()));
   EXPECT_EQ(Have, Want);
 }
+
+// What word processors write of cells, lists, tab stops and sections is read into the formats the
+// layout and the writer use: each cell paragraph's alignment, direction and indents, and a row that
+// names no direction reading as its end's paragraph; a list level's font and indents, its Symbol
+// bullet (named by its private code) made the bullet it shows in that font; tab leaders; sections'
+// columns, which sections start (a page or not) and column breaks (a line break in a cell).
+TEST(RtfReaderTest, CellsListsLeadersAndSectionsAreRead) {
+  const std::string Fonts = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f2\\froman\\fcharset2 Symbol;}}";
+  TRichEdit E = Loaded(Fonts + "\\trowd\\cellx1000\\cellx2000\\pard\\intbl\\rtlpar\\qr\\li100\\ri50\\fi-20 x\\par"
+                               "\\ltrpar\\qj y\\cell\\pard\\intbl z\\cell\\pard\\intbl\\rtlpar\\row}");
+  const TRichParaFormat Row = E.Document().ParaFormat(0);
+  ASSERT_EQ(Row.Cells.size(), 2u);
+  using TPara = TRichCell::TPara;
+  EXPECT_EQ(Row.Cells[0].Paras, (std::vector<TPara>{{0, 0, 100, 50, -20, TParaAlignment::Right, true},
+                                                    {0, 0, 100, 50, -20, TParaAlignment::Justify, false}}));
+  EXPECT_EQ(Row.Cells[1].Paras, (std::vector<TPara>{{0, 0, 0, 0, 0, TParaAlignment::Left, false}}));
+  EXPECT_TRUE(Row.RowRightToLeft) << "no \\ltrrow: the direction of the paragraph the row ends in";
+  EXPECT_EQ(Row.LeftIndent, 0) << "the cells' indents are theirs";
+  E.LoadFromBytes(Fonts + "\\trowd\\ltrrow\\cellx1000\\pard\\intbl x\\cell\\pard\\intbl\\rtlpar\\row}");
+  EXPECT_FALSE(E.Document().ParaFormat(0).RowRightToLeft);
+
+  E.LoadFromBytes(Fonts + "{\\*\\listtable{\\list{\\listlevel\\levelnfc23{\\leveltext\\'01\\u-3913 ?;}\\f2\\fi-360\\li720}"
+                          "\\listid9}}{\\*\\listoverridetable{\\listoverride\\listid9\\ls1}}\\pard\\ls1 item\\par}");
+  ASSERT_EQ(U8(E.Text()), "\u2022\titem\r");
+  EXPECT_EQ(E.Document().CharFormat(0, 1).FaceName, "Symbol");
+  EXPECT_EQ(E.Document().CharFormat(2, 1).FaceName, "Arial");
+  const TRichListLevel Level = E.Document().Lists().at(1).Levels.at(0);
+  EXPECT_EQ(Level.Face, "Symbol");
+  EXPECT_TRUE(Level.Indented);
+  EXPECT_EQ(Level.LeftIndent, 720);
+  EXPECT_EQ(Level.FirstIndent, -360);
+  EXPECT_EQ(E.Document().ParaFormat(0).LeftIndent, 0) << "laid out at its own indents";
+
+  E.LoadFromBytes(Fonts + "\\pard\\tldot\\tqr\\tx2000\\tlhyph\\tx500\\tlul\\tx900\\tleq\\tb\\tx1200 a}");
+  EXPECT_EQ(E.Document().ParaFormat(0).Tabs,
+            (std::vector<TRichTab>{{500, TTabKind::Left, TTabLeader::Hyphens}, {900, TTabKind::Left, TTabLeader::Underline},
+                                   {1200, TTabKind::Left, TTabLeader::None}, {2000, TTabKind::Right, TTabLeader::Dots}}));
+
+  E.LoadFromBytes(Fonts + "\\sectd\\cols2\\colsx500\\linebetcol a\\par b\\sect\\sectd\\sbknone\\cols3 c\\sect\\sectd d"
+                          "\\column e\\par\\trowd\\cellx1000\\pard\\intbl f\\column g\\cell\\row}");
+  ASSERT_EQ(U8(E.Text()), "a\rb\rc\rd\re\rf\vg\a\r");
+  struct TSection {
+    int Columns, Space;
+    bool Line, Section, Page, ColumnBreak;
+    bool operator==(const TSection&) const = default;
+  };
+  std::vector<TSection> Got;
+  for (int P = 0; P < E.Document().ParagraphCount(); ++P) {
+    const TRichParaFormat F = E.Document().ParaFormat(E.Document().ParagraphStart(P));
+    Got.push_back({F.Columns, F.ColumnSpace, F.ColumnLine, F.SectionBefore, F.PageBreakBefore, F.ColumnBreakBefore});
+  }
+  EXPECT_EQ(Got, (std::vector<TSection>{{2, 500, true, false, false, false},
+                                        {2, 500, true, false, false, false},
+                                        {3, 720, false, true, false, false},
+                                        {1, 720, false, true, true, false},
+                                        {1, 720, false, false, false, true},
+                                        {1, 720, false, false, false, false},
+                                        {1, 720, false, false, false, false}}));
+}
