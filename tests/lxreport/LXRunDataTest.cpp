@@ -433,8 +433,9 @@ TEST_F(LXRunDataTest, DataImagesReadEveryPictureFormatAndNameTheRecordThatIsNone
 // A lookup the expressions name (each line's product, which the application finds for the line),
 // read and written by the application during the run: each line takes one from its product's stock
 // through the lookup's own query, and another program renames a product after the first line (WAL
-// lets it write). The pages show every product as the run read it when it started, every post
-// starts from the value the one before wrote, and the file has every post.
+// lets it write). The pages show every product's name as the run read it when it started and its
+// stock with the posts made so far, as the README says; every post starts from the value the one
+// before wrote, and the file has every post.
 TEST_F(LXRunDataTest, ALookupTheApplicationPostsThroughKeepsTheRunsReading) {
   SqlExec(Db, "ALTER TABLE Lines ADD COLUMN Pid INTEGER; UPDATE Lines SET Pid = 1 + length(Item) % 2;"
               "CREATE TABLE Products (Id INTEGER PRIMARY KEY, Name TEXT, Stock INTEGER);"
@@ -443,6 +444,7 @@ TEST_F(LXRunDataTest, ALookupTheApplicationPostsThroughKeepsTheRunsReading) {
   TQuery* Products = Query("Products", "SELECT Id, Name, Stock FROM Products ORDER BY Id");
   TLoggedExpr* Item = Printable(Sub, 0);
   Expr(Form, Sub, 600, "Products.Name", &Log);
+  Expr(Form, Sub, 1000, "Products.Stock", &Log);
   for (const std::string Mode : {"DELETE", "WAL"}) {
     SCOPED_TRACE(Mode);
     Journal(Mode);
@@ -463,9 +465,13 @@ TEST_F(LXRunDataTest, ALookupTheApplicationPostsThroughKeepsTheRunsReading) {
     EXPECT_EQ(RunError(), "");
     Item->Printed = nullptr;
     std::vector<std::string> Want;
+    int Stock = 100;  // every line's product is p2: its stock after the line's own post
     for (const std::string& T : AsSQLSays) {
       Want.push_back(T);
-      if (T == "ink" || T == "pen" || T == "map" || T == "cup") Want.push_back("p" + std::to_string(1 + T.size() % 2));
+      if (T == "ink" || T == "pen" || T == "map" || T == "cup") {
+        Want.push_back("p" + std::to_string(1 + T.size() % 2));
+        Want.push_back(std::to_string(--Stock));
+      }
     }
     EXPECT_EQ(Log, Want);
     TQuery Check(nullptr);
