@@ -440,6 +440,8 @@ public:
   // Between, when given, runs every few hundred records read meanwhile: a window handles its
   // messages there, so a select of millions of rows never holds it.
   void ReleaseRead(const std::function<void()>& Between = {});
+  // The records read of the reading under way (all of them once the source handed over its last).
+  int64_t RecordsRead() const;
 
   // ---- changing records (a source that can write them: CanModify)
   TDataSetState State() const { return FActive ? FEditState : dsInactive; }
@@ -565,7 +567,6 @@ private:
   void Trim();
   // The end of the window, and of the records read (in the spool, when the source keeps one).
   int64_t Known() const { return FFirst + FRecords.Count(); }
-  int64_t RecordsRead() const;
   void DoOpen();
   void DoClose();
   void CreateFields();

@@ -428,7 +428,13 @@ void TppDataSetPipeline::CloseData() {
 }
 
 void TppDataSetPipeline::ReleaseRead(const std::function<void()>& Between) {
-  if (FDataSet) FDataSet->ReleaseRead(Between);
+  if (!FDataSet) return;
+  try {
+    FDataSet->ReleaseRead(Between);
+  } catch (const EDatabaseError& E) {
+    // The record the rest of the select failed at, named as a run's read names it.
+    ReadFailed(E, FDataSet->RecordsRead());
+  }
 }
 
 void TppDataSetPipeline::ReadAnew() {

@@ -362,8 +362,12 @@ void TppReport::PageRequestEvent(TObject* Sender, TppPageRequest* PageRequest) {
       if (E->StopPrinting()) Abort();
     };
     try {
-      if (Run) Run->LetGoOfRunData(E->StopPrinting(), Between);
+      // Each pipeline reads the rest of its select first, so that a read that fails names it and its
+      // select, as the page's own reads do.
       if (!E->StopPrinting()) ReleaseDataReads(*this, Between);
+      if (Run) Run->LetGoOfRunData(E->StopPrinting(), Between);
+    } catch (const EDataError& Failed) {
+      PrintError(Failed.Message());
     } catch (const EAbort&) {
       if (!E->StopPrinting()) throw;
       if (Run) Run->LetGoOfRunData(true);

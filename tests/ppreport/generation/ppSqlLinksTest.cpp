@@ -328,17 +328,33 @@ TEST_F(SqlLinkReads, TheOrderIsCheckedAsTheRunReads) {
   EXPECT_TRUE(Device->Pages.empty());
 }
 
-// A select that fails part-way (an expression overflows at its third row) names its pipeline, the
-// select and the record it could not read.
+// A select that fails part-way (an expression overflows at one row) names its pipeline, the select
+// and the record it could not read: the linked detail at its third row, read for page 1; the master
+// at its 900th, read after page 1 is made, before a preview waits, or by a whole print.
 TEST_F(SqlLinkReads, ASelectFailingPartWayNamesTheRecord) {
   Make(0);
   Lines->SetSQLText(
       "SELECT Id, CASE WHEN Id = 3 THEN abs(-9223372036854775807 - 1) ELSE CustId END AS CustId, Item FROM Line "
       "ORDER BY Id");
-  const std::string Said = Refusal(1);
+  std::string Said = Refusal(1);
   EXPECT_NE(std::string::npos, Said.find("Não foi possível ler o registro 3 de LinesPipe (SELECT Id, CASE WHEN"))
       << Said;
   EXPECT_NE(std::string::npos, Said.find("integer overflow")) << Said;
+  Lines->SetSQLText("SELECT Id, CustId, Item FROM Line ORDER BY Id");
+  static_cast<TQuery*>(Pipe->DataSet())
+      ->SetSQLText("SELECT CASE WHEN Id = 900 THEN abs(-9223372036854775807 - 1) ELSE Id END AS Id, Name FROM "
+                   "Customer ORDER BY rowid");
+  const std::string Want =
+      "Não foi possível gerar o relatório.\r\n\r\nNão foi possível ler o registro 900 de CustomersPipe (SELECT CASE "
+      "WHEN Id = 900 THEN abs(-9223372036854775807 - 1) ... ORDER BY rowid): Erro ao ler registros: integer "
+      "overflow";
+  EXPECT_EQ(Want, Refusal(1));
+  try {
+    Run();
+    ADD_FAILURE() << "printed";
+  } catch (const EPrintError& E) {
+    EXPECT_EQ(Want, E.Message());
+  }
 }
 
 // An in-memory detail the application appends to between runs is read and checked anew by each run:
