@@ -39,6 +39,11 @@ inline constexpr char SSQLErrorInSQL[] = "Erro no SQL";
 inline constexpr char SDatabaseLocked[] =
     "%s: o banco de dados '%s' continuou bloqueado por outra conexão durante os %d s de espera; tente de novo quando ela o "
     "liberar";
+// What was being done, the file, the seconds waited: the lock is this program's own.
+inline constexpr char SDatabaseLockedByOwnReport[] =
+    "%s: o banco de dados '%s' continuou bloqueado durante os %d s de espera por um relatório que este programa "
+    "gera em outra linha de execução (uma impressão em segundo plano) e que o está lendo; tente de novo quando a "
+    "leitura terminar (no modo WAL a gravação não espera pela leitura)";
 // What was being done, the file.
 inline constexpr char SDatabaseBusy[] =
     "%s: o banco de dados '%s' está em uso por outra conexão; tente de novo quando ela o liberar";

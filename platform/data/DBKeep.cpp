@@ -54,7 +54,8 @@ struct TFile {
   std::string Name;
   std::thread::id Thread;
   bool Reader = false;
-  int PagerLock = SQLITE_LOCK_NONE;  // what SQLite believes the connection holds
+  // What SQLite believes the connection holds; read by other threads (HeldByAnotherThread).
+  std::atomic<int> PagerLock{SQLITE_LOCK_NONE};
   std::unique_ptr<TKept> Keep;
   std::vector<TFile*> Released;      // readings this writer let go of for its exclusive lock
   // Rolling back another program's transaction (its journal left behind): the pages it writes are the
@@ -314,7 +315,7 @@ int Lock(sqlite3_file* F, int Level) {
   TFile* T = FileOf(F);
   // A kept reading never asks for more than the shared lock it holds (or its writer holds for it).
   if (T->Keep) {
-    T->PagerLock = std::max(T->PagerLock, Level);
+    T->PagerLock = std::max(T->PagerLock.load(), Level);
     return SQLITE_OK;
   }
   if (T->Main && Level == SQLITE_LOCK_EXCLUSIVE && GReaders > 0) {
@@ -329,7 +330,7 @@ int Lock(sqlite3_file* F, int Level) {
     std::lock_guard Lock(GMutex);
     T->Replaying = true;
   }
-  T->PagerLock = std::max(T->PagerLock, Level);
+  T->PagerLock = std::max(T->PagerLock.load(), Level);
   return Rc;
 }
 
@@ -343,13 +344,13 @@ int Unlock(sqlite3_file* F, int Level) {
         if (T->Keep->Locked) T->Sub->pMethods->xUnlock(T->Sub, SQLITE_LOCK_NONE);
         StopKeeping(T);
       }
-      T->PagerLock = std::min(T->PagerLock, Level);
+      T->PagerLock = std::min(T->PagerLock.load(), Level);
       return SQLITE_OK;
     }
     if (Level < SQLITE_LOCK_EXCLUSIVE) TakeReadersBack(T);
   }
   const int Rc = T->Sub->pMethods->xUnlock(T->Sub, Level);
-  if (Rc == SQLITE_OK) T->PagerLock = std::min(T->PagerLock, Level);
+  if (Rc == SQLITE_OK) T->PagerLock = std::min(T->PagerLock.load(), Level);
   if (Level < SQLITE_LOCK_EXCLUSIVE && T->Replaying) {
     std::lock_guard Lock(GMutex);
     T->Replaying = false;
@@ -496,6 +497,18 @@ void Reader(sqlite3* Db) {
   T->Reader = true;
   T->Thread = std::this_thread::get_id();
   ++GReaders;
+}
+
+bool HeldByAnotherThread(sqlite3* Db) {
+  TFile* W = MainOf(Db);
+  if (!W || GReaders == 0) return false;
+  const std::thread::id Me = std::this_thread::get_id();
+  std::lock_guard Lock(GMutex);
+  for (const TFile* R : GMain)
+    if (R != W && R->Reader && R->Thread != Me && R->Id == W->Id && R->PagerLock >= SQLITE_LOCK_SHARED &&
+        (!R->Keep || R->Keep->Locked))
+      return true;
+  return false;
 }
 
 bool Kept(sqlite3* Db) {

@@ -35,6 +35,9 @@ bool IdentityOf(const std::string& Path, TIdentity& Id);
 // Db is a read moment's connection to a file under the rollback journal, on this thread: its reading may
 // be kept from now on.
 void Reader(sqlite3* Db);
+// A read moment of another thread of this process (a report printed in the background) holds the
+// shared lock of Db's main file: whose lock a write through Db waits for.
+bool HeldByAnotherThread(sqlite3* Db);
 // Db's reading is kept (this process wrote to its file during it).
 bool Kept(sqlite3* Db);
 // The run waits: the reading of Db (inside its transaction) is kept and lets its file go, for other

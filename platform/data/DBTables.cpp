@@ -376,6 +376,8 @@ std::string TDBDataSet::SQLiteMessage(sqlite3* Db, const std::string& Context) {
     // the way of another's write).
     TDbThread& T = TDbThread::Mine();
     if (std::exchange(T.LockWaitRanOut, nullptr) != Db) return Format(SDatabaseBusy, {Context, File});
+    // Whose lock it is: a report this program prints on another thread is no other connection.
+    if (DbKeep::HeldByAnotherThread(Db)) return Format(SDatabaseLockedByOwnReport, {Context, File, T.LockWaitedSeconds});
     return Format(SDatabaseLocked, {Context, File, T.LockWaitedSeconds});
   }
   return Format(SSQLiteError, {Context, sqlite3_errmsg(Db)});

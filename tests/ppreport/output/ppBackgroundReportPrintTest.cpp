@@ -24,6 +24,7 @@
 #include "ppreport/output/ppArchiveReader.h"
 #include "ppreport/output/ppBackgroundContainerAdapter.h"
 #include "ppreport/output/ppBackgroundPrintManager.h"
+#include "tests/InstantSleeps.h"
 #include "tests/TestTemp.h"
 #include "tests/platform/printing/CupsPdfQueue.h"
 #include "tests/ppreport/ppPdfQueue.h"
@@ -438,6 +439,36 @@ TEST_F(ppBackgroundReportPrintTest, TheMainThreadWritesWhileABackgroundPrintRead
   Renamer.SetSQLText("SELECT Name FROM Sales WHERE Id = 1");
   Renamer.Open();
   EXPECT_EQ("n1" + std::string(static_cast<size_t>(Writes), '.'), Renamer.FieldByName("Name")->AsString());
+}
+
+// Under the rollback journal a background print's read keeps writes out: the main thread's write that
+// waited for it in vain says the reader is this program's own report, not another connection, and
+// goes through once the print is done.
+TEST_F(ppBackgroundReportPrintTest, AWriteBesideThisProgramsBackgroundPrintSaysWhoseReadItWaitedFor) {
+  Table(120);
+  TSalesModule Module(nullptr);
+  Gate().Hold = 3;
+  Manager->Print(Module.Report, nullptr, "", Temp.Path("held.raf"), "ArchiveFile");
+  ASSERT_TRUE(bgtest::PumpUntil([] { return Gate().Records >= 3; }));
+  TQuery Writer(nullptr);
+  Writer.SetDatabaseName(DatabasePath());
+  Writer.SetSQLText("UPDATE Sales SET Name = 'x' WHERE Id = 1");
+  std::string Said;
+  {
+    TInstantSleeps Sleeps;  // the wait's 5 s at once
+    try {
+      Writer.ExecSQL();
+    } catch (const EDatabaseError& E) {
+      Said = E.Message();
+    }
+  }
+  EXPECT_NE(std::string::npos, Said.find("durante os 5 s de espera por um relatório que este programa gera em outra "
+                                         "linha de execução (uma impressão em segundo plano)"))
+      << Said;
+  Gate().Released = true;
+  ASSERT_TRUE(bgtest::PumpUntil([this] { return AllFinished > 0; }));
+  EXPECT_TRUE(Errors.empty()) << Errors.front();
+  Writer.ExecSQL();
 }
 
 // Shutting down while a job is in the middle of an archive: the worker is cancelled and joined,
