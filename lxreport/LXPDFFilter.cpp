@@ -10,6 +10,7 @@
 
 #include "lxreport/LXError.h"
 #include "lxreport/LXGraphics.h"
+#include "lxreport/LXPDFPictureFolder.h"
 #include "lxreport/LXPrntr.h"
 #include "lxreport/VexaRpt.h"
 #include "platform/classes/ClassesConsts.h"
@@ -280,12 +281,7 @@ void TLXPDFDocumentFilter::SendShape(long double X, long double Y, uint8_t Shape
 }
 
 std::string TLXPDFDocumentFilter::WritePictureFile(const TBitmap& Bitmap) {
-  if (FPictureFolder.empty()) {
-    std::string Pattern = GetTempPath() + "lxpdf-XXXXXX";
-    if (!mkdtemp(Pattern.data()))
-      throw EInOutError(Format(SLXPDFNoPictureFolder, {GetTempPath(), SysErrorMessage(errno)}));
-    FPictureFolder = Pattern;
-  }
+  if (FPictureFolder.empty()) FPictureFolder = MakePDFPictureFolder(GetTempPath());
   char Name[32];
   std::snprintf(Name, sizeof Name, "TF%-6.6d.tmp", FImageCount);
   std::string Path = FPictureFolder + "/" + Name;

@@ -3,9 +3,11 @@
 #include "lxreport/LXDesign.h"
 #include "lxreport/LXEvFunctions.h"
 #include "lxreport/LXExport.h"
+#include "lxreport/LXPDFPictureFolder.h"
 #include "lxreport/LXRegister.h"
 #include "lxreport/LXUnits.h"
 #include "platform/app/Application.h"
+#include "platform/classes/TempFiles.h"
 
 namespace {
 int InitCount = 0;
@@ -19,6 +21,8 @@ void InitializeLXReport() {
   SetLocaleUsesInches(SystemMeasuresInInches());
   RegisterLXReportClasses();
   ExportFilterLibrary = new TLXExportFilterLibrary;
+  // The picture folders of PDF exports whose processes were killed before they removed them.
+  RemoveDeadPDFPictureFolders(GetTempPath());
 }
 
 void FinalizeLXReport() {

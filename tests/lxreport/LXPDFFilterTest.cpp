@@ -4,11 +4,20 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <set>
+
+#include "lxreport/LXPDFPictureFolder.h"
 #include "lxreport/LXPrntr.h"
 #include "platform/app/DialogService.h"
 #include "platform/app/Dialogs.h"
+#include "platform/classes/TempFiles.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/sys/DynamicLibrary.h"
 #include "tests/lxreport/LXPDFRecorder.h"
@@ -245,6 +254,46 @@ TEST_F(LXPDFFilterTest, AFailedExportRemovesThePictureFolderToo) {
     ASSERT_TRUE(std::filesystem::exists(Folder + "/TF000000.tmp"));
   }
   EXPECT_FALSE(std::filesystem::exists(Folder));
+}
+
+// A process killed during an export leaves its picture folder; the next start of the library removes
+// the folders of dead processes, with their pictures, and only those: not a running process's (this
+// one's), not a link named like one, not a folder of the older name; but one whose pid a later
+// process took (this one's pid, another start).
+TEST(LXPDFPictureFolderTest, TheFoldersOfDeadProcessesGoAtTheNextStartAndNoOthers) {
+  TTempFolder Dir("lxpdfdead");
+  const pid_t Child = ::fork();
+  ASSERT_GE(Child, 0);
+  if (Child == 0) {
+    const std::string Folder = MakePDFPictureFolder(Dir.Path());
+    if (FILE* F = std::fopen((Folder + "/TF000000.tmp").c_str(), "wb")) {
+      std::fputs("FF8000\r\n", F);
+      std::fclose(F);
+    }
+    ::kill(::getpid(), SIGKILL);
+  }
+  int Status = 0;
+  ASSERT_EQ(Child, ::waitpid(Child, &Status, 0));
+  ASSERT_TRUE(WIFSIGNALED(Status));
+  auto Names = [&] {
+    std::set<std::string> L;
+    for (const auto& E : std::filesystem::directory_iterator(Dir.Path())) L.insert(E.path().filename().string());
+    return L;
+  };
+  ASSERT_EQ(1u, Names().size());
+  const std::string Killed = *Names().begin();
+  EXPECT_EQ(0u, Killed.find("lxpdf-" + std::to_string(Child) + "-"));
+  const std::string Mine = MakePDFPictureFolder(Dir.Path());
+  EXPECT_TRUE(std::filesystem::status(Mine).permissions() == std::filesystem::perms::owner_all);  // 0700
+  const std::string Reused = "lxpdf-" + std::to_string(::getpid()) + "-1-abcdef";
+  ASSERT_EQ(0, ::mkdir((Dir.Path() + Reused).c_str(), 0700));
+  ASSERT_EQ(0, ::mkdir((Dir.Path() + "lxpdf-Ab12Cd").c_str(), 0700));
+  const std::string Link = "lxpdf-" + std::to_string(Child) + "-1-linked";
+  ASSERT_EQ(0, ::symlink(Mine.c_str(), (Dir.Path() + Link).c_str()));
+  RemoveDeadPDFPictureFolders(Dir.Path());
+  const std::string MineName = std::filesystem::path(Mine).filename().string();
+  EXPECT_EQ(Names(), (std::set<std::string>{MineName, "lxpdf-Ab12Cd", Link}));
+  for (const char* Left : {"lxpdf-Ab12Cd", MineName.c_str()}) ::rmdir((Dir.Path() + Left).c_str());
 }
 
 TEST_F(LXPDFFilterTest, PicturesFitInsideTheirBoxCentredOnTheAxisThatShrinks) {
