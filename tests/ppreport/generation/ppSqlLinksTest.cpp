@@ -4,6 +4,7 @@
 // by price) stops the run where the run reads the first record out of order, naming the pipeline,
 // its link fields and that record, before any page that would use it.
 #include <algorithm>
+#include <random>
 #include <tuple>
 
 #include "platform/data/MemDataSet.h"
@@ -138,7 +139,7 @@ struct TPairCase {
 };
 void PrintTo(const TPairCase& C, std::ostream* Out) { *Out << C.Name; }
 
-class SqlLinkPairs : public SqlShopTest, public ::testing::WithParamInterface<TPairCase> {
+class SqlLinkPairsBase : public SqlShopTest {
 protected:
   void Make(const TPairCase& C) {
     Path = Temp.Path("pairs.db");
@@ -176,37 +177,42 @@ protected:
       for (auto& [Text, Top] : Page(No)) All += (All.empty() ? "" : " ") + Text;
     return All;
   }
+  // Prints what the join prints, or refuses as the case says (a generated case: naming an order, or the
+  // collations); an order the refusal names is one the link takes.
+  void Check(const TPairCase& C, bool Generated = false) {
+    Make(C);
+    std::string Said;
+    try {
+      Run();
+    } catch (const EPrintError& E) {
+      Said = E.Message();
+    }
+    if (Said.empty()) {
+      EXPECT_EQ("", C.Refusal) << "printed: " << Printed();
+      EXPECT_EQ(Joined(C, C.DetailOrder), Printed());
+      if (!Generated) EXPECT_NE("", Printed());
+      return;
+    }
+    EXPECT_NE(std::string::npos, Said.find(C.Refusal)) << Said;
+    const size_t From = Said.find("(ORDER BY "), To = Said.find(").", From);
+    if (From == std::string::npos || To == std::string::npos) {
+      EXPECT_NE(std::string::npos, Said.find(") com K (COLLATE ")) << Said;
+      return;
+    }
+    const std::string Advised = Said.substr(From + 10, To - From - 10) + ", Line";
+    SCOPED_TRACE(Advised);
+    Orders->DataSet()->Close();
+    static_cast<TQuery*>(Orders->DataSet())->SetSQLText("SELECT K, Line FROM D ORDER BY " + Advised);
+    Device->Pages.clear();
+    Run();
+    EXPECT_EQ(Joined(C, Advised), Printed());
+    if (!Generated) EXPECT_NE("", Printed());
+  }
 };
 
-TEST_P(SqlLinkPairs, ALinkPairsWhatTheJoinPairsOrTheRunSaysWhatOrderItNeeds) {
-  const TPairCase& C = GetParam();
-  Make(C);
-  if (!*C.Refusal) {
-    Run();
-    EXPECT_EQ(Joined(C, C.DetailOrder), Printed());
-    EXPECT_NE("", Printed());
-    return;
-  }
-  std::string Said;
-  try {
-    Run();
-    ADD_FAILURE() << "printed: " << Printed();
-  } catch (const EPrintError& E) {
-    Said = E.Message();
-  }
-  EXPECT_NE(std::string::npos, Said.find(C.Refusal)) << Said;
-  // The order the refusal names is one the link takes.
-  const size_t From = Said.find("(ORDER BY "), To = Said.find(").", From);
-  if (From == std::string::npos || To == std::string::npos) return;
-  const std::string Advised = Said.substr(From + 10, To - From - 10) + ", Line";
-  SCOPED_TRACE(Advised);
-  Orders->DataSet()->Close();
-  static_cast<TQuery*>(Orders->DataSet())->SetSQLText("SELECT K, Line FROM D ORDER BY " + Advised);
-  Device->Pages.clear();
-  Run();
-  EXPECT_EQ(Joined(C, Advised), Printed());
-  EXPECT_NE("", Printed());
-}
+class SqlLinkPairs : public SqlLinkPairsBase, public ::testing::WithParamInterface<TPairCase> {};
+
+TEST_P(SqlLinkPairs, ALinkPairsWhatTheJoinPairsOrTheRunSaysWhatOrderItNeeds) { Check(GetParam()); }
 
 const TPairCase PairCases[] = {
     {"KeysPastTwoToTheFiftyThree", "INTEGER", "INTEGER", "(9007199254740992, 'a'), (9007199254740993, 'b')",
@@ -266,6 +272,38 @@ const TPairCase PairCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Keys, SqlLinkPairs, ::testing::ValuesIn(PairCases),
                          [](const auto& Info) { return std::string(Info.param.Name); });
+
+// Generated key shapes: columns of every affinity and collation, keys that are numbers, numeric
+// texts (with blanks, as reals), other texts in both cases and with trailing blanks, and NULLs, under
+// either case rule (case-sensitive where a column trims blanks: SQL has no collation doing both). Each
+// prints what SQL's join prints, or names an order it then takes, or the collations it cannot choose
+// between. The seeds are kept here; CI replays them all.
+constexpr unsigned PairSeeds[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
+                                  21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40};
+
+class SqlLinkPairsGenerated : public SqlLinkPairsBase, public ::testing::WithParamInterface<unsigned> {};
+
+TEST_P(SqlLinkPairsGenerated, APairingAsTheJoinsOrTheReasonWhyNot) {
+  const char* Types[] = {"INTEGER", "TEXT", "", "REAL", "NUMERIC", "TEXT COLLATE NOCASE", "TEXT COLLATE RTRIM"};
+  const char* Keys[] = {"1",   "2",   "10",   "'1'", "'2'",  "'10'", "' 2'", "'2.0'",
+                        "2.0", "'a'", "'A'",  "'a '", "'b'", "NULL", "'x'",  "'B '"};
+  std::mt19937 G(GetParam());
+  auto Pick = [&G](auto& List) { return List[G() % std::size(List)]; };
+  const std::string MasterType = Pick(Types), DetailType = Pick(Types);
+  std::string Masters, Details;
+  for (int I = 0, N = 2 + int(G() % 4); I < N; ++I)
+    Masters += std::string(I ? ", " : "") + "(" + Pick(Keys) + ", 'm" + std::to_string(I) + "')";
+  for (int I = 0, N = 3 + int(G() % 6); I < N; ++I)
+    Details += std::string(I ? ", " : "") + "(" + Pick(Keys) + ", 'd" + std::to_string(I) + "')";
+  const bool Trims = MasterType.find("RTRIM") != std::string::npos || DetailType.find("RTRIM") != std::string::npos;
+  const TPairCase C{"generated", MasterType.c_str(), DetailType.c_str(), Masters.c_str(), Details.c_str(),
+                    "K, Name", "K, Line", Trims || G() % 2 == 0, ""};
+  SCOPED_TRACE("K " + MasterType + ": " + Masters + " / K " + DetailType + ": " + Details +
+               (C.CaseSensitive ? ", case-sensitive" : ""));
+  Check(C, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, SqlLinkPairsGenerated, ::testing::ValuesIn(PairSeeds));
 
 class SqlLinkReads : public SqlShopTest {
 protected:
