@@ -11,6 +11,11 @@
 // They start with 1 MB of RTF of right-to-left text, Hebrew and Arabic in both directions and Latin
 // from the right, one paragraph against the same in paragraphs; --rtl runs those alone.
 //   bench_richtext --rtl [bytes]
+// With --rows, a table of rows of 63 cells split into pages and drawn (each page's draw with its
+// layouts forgotten, as a report's draw command lays its page out alone): plain cells with a word
+// each, cells merged down over every row (\clvmgf, then \clvmrg) and empty, or merged and each
+// with its word (the merged cells' words after the first's). Layout must be linear in the rows.
+//   bench_richtext --rows ROWS plain|merged|text
 #include <sys/resource.h>
 
 #include <QGuiApplication>
@@ -201,6 +206,24 @@ void LongTexts(size_t Bytes, bool RightToLeftOnly) {
   Run("131,068 private-use characters in paragraphs", LongText(Bytes, 300, [&] { return Many[I++ % Many.size()]; }));
 }
 
+// Rows of 63 cells, one definition for the first row and one for the rest.
+std::string Rows(int Count, const std::string& Kind) {
+  const bool Merged = Kind != "plain", Words = Kind != "merged";
+  auto Definition = [&](const char* Merge) {
+    std::string D = "\\trowd\\trgaph20";
+    for (int C = 1; C <= 63; ++C) D += std::string(Merged ? Merge : "") + "\\cellx" + std::to_string(C * 140);
+    return D;
+  };
+  std::string Rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs16 ";
+  for (int R = 0; R < Count; ++R) {
+    if (R < 2) Rtf += Definition(R == 0 ? "\\clvmgf" : "\\clvmrg");
+    Rtf += "\\pard\\intbl";
+    for (int C = 0; C < 63; ++C) Rtf += Words || R == 0 ? " w\\cell" : "\\cell";
+    Rtf += "\\row\n";
+  }
+  return Rtf + "}";
+}
+
 std::string Marks(int Count, const std::string& Mark) {
   std::string Rtf = "{\\rtf1\\ansi ";
   Rtf.reserve(Rtf.size() + Mark.size() * static_cast<size_t>(Count) + 1);
@@ -212,6 +235,19 @@ std::string Marks(int Count, const std::string& Mark) {
 int main(int argc, char** argv) {
   QGuiApplication App(argc, argv);
   InitializeGraphics();
+  if (argc > 3 && std::string(argv[1]) == "--rows") {
+    const std::string Rtf = Rows(std::atoi(argv[2]), argv[3]);
+    const auto T0 = std::chrono::steady_clock::now();
+    TRichEdit E;
+    E.LoadFromBytes(Rtf);
+    const double Read = Ms(std::chrono::steady_clock::now() - T0);
+    double Paginate = 0, Draw = 0;
+    const size_t Pages = PaginateAndDraw(E, Paginate, Draw);
+    std::printf("rows %s %s: %zu bytes, %zu pages: read %.1f ms, paginate %.1f ms, draw %.1f ms\n", argv[2], argv[3],
+                Rtf.size(), Pages, Read, Paginate, Draw);
+    FinalizeGraphics();
+    return 0;
+  }
   if (argc > 1 && (std::string(argv[1]) == "--long" || std::string(argv[1]) == "--rtl")) {
     LongTexts(argc > 2 ? static_cast<size_t>(std::atol(argv[2])) : 1000000, std::string(argv[1]) == "--rtl");
     FinalizeGraphics();

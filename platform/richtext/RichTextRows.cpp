@@ -508,6 +508,12 @@ const TRichBand& TRowLayout::Band(int First) {
         Below = std::min(Below, Band.ByKey[J]);
     }
   }
+  // A row's own place shares its position with the row's first line, which goes for it where their keys
+  // differ (the row's first cell merged into the one above, its text going on that cell's).
+  for (size_t I = 0; I + 1 < Band.Lines.size(); ++I)
+    if (const TRichBandLine &Row = Band.Lines[I], &Line = Band.Lines[I + 1];
+        Row.Format < 0 && Line.Para == Row.Para && Line.Line.Start == Row.Line.Start && Line.Key != Row.Key)
+      Band.Lines[I].Boundary = false;
   Band.ByTop.resize(Band.Boxes.size());
   for (size_t I = 0; I < Band.ByTop.size(); ++I) Band.ByTop[I] = static_cast<uint32_t>(I);
   std::stable_sort(Band.ByTop.begin(), Band.ByTop.end(),
@@ -581,7 +587,11 @@ TRowLayout::TPart TRowLayout::LayOut(size_t PI, int Offset, int Last, double& Y,
     const auto It = std::partition_point(Band.Lines.begin(), Band.Lines.end(), [&](const TRichBandLine& L) {
       return FStarts[static_cast<size_t>(L.Para)] + L.Line.Start + std::max(1, L.Line.Length) <= Position;
     });
-    return It == Band.Lines.end() ? HUGE_VAL : It->Key;
+    if (It == Band.Lines.end()) return HUGE_VAL;
+    const auto Line = It + 1;
+    return It->Format < 0 && Line != Band.Lines.end() && Line->Para == It->Para && Line->Line.Start == It->Line.Start
+               ? Line->Key
+               : It->Key;
   };
   const int LastRow = Band.Paras.back();
   const int BandEnd = FStarts[static_cast<size_t>(LastRow)] + static_cast<int>(Paras[static_cast<size_t>(LastRow)].Text.size());

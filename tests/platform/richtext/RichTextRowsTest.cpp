@@ -74,6 +74,17 @@ TEST(RichTextRowsTest, RowsGoOnOverPagesALineAtATime) {
            "\\cell " + Flow('c', 2, 41) + "\\cell e1\\cell\\row" + Row +
            "\\clmgf\\clvmrg\\cellx2000\\clmrg\\cellx4000\\cellx6000\\pard\\intbl " + Flow('c', 30, 43, "\\line ") +
            "\\cell\\cell f1\\cell\\row"},
+      {"every cell merged down over every row, each with its text", [] {
+         std::string Rows;
+         for (int R = 0; R < 40; ++R) {
+           Rows += "\\trowd\\trgaph20";
+           for (int C = 1; C <= 5; ++C) Rows += std::string(R ? "\\clvmrg" : "\\clvmgf") + "\\cellx" + std::to_string(C * 1000);
+           Rows += "\\pard\\intbl";
+           for (char C = 'a'; C < 'f'; ++C) Rows += std::string(" ") + C + std::to_string(R + 1) + "\\cell";
+           Rows += "\\row";
+         }
+         return Rows;
+       }()},
       {"a nested row taller than two pages, the cell's text after it",
        "\\trowd\\trgaph108\\cellx4000\\cellx8000\\pard\\intbl\\itap1 o1 o2\\par\\pard\\intbl\\itap2 " +
            Flow('n', 90, 1, "\\par ") + "\\nestcell " + Flow('q', 30, 1, "\\par ") + "\\nestcell" + Nested +
