@@ -331,6 +331,7 @@ double TRowLayout::Content(TBuild& B, const TParagraph& P, int From, int To, con
       if (Line.Length > 0 && P.Text[static_cast<size_t>(Line.Start + Line.Length - 1)] == u'\v') ParagraphEnd();
     }
     At = ParaEnd;
+    Fresh = false;  // an empty cell's one empty line is laid out once
     if (Lines.empty()) break;
   }
   return Y + SpacingOf(Def, Para).After;

@@ -1182,3 +1182,20 @@ TEST(RichTextLayoutTest, LinesBrokenInsideAWordAreMeasuredAsDrawn) {
     }
   }
 }
+
+// An empty cell is laid out as one empty line, once: rows of empty cells, beside text, nested and
+// in a row of a fixed height, lay out and draw every other character (a cell of no text once laid
+// its empty line out again for ever).
+TEST(RichTextLayoutTest, EmptyCellsAreOneEmptyLine) {
+  REQUIRE_METRIC_FONTS();
+  for (const char* Rtf : {
+           "{\\rtf1\\trowd\\cellx1093\\pard\\intbl \\cell\\row\\pard after}",
+           "{\\rtf1\\trowd\\trrh-600\\cellx1000\\cellx2000\\pard\\intbl \\cell b\\cell\\row\\pard after}",
+           "{\\rtf1\\trowd\\cellx3000\\pard\\intbl outer\\par\\pard\\intbl\\itap2 \\nestcell x\\nestcell"
+           "{\\*\\nesttableprops\\trowd\\cellx1000\\cellx2000\\nestrow}{\\nonesttables\\par}\\pard\\intbl \\cell\\row}",
+       }) {
+    SCOPED_TRACE(Rtf);
+    TRichEdit E = Loaded(Rtf);
+    EXPECT_EQ(layoutcheck::CheckLayout(E.Document(), TRect{0, 0, 5000, 2000}), std::vector<std::string>{});
+  }
+}
