@@ -415,7 +415,7 @@ public:
   // Changes whenever what a record of the reading shows may have changed where it stands (a post at a
   // report run's read moment, or a rollback of one, TDbReadMoment): what was taken from a record of the
   // reading may be out of date.
-  uint64_t Revision() const { return FRevision + (FOverlayVersion ? *FOverlayVersion : 0); }
+  uint64_t Revision() const { return FOverlayVersion ? *FOverlayVersion : 0; }
   // The opening the data set is in: the number of the reading its last Open began.
   uint64_t Opening() const { return FOpening; }
   // Goes to the 0-based record Index, reading up to it; false, and no move, when there is none.
@@ -593,7 +593,6 @@ private:
   bool FLoose = false;
   uint64_t FGeneration = 0;
   uint64_t FOpening = 0;
-  uint64_t FRevision = 0;
   // What is laid over the records: its version, and the current record's values as last laid over.
   const uint64_t* FOverlayVersion = nullptr;
   mutable int64_t FOverRecord = -1;

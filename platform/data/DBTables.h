@@ -104,15 +104,15 @@ class TDBDataSet;
 // end, the files let go, and each data set reads as it did before it was bound: at the last of the other
 // moments bound to it that lives, whatever order they end in, or as an unbound one.
 //
-// A post through a bound data set goes to the file at once (or with the application's transaction) and
-// shows where its record stands in every reading made at a moment of this thread, whichever data set made
-// it: the data sets keep their records and their order and show the values posted (DBFile.h lays them over
+// A post of this thread (through a bound data set or any other) goes to the file at once (or with the
+// application's transaction) and shows where its record stands in every reading made at a moment of this
+// thread before it, whichever data set made it: the data sets keep their records and their order and show the values posted (DBFile.h lays them over
 // the records as read), and so do the selects read at a moment afterwards (a parameter query opened again),
 // for the rows they read with their rowid; a rollback takes them back from all of them. A post that changes
 // a record's place (a sort or link field) shows it where it stands: ReadCell gives the record as read. This
-// thread's other writes to a file the moment reads (ExecSQL, a data set not bound) go through at once and
-// are in none of the moment's readings, and a post through a bound data set over a row they changed is
-// refused as another writer's change: under
+// thread's other writes to a file the moment reads (ExecSQL, a record inserted) go through at once and are
+// in none of the moment's readings, and a post through a bound data set over a row they changed is refused
+// as another writer's change: under
 // WAL beside the moment's read; under the rollback journal the moment's reading of that file is kept
 // (DBKeep.h): before the write changes a page the moment still reads, the page as it read it is kept in
 // the temporary folder (once a page, gone with the moment), and its selects, half read or opened later,
@@ -264,7 +264,8 @@ public:
   bool CanModify() const override { return Active() && FTarget.RowIdColumn >= 0; }
   // The thread's transaction on the data set's file (above), taking the database's write lock at once
   // (waiting for another program's as a post does); one already open on the file raises. Commit and
-  // Rollback end it through any data set of the thread over the file; nothing outside one.
+  // Rollback end it through any data set of the thread over the file, open or closed; nothing outside
+  // one.
   void StartTransaction() override;
   void Commit() override;
   void Rollback() override;
@@ -361,6 +362,8 @@ private:
   [[noreturn]] void RefuseUnwritten(sqlite3* Db, const std::vector<int>& Set) const;
   // The data set's name as its moment knows it, else its Name, else its table's.
   std::string Label() const;
+  // The thread's file the data set names, open or closed, while a transaction is open on it; else null.
+  std::shared_ptr<TDbFile> FileInTransaction() const;
   // The application's transaction on File ends: kept (Commit) or dropped. A commit that fails drops it
   // and raises. What was read inside a dropped one is read again.
   static void EndTransaction(TDbFile& File, bool Keep);

@@ -266,17 +266,17 @@ std::string TDBDataSet::Label() const {
 
 void TDBDataSet::AfterPost(int64_t Hint, int64_t Stood, const std::vector<TDbValue>& Written,
                            const std::vector<bool>& Changed) {
-  // Bound to a run's read moment, the data set keeps the run's reading, its records and their order,
-  // and shows what was posted where the record stands, as every reading at a moment of this thread
-  // does (DBFile.h). A record inserted is in the file, not in the reading: the data set stays where it
-  // stood.
-  if (ActiveMoment() && FFile) {
+  // Every reading at a moment of this thread shows what was posted where the record stands, whichever
+  // data set posted it (DBFile.h). A record inserted is in the file, not in any reading.
+  if (Hint >= 0 && FFile) {
     TDbFile::TRow Row;
     for (size_t I = 0; I < Changed.size() && I < FTarget.Columns.size(); ++I)
       if (Changed[I] && !FTarget.Columns[I].empty()) Row.emplace_back(FTarget.Columns[I], Written[I]);
-    // Under the row's rowid as the reading read it.
-    const TDbCell RowId = Hint >= 0 ? ReadCell(FTarget.RowIdColumn + 1) : TDbCell();
-    if (!Row.empty() && RowId.Kind == TDbValueKind::Integer) FFile->Posted(FTarget.Table, RowId.I, Row);
+    if (!Row.empty()) FFile->Posted(FTarget.Table, FEditRowId, Row);
+  }
+  // Bound to a run's read moment, the data set keeps the run's reading, its records and their order, and
+  // stays where it stood.
+  if (ActiveMoment()) {
     (void)Stood;
     return;
   }
@@ -330,15 +330,21 @@ int TDBDataSet::WriteBesideRead(const std::function<int()>& Write) {
   return Write();
 }
 
+std::shared_ptr<TDbFile> TDBDataSet::FileInTransaction() const {
+  // Closed, the data set still names its file: a parameter query closed between two masters ends the
+  // transaction as well as any.
+  std::shared_ptr<TDbFile> File = FFile;
+  if (!File && !FDatabaseName.empty()) File = TDbFile::Find(SQLiteFileName(FDatabaseName));
+  return File && File->InTransaction() ? File : nullptr;
+}
+
 void TDBDataSet::Commit() {
-  if (!FFile || !FFile->InTransaction()) return;
-  EndTransaction(*FFile, true);
+  if (const std::shared_ptr<TDbFile> File = FileInTransaction()) EndTransaction(*File, true);
 }
 
 void TDBDataSet::Rollback() {
   Cancel();
-  if (!FFile || !FFile->InTransaction()) return;
-  EndTransaction(*FFile, false);
+  if (const std::shared_ptr<TDbFile> File = FileInTransaction()) EndTransaction(*File, false);
 }
 
 void TDBDataSet::EndTransaction(TDbFile& File, bool Keep) {
@@ -361,12 +367,18 @@ void TDBDataSet::EndTransaction(TDbFile& File, bool Keep) {
         }
         D->DropStatement();
       }
-    // The file is written here (a full disk shows now): what could not be kept is all dropped.
-    if (Exec(Db, "COMMIT") == SQLITE_OK) {
+    // The file is written here (a full disk shows now): what could not be kept is all dropped. Reads
+    // this thread began since the last write would keep it out (rollback journal).
+    try {
+      LetGoBeforeWrite(Db, SSQLErrorCommitting);
+    } catch (const EDatabaseError& E) {
+      Failed = E.Message();
+    }
+    if (Failed.empty() && Exec(Db, "COMMIT") == SQLITE_OK) {
       File.Committed();
       return;
     }
-    Failed = SQLiteMessage(Db, SSQLErrorCommitting);
+    if (Failed.empty()) Failed = SQLiteMessage(Db, SSQLErrorCommitting);
   }
   for (TDBDataSet* D : Readers) D->DropStatement();
   // SQLite may have dropped the transaction already (a full disk, an I/O error).

@@ -92,6 +92,10 @@ public:
   // (opened again, or read again after a write), 0 while closed or for data that cannot tell. Pages
   // made from one reading are not gone on with over another.
   virtual uint64_t Reading() const { return 0; }
+  // Changes whenever what a record of the reading shows may have changed where it stands (a post of this
+  // process laid over it, or taken back by a rollback); 0 for data that cannot tell. Pages made before
+  // such a change between two requests are not gone on with either.
+  virtual uint64_t Revision() const { return 0; }
   // A run binds the pipeline's data to its read moment: whoever opens it, reads it again or writes
   // through it until the moment ends, it reads at that moment (TDbReadMoment::Bind). EDatabaseError
   // for data with a record being changed, named by the data set or else by the pipeline. Nothing for

@@ -454,6 +454,8 @@ void TppDataSetPipeline::CheckNotChanging() const {
 
 uint64_t TppDataSetPipeline::Reading() const { return GetActive() ? FDataSet->Reading() : 0; }
 
+uint64_t TppDataSetPipeline::Revision() const { return GetActive() ? FDataSet->Revision() : 0; }
+
 void TppDataSetPipeline::GotoFirstRecord() {
   if (GetActive()) {
     CheckOrderThrough(0);

@@ -44,6 +44,7 @@ public:
   bool GetActive() const override;
   void ReleaseRead(const std::function<void()>& Between = {}) override;
   uint64_t Reading() const override;
+  uint64_t Revision() const override;
   // The record put back is the one of the same number in the new reading (the last when fewer are
   // left). A record being changed is left as it is, and so is the reading.
   void ReadAnew() override;

@@ -288,7 +288,10 @@ void ReleaseDataReads(const TppCustomReport& Report, const std::function<void()>
 
 std::vector<uint64_t> ReportReadings(const TppCustomReport& Report) {
   std::vector<uint64_t> Readings;
-  for (TppDataPipeline* P : RunDataPipelines(Report)) Readings.push_back(P->Reading());
+  for (TppDataPipeline* P : RunDataPipelines(Report)) {
+    Readings.push_back(P->Reading());
+    Readings.push_back(P->Revision());
+  }
   return Readings;
 }
 }  // namespace
@@ -298,8 +301,9 @@ void TppReport::PageRequestEvent(TObject* Sender, TppPageRequest* PageRequest) {
   TppCustomEngine* E = Engine();
   if (!E) RaiseNoEngine();
   // The data was read anew since the last request (the application closed and opened a query, or
-  // wrote through it): the pages made, their totals and the first pass's count are of the earlier
-  // reading, so the run starts again from its first page, as a fresh one over the new reading.
+  // wrote through it), or what it shows changed (a post of this process laid over it, a rollback that
+  // took one back): the pages made, their totals and the first pass's count are of the earlier reading,
+  // so the run starts again from its first page, as a fresh one over the new reading.
   if ((E->EngineState() & esInitialized) && !E->Printing() && ReportReadings(*this) != FReadings) {
     Publisher()->ResetPageCache();
     E->Reset();
