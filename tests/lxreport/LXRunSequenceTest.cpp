@@ -14,6 +14,7 @@
 #include "lxreport/VexaRpt.h"
 #include "platform/data/DBTables.h"
 #include "tests/CrashingWriter.h"
+#include "tests/InstantSleeps.h"
 #include "tests/RunSequences.h"
 #include "tests/SqlFile.h"
 #include "tests/lxreport/LXEngineTestSupport.h"
@@ -39,7 +40,7 @@ private:
   std::vector<std::pair<char, std::string>>* FLog;
 };
 
-class LXRunSequence : public VirtualPrinterTest, public TEngineScope, public ::testing::WithParamInterface<uint32_t> {
+class LXShopRuns : public VirtualPrinterTest, public TEngineScope {
 protected:
   struct TReading {
     bool AtMoment = true;
@@ -64,6 +65,8 @@ protected:
   int64_t BeginAt = 0, EndAt = 0;
   bool EndCommits = true;
   std::vector<std::string> Trace;
+  TLXBand* MasterBand = nullptr;
+  TLXSubDetail* LinesBand = nullptr;
 
   int Pick(int Lo, int Hi) { return std::uniform_int_distribution<int>(Lo, Hi)(Rng); }
   bool Chance(int Percent) { return Pick(1, 100) <= Percent; }
@@ -127,12 +130,12 @@ protected:
       const int64_t Id = Masters->FieldByName("Id")->AsInteger();
       Expected["G:" + std::to_string(Id)] = {Model->Shown(Snap).At("Masters").at(Id).at("Region").Shown()};
     };
-    TLXBand* Master = Report->NewBand(rbDetail);
+    TLXBand* Master = MasterBand = Report->NewBand(rbDetail);
     Master->Size()->SetUnits(TLXUnit::Native);
     Master->Size()->SetHeight(50);
     Expr(Master, 'M', 0, "Masters.Name");
     Expr(Master, 'M', 300, "Masters.Amount");
-    auto* Sub = new TLXSubDetail(&Form);
+    auto* Sub = LinesBand = new TLXSubDetail(&Form);
     Sub->SetName("LinesBand");
     Sub->SetParent(Report.get());
     Sub->SetDataSet(Lines);
@@ -281,6 +284,8 @@ protected:
   }
 };
 
+class LXRunSequence : public LXShopRuns, public ::testing::WithParamInterface<uint32_t> {};
+
 TEST_P(LXRunSequence, EveryBandIsItsRunsReadingAndTheFileHoldsTheWritesKept) {
   if (ActAsCrashingWriter()) return;
   Make(GetParam());
@@ -369,5 +374,75 @@ TEST_P(LXRunSequence, EveryBandIsItsRunsReadingAndTheFileHoldsTheWritesKept) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, LXRunSequence,
                          ::testing::ValuesIn(Seeds(std::string(MOR_SOURCE_DIR) + "/tests/RunSequenceSeeds.txt", 0)));
+
+}  // namespace
+
+namespace {
+
+// The README's all-or-nothing recipe over pages of masters, under either journal: a transaction begun before the
+// run and ended once it returns keeps the masters marked printed (through the run's own master query, from their
+// band's BeforePrint) and the stock their lines took (kept by line from AfterPrint, written once the run returns),
+// or none of them when the run fails part way. Nothing waits for the transaction.
+class LXTransactionRecipe : public LXShopRuns, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(LXTransactionRecipe, ATransactionAcrossTheRunKeepsMarksAndStockTogetherOrNone) {
+  {
+    Make(GetParam());
+    Snap = Model->Snapshot();
+    MasterBand->Size()->SetHeight(700);  // a few masters a page
+    const TDb Start = Model->File();
+    int64_t Quantity = 0;
+    for (const auto& [Id, Row] : Start.At("Lines")) Quantity += Row.at("Qty").I;
+    int64_t FailAt = 0;
+    MasterBand->BeforePrint = [&](TLXCustomBand*, bool&) {
+      if (Masters->FieldByName("Id")->AsInteger() == FailAt) throw EDatabaseError("falhou no mestre");
+      Masters->Edit();
+      Masters->FieldByName("Printed")->SetAsInteger(1);
+      Masters->Post();
+    };
+    std::map<int64_t, std::pair<int64_t, int64_t>> Taken;  // line: product, quantity
+    LinesBand->BeforePrint = nullptr;
+    LinesBand->AfterPrint = [&](TLXCustomBand*, bool Printed) {
+      if (Printed)
+        Taken[Lines->FieldByName("Id")->AsInteger()] = {Lines->FieldByName("Pid")->AsInteger(),
+                                                        Lines->FieldByName("Qty")->AsInteger()};
+    };
+    TInstantSleeps Sleeps;
+    for (const int64_t Fails : {std::prev(Start.At("Masters").end())->first, int64_t{0}}) {
+      FailAt = Fails;
+      Taken.clear();
+      Masters->StartTransaction();
+      try {
+        Report->Prepare();
+        std::map<int64_t, int64_t> ByProduct;
+        for (auto& [Line, Product] : Taken) ByProduct[Product.first] += Product.second;
+        TQuery Take(nullptr);
+        Take.SetDatabaseName(Db);
+        Take.SetSQLText("UPDATE Products SET Stock = Stock - :qty WHERE Id = :id");
+        for (auto& [Product, Qty] : ByProduct) {
+          Take.ParamByName("qty")->SetAsInteger(Qty);
+          Take.ParamByName("id")->SetAsInteger(Product);
+          Take.ExecSQL();
+        }
+        Masters->Commit();
+        EXPECT_EQ(0, Fails) << "the run went through";
+      } catch (const std::exception& E) {
+        Masters->Rollback();
+        EXPECT_NE(std::string::npos, std::string(E.what()).find("falhou no mestre")) << E.what();
+      }
+      EXPECT_EQ(0, Sleeps.Count) << "a write waited for the application's own transaction";
+      const TDb Now = ReadFile(Db);
+      int64_t Marked = 0, Stock = 0;
+      for (const auto& [Id, Row] : Now.At("Masters")) Marked += Row.at("Printed").I;
+      for (const auto& [Id, Row] : Now.At("Products")) Stock += Row.at("Stock").I;
+      EXPECT_EQ(Fails ? 0 : static_cast<int64_t>(Start.At("Masters").size()), Marked);
+      EXPECT_EQ(Fails ? 1500 : 1500 - Quantity, Stock);
+      EXPECT_GT(Report->ActivePrinter()->PageCount(), Fails ? 0 : 1);
+    }
+  }
+}
+
+// An odd seed's file is under WAL, an even one's under the rollback journal.
+INSTANTIATE_TEST_SUITE_P(Journals, LXTransactionRecipe, ::testing::Values(7u, 8u));
 
 }  // namespace

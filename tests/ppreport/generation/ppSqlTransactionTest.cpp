@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "tests/InstantSleeps.h"
 #include "tests/ppreport/generation/ppSqlShopTest.h"
 
 namespace reporttest {
@@ -178,6 +179,66 @@ TEST_P(SqlTransaction, ARollbackDuringTheRunTakesItsPostsBackFromEveryDataSet) {
   const std::vector<int64_t> Stock = FileStock();
   EXPECT_EQ(300 - Kept, Stock[0] + Stock[1] + Stock[2]);
   EXPECT_EQ(Expected(Stock), Printed);
+}
+
+// The README's all-or-nothing recipe: a transaction begun before the run and ended once it returns keeps the
+// masters marked printed (through the run's own master query, from their band's BeforePrint) and the stock
+// their lines took (kept by line from AfterPrint on the pages drawn, written once the run returns), or none
+// of them when the run fails part way, in a whole print, two passes and a preview. Nothing waits for the
+// transaction, and the file holds what was kept.
+TEST_P(SqlTransaction, ATransactionAcrossTheRunKeepsMarksAndStockTogetherOrNone) {
+  MakeFile(GetParam().Wal);
+  Build();
+  TQuery* Customers = static_cast<TQuery*>(Pipe->DataSet());
+  TDataSet* L = Lines->DataSet();
+  Customers->Open();
+  int64_t FailAt = 0;
+  Report->GetDetailBand()->BeforePrint = [&](TObject*) {
+    if (Customers->FieldByName("Id")->AsInteger() == FailAt) throw EDataError("falhou no mestre " + std::to_string(FailAt));
+    Customers->Edit();
+    Customers->FieldByName("Printed")->SetAsInteger(1);
+    Customers->Post();
+  };
+  std::map<int64_t, std::pair<int64_t, int64_t>> Taken;  // line: product, quantity
+  Child->GetDetailBand()->AfterPrint = [&](TObject*) {
+    if (!Report->Engine()->DrawPage()) return;  // a page only counted
+    Taken[L->FieldByName("Id")->AsInteger()] = {L->FieldByName("Pid")->AsInteger(), L->FieldByName("Qty")->AsInteger()};
+  };
+  TInstantSleeps Sleeps;
+  for (const int64_t Fails : {int64_t{20}, int64_t{0}}) {
+    SCOPED_TRACE(Fails ? "the run fails" : "the run prints");
+    FailAt = Fails;
+    Taken.clear();
+    // The recipe.
+    Customers->StartTransaction();
+    try {
+      RunAll(GetParam().Type);
+      std::map<int64_t, int64_t> ByProduct;
+      for (auto& [Line, Product] : Taken) ByProduct[Product.first] += Product.second;
+      TQuery Take(nullptr);
+      Take.SetDatabaseName(Path);
+      Take.SetSQLText("UPDATE Products SET Stock = Stock - :qty WHERE Id = :id");
+      for (auto& [Product, Qty] : ByProduct) {
+        Take.ParamByName("qty")->SetAsInteger(Qty);
+        Take.ParamByName("id")->SetAsInteger(Product);
+        Take.ExecSQL();
+      }
+      Customers->Commit();
+      EXPECT_EQ(0, Fails) << "the run went through";
+    } catch (const std::exception& E) {
+      Customers->Rollback();
+      EXPECT_NE(std::string::npos, std::string(E.what()).find("falhou no mestre 20")) << E.what();
+    }
+    EXPECT_EQ(0, Sleeps.Count) << "a write waited for the application's own transaction";
+    if (Fails) {
+      EXPECT_EQ(0, SqlValue(Path, "SELECT count(*) FROM Masters WHERE Printed = 1"));
+      EXPECT_EQ(300, SqlValue(Path, "SELECT sum(Stock) FROM Products"));
+    } else {
+      EXPECT_EQ(30, SqlValue(Path, "SELECT count(*) FROM Masters WHERE Printed = 1"));
+      EXPECT_EQ(60u, Taken.size());
+      EXPECT_EQ(300 - 90, SqlValue(Path, "SELECT sum(Stock) FROM Products"));
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Journals, SqlTransaction,
