@@ -183,6 +183,7 @@ int TppTextSearchCustomEngine::Walk(const std::string& Text, bool StopAtHits) {
   if (!FViewer) Fail("NavigateForward", SppEngineNavigateNoViewer);
   FSearchText = Text;
   TRestore<bool> Walking(FWalking, true);
+  FWalkCutShort = false;
   FWalkedTo = std::max(FWalkedTo, std::max(FStartingPageNo, 1) - 1);
   int First = 0;
   // A report the publisher holds whole is searched to its end at once: its pages cost nothing to
@@ -204,9 +205,14 @@ int TppTextSearchCustomEngine::Walk(const std::string& Text, bool StopAtHits) {
       if (FWalkedTo < From) break;
       ProcessMessages();
     } else {
+      FWalkCutShort = true;  // till the pages come: the report's failure may end the walk by raising
       RequestRange(From, From + Chunk - 1, First);
+      FWalkCutShort = false;
       Chunk = std::min(Chunk * 2, 64);
-      if (FWalkedTo < From) break;  // the page did not come: a cancelled job, a report gone
+      if (FWalkedTo < From) {  // the page did not come: a failed or cancelled job, a report gone
+        FWalkCutShort = !FCancelled && !FWalkStopped;
+        break;
+      }
       // After each request (a few dozen pages at most): what the user did meanwhile comes first.
       if (Application) Application->ProcessMessages();
     }
@@ -300,6 +306,7 @@ void TppTextSearchCustomEngine::ResetSearch() {
   FScaleX = FScaleY = 1.0;
   FHighestPageNoSearched = 0;
   FWalkedTo = 0;
+  FWalkCutShort = false;
   FSearchedAlone.clear();
   ClearHighlights();
 }

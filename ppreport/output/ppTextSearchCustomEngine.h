@@ -141,6 +141,9 @@ public:
   // False takes a stop back. A new search starts unstopped.
   void StopWalk(bool Stop = true) { FWalkStopped = Stop; }
   bool WalkStopped() const { return FWalkStopped; }
+  // The last walk ended before the report's end because a page it asked for never came (the
+  // report failed making it, or its job was cancelled): the pages after it are not searched.
+  bool WalkCutShort() const { return FWalkCutShort; }
   bool Walking() const { return FWalking; }
   // The viewer goes to the first page with hits when a search finds one (True); a caller that
   // shows the hits itself turns it off.
@@ -187,7 +190,7 @@ private:
   int FHighestPageNoSearched = 0;
   int FWalkedTo = 0;
   std::set<int> FSearchedAlone;  // pages beyond the walk searched out of turn
-  bool FWalking = false, FWalkStopped = false, FMovesViewer = true;
+  bool FWalking = false, FWalkStopped = false, FWalkCutShort = false, FMovesViewer = true;
   // What the off-screen device's pages are for: a single fetch, or the walk (its first page with
   // hits), and an error raised while a page was searched (raised again once the job is over).
   enum { paNone, paFetch, paWalk } FPagesFor = paNone;

@@ -356,7 +356,11 @@ void TppTextSearchPreview::WriteHitText() {
     Text = LanguageString(1051);
   } else if (Active) {
     const bool All = FEngine && FEngine->AllPagesSearched();
-    if (Count == 0 && FBusy && !All) {
+    // The report stopped making pages (its error shows in the window): no page after it is searched.
+    const bool CutShort = Count == 0 && FEngine && FEngine->WalkCutShort();
+    if (CutShort) {
+      Text = LanguageString(1070);
+    } else if (Count == 0 && FBusy && !All) {
       Text = LanguageString(1093);
     } else if (Count == 0) {
       Text = LanguageString(1092);
@@ -365,7 +369,7 @@ void TppTextSearchPreview::WriteHitText() {
       if (!ShowAll) Text += std::to_string(FCurrentOccurrenceNo + 1) + " " + LanguageString(16) + " ";
       Text += std::to_string(Count);
     }
-    if (!All && !(Count == 0 && FBusy)) Text += LanguageString(1045);
+    if (!All && !CutShort && !(Count == 0 && FBusy)) Text += LanguageString(1045);
   }
   StatusTextHook(Text);
   if (Active && !Cancelled()) {

@@ -455,4 +455,30 @@ TEST(ppTextSearchPreviewTest, ClosingTheWindowDuringASearchStopsItAndTheWindowGo
     }
 }
 
+// A search whose walk reaches a page the report fails to make: the error reaches the program once,
+// and the status says the search ended there, never "Procurando..." as if it still walked. A word
+// before that page is still found.
+TEST(ppTextSearchPreviewTest, AWalkThatMeetsAFailingPageSaysSoAndEnds) {
+  std::vector<std::string> Errors;
+  const TExceptionEvent Kept = Application->OnException;
+  Application->OnException = [&Errors](TObject*, const Exception& E) { Errors.push_back(E.Message()); };
+  auto Restore = TFinally([&Kept] { Application->OnException = Kept; });
+  TSearched T(
+      60,
+      [](int No, TppPage& P) {
+        if (No == 10) AddText(P, "beta", 10000, 20000);
+        if (No == 50) AddText(P, "alfa", 10000, 20000);
+        if (No == 30) throw EPrintError("falhou na página 30");
+      },
+      nullptr, false);
+  T.Type("alfa");
+  EXPECT_EQ((std::vector<std::string>{"falhou na página 30"}), Errors);
+  EXPECT_EQ("Erro: pesquisa de texto cancelada", T.HitText());
+  EXPECT_FALSE(T.Search()->Busy());
+  EXPECT_EQ(1, T.PageNo());
+  T.Type("beta");
+  EXPECT_EQ(10, T.PageNo());
+  EXPECT_EQ("Encontrado 1 de 1...mais...", T.HitText());
+}
+
 }  // namespace
