@@ -389,6 +389,11 @@ void TppCustomSearchPreview::PerformSearchAction(int Action) {
         std::rethrow_exception(Error);
       } catch (const ESearchError&) {
         HandleSearchError();
+      } catch (...) {
+        // The report's own failure (a page it could not make): told to the program here, once the
+        // search's state is whole, rather than raised through the window's event handling.
+        if (!Application) throw;
+        Application->HandleException(this);
       }
     }
   }
