@@ -46,11 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   // Layout: pages of a few lines over a narrow column, at printer resolution, each measured and
   // drawn, and what was drawn checked (tests/platform/richtext/LayoutChecker.h).
   const TRect Page{0, 0, 1 + static_cast<int>(Size % 4000), 2000};
-  layoutcheck::TAllowances Allow;
-  Allow.ShapesInCellsOverText = true;
-  Allow.ShapesBelowUsedBottom = true;
   const std::vector<std::string> Faults =
-      layoutcheck::CheckLaidOut(B.Document(), layoutcheck::LayOutPages(B.Document(), Page), Allow);
+      layoutcheck::CheckLaidOut(B.Document(), layoutcheck::LayOutPages(B.Document(), Page));
   for (const std::string& F : Faults) std::fprintf(stderr, "layout: %s\n", F.c_str());
   Check(Faults.empty());
   return 0;

@@ -22,7 +22,7 @@ class TLineDrawer;
 
 // What a rendering pass draws, told as it draws it, for programs that check layouts (tests, fuzz
 // targets): each character of the text with the box it was given (twips of the drawing device's
-// page: across, its advance; down, its line's box; an inline picture, the picture's box), and each
+// page: across, its advance, an inline picture's width; down, its line's box), and each
 // shape placed on its own (a picture anchored at its object character, a text box by the first
 // character of its text) with its rectangle and how the text goes around it. Tab, line break and
 // cell marks are not drawn, so not told.

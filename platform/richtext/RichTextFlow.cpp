@@ -113,7 +113,7 @@ private:
   // first line that did not fit (End when all did).
   int Text(size_t PI, int Offset, int End);
   // Its lines from Y, beside the shapes and below them; the rectangle ends before the line that holds
-  // Limit (End: none does).
+  // Limit (an anchor's place: the paragraph's length for one at its end; past End: none does).
   int Lines(size_t PI, int Offset, int End, int Limit, TRichLevels* Levels);
   // A row of lines at Y (more than one beside a shape, in the pieces of room it leaves); false when it
   // does not fit.
@@ -121,7 +121,7 @@ private:
   bool JoinsPrevious(size_t PI) const;
   double TopExtra(size_t PI) const;
   // The shapes anchored in [Offset, End) of paragraph PI (FirstLine: the line holding Offset): its
-  // pictures placed on their own that the text goes beside, and the text boxes after it.
+  // pictures placed on their own, and the text boxes after it.
   std::vector<TAnchored> Shapes(size_t PI, int Offset, int End, const TRichLine& FirstLine);
   // A text box's paragraphs from First drawn in it.
   void DrawBox(size_t First, double AnchorTop, bool RightToLeft);
@@ -139,6 +139,8 @@ private:
   bool FPlaced = false;  // something is laid out in the rectangle (or above it) already
   const bool FFresh;
   double FAnchorTop = 0;  // of the paragraph laid out
+  bool FEnded = false;    // the rectangle ended in the paragraph laid out (an empty one too)
+  double FShapesBottom = -HUGE_VAL;  // of the shapes placed in the rectangle
   TWrapShapes FWrap;
   struct TBoxToDraw {
     size_t Para;
@@ -162,9 +164,9 @@ int TRichLayoutPass::Run(int First, int Last) {
   const int Length = FDoc.LengthNoLock();
   auto [Para, Offset] = FDoc.Locate(First);
   FDoc.BuildStarts();
-  if (FCache.BesidePictures < 0)
-    FCache.BesidePictures = std::any_of(FDoc.FPictures.begin(), FDoc.FPictures.end(), [](const auto& Picture) {
-      return Picture && Picture->Floating && Picture->Place.Wrap.Around();
+  if (FCache.FloatingPictures < 0)
+    FCache.FloatingPictures = std::any_of(FDoc.FPictures.begin(), FDoc.FPictures.end(), [](const auto& Picture) {
+      return Picture && Picture->Floating;
     });
   for (size_t PI = static_cast<size_t>(Para); PI < FParas.size(); ++PI, Offset = 0) {
     const TParagraph& P = FParas[PI];
@@ -176,8 +178,11 @@ int TRichLayoutPass::Run(int First, int Last) {
       // (nothing but boxes before them) at the rectangle's top. They take no room in the text.
       size_t Anchor = PI;
       while (Anchor > 0 && FParas[Anchor - 1].Format().Box) --Anchor;
-      if (FDrawer && Anchor == 0 && (PI == 0 || !(FParas[PI - 1].Format().Box == F.Box)))
-        FBoxes.push_back({PI, static_cast<double>(FRc.Top), false});
+      if (Anchor == 0 && (PI == 0 || !(FParas[PI - 1].Format().Box == F.Box))) {
+        FShapesBottom = std::max(FShapesBottom, PlaceShape(F.Box->Place, F.Box->Width, F.Box->Height, FRc, FRc.Top,
+                                                           false).Bottom);
+        if (FDrawer) FBoxes.push_back({PI, static_cast<double>(FRc.Top), false});
+      }
       continue;
     }
     // A page break: the paragraph starts the next rectangle, unless this one is still empty.
@@ -192,17 +197,13 @@ int TRichLayoutPass::Run(int First, int Last) {
       const TRowLayout::TPart Part = Rows.LayOut(PI, Offset, Last, FY, AtTop, FUsedBottom);
       if (!Part.Placed) return Finish(Start + Offset);
       FPlaced = true;
-      if (FDrawer)
-        for (const auto& [Row, Top] : Part.Tops)
-          for (const TAnchored& S : Shapes(Row, 0, static_cast<int>(FParas[Row].Text.size()) + 1, TRichLine{}))
-            if (S.BoxPara) FBoxes.push_back({S.BoxPara, Top, FParas[Row].Format().RightToLeft});
       if (!Part.Whole) return Finish(Part.Next);
       PI = Part.LastPara;
       continue;
     }
     const int End = std::min(static_cast<int>(P.Text.size()), Last - Start + 1);
     const int Stop = Text(PI, Offset, End);
-    if (Stop < End) return Finish(Start + Stop);
+    if (Stop < End || FEnded) return Finish(Start + Stop);
   }
   return Finish(Last < Length ? Last + 1 : Length);
 }
@@ -210,6 +211,9 @@ int TRichLayoutPass::Run(int First, int Last) {
 int TRichLayoutPass::Finish(int Next) {
   if (FDrawer)
     for (const TBoxToDraw& B : FBoxes) DrawBox(B.Para, B.AnchorTop, B.RightToLeft);
+  // What the rectangle holds reaches down to its shapes' bottoms too (cut at its own).
+  if (FUsedBottom && FShapesBottom > *FUsedBottom)
+    *FUsedBottom = static_cast<int>(std::ceil(std::min<double>(FShapesBottom, FRc.Bottom) - 0.01));
   return Next;
 }
 
@@ -217,9 +221,9 @@ std::vector<TAnchored> TRichLayoutPass::Shapes(size_t PI, int Offset, int End, c
   const TParagraph& P = FParas[PI];
   std::vector<TAnchored> Out;
   for (size_t K = static_cast<size_t>(FirstLine.Run), Pos = static_cast<size_t>(FirstLine.RunStart);
-       FCache.BesidePictures && K < P.Runs.size() && Pos < static_cast<size_t>(End); Pos += P.Runs[K++].Length) {
+       FCache.FloatingPictures && K < P.Runs.size() && Pos < static_cast<size_t>(End); Pos += P.Runs[K++].Length) {
     const TRichPicture* Picture = FDoc.PictureOf(FDoc.FormatAt(P.Runs[K].Format));
-    if (!Picture || !Picture->Floating || !Picture->Place.Wrap.Around()) continue;
+    if (!Picture || !Picture->Floating) continue;
     for (size_t I = std::max(Pos, static_cast<size_t>(Offset));
          I < std::min(Pos + static_cast<size_t>(P.Runs[K].Length), static_cast<size_t>(End)); ++I)
       if (P.Text[I] == RichObjectChar)
@@ -248,16 +252,21 @@ int TRichLayoutPass::Text(size_t PI, int Offset, int End) {
   FAnchorTop = Offset == 0 ? FY + Before(F) : FY;
   if (FDrawer) SetFrame(*FDrawer, FRc, FAnchorTop);
   const int Size = static_cast<int>(P.Text.size());
-  // A box anchored at the paragraph's end is laid out with its last part.
-  std::vector<TAnchored> Anchored =
-      Shapes(PI, Offset, End == Size ? Size + 1 : End, FirstOfRange);
+  // A shape anchored at the paragraph's end (a box word processors anchor there, or in an empty
+  // paragraph) is laid out with its last part: the anchors taken are those before Open.
+  const int Open = End == Size ? Size + 1 : End;
+  std::vector<TAnchored> Anchored = Shapes(PI, Offset, Open, FirstOfRange);
+  auto Place = [&](const TAnchored& S) { return PlaceShape(*S.Place, S.Width, S.Height, FRc, FAnchorTop, F.RightToLeft); };
   auto Add = [&](const TAnchored& S) {
-    if (S.Place->Wrap.Around())
-      FWrap.Add(S.Place->Wrap, PlaceShape(*S.Place, S.Width, S.Height, FRc, FAnchorTop, F.RightToLeft), FRc,
-                F.RightToLeft);
+    if (S.Place->Wrap.Around()) FWrap.Add(S.Place->Wrap, Place(S), FRc, F.RightToLeft);
   };
-  int Limit = End;
-  if (std::any_of(Anchored.begin(), Anchored.end(), [](const TAnchored& S) { return S.Place->Wrap.Around(); })) {
+  // A shape that reaches below the rectangle is the next one's: the rectangle ends before the line of
+  // its anchor. One whose paragraph starts the rectangle would stand alike in the next: it is cut at
+  // the bottom here.
+  int Limit = Open;
+  for (const TAnchored& S : Anchored)
+    if (FPlaced && Place(S).Bottom > FRc.Bottom + 0.01) Limit = std::min(Limit, S.Anchor);
+  if (std::any_of(Anchored.begin(), Anchored.end(), [&](const TAnchored& S) { return S.Anchor < Limit && S.Place->Wrap.Around(); })) {
     // A shape anchored where the rectangle ends is the next one's: a try without drawing finds where
     // that is, with all of them. The text then ends before the line of the first left out, even when
     // it would fit now that its room is back.
@@ -267,20 +276,24 @@ int TRichLayoutPass::Text(size_t PI, int Offset, int End) {
     TLineDrawer* const Drawer = FDrawer;
     int* const UsedBottom = FUsedBottom;
     FDrawer = nullptr, FUsedBottom = nullptr;
-    for (const TAnchored& S : Anchored) Add(S);
-    const int Fits = Lines(PI, Offset, End, End, Levels);
-    FY = Y, FPlaced = Placed, FWrap = Wrap, FDrawer = Drawer, FUsedBottom = UsedBottom;
-    if (Fits < End)
+    for (const TAnchored& S : Anchored)
+      if (S.Anchor < Limit) Add(S);
+    const int Fits = Lines(PI, Offset, End, Limit, Levels);
+    const bool Ended = FEnded;
+    FY = Y, FPlaced = Placed, FWrap = Wrap, FDrawer = Drawer, FUsedBottom = UsedBottom, FEnded = false;
+    if (Fits < End || Ended)
       for (const TAnchored& S : Anchored)
         if (S.Anchor >= Fits) Limit = std::min(Limit, S.Anchor);
   }
   for (const TAnchored& S : Anchored)
     if (S.Anchor < Limit) Add(S);
   const int Stop = Lines(PI, Offset, End, Limit, Levels);
-  if (FDrawer)
-    for (const TAnchored& S : Anchored)
-      if (S.BoxPara && (S.Anchor < Stop || (Stop == End && End == Size)))
-        FBoxes.push_back({S.BoxPara, FAnchorTop, F.RightToLeft});
+  // The shapes of the lines laid out are drawn with them (the boxes over the text, after it).
+  for (const TAnchored& S : Anchored)
+    if (S.Anchor < Stop || (!FEnded && Stop == End && End == Size)) {
+      FShapesBottom = std::max(FShapesBottom, Place(S).Bottom);
+      if (FDrawer && S.BoxPara) FBoxes.push_back({S.BoxPara, FAnchorTop, F.RightToLeft});
+    }
   return Stop;
 }
 
@@ -343,10 +356,13 @@ int TRichLayoutPass::Lines(size_t PI, int Offset, int End, int Limit, TRichLevel
   const TRichParaFormat& F = P.Format();
   const auto [Chain, FirstLine] = ParagraphLines(FCache, static_cast<int>(PI), Offset, End, FWidth);
   if (FirstLine >= Chain->Lines.size() && !Chain->Done) BreakLines(FDoc, P, End, FWidth, *Chain, FirstLine + 1, Levels);
-  // A row of lines holding Limit ends the rectangle.
+  // A row of lines holding Limit ends the rectangle (the last line holds the paragraph's end).
+  const int Size = static_cast<int>(P.Text.size());
+  const int Open = End == Size ? Size + 1 : End;
   auto Place = [&](std::span<const TRichLine> Row) {
-    if (Limit < End && Row.back().Start + Row.back().Length > Limit) return false;
-    return PlaceRow(PI, Row, Levels);
+    if (Limit < Open && Row.back().Start + Row.back().Length >= std::min(Limit + 1, Size)) return FEnded = true, false;
+    if (!PlaceRow(PI, Row, Levels)) return FEnded = true, false;
+    return true;
   };
   const TRichLine FirstOfRange = Chain->Lines[FirstLine];
   // Beside the shapes the lines are broken a row at a time, in the room each row leaves; below them,
@@ -370,10 +386,20 @@ int TRichLayoutPass::Lines(size_t PI, int Offset, int End, int Limit, TRichLevel
         for (TRoom& R : Rooms) R = {FWidth - R.Right, FWidth - R.Left};
       }
       Row.Lines.clear();
+      const TRichLineChain Before = Row;
       // A line break ends the row, not only the piece of room it is in.
       for (const TRoom& Room : Rooms)
         if (Row.Lines.empty() || (Row.Next < End && P.Text[static_cast<size_t>(Row.Next - 1)] != u'\v'))
           BreakLines(FDoc, P, End, FWidth, Row, 0, Levels, &Room);
+      // A row taller than guessed (a larger font) may meet shapes below the band its rooms were
+      // found in: broken again in the rooms of its height.
+      double Height = 0;
+      for (const TRichLine& Line : Row.Lines) Height = std::max(Height, LineBox(Line, F).first);
+      if (Height > Guess + 0.01) {
+        Row = Before;
+        Guess = Height;
+        continue;
+      }
       if (Row.Lines.empty()) {
         // Not a word fits beside them: the text goes on below the first of them to end. A rectangle
         // that holds nothing yet takes its text over shapes that reach below it.
@@ -404,46 +430,57 @@ int TRichLayoutPass::Lines(size_t PI, int Offset, int End, int Limit, TRichLevel
 }
 
 // A text box: its fill, its paragraphs from the top inside its line and padding, each below the one
-// before (a row across the box), then its line. Lines below the box or the rectangle are not drawn.
+// before (a row across the box), then its line. Lines below the box are not drawn; a box reaching
+// below the rectangle (one its paragraph's place at the rectangle's top left no room) is cut there.
 void TRichLayoutPass::DrawBox(size_t First, double AnchorTop, bool RightToLeft) {
   const TRichTextBox& B = *FParas[First].Format().Box;
-  const TShapeRect S = PlaceShape(B.Place, B.Width, B.Height, FRc, AnchorTop, RightToLeft);
-  TellShape(*FDrawer, {FDoc.FStarts[First], true, S.Left, S.Top, S.Right, S.Bottom, B.Place.Wrap});
-  if (B.Filled) FillRect(*FDrawer, S.Left, S.Top, S.Right, S.Bottom, B.FillColor);
-  const double Bottom = std::min<double>(FRc.Bottom, S.Bottom - B.Line);
-  const TRect Inner{static_cast<int>(std::lround(S.Left + B.Line + B.PadLeft)), FRc.Top,
+  DrawTextBox(FDoc, FCache, *FDrawer, First, PlaceShape(B.Place, B.Width, B.Height, FRc, AnchorTop, RightToLeft), FRc,
+              FDoc.FStarts);
+}
+
+namespace RichLayout {
+void DrawTextBox(const TRichTextDocument& Doc, TRichLayoutCache& Cache, TLineDrawer& Drawer, size_t First, TShapeRect S,
+                 const TRect& Rc, const std::vector<int>& Starts) {
+  const std::vector<TParagraph>& Paras = Doc.Paragraphs();
+  const TRichTextBox& B = *Paras[First].Format().Box;
+  S.Bottom = std::max(S.Top, std::min<double>(S.Bottom, Rc.Bottom));
+  TellShape(Drawer, {Starts[First], true, S.Left, S.Top, S.Right, S.Bottom, B.Place.Wrap});
+  if (B.Filled) FillRect(Drawer, S.Left, S.Top, S.Right, S.Bottom, B.FillColor);
+  const double Bottom = S.Bottom - B.Line;
+  const TRect Inner{static_cast<int>(std::lround(S.Left + B.Line + B.PadLeft)), Rc.Top,
                     static_cast<int>(std::lround(S.Right - B.Line - B.PadRight)), static_cast<int>(std::floor(Bottom))};
   const int Width = std::max(1, Inner.Right - Inner.Left);
   double Y = S.Top + B.Line + B.PadTop;
-  for (size_t PI = First; PI < FParas.size() && FParas[PI].Format().Box == FParas[First].Format().Box; ++PI) {
-    const TParagraph& P = FParas[PI];
+  for (size_t PI = First; PI < Paras.size() && Paras[PI].Format().Box == Paras[First].Format().Box; ++PI) {
+    const TParagraph& P = Paras[PI];
     const TRichParaFormat& F = P.Format();
     if (!F.Cells.empty()) {
-      TRowLayout(FDoc, FCache, TRect{Inner.Left, Inner.Top, Inner.Left + Width, Inner.Bottom}, FDrawer, FDoc.FStarts)
-          .LayOut(PI, 0, FDoc.FStarts[PI] + static_cast<int>(P.Text.size()), Y, false, nullptr);
+      TRowLayout(Doc, Cache, TRect{Inner.Left, Inner.Top, Inner.Left + Width, Inner.Bottom}, &Drawer, Starts)
+          .LayOut(PI, 0, Starts[PI] + static_cast<int>(P.Text.size()), Y, false, nullptr);
       continue;
     }
     const int End = static_cast<int>(P.Text.size());
-    TRichLevels* Levels = ParagraphLevels(FCache, static_cast<int>(PI), P);
-    const auto [Chain, FirstLine] = ParagraphLines(FCache, static_cast<int>(PI), 0, End, Width);
+    TRichLevels* Levels = ParagraphLevels(Cache, static_cast<int>(PI), P);
+    const auto [Chain, FirstLine] = ParagraphLines(Cache, static_cast<int>(PI), 0, End, Width);
     Y += Before(F);
-    SetFrame(*FDrawer, FRc, Y);
+    SetFrame(Drawer, Rc, Y);
     for (size_t K = FirstLine;; ++K) {
-      if (K >= Chain->Lines.size() && !Chain->Done) BreakLines(FDoc, P, End, Width, *Chain, K + 1, Levels);
+      if (K >= Chain->Lines.size() && !Chain->Done) BreakLines(Doc, P, End, Width, *Chain, K + 1, Levels);
       if (K >= Chain->Lines.size()) break;
       const TRichLine& Line = Chain->Lines[K];  // until the chain is broken further
       const auto [H, Base] = LineBox(Line, F);
       if (Y + H > Bottom + 0.01) break;
-      DrawLine(*FDrawer, P, Line, Inner.Left, Width, Y, Y + H, Y + Base, Levels);
+      DrawLine(Drawer, P, Line, Inner.Left, Width, Y, Y + H, Y + Base, Levels);
       Y += H;
     }
     Y += After(F);
   }
   if (B.Line) {
     const TRichBorder Line{B.Line, B.LineColor, TRichBorderStyle::Single};
-    DrawBorder(*FDrawer, Line, S.Left, S.Top, S.Right, S.Top + B.Line, true);
-    DrawBorder(*FDrawer, Line, S.Left, S.Bottom - B.Line, S.Right, S.Bottom, true);
-    DrawBorder(*FDrawer, Line, S.Left, S.Top, S.Left + B.Line, S.Bottom, false);
-    DrawBorder(*FDrawer, Line, S.Right - B.Line, S.Top, S.Right, S.Bottom, false);
+    DrawBorder(Drawer, Line, S.Left, S.Top, S.Right, S.Top + B.Line, true);
+    DrawBorder(Drawer, Line, S.Left, S.Bottom - B.Line, S.Right, S.Bottom, true);
+    DrawBorder(Drawer, Line, S.Left, S.Top, S.Left + B.Line, S.Bottom, false);
+    DrawBorder(Drawer, Line, S.Right - B.Line, S.Top, S.Right, S.Bottom, false);
   }
 }
+}  // namespace RichLayout

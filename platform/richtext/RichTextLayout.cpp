@@ -656,16 +656,16 @@ public:
       if (C == RichObjectChar)
         if (const TRichPicture* Picture = FDoc.PictureOf(FDoc.FormatAt(Format))) {
           if (Picture->Floating) {
-            const TShapeRect S = PlaceShape(Picture->Place, Picture->Width, Picture->Height, FFrame, FParaTop,
-                                            F.RightToLeft);
-            DrawRichPicture(FDc, *Picture, TRect{Px(S.Left), Py(S.Top), Px(S.Right), Py(S.Bottom)});
-            if (FObserver) FObserver->DrawnShape({Start + I, false, S.Left, S.Top, S.Right, S.Bottom, Picture->Place.Wrap});
+            // In a cell the row draws it, in the room it takes below its line.
+            if (FFloating)
+              Placed(*Picture, Start + I,
+                     PlaceShape(Picture->Place, Picture->Width, Picture->Height, FFrame, FParaTop, F.RightToLeft));
             ++I;
             continue;
           }
           const double X0 = Left + CharLeft[static_cast<size_t>(I - From)];
           DrawRichPicture(FDc, *Picture, TRect{Px(X0), Py(Base - Picture->Height), Px(X0 + Picture->Width), Py(Base)});
-          if (FObserver) FObserver->DrawnChar(Start + I, X0, Base - Picture->Height, X0 + Picture->Width, Base);
+          if (FObserver) FObserver->DrawnChar(Start + I, X0, Top, X0 + Picture->Width, Bottom);
           ++I;
           continue;
         }
@@ -685,8 +685,24 @@ public:
   }
 
   // Where pictures placed on their own are measured from and kept in: the rectangle, and the top of
-  // the paragraph (or table row) being drawn. Twips.
-  void Frame(const TRect& Rc, double ParaTop) { FFrame = Rc, FParaTop = ParaTop; }
+  // the paragraph being drawn (twips); Floating: whether the lines draw them (a row draws those in
+  // its cells itself).
+  void Frame(const TRect& Rc, double ParaTop, bool Floating) { FFrame = Rc, FParaTop = ParaTop, FFloating = Floating; }
+
+  // A picture placed on its own at S, the character at Anchor: one reaching below the rectangle (its
+  // paragraph's place at the top left it no room) is cut there.
+  void Placed(const TRichPicture& Picture, int Anchor, const TShapeRect& S) {
+    const TRect Dest{Px(S.Left), Py(S.Top), Px(S.Right), Py(S.Bottom)};
+    const double Bottom = std::max(S.Top, std::min<double>(S.Bottom, FFrame.Bottom));
+    if (Bottom < S.Bottom) {
+      auto Saved = SaveDCScope(FDc);
+      FDc.IntersectClipRect(TRect{Dest.Left, Dest.Top, Dest.Right, Py(Bottom)});
+      DrawRichPicture(FDc, Picture, Dest);
+    } else {
+      DrawRichPicture(FDc, Picture, Dest);
+    }
+    if (FObserver) FObserver->DrawnShape({Anchor, false, S.Left, S.Top, S.Right, Bottom, Picture.Place.Wrap});
+  }
 
   // A filled rectangle in twips, at least a pixel each way.
   void Fill(double Left, double Top, double Right, double Bottom, TColorRef Color) {
@@ -766,6 +782,7 @@ private:
   const double FScaleX, FScaleY;
   TRect FFrame{};
   double FParaTop = 0;
+  bool FFloating = true;
 };
 
 namespace RichLayout {
@@ -773,7 +790,12 @@ void DrawLine(TLineDrawer& Drawer, const TParagraph& P, const TRichLine& L, doub
               double Bottom, double Base, TRichLevels* Levels, const TRichParaFormat* Format) {
   Drawer.Draw(P, L, Left, Width, Top, Bottom, Base, Levels, Format);
 }
-void SetFrame(TLineDrawer& Drawer, const TRect& Rc, double ParaTop) { Drawer.Frame(Rc, ParaTop); }
+void SetFrame(TLineDrawer& Drawer, const TRect& Rc, double ParaTop, bool Floating) {
+  Drawer.Frame(Rc, ParaTop, Floating);
+}
+void DrawPlaced(TLineDrawer& Drawer, const TRichPicture& Picture, int Anchor, const TShapeRect& S) {
+  Drawer.Placed(Picture, Anchor, S);
+}
 void FillRect(TLineDrawer& Drawer, double Left, double Top, double Right, double Bottom, TColorRef Color) {
   Drawer.Fill(Left, Top, Right, Bottom, Color);
 }

@@ -70,6 +70,10 @@ struct TRichBandLine {
   int Row = 0;   // in the band
   int Box = -1;  // the innermost cell around it
   int Format = -1;  // the band's format its cell's paragraph is laid out in; -1: no line, a row's own place
+  // -2: a shape anchored in its cell (a picture placed on its own, or a text box whose paragraphs start
+  // at BoxPara), at Left, Top across Width and Height below the line of its anchor (at Anchor).
+  const TRichPicture* Picture = nullptr;
+  int BoxPara = -1, Anchor = 0;
   double Top = 0, Height = 0, Base = 0, Left = 0, Width = 0;
   // Where a part that ends before it ends: its top, or the top of the row (or nested row) whose first
   // line it is, so that a row goes on from a line, or moves whole. A part holds it when it reaches
@@ -121,7 +125,7 @@ struct TRichLayoutCache {
   // passes of a document unchanged, as a device or a rectangle changes nothing of them.
   std::map<int, TRichLevels> Levels;
   std::map<int, TRichBidiText> BidiTexts;
-  int BesidePictures = -1;  // whether a picture is placed with the text beside it (-1: not looked yet)
+  int FloatingPictures = -1;  // whether a picture is placed on its own (-1: not looked yet)
   // The document's sections of several columns (RichTextColumns.cpp), kept while it is unchanged:
   // whether it has any (or a column break; -1: not looked yet), and for each paragraph the first after
   // its section's columns end and the next with a column break before it there.
@@ -137,7 +141,7 @@ struct TRichLayoutCache {
     HeadLast.clear();
     if (ForRevision != Revision)
       Levels.clear(), BidiTexts.clear(), Columned = -1, ColumnsEnd.clear(), ColumnBreak.clear();
-    BesidePictures = -1;
+    FloatingPictures = -1;
     Revision = ForRevision;
   }
 };

@@ -71,10 +71,16 @@ int LayOutPass(TRichTextDocument& Doc, int First, int Last, const TRect& Rc, TLi
 // Drawing (TLineDrawer, RichTextLayout.cpp). A line of a paragraph in the box from Left across Width,
 // its baseline at Base, with Top and Bottom for background fills; Format: a cell paragraph's, for
 // the paragraph's. Frame: where pictures placed on their own are measured from (the rectangle, the top
-// of the paragraph or row drawn). Fill: a rectangle, at least a pixel each way.
+// of the paragraph drawn; Floating false: a row draws those of its cells itself, DrawPlaced, at S cut at
+// the frame's bottom). Fill: a rectangle, at least a pixel each way.
 void DrawLine(TLineDrawer& Drawer, const TParagraph& P, const TRichLine& L, double Left, double Width, double Top,
               double Bottom, double Base, TRichLevels* Levels, const TRichParaFormat* Format = nullptr);
-void SetFrame(TLineDrawer& Drawer, const TRect& Rc, double ParaTop);
+void SetFrame(TLineDrawer& Drawer, const TRect& Rc, double ParaTop, bool Floating = true);
+void DrawPlaced(TLineDrawer& Drawer, const TRichPicture& Picture, int Anchor, const TShapeRect& S);
+// A text box whose paragraphs start at First drawn at S, in the rectangle Rc (cut at its bottom;
+// RichTextFlow.cpp).
+void DrawTextBox(const TRichTextDocument& Doc, TRichLayoutCache& Cache, TLineDrawer& Drawer, size_t First, TShapeRect S,
+                 const TRect& Rc, const std::vector<int>& Starts);
 void FillRect(TLineDrawer& Drawer, double Left, double Top, double Right, double Bottom, TColorRef Color);
 // Tells the pass's observer, if any, of a shape drawn.
 void TellShape(TLineDrawer& Drawer, const TRichDrawnShape& Shape);
@@ -136,6 +142,7 @@ private:
   const TRichBand& Band(int First);
   double Content(TBuild& B, const TParagraph& P, int From, int To, const TRichCell& Def, double X, double Width,
                  double Y, double Key, double Below, int Box, bool Fresh, int Depth);
+  double CellShapes(TBuild& B, const TParagraph& P, const TRichBandLine& Of, double Y, double Below);
   double NestedRow(TBuild& B, const TParagraph& P, const TRichNestedRow& N, int From, int To, double X,
                    double Width, double Y, double Key, double Below, int Parent, int Depth);
   void DrawPart(const TRichBand& Band, double From, double Upto, double End, double Top);

@@ -327,7 +327,7 @@ double TRowLayout::Content(TBuild& B, const TParagraph& P, int From, int To, con
       L.Key = First ? Key : Y, L.Fit = Y + H + Below;
       B.Band.Lines.push_back(L);
       First = false;
-      Y += H;
+      Y = CellShapes(B, P, B.Band.Lines.back(), Y + H, Below);
       if (Line.Length > 0 && P.Text[static_cast<size_t>(Line.Start + Line.Length - 1)] == u'\v') ParagraphEnd();
     }
     At = ParaEnd;
@@ -335,6 +335,51 @@ double TRowLayout::Content(TBuild& B, const TParagraph& P, int From, int To, con
     if (Lines.empty()) break;
   }
   return Y + SpacingOf(Def, Para).After;
+}
+
+// The shapes anchored in a line of a cell (pictures placed on their own, text boxes), from Y below it:
+// each takes its room there, inside the cell (no wider than it, a picture keeping its shape), from the
+// cell's side its placement says, as word processors keep a shape in the cell it is anchored in and
+// lay the cell's text out around it; the Y below them.
+double TRowLayout::CellShapes(TBuild& B, const TParagraph& P, const TRichBandLine& Of, double Y, double Below) {
+  const TRichBandLine L = Of;  // the band's lines grow
+  const int From = L.Line.Start, To = From + L.Line.Length, Size = static_cast<int>(P.Text.size());
+  const bool Rtl = B.Band.Formats[static_cast<size_t>(L.Format)].RightToLeft;
+  auto Add = [&](const TRichPicture* Picture, int BoxPara, int Anchor, double W, double H, const TRichPlacement& Place) {
+    if (W > L.Width && W > 0) {
+      if (Picture) H *= L.Width / W;
+      W = L.Width;
+    }
+    const double X = std::clamp(Rtl ? L.Width - Place.X - W : static_cast<double>(Place.X), 0.0, std::max(0.0, L.Width - W));
+    TRichBandLine S;
+    S.Para = L.Para, S.Row = L.Row, S.Box = L.Box, S.Format = -2;
+    S.Picture = Picture, S.BoxPara = BoxPara, S.Anchor = Anchor;
+    S.Line.Start = To;
+    S.Top = Y, S.Height = H, S.Left = L.Left + X, S.Width = W;
+    S.Key = L.Key, S.Fit = Y + H + Below;
+    B.Band.Lines.push_back(S);
+    Y += H;
+  };
+  int Pos = L.Line.RunStart;
+  for (size_t K = static_cast<size_t>(L.Line.Run); K < P.Runs.size() && Pos < To; Pos += P.Runs[K++].Length) {
+    const TRichPicture* Picture = FDoc.PictureOf(FDoc.FormatAt(P.Runs[K].Format));
+    if (!Picture || !Picture->Floating) continue;
+    for (int I = std::max(Pos, From); I < std::min(Pos + P.Runs[K].Length, To); ++I)
+      if (P.Text[static_cast<size_t>(I)] == RichObjectChar)
+        Add(Picture, -1, I, Picture->Width, Picture->Height, Picture->Place);
+  }
+  // The row's text boxes, anchored in the line or at the mark that ends it (one past the row's text,
+  // at its last mark). A row in a box has none: the paragraphs after it are its box's.
+  const std::vector<TParagraph>& Paras = FDoc.Paragraphs();
+  for (size_t Q = static_cast<size_t>(B.Para) + 1; !P.Format().Box && Q < Paras.size() && Paras[Q].Format().Box; ++Q) {
+    if (Q > static_cast<size_t>(B.Para) + 1 && Paras[Q - 1].Format().Box == Paras[Q].Format().Box) continue;
+    const TRichTextBox& X = *Paras[Q].Format().Box;
+    const int Anchor = std::clamp(X.Anchor, 0, std::max(0, Size - 1));
+    const bool AtMark = Anchor == To && (Anchor >= Size || P.Text[static_cast<size_t>(Anchor)] == RichCellMark ||
+                                         P.Text[static_cast<size_t>(Anchor)] == RichNestedCellMark);
+    if ((Anchor >= From && Anchor < To) || AtMark) Add(nullptr, static_cast<int>(Q), Anchor, X.Width, X.Height, X.Place);
+  }
+  return Y;
 }
 
 // A row nested in a cell at Y, its cells from X (the cell's text) across Width; the Y below it.
@@ -554,10 +599,18 @@ void TRowLayout::DrawPart(const TRichBand& Band, double From, double Upto, doubl
                              [&](uint32_t I, double Y) { return Band.Lines[I].Key < Y; });
   for (; It != Band.ByKey.end() && Band.Lines[*It].Key < Upto; ++It) {
     const TRichBandLine& L = Band.Lines[*It];
-    if (!L.Drawn || L.Format < 0) continue;
+    if (!L.Drawn || L.Format == -1) continue;
     const TParagraph& P = Paras[static_cast<size_t>(L.Para)];
     const double T = PageY(L.Top) + Moved(L.Box);
-    SetFrame(*FDrawer, FRc, PageY(std::max(Band.Tops[static_cast<size_t>(L.Row)], From)));
+    if (L.Format == -2) {
+      const TShapeRect S{FRc.Left + L.Left, T, FRc.Left + L.Left + L.Width, T + L.Height};
+      SetFrame(*FDrawer, FRc, T);
+      if (L.Picture) DrawPlaced(*FDrawer, *L.Picture, FStarts[static_cast<size_t>(L.Para)] + L.Anchor, S);
+      else DrawTextBox(FDoc, FCache, *FDrawer, static_cast<size_t>(L.BoxPara), S, FRc, FStarts);
+      continue;
+    }
+    // The pictures placed on their own in the cells' lines are drawn in their own room (above).
+    SetFrame(*FDrawer, FRc, PageY(std::max(Band.Tops[static_cast<size_t>(L.Row)], From)), false);
     DrawLine(*FDrawer, P, L.Line, FRc.Left + L.Left, L.Width, T, T + L.Height, T + L.Base,
              ParagraphLevels(FCache, L.Para, P), &Band.Formats[static_cast<size_t>(L.Format)]);
   }

@@ -69,11 +69,14 @@ struct TCharInfo {
 };
 
 struct TText {
+  std::vector<bool> BoxDrawn;  // by paragraph: the text box whose paragraphs start there was drawn
+  std::vector<bool> BoxInFixedRow;  // likewise: it is anchored in a row of a fixed height
   std::u16string Flat;  // the document's text, marks included
   // By paragraph: how far left and right of the page's left edge a row's cells reach.
   std::vector<std::pair<int, int>> Reach;
   std::vector<TCharInfo> Info;
   std::vector<int> Starts;
+  std::vector<int> AnchorOf;  // by paragraph: the paragraph it is anchored in (a box's), or itself
   // By paragraph: its section's columns, and which run of paragraphs in the same columns it is in
   // (counted along the text), as a page shows them one below the other.
   struct TColumns {
@@ -81,7 +84,6 @@ struct TText {
   };
   std::vector<TColumns> Columns;
   std::map<int, TRichWrap> BoxWraps;  // by the box's first paragraph
-  std::map<int, bool> BoxInCell;      // likewise: whether it is anchored in a table row
   std::map<int, const TRichPicture*> Floating;  // by the object character's position
 };
 
@@ -134,7 +136,8 @@ TText ReadText(const TRichTextDocument& Doc) {
     size_t Anchor = PI;
     while (Anchor > 0 && Paras[Anchor].Format().Box) --Anchor;
     const bool AnchorInRow = !Paras[Anchor].Format().Cells.empty();
-    if (Box == static_cast<int>(PI)) T.BoxInCell[Box] = AnchorInRow;
+    T.AnchorOf.push_back(static_cast<int>(Anchor));
+    T.BoxInFixedRow.push_back(Box == static_cast<int>(PI) && AnchorInRow && Fixed(Paras[Anchor].Format()));
     size_t Run = 0;
     int RunEnd = P.Runs.empty() ? 0 : P.Runs[0].Length;
     for (size_t K = 0; K < P.Text.size(); ++K) {
@@ -197,7 +200,7 @@ struct TWhere {
   const TDrawnChar* Char = nullptr;
 };
 
-void CheckCounts(const TText& T, const TLaidOut& Laid, std::vector<TWhere>& Where, TFaults& Faults) {
+void CheckCounts(TText& T, const TLaidOut& Laid, std::vector<TWhere>& Where, TFaults& Faults) {
   const int Length = static_cast<int>(T.Flat.size());
   std::vector<uint8_t> Count(T.Flat.size());
   std::map<int, int> Shapes, Boxes;
@@ -220,8 +223,13 @@ void CheckCounts(const TText& T, const TLaidOut& Laid, std::vector<TWhere>& Wher
       Faults.Add(At(T, P) + " is drawn " + std::to_string(Count[static_cast<size_t>(P)]) + " times");
   for (const auto& [Position, Picture] : T.Floating) {
     const int N = Shapes.contains(Position) ? Shapes[Position] : 0;
-    if (N != 1) Faults.Add("the picture placed at " + At(T, Position) + " is drawn " + std::to_string(N) + " times");
+    // One in a row of a fixed height may be past the height it is fixed at.
+    if (N != 1 && !(N == 0 && T.Info[static_cast<size_t>(Position)].Clipped && T.Info[static_cast<size_t>(Position)].Box < 0))
+      Faults.Add("the picture placed at " + At(T, Position) + " is drawn " + std::to_string(N) + " times");
   }
+  for (const auto& [Start, N] : Boxes)
+    for (const auto& [Para, Wrap] : T.BoxWraps)
+      if (T.Starts[static_cast<size_t>(Para)] == Start) T.BoxDrawn[static_cast<size_t>(Para)] = true;
   for (const auto& Entry : T.BoxWraps) {
     const int Para = Entry.first;
     const int Start = T.Starts[static_cast<size_t>(Para)];
@@ -242,6 +250,9 @@ void ForgiveClipped(const TText& T, const std::vector<TWhere>& Where, std::vecto
   for (size_t P = 0; P < T.Info.size(); ++P) {
     const TCharInfo& I = T.Info[P];
     if (!I.Clipped || Where[P].Char || I.Kind != TCharInfo::Glyph) continue;
+    // A box's lines are left out only of a box drawn, but for a box a row of a fixed height had no
+    // room for.
+    if (I.Box >= 0 && !T.BoxDrawn[static_cast<size_t>(I.Box)] && !T.BoxInFixedRow[static_cast<size_t>(I.Box)]) continue;
     const auto It = LastDrawn.find(I.Flow);
     Forgiven[P] = It == LastDrawn.end() || It->second < static_cast<int>(P);
   }
@@ -270,7 +281,7 @@ void CheckLost(const TText& T, const std::vector<TWhere>& Where, TFaults& Faults
   }
 }
 
-void CheckPlaces(const TText& T, const TLaidOut& Laid, const TAllowances& Allow, TFaults& Faults) {
+void CheckPlaces(const TText& T, const TLaidOut& Laid, TFaults& Faults) {
   for (size_t PageNo = 0; PageNo < Laid.Pages.size(); ++PageNo) {
     const TPage& Page = Laid.Pages[PageNo];
     const TRect& Rc = Page.Rc;
@@ -280,13 +291,20 @@ void CheckPlaces(const TText& T, const TLaidOut& Laid, const TAllowances& Allow,
       if (S.TextBox)
         for (const auto& [Para, Wrap] : T.BoxWraps)
           if (T.Starts[static_cast<size_t>(Para)] == S.Anchor) BoxShapes[Para] = &S;
-      // A shape wider or taller than the page stands at its left or top.
-      const bool Across = S.Left >= Rc.Left - Eps && (S.Right <= Rc.Right + Eps || S.Left <= Rc.Left + Eps);
+      // A shape wider or taller than the page stands at its left or top; one in a cell keeps to its
+      // row, which may reach past the page.
+      double Left = Rc.Left, Right = Rc.Right;
+      if (S.Anchor >= 0 && S.Anchor < static_cast<int>(T.Info.size()) && T.Info[static_cast<size_t>(S.Anchor)].InCell) {
+        const int Para = T.AnchorOf[static_cast<size_t>(T.Info[static_cast<size_t>(S.Anchor)].Para)];
+        const auto [ReachLeft, ReachRight] = T.Reach[static_cast<size_t>(Para)];
+        Left = std::min<double>(Left, Rc.Left + ReachLeft), Right = std::max<double>(Right, Rc.Left + ReachRight);
+      }
+      const bool Across = S.Left >= Left - Eps && (S.Right <= Right + Eps || S.Left <= Left + Eps);
       const bool Down = S.Top >= Rc.Top - Eps && S.Bottom <= Rc.Bottom + Eps;
       if (!Across || !Down)
         Faults.Add(std::string(S.TextBox ? "the text box at " : "the picture at ") + std::to_string(S.Anchor) + " " +
                    Box(S.Left, S.Top, S.Right, S.Bottom) + " is not inside its page" + On);
-      if (S.Bottom > Page.UsedBottom + 1 && !Allow.ShapesBelowUsedBottom)
+      if (S.Bottom > Page.UsedBottom + 1)
         Faults.Add(std::string(S.TextBox ? "the text box at " : "the picture at ") + std::to_string(S.Anchor) +
                    " reaches " + Num(S.Bottom) + ", below the used bottom " + std::to_string(Page.UsedBottom) + On);
     }
@@ -313,7 +331,7 @@ void CheckPlaces(const TText& T, const TLaidOut& Laid, const TAllowances& Allow,
       const bool Across = Alone || (C.Left >= Left - Eps && C.Right <= Right + Eps);
       if (!Across || C.Top < Rc.Top - Eps || C.Bottom > Rc.Bottom + Eps)
         Faults.Add(At(T, C.Position) + " " + Box(C.Left, C.Top, C.Right, C.Bottom) + " is not inside its page" + On);
-      else if (C.Bottom > Page.UsedBottom + 1 && !(Allow.ShapesBelowUsedBottom && I.Box >= 0))
+      else if (C.Bottom > Page.UsedBottom + 1)
         Faults.Add(At(T, C.Position) + " reaches " + Num(C.Bottom) + ", below the used bottom " +
                    std::to_string(Page.UsedBottom) + On);
       if (I.Box >= 0) {
@@ -321,7 +339,8 @@ void CheckPlaces(const TText& T, const TLaidOut& Laid, const TAllowances& Allow,
         if (It == BoxShapes.end())
           Faults.Add(At(T, C.Position) + " is drawn on a page without its text box" + On);
         else if (const TRichDrawnShape& S = *It->second;
-                 C.Left < S.Left - Eps || C.Right > S.Right + Eps || C.Top < S.Top - Eps || C.Bottom > S.Bottom + Eps)
+                 (!Alone && (C.Left < S.Left - Eps || C.Right > S.Right + Eps)) || C.Top < S.Top - Eps ||
+                 C.Bottom > S.Bottom + Eps)
           Faults.Add(At(T, C.Position) + " " + Box(C.Left, C.Top, C.Right, C.Bottom) + " is outside its text box " +
                      Box(S.Left, S.Top, S.Right, S.Bottom) + On);
       }
@@ -332,7 +351,7 @@ void CheckPlaces(const TText& T, const TLaidOut& Laid, const TAllowances& Allow,
 // Whether a shape keeps the text out of its place: the text goes beside it, or above and below it.
 bool KeepsOut(const TRichWrap& W) { return W.Around(); }
 
-void CheckCovers(const TText& T, const TLaidOut& Laid, const TAllowances& Allow, TFaults& Faults) {
+void CheckCovers(const TText& T, const TLaidOut& Laid, TFaults& Faults) {
   constexpr double Cell = 256;
   for (size_t PageNo = 0; PageNo < Laid.Pages.size(); ++PageNo) {
     const TPage& Page = Laid.Pages[PageNo];
@@ -363,7 +382,6 @@ void CheckCovers(const TText& T, const TLaidOut& Laid, const TAllowances& Allow,
           const int Other = T.Info[static_cast<size_t>(D->Position)].Box;
           if (I.Box != Other && (I.Box < 0 || !BoxKeepsOut(I.Box)) && (Other < 0 || !BoxKeepsOut(Other))) continue;
           if (I.Box != Other && I.Box >= 0 && Other >= 0) continue;
-          if (Allow.ShapesInCellsOverText && I.Box != Other && T.BoxInCell.at(I.Box >= 0 ? I.Box : Other)) continue;
           Hit = D;
         }
         In.push_back(&C);
@@ -378,14 +396,11 @@ void CheckCovers(const TText& T, const TLaidOut& Laid, const TAllowances& Allow,
     // it over a shape that reaches its bottom (the rectangle always takes text).
     for (const TRichDrawnShape& S : Page.Shapes) {
       if (!KeepsOut(S.Wrap)) continue;
-      if (Allow.ShapesInCellsOverText && S.Anchor >= 0 && S.Anchor < static_cast<int>(T.Info.size())) {
-        bool InCell = T.Info[static_cast<size_t>(S.Anchor)].InCell;
-        if (S.TextBox)
-          for (const auto& [Para, In] : T.BoxInCell)
-            if (T.Starts[static_cast<size_t>(Para)] == S.Anchor) InCell = In;
-        if (InCell) continue;
-      }
-      const double L = S.Wrap.Beside() ? S.Left : MinX, R = S.Wrap.Beside() ? S.Right : MaxX;
+      // One in a cell takes its room in the cell: the other cells' text may go beside it.
+      const bool InCell = S.Anchor >= 0 && S.Anchor < static_cast<int>(T.Info.size()) &&
+                          T.Info[static_cast<size_t>(S.Anchor)].InCell;
+      const bool Own = S.Wrap.Beside() || InCell;
+      const double L = Own ? S.Left : MinX, R = Own ? S.Right : MaxX;
       const double Tp = std::max(S.Top, MinY), B = std::min(S.Bottom, MaxY);
       if (Tp >= B || std::max(L, MinX) >= std::min(R, MaxX)) continue;
       const TDrawnChar* Hit = nullptr;
@@ -505,12 +520,17 @@ void CheckOrder(const TText& T, const TLaidOut& Laid, const std::vector<TWhere>&
   }
 }
 
+// The paragraph a text box's paragraphs are anchored in: the last before them that is none of a box.
+int AnchorParagraph(const TRichTextDocument& Doc, int Para) {
+  while (Para > 0 && Doc.Paragraphs()[static_cast<size_t>(Para)].Format().Box) --Para;
+  return Para;
+}
+
 // A page ends only when what comes next would not have fitted below what it holds: its used bottom,
 // the space after its last paragraph, and the first line of the next page (in a row, the first
 // line of each of its cells there).
 void CheckPageEnds(const TRichTextDocument& Doc, const TText& T, const TLaidOut& Laid, TFaults& Faults) {
   const auto& Paras = Doc.Paragraphs();
-  constexpr double Slack = 60;
   for (size_t PageNo = 0; PageNo + 1 < Laid.Pages.size(); ++PageNo) {
     const TPage &Page = Laid.Pages[PageNo], &Next = Laid.Pages[PageNo + 1];
     const int Para = T.Info[static_cast<size_t>(Next.First)].Para;
@@ -518,14 +538,8 @@ void CheckPageEnds(const TRichTextDocument& Doc, const TText& T, const TLaidOut&
     const bool AtStart = T.Starts[static_cast<size_t>(Para)] == Next.First;
     if ((AtStart && F.PageBreakBefore) || Next.Rc.Bottom != Page.Rc.Bottom || Page.Rc.Bottom - Page.Rc.Top != Next.Rc.Bottom - Next.Rc.Top)
       continue;
-    // A row of a fixed height goes whole; a shape anchored in the paragraph takes its own room.
+    // A row of a fixed height goes whole.
     if (Fixed(F)) continue;
-    bool Shapes = false;
-    for (size_t K = static_cast<size_t>(Para) + 1; K < Paras.size() && Paras[K].Format().Box; ++K) Shapes = true;
-    const int To = Para + 1 < static_cast<int>(T.Starts.size()) ? T.Starts[static_cast<size_t>(Para) + 1] : static_cast<int>(T.Flat.size());
-    for (int P = T.Starts[static_cast<size_t>(Para)]; P < To && !Shapes; ++P)
-      if (T.Info[static_cast<size_t>(P)].Kind == TCharInfo::Shape) Shapes = KeepsOut(T.Floating.at(P)->Place.Wrap);
-    if (Shapes) continue;
     // The first line: the bottom of the highest character of the next page (of each cell of a row).
     std::unordered_map<int64_t, double> FirstBottom;
     for (const TDrawnChar& C : Next.Chars) {
@@ -536,9 +550,25 @@ void CheckPageEnds(const TRichTextDocument& Doc, const TText& T, const TLaidOut&
       if (!New && C.Top < It->second - Eps) It->second = std::min(It->second, C.Bottom);
     }
     if (FirstBottom.empty()) continue;
-    double Need = 0;
+    double Need = 0, Slack = 60;
     for (const auto& [Flow, Bottom] : FirstBottom) Need = std::max(Need, Bottom - Next.Rc.Top);
-    const double After = AtStart && Para > 0 ? std::max(0, Paras[static_cast<size_t>(Para) - 1].Format().SpaceAfter) : 0;
+    // A shape anchored in the paragraph goes with it: the page has to hold it too.
+    for (const TRichDrawnShape& S : Next.Shapes) {
+      const int Anchor = S.Anchor >= 0 && S.Anchor < static_cast<int>(T.Flat.size()) ? S.Anchor : 0;
+      const int Of = S.TextBox ? AnchorParagraph(Doc, T.Info[static_cast<size_t>(Anchor)].Para) : T.Info[static_cast<size_t>(Anchor)].Para;
+      if (Of == Para) Need = std::max(Need, S.Bottom - Next.Rc.Top);
+    }
+    // A row that starts the next page needs its least height, and room for its cells' padding and
+    // borders below the line.
+    if (!F.Cells.empty()) {
+      if (AtStart) Need = std::max(Need, static_cast<double>(F.RowHeight));
+      for (const TRichCell& C : F.Cells)
+        Slack = std::max(Slack, 60.0 + std::max(0, C.PadBottom) + 3 * C.Bottom.Width + std::max(0, C.PadTop) + 3 * C.Top.Width);
+    }
+    // The space after the paragraph before (a text box's paragraphs are no paragraph of the text).
+    int Before = Para - 1;
+    while (Before > 0 && Paras[static_cast<size_t>(Before)].Format().Box) --Before;
+    const double After = AtStart && Before >= 0 ? std::max(0, Paras[static_cast<size_t>(Before)].Format().SpaceAfter) : 0;
     if (Page.UsedBottom + After + Need <= Page.Rc.Bottom - Slack)
       Faults.Add("page " + std::to_string(PageNo + 1) + " ends at " + std::to_string(Page.UsedBottom) + " of " +
                  std::to_string(Page.Rc.Bottom) + ", though " + At(T, Next.First) + ", first on the next page, needs " +
@@ -591,12 +621,13 @@ TLaidOut LayOutPages(TRichTextDocument& Doc, const TRect& Page, int Ppi, size_t 
   return Out;
 }
 
-std::vector<std::string> CheckLaidOut(const TRichTextDocument& Doc, const TLaidOut& Laid, const TAllowances& Allow,
+std::vector<std::string> CheckLaidOut(const TRichTextDocument& Doc, const TLaidOut& Laid, const TAllowances& /*Allow*/,
                                       size_t Limit) {
   std::lock_guard<TCriticalSection> Lock(RichTextLock());
   TFaults Faults(Limit);
   for (const std::string& F : Laid.Faults) Faults.Add(F);
-  const TText T = ReadText(Doc);
+  TText T = ReadText(Doc);
+  T.BoxDrawn.assign(T.Starts.size(), false);
   std::vector<TWhere> Where(T.Flat.size());
   CheckCounts(T, Laid, Where, Faults);
   for (size_t PageNo = 0; PageNo < Laid.Pages.size(); ++PageNo)
@@ -604,8 +635,8 @@ std::vector<std::string> CheckLaidOut(const TRichTextDocument& Doc, const TLaidO
       Faults.Add("page " + std::to_string(PageNo + 1) + " is drawn to character " + std::to_string(Page.DrawnTo) +
                  ", measured to " + std::to_string(Page.Next));
   CheckLost(T, Where, Faults);
-  CheckPlaces(T, Laid, Allow, Faults);
-  CheckCovers(T, Laid, Allow, Faults);
+  CheckPlaces(T, Laid, Faults);
+  CheckCovers(T, Laid, Faults);
   CheckOrder(T, Laid, Where, Faults);
   CheckPageEnds(Doc, T, Laid, Faults);
   return Faults.Done();

@@ -14,7 +14,8 @@
 //   belong to); what a document places over the text (a shape with no wrapping) may lie over it;
 // - the pages finite and in proportion to the text: each moves on, none ends while the next one's
 //   first line would have fitted below what it holds (the layout's own used bottom, which covers
-//   everything it drew), but at a page break or before a row of a fixed height or a shape.
+//   everything it drew, shapes too), with the shapes anchored in that line's paragraph, but at a
+//   page break or before a row of a fixed height.
 // Used by the rich text tests and by fuzz_rtf on every input; the checker takes the rich text lock.
 #include <string>
 #include <vector>
@@ -44,13 +45,8 @@ struct TLaidOut {
 };
 
 // Faults that are known and not mended yet, each allowed by name where a test or the fuzz target
-// says so (none by default); the change that mends one takes its name away.
-struct TAllowances {
-  // A picture or text box anchored in a table cell lies over the cell's text and what follows.
-  bool ShapesInCellsOverText = false;
-  // A page's used bottom leaves out the pictures and boxes placed on it.
-  bool ShapesBelowUsedBottom = false;
-};
+// says so (none by default); the change that mends one takes its name away. None is known now.
+struct TAllowances {};
 
 // The document laid out in pages of Page (twips) on a device of Ppi, from its first character to
 // its end, at most MaxPages.

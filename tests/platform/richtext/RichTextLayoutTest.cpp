@@ -42,7 +42,8 @@ int Format(TRichEdit& E, TDeviceContext& Dc, int First, int Last, TRect Rc, bool
   return E.FormatRange(R, Render, Used);
 }
 
-// The height of one line of the sample's font, in twips.
+// The height of one line of the sample's font, in twips (its first character's: a picture placed on
+// its own there reaches lower).
 int LineHeight(TRichEdit& E, TDeviceContext& Dc) {
   int Used = 0;
   Format(E, Dc, 0, 0, TRect{0, 0, 100000, 100000}, false, &Used);
@@ -942,7 +943,8 @@ TEST(RichTextLayoutTest, LinesGoBesideAPictureTheTextWrapsAround) {
                          "\\shptop0\\shpbottom720\\shpbypara\\shpbxcolumn{\\sp{\\sn pib}{\\sv {\\pict\\pngblip"
                          "\\picwgoal1200\\pichgoal720 " + PngHex(8, 4) + "}}}}}" + Words + "\\par next}");
     TCallLogDC Dc(1440);
-    const int Line = LineHeight(E, Dc);
+    TRichEdit Plain = Loaded(std::string(Mono) + "a}");
+    const int Line = LineHeight(Plain, Dc);
     const auto At = DrawnAt(E, 6000);
     ASSERT_TRUE(At.contains("aaaa"));
     const int Base = At.at("aaaa").second - C.Lines[0].Row * Line;
@@ -984,7 +986,8 @@ TEST(RichTextLayoutTest, ALongParagraphGoesBesideAPictureAndOnBelowIt) {
     }
   }
   EXPECT_EQ(Next, Count);
-  const int Line = LineHeight(E, Dc);
+  TRichEdit Plain = Loaded(std::string(Mono) + "a}");
+  const int Line = LineHeight(Plain, Dc);
   const size_t Beside = static_cast<size_t>((2880 + Line - 1) / Line);
   ASSERT_GT(Lefts.size(), Beside + 100);
   for (size_t I = 0; I < Lefts.size(); ++I) EXPECT_EQ(Lefts[I], I < Beside ? 2580 : 0) << "line " << I;
