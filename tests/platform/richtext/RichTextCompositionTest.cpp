@@ -1,0 +1,109 @@
+// Documents composed from seeds (RtfCompositions.h), each laid out over its small pages and checked
+// (LayoutChecker.h): every character drawn once, in reading order, inside its page, under nothing it
+// does not belong to, the pages in proportion to the text; a quarter of them written and read back
+// first. The seeds CI replays are those of data/compositions.seeds; MOR_COMPOSITIONS=<first>:<count>
+// composes more, and names each seed that fails (to be kept in the file once its fault is mended).
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/platform/graphics/FontTestUtil.h"
+#include "tests/platform/richtext/LayoutChecker.h"
+#include "tests/platform/richtext/OfficeWords.h"
+#include "tests/platform/richtext/RichTextTestUtil.h"
+#include "tests/platform/richtext/RtfCompositions.h"
+
+namespace {
+// A PNG of 8 x 4 pixels as hex, the picture of every composition.
+std::string CompositionPicture() {
+  QImage Img(8, 4, QImage::Format_RGB32);
+  Img.fill(qRgb(40, 120, 200));
+  QByteArray Bytes;
+  QBuffer Buffer(&Bytes);
+  Buffer.open(QIODevice::WriteOnly);
+  Img.save(&Buffer, "PNG");
+  return Bytes.toHex().toStdString();
+}
+
+// The seeds of the file: numbers, and first-last ranges, '#' to the line's end a comment. A line
+// "known NAME: seeds" names seeds whose documents meet a fault not mended yet (NAME); they are
+// replayed too, and told once they hold, to be taken off the line.
+struct TKeptSeeds {
+  std::vector<uint32_t> Seeds;
+  std::map<uint32_t, std::string> Known;
+};
+
+std::vector<uint32_t> ReadSeeds(const std::string& Words) {
+  std::vector<uint32_t> Seeds;
+  std::istringstream In(Words);
+  for (std::string W; In >> W;) {
+    const size_t Dash = W.find('-');
+    const uint32_t First = static_cast<uint32_t>(std::stoul(W.substr(0, Dash)));
+    const uint32_t Last = Dash == std::string::npos ? First : static_cast<uint32_t>(std::stoul(W.substr(Dash + 1)));
+    for (uint32_t S = First; S <= Last; ++S) Seeds.push_back(S);
+  }
+  return Seeds;
+}
+
+TKeptSeeds KeptSeeds() {
+  TKeptSeeds Kept;
+  std::istringstream In(ReadDataFile(RichTextData("compositions.seeds")));
+  for (std::string Line; std::getline(In, Line);) {
+    Line = Line.substr(0, Line.find('#'));
+    if (Line.starts_with("known ")) {
+      const size_t Colon = Line.find(':');
+      const std::string Name = Line.substr(6, Colon - 6);
+      for (const uint32_t S : ReadSeeds(Line.substr(Colon + 1))) Kept.Known[S] = Name;
+    } else {
+      for (const uint32_t S : ReadSeeds(Line)) Kept.Seeds.push_back(S);
+    }
+  }
+  return Kept;
+}
+
+// What the compositions make, and the faults known and not mended yet, which they leave out.
+compositions::TSwitches Switches() {
+  compositions::TSwitches S;
+  return S;
+}
+}  // namespace
+
+TEST(RichTextCompositionTest, ComposedDocumentsHoldTheLayoutInvariants) {
+  REQUIRE_METRIC_FONTS();
+  REQUIRE_SCRIPT_FONTS();
+  const TKeptSeeds Kept = KeptSeeds();
+  std::vector<uint32_t> Seeds = Kept.Seeds;
+  ASSERT_FALSE(Seeds.empty());
+  if (const char* More = std::getenv("MOR_COMPOSITIONS")) {
+    const std::string M = More;
+    const uint32_t First = static_cast<uint32_t>(std::stoul(M.substr(0, M.find(':'))));
+    const uint32_t Count = static_cast<uint32_t>(std::stoul(M.substr(M.find(':') + 1)));
+    Seeds.clear();
+    for (uint32_t S = First; S < First + Count; ++S) Seeds.push_back(S);
+  }
+  const std::string Picture = CompositionPicture();
+  int Failed = 0;
+  for (const uint32_t Seed : Seeds) {
+    const compositions::TComposition C = compositions::TComposer(Seed, Switches(), Picture).Compose();
+    TRichEdit E = Loaded(C.Rtf);
+    if (Seed % 4 == 0) E.LoadFromBytes(E.SaveToBytes());
+    const std::vector<std::string> Faults = layoutcheck::CheckLayout(E.Document(), C.Page);
+    const auto Known = Kept.Known.find(Seed);
+    if (Known != Kept.Known.end()) {
+      EXPECT_FALSE(Faults.empty()) << "seed " << Seed << " holds now: take it off \"known " << Known->second << "\"";
+      continue;
+    }
+    if (Faults.empty()) continue;
+    ++Failed;
+    std::string Told;
+    for (size_t K = 0; K < Faults.size() && K < 3; ++K) Told += "\n  " + Faults[K];
+    ADD_FAILURE() << "seed " << Seed << " (page " << C.Page.Right << " x " << C.Page.Bottom << "):" << Told;
+  }
+  EXPECT_EQ(Failed, 0) << "of " << Seeds.size() << " compositions";
+}

@@ -1,0 +1,306 @@
+#pragma once
+// Documents composed from a seed, for the layout checker (LayoutChecker.h): paragraphs in several
+// fonts, sizes, alignments, indents, spacings and directions, lists, page breaks; tables whose
+// cells are merged across and down, nested two and three deep, rows right to left, tall and of a
+// fixed height, wider than the page; pictures inline and placed on their own, and text boxes, in
+// paragraphs and in cells, anchored at a paragraph's start, inside it, at its end and in an empty
+// one; each over a page small enough that every kind of break comes. The same seed gives the same
+// document on every machine.
+//
+// Each kind of content has its switch. One switched off leaves the rest of the document as it was
+// (its chances are drawn all the same), so that a failing seed tells which content it takes.
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/Types.h"
+
+namespace compositions {
+
+struct TSwitches {
+  bool OtherScriptWords = true;  // Hebrew words among the Latin ones
+  bool RightToLeftParagraphs = true;
+  bool LineSpacing = true;  // at least and exactly
+  bool Lists = true;
+  bool PageBreaks = true;
+  bool InlinePictures = true;
+  bool Shapes = true;  // pictures placed on their own and text boxes, in paragraphs
+  bool ShapesAround = true;  // of those, ones the text goes around
+  bool BoxesAtParagraphEnd = true;  // text boxes at the end of their paragraph or in an empty one
+  bool Tables = true;
+  bool MergedAcross = true;
+  bool RightToLeftRows = true;
+  bool RowHeights = true;  // rows of a least and of a fixed height
+  bool WideTables = true;    // tables wider than the page
+  bool PicturesInCells = true;
+  bool ShapesInCells = true;
+  bool ShapesAroundInCells = true;
+
+  // Faults known and not mended yet: content that meets one is made only when its switch is on,
+  // by the change that mends it.
+  // Cell paragraphs' own alignments, indents, spacing and directions (lines of a cell over each
+  // other, text past its cell).
+  bool CellParagraphFormats = false;
+  // Cells merged down (text drawn twice or not at all where their rows go over pages).
+  bool MergedDown = false;
+  // Tables nested two and three deep (their rows over pages: text lost, drawn past the page).
+  bool NestedTables = false;
+  // Cells aligned to the middle (\clvertalc): in a row shorter than their text, drawn above it.
+  bool CentredCells = false;
+  // Cells of many lines, their rows over pages (lines drawn past a page's bottom, pages ended
+  // with room left).
+  bool TallCells = false;
+  // A cell merged down whose text runs past its rows (and past the page's end).
+  bool TallSpans = false;
+  // Text in a cell merged into the one above (\clvmrg), which word processors show.
+  bool TextInMergedCells = false;
+  // Nested tables of tall cells (rows taller than the page), pictures taller than the page in cells.
+  bool TallNestedRows = false;
+  // Rows of a fixed height taller than the page (their lines past the page's bottom are drawn).
+  bool FixedRowsPastPageEnd = false;
+  // Pictures in a cell's line wider than the cell's room (drawn over the next cell).
+  bool PicturesWiderThanCells = false;
+};
+
+struct TComposition {
+  std::string Rtf;
+  TRect Page;  // twips
+};
+
+class TComposer {
+public:
+  TComposer(uint32_t Seed, const TSwitches& Switches, std::string PictureHex)
+      : FRandom(Seed), S(Switches), FPicture(std::move(PictureHex)) {}
+
+  TComposition Compose() {
+    TComposition C;
+    const int Width = 1500 + Next(45) * 100, Height = 1200 + Next(40) * 100;
+    C.Page = TRect{0, 0, Width, Height};
+    FWidth = Width, FHeight = Height;
+    std::string Body;
+    const int Blocks = 3 + Next(8);
+    for (int B = 0; B < Blocks; ++B) {
+      switch (Next(10)) {
+        case 0:
+        case 1:
+        case 2: Body += Paragraph(false); break;
+        case 3: Body += List(); break;
+        case 4:
+        case 5: Body += Table(1); break;
+        case 6: Body += Paragraph(true); break;  // with a shape
+        case 7: Body += ShapeParagraph(); break;
+        case 8: Body += Paragraph(false, true); break;  // with a picture in its line
+        default: Body += "\\pard" + std::string(Use(S.PageBreaks, 3) ? "\\pagebb" : "") + " " + Words(3 + Next(10)) + "\\par\n";
+      }
+    }
+    C.Rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\froman Times New Roman;}{\\f2\\fmodern Courier New;}"
+            "{\\f3\\fswiss\\fcharset177 Arial;}}{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}"
+            "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}"
+            "{\\levelnumbers\\'01;}\\fi-360\\li720}{\\listlevel\\levelnfc23{\\leveltext\\'01\\u8226 ?;}{\\levelnumbers;}"
+            "\\fi-360\\li1440}\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}"
+            "\\f0\\fs20\n" +
+            Body + "\\pard " + Words(2) + "}";
+    return C;
+  }
+
+private:
+  int Next(int N) { return static_cast<int>(FRandom() % static_cast<uint32_t>(std::max(1, N))); }
+  bool Chance(int OneIn) { return Next(OneIn) == 0; }
+  // A chance of content of a switch: drawn whether or not the switch is on.
+  bool Use(bool Switch, int OneIn) { return Chance(OneIn) && Switch; }
+
+  std::string Words(int Count, bool Rtl = false) {
+    static const char* Latin[] = {"a", "of", "the", "word", "layout", "page", "rich", "text", "table", "cell",
+                                  "merged", "picture", "box", "anchor", "wrapping", "line", "column", "report"};
+    std::string W;
+    for (int I = 0; I < Count; ++I) {
+      if (I) W += ' ';
+      const bool Other = Chance(12);
+      const int Letters = 2 + Next(6), Style = Next(30), Size = 14 + 2 * Next(12), Word = Next(18);
+      if (Rtl || (Other && S.OtherScriptWords)) {
+        // A Hebrew word (\uN with its fallback), in the face of a Hebrew character set.
+        W += "{\\f3 ";
+        for (int K = 0; K < Letters; ++K) W += "\\u" + std::to_string(0x05D0 + Next(27)) + "?";
+        W += "}";
+      } else if (Style < 2) {
+        W += std::string(Style ? "{\\b " : "{\\i\\fs" + std::to_string(Size) + " ") + Latin[Word] + "}";
+      } else {
+        W += Latin[Word];
+      }
+    }
+    return W;
+  }
+
+  std::string ParaFormat(bool InCell = false) {
+    std::string F = "\\pard";
+    if (InCell) F += "\\intbl";
+    static const char* Align[] = {"", "\\qr", "\\qc", "\\qj"};
+    F += Align[Next(4)];
+    if (Chance(3)) F += "\\li" + std::to_string(Next(8) * 120);
+    if (Chance(4)) F += "\\ri" + std::to_string(Next(6) * 120);
+    if (Chance(4)) F += "\\fi" + std::to_string(Next(7) * 120 - 360);
+    if (Chance(3)) F += "\\sb" + std::to_string(Next(6) * 60);
+    if (Chance(3)) F += "\\sa" + std::to_string(Next(6) * 60);
+    const bool Exactly = Chance(2);
+    if (Use(S.LineSpacing, 6)) F += "\\sl" + std::to_string(Exactly ? -200 : 360);
+    if (Use(S.RightToLeftParagraphs, 6)) F += "\\rtlpar";
+    static const char* Fonts[] = {"\\f0", "\\f1", "\\f2"};
+    const std::string Font = std::string(Fonts[Next(3)]) + "\\fs" + std::to_string(16 + 2 * Next(9)) + " ";
+    if (InCell && !S.CellParagraphFormats) return "\\pard\\intbl" + Font;
+    return F + Font;
+  }
+
+  std::string Picture(int W, int H) {
+    return "{\\pict\\pngblip\\picwgoal" + std::to_string(W) + "\\pichgoal" + std::to_string(H) + " " + FPicture + "}";
+  }
+
+  // A picture placed on its own or a text box, at most MaxW x MaxH, anchored where it stands; the text
+  // goes around it (beside it on a side, above and below it) or not.
+  std::string Shape(int MaxW, int MaxH, bool Around) {
+    const int W = 300 + Next(MaxW - 300), H = 200 + Next(MaxH - 200);
+    const int X = Next(FWidth - W / 2), Y = Chance(2) ? 0 : Next(600);
+    const bool Above = Chance(3);
+    const int Side = Next(4);
+    std::string Sh = "{\\shp{\\*\\shpinst\\shpleft" + std::to_string(X) + "\\shptop" + std::to_string(Y) + "\\shpright" +
+                     std::to_string(X + W) + "\\shpbottom" + std::to_string(Y + H) + "\\shpbypara\\shpbxcolumn" +
+                     (!Around ? "\\shpwr3" : Above ? "\\shpwr1" : "\\shpwr2\\shpwrk" + std::to_string(Side));
+    const bool IsPicture = Chance(2);
+    const int Count = 1 + Next(12);
+    if (IsPicture) return Sh + "{\\sp{\\sn pib}{\\sv " + Picture(W, H) + "}}}}";
+    return Sh + "{\\sp{\\sn fFilled}{\\sv 1}}{\\shptxt\\pard " + Words(Count) + "\\par}}}";
+  }
+
+  // A paragraph of words; with a shape anchored at its start or inside it, or a picture in a line.
+  std::string Paragraph(bool WithShape, bool WithPicture = false) {
+    std::string P = ParaFormat();
+    const int Count = 2 + Next(40);
+    const int At = Next(Count + 1);
+    const bool Rtl = P.find("\\rtlpar") != std::string::npos;
+    const bool Around = Chance(3) != 0;
+    WithShape = WithShape && S.Shapes;
+    const std::string Sh = Shape(FWidth, FHeight * 2 / 3, Around && S.ShapesAround);
+    if (WithShape && At == 0) P += Sh;
+    P += Words(At, Rtl);
+    if (WithShape && At > 0) P += " " + Sh;
+    const std::string Pict = Picture(200 + Next(FWidth), 100 + Next(FHeight / 2));
+    if (WithPicture && S.InlinePictures) P += " " + Pict + " ";
+    P += " " + Words(Count - At, Rtl);
+    return P + "\\par\n";
+  }
+
+  // A text box or a picture at the end of its paragraph or in an empty one, the text after it.
+  std::string ShapeParagraph() {
+    std::string P = ParaFormat();
+    if (Chance(2)) P += Words(1 + Next(10)) + " ";
+    const std::string Sh = Shape(FWidth, FHeight / 2, Chance(2) && S.ShapesAround);
+    if (S.BoxesAtParagraphEnd && S.Shapes) P += Sh;
+    P += "\\par\n";
+    return P + ParaFormat() + Words(10 + Next(30)) + "\\par\n";
+  }
+
+  std::string List() {
+    std::string L;
+    for (int I = 1 + Next(5); I > 0; --I) {
+      const int Level = Next(2);
+      const std::string Text = Words(1 + Next(20));
+      L += (S.Lists ? "\\pard\\ls1\\ilvl" + std::to_string(Level) + (Level ? "\\fi-360\\li1440" : "\\fi-360\\li720") + " "
+                    : std::string("\\pard ")) +
+           Text + "\\par\n";
+    }
+    return L;
+  }
+
+  // The text of a cell Width wide: words (many, Tall), and maybe a picture or a shape.
+  std::string CellText(int Width, bool Tall, bool Nested) {
+    std::string T = Words(Tall ? 30 + Next(60) : Next(12));
+    const int PictureHeight = 100 + Next(S.TallNestedRows ? 2 * FHeight : FHeight / 3);
+    const int PictureWidth = 100 + Next(Width);
+    const std::string Pict = Picture(PictureWidth, PictureHeight);
+    const bool Narrow = PictureWidth <= Width - 2 * 120 || S.PicturesWiderThanCells;  // the widest gap
+    if (Use(S.PicturesInCells && Narrow && (!Nested || S.TallNestedRows || PictureHeight < FHeight / 3), 6))
+      T += " " + Pict;
+    const bool Around = Chance(2);
+    const std::string Sh = Shape(std::max(400, Width), FHeight / 3, Around && S.ShapesAroundInCells);
+    if (Use(S.ShapesInCells, 8)) T += " " + Sh;
+    return T;
+  }
+
+  // A row's definition: each cell's right edge, merges across (Across: the first cell merged with the
+  // next) and down, borders, vertical alignment; a height (negative: exactly).
+  std::string RowDef(const std::vector<int>& Rights, const std::vector<int>& Down, int Across, bool Rtl, int Height) {
+    std::string D = "\\trowd\\trgaph" + std::to_string(Next(3) * 60) + "\\trleft0";
+    if (Rtl) D += "\\rtlrow";
+    if (Height) D += "\\trrh" + std::to_string(Height);
+    for (size_t C = 0; C < Rights.size(); ++C) {
+      if (static_cast<int>(C) == Across) D += "\\clmgf";
+      if (Across >= 0 && static_cast<int>(C) == Across + 1) D += "\\clmrg";
+      if (Down[C] == 1) D += "\\clvmgf";
+      if (Down[C] == 2) D += "\\clvmrg";
+      if (Chance(2)) D += "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10";
+      if (Use(S.CentredCells, 5)) D += "\\clvertalc";
+      D += "\\cellx" + std::to_string(Rights[C]);
+    }
+    return D + "\n";
+  }
+
+  // A table of a few rows, Depth deep (tables nested in its cells one level further, to three).
+  std::string Table(int Depth, int Width = 0) {
+    if (!Width) Width = FWidth;
+    const int Cells = 1 + Next(4);
+    std::vector<int> Rights;
+    const int Total = Use(S.WideTables, 8) ? Width + 500 : Width - Next(Width / 4 + 1);
+    for (int C = 1; C <= Cells; ++C) Rights.push_back(std::max(C * 200, Total * C / Cells));
+    const bool Rtl = Use(S.RightToLeftRows, 5);
+    std::vector<int> Down(static_cast<size_t>(Cells), 0);
+    std::string T;
+    const int Rows = 1 + Next(4);
+    for (int R = 0; R < Rows; ++R) {
+      // Merged down: a span starts in a row, goes on in the rows below while it lasts.
+      for (int& D : Down) D = D == 1 || D == 2 ? (Chance(2) ? 2 : 0) : 0;
+      const int First = Next(Cells);
+      if (R + 1 < Rows && Use(S.MergedDown, 3)) Down[static_cast<size_t>(First)] = 1;
+      const int Across = Cells > 1 && Use(S.MergedAcross, 4) ? Next(Cells - 1) : -1;
+      const bool Fixed = Chance(6), AtLeast = Chance(6);
+      const int Tall = Next(FHeight);
+      const int Height = !S.RowHeights ? 0
+                         : Fixed     ? -(300 + (S.FixedRowsPastPageEnd ? Tall : std::min(Tall, FHeight - 600)))
+                         : AtLeast   ? 300 + Tall
+                                     : 0;
+      const std::string Def = RowDef(Rights, Down, Across, Rtl, Height);
+      if (Depth == 1) T += Def;
+      std::string Text;
+      for (int C = 0; C < Cells; ++C) {
+        const size_t K = static_cast<size_t>(C);
+        const int CellWidth = Rights[K] - (C ? Rights[K - 1] : 0);
+        const bool Spanned = Down[K] == 2, Merged = Across >= 0 && C == Across + 1;
+        const bool Many = Use(S.TallCells && (Down[K] == 1 ? S.TallSpans : Depth == 1 || S.TallNestedRows), 4);
+        const std::string Own = CellText(CellWidth, Many, Depth > 1);
+        std::string Cell = (Spanned && !S.TextInMergedCells) || Merged ? "" : Own;
+        // A table nested in the cell, a level deeper.
+        const bool Nest = Depth < 3 && Use(S.NestedTables, 5);
+        if (Nest && !Spanned && !Merged) Cell += Nested(Depth + 1, CellWidth);
+        Text += ParaFormat(true) + (Depth > 1 ? "\\itap" + std::to_string(Depth) + " " : "") + Cell +
+                (Depth > 1 ? "\\nestcell\n" : "\\cell\n");
+      }
+      if (Depth == 1) T += Text + "\\row\n";
+      else T += Text + "{\\*\\nesttableprops" + Def + "\\nestrow}{\\nonesttables\\par}\n";
+    }
+    return S.Tables || Depth > 1 ? T : "";
+  }
+
+  // A table nested in a cell Depth deep: its rows, then the cell's paragraph goes on at its own level.
+  std::string Nested(int Depth, int Width) {
+    const std::string Inner = Table(Depth, std::max(600, Width - 200));
+    return "\\par\n" + Inner + "\\pard\\intbl" + (Depth > 2 ? "\\itap" + std::to_string(Depth - 1) : std::string()) +
+           " " + Words(Next(4));
+  }
+
+  std::mt19937 FRandom;
+  const TSwitches S;
+  std::string FPicture;
+  int FWidth = 0, FHeight = 0;
+};
+
+}  // namespace compositions
