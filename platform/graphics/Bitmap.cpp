@@ -77,7 +77,8 @@ TBitmap::TBitmap(const TBitmap& B)
       FHeight(B.FHeight),
       FPixelFormat(B.FPixelFormat),
       FPixels(B.FPixels),
-      FSource(B.FSource) {}
+      FSource(B.FSource),
+      FOrigin(B.FOrigin) {}
 
 TBitmap& TBitmap::operator=(const TBitmap& B) {
   if (&B == this) return *this;
@@ -87,6 +88,7 @@ TBitmap& TBitmap::operator=(const TBitmap& B) {
   FPixelFormat = B.FPixelFormat;
   FPixels = B.FPixels;
   FSource = B.FSource;
+  FOrigin = B.FOrigin;
   return *this;
 }
 
@@ -96,7 +98,8 @@ TBitmap::TBitmap(TBitmap&& B) noexcept
       FHeight(B.FHeight),
       FPixelFormat(B.FPixelFormat),
       FPixels(std::move(B.FPixels)),
-      FSource(std::move(B.FSource)) {
+      FSource(std::move(B.FSource)),
+      FOrigin(B.FOrigin) {
   B.FreeCanvas();
   B.FWidth = B.FHeight = 0;
   B.FPixels.clear();
@@ -111,6 +114,7 @@ TBitmap& TBitmap::operator=(TBitmap&& B) noexcept {
   FPixelFormat = B.FPixelFormat;
   FPixels = std::move(B.FPixels);
   FSource = std::move(B.FSource);
+  FOrigin = B.FOrigin;
   B.FWidth = B.FHeight = 0;
   B.FPixels.clear();
   return *this;
@@ -218,8 +222,15 @@ TCanvas& TBitmap::Canvas() {
     OwnPixels();
     if (FPixels.empty()) FPixels.resize(1, 0xFFFFFFFFu);  // a canvas on an empty bitmap draws nowhere
     FCanvas = std::make_unique<TCanvasHost>(FPixels.data(), std::max(FWidth, 1), std::max(FHeight, 1));
+    if (FOrigin.X != 0 || FOrigin.Y != 0) FCanvas->Dc.SetOrigin(FOrigin);
   }
   return FCanvas->Canvas;
+}
+
+void TBitmap::SetCanvasOrigin(int X, int Y) {
+  if (FOrigin.X == X && FOrigin.Y == Y) return;
+  FOrigin = TPoint{X, Y};
+  if (FCanvas) FCanvas->Dc.SetOrigin(FOrigin);
 }
 
 uint32_t* TBitmap::ScanLine(int Y) {

@@ -41,6 +41,11 @@ public:
 
   // The canvas draws straight into the pixels; it lives until the size changes.
   TCanvas& Canvas();
+  // The bitmap holds part of a larger picture, its top-left pixel at (X, Y) of it: the canvas
+  // draws in the larger picture's coordinates (pixels read and written alike; ScanLine and Draw
+  // see the bitmap's own). (0, 0) at first.
+  void SetCanvasOrigin(int X, int Y);
+  TPoint CanvasOrigin() const { return FOrigin; }
   // 0xAARRGGBB, top row first.
   uint32_t* ScanLine(int Y);
   const uint32_t* ScanLine(int Y) const;
@@ -73,6 +78,7 @@ private:
   mutable std::shared_ptr<const TSource> FSource;
   struct TCanvasHost;
   std::unique_ptr<TCanvasHost> FCanvas;
+  TPoint FOrigin;
 };
 
 // A device context drawing straight into Bitmap's pixels at the given resolution (a memory device

@@ -45,6 +45,15 @@ void TQtPainterDC::End() {
 }
 
 QPainter* TQtPainterDC::Painter() { return D->P; }
+
+// The painter's own transform moves every device pixel drawn (the world transform is applied
+// before it, by the DC); the clip is set again through it.
+void TQtPainterDC::SetOrigin(TPoint Origin) {
+  if (!D->P || !D->OwnsPainter) return;
+  D->Origin = QPoint(Origin.X, Origin.Y);
+  D->P->setTransform(QTransform::fromTranslate(-Origin.X, -Origin.Y));
+  D->ApplyClip();
+}
 int TQtPainterDC::PixelsPerInchX() const { return D->PpiX; }
 int TQtPainterDC::PixelsPerInchY() const { return D->PpiY; }
 TSize TQtPainterDC::DeviceSize() const { return D->Dev ? TSize{D->Dev->width(), D->Dev->height()} : TSize{}; }
@@ -188,7 +197,7 @@ void TQtPainterDC::SelectClipPath(int Mode) {
   D->Path = QPainterPath();
   TSize Size = DeviceSize();
   int W = std::max(Size.cx, 1), H = std::max(Size.cy, 1);
-  const QRectF Near(-W, -H, 3.0 * W, 3.0 * H);
+  const QRectF Near(D->Origin.x() - W, D->Origin.y() - H, 3.0 * W, 3.0 * H);
   QPolygonF Fill;
   for (const QPolygonF& Figure : Path.toSubpathPolygons()) {
     QPolygonF Cut = ClipToRect(Figure, Near);
@@ -477,7 +486,7 @@ void TQtPainterDC::SetPixel(int X, int Y, TColorRef Color) {
 
 TColorRef TQtPainterDC::GetPixel(int X, int Y) const {
   QImage* Img = D->Image();
-  QPoint Pt = D->Map(X, Y);
+  QPoint Pt = D->Map(X, Y) - D->Origin;
   if (!Img || !Img->rect().contains(Pt)) return 0xFFFFFFFF;
   QRgb C = Img->pixel(Pt);
   return RGB(qRed(C), qGreen(C), qBlue(C));

@@ -21,6 +21,10 @@ public:
   QPainter* Painter();
   // Ends painting now (the destructor does it otherwise).
   void End();
+  // A device that is a part of a larger one: what is drawn at Origin (device pixels of the larger
+  // device) lands on the device's top-left pixel, clips and pixels read alike. Only on a DC that
+  // began painting itself, outside any SaveDC.
+  void SetOrigin(TPoint Origin);
 
   int PixelsPerInchX() const override;
   int PixelsPerInchY() const override;

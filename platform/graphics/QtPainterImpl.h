@@ -28,6 +28,8 @@ struct TQtPainterDC::Impl {
   QRegion Clip, Meta;
   bool HasClip = false, HasMeta = false;
   bool InPath = false;
+  // Where the device's top-left pixel lies among the device pixels drawn to (SetOrigin).
+  QPoint Origin;
   QPainterPath Path;
   // A figure of the path that lines and curves from the current position extend.
   bool FigureOpen = false;

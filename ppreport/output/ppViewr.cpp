@@ -275,16 +275,23 @@ void TppScreenDevice::RenderPage() {
   // the view itself: a page-sized bitmap at each step of a window's first layout costs its memory
   // and clearing while the window is being shown.
   FDrawn = !(FViewer && !FPageShown && FPage->GetDrawCommandCount() == 0);
-  if (FDrawn) {
-    // The bitmap is kept while its size stays (a new page, a redraw): no new pixels and painter.
+  if (FDrawn && FViewer) {
+    // A view's bitmap holds the page alone, drawn on in the view's coordinates: the surround is
+    // the view's to paint, and a bitmap of the whole view is more than twice the memory to take,
+    // fill and copy at a window's size. It is kept while its size stays (a new page, a redraw).
+    FBitmap->SetSize(FPageWidth, FPageHeight);
+    FBitmap->SetCanvasOrigin(FPageLeft, FPageTop);
+  } else if (FDrawn) {
     FBitmap->SetSize(FLaidOutSize.cx, FLaidOutSize.cy);
   }
   FCanvas = &FBitmap->Canvas();
   if (FDrawn) {
     TCanvas& C = *FCanvas;
     C.Brush().SetStyle(bsSolid);
-    C.Brush().SetColor(clBtnShadow);
-    C.FillRect(Rect(0, 0, FBitmap->Width(), FBitmap->Height()));
+    if (!FViewer) {
+      C.Brush().SetColor(clBtnShadow);
+      C.FillRect(Rect(0, 0, FBitmap->Width(), FBitmap->Height()));
+    }
     C.Brush().SetColor(FViewer ? FViewer->PageColor() : clWhite);
     C.FillRect(Bounds(FPageLeft, FPageTop, FPageWidth, FPageHeight));
   }

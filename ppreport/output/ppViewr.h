@@ -54,8 +54,11 @@ public:
   IppScreenView* Viewer() const { return FViewer; }
   void SetViewer(IppScreenView* V) { FViewer = V; }
   TppPage* Page() const { return FPage; }
+  // The page as drawn. A view's device holds the page alone, its top-left pixel at (PageLeft,
+  // PageTop) of the view, and draws on it in the view's coordinates (CanvasOrigin); the view
+  // paints the surround. Without a view it holds the page with its surround.
   TBitmap& Bitmap() { return *FBitmap; }
-  // The page with its surround as laid out for the view; the bitmap holds it when PageDrawn.
+  // The page with its surround as laid out for the view.
   TSize LaidOutSize() const { return FLaidOutSize; }
   // False while a view's page is empty and not drawn: the view paints the surround and the page.
   bool PageDrawn() const { return FDrawn; }

@@ -365,26 +365,34 @@ void TppViewer::UpdateScrollBars() {
   }
 }
 
-// The paint box paints every pixel of itself (nothing is filled beneath it first): the page's
-// bitmap, or the surround and an empty page while the device has drawn none.
+// The paint box paints every pixel of itself (nothing is filled beneath it first): the surround
+// and the page's bitmap, or an empty page while the device has drawn none.
 void TppViewer::PaintBoxPaint(TObject*) {
   TCanvas& C = FPaintBox->Canvas();
   const bool Draw = CanDraw();
   C.Brush().SetStyle(bsSolid);
   C.Brush().SetColor(clBtnShadow);
   const int W = FPaintBox->Width(), H = FPaintBox->Height();
-  if (Draw && FScreenDevice->PageDrawn()) {
-    TBitmap& B = FScreenDevice->Bitmap();
-    C.Draw(0, 0, B);
-    if (B.Width() < W) C.FillRect(Rect(B.Width(), 0, W, H));
-    if (B.Height() < H) C.FillRect(Rect(0, B.Height(), std::min(W, B.Width()), H));
+  if (!Draw) {
+    C.FillRect(Rect(0, 0, W, H));
     return;
   }
-  C.FillRect(Rect(0, 0, W, H));
-  if (!Draw) return;
+  const TRect Page = PageRect();
+  C.FillRect(Rect(0, 0, W, Page.Top));
+  C.FillRect(Rect(0, Page.Top, Page.Left, Page.Bottom));
+  C.FillRect(Rect(Page.Right, Page.Top, W, Page.Bottom));
+  C.FillRect(Rect(0, Page.Bottom, W, H));
+  if (FScreenDevice->PageDrawn()) {
+    C.Draw(Page.Left, Page.Top, FScreenDevice->Bitmap());
+    return;
+  }
   C.Brush().SetColor(FPageColor);
-  C.FillRect(Bounds(FScreenDevice->PageLeft(), FScreenDevice->PageTop(), FScreenDevice->PageWidth(),
-                    FScreenDevice->PageHeight()));
+  C.FillRect(Page);
+}
+
+TRect TppViewer::PageRect() const {
+  return Bounds(FScreenDevice->PageLeft(), FScreenDevice->PageTop(), FScreenDevice->PageWidth(),
+                FScreenDevice->PageHeight());
 }
 
 void TppViewer::RefreshPage() {

@@ -111,6 +111,8 @@ protected:
 
 private:
   void PaintBoxPaint(TObject* Sender);
+  // Where the page lies in the paint box.
+  TRect PageRect() const;
   void PaintBoxClick(TObject* Sender);
   void PaintBoxMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
   void PaintBoxMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);

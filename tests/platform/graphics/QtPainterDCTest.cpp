@@ -329,6 +329,77 @@ TEST(QtPainterDCTest, AlphaPictureUnderARasterOperationIsItsPixelsOverWhite) {
   }
 }
 
+// A device that is part of a larger one (its origin moved): every kind of drawing, clip and pixel
+// read lands on it as on the same part of the larger device drawn whole.
+TEST(QtPainterDCTest, ADeviceWithAnOriginIsThatPartOfTheWholeDevice) {
+  const uint32_t Pixels[] = {0xFF000000u, 0xFFFFFFFFu, 0xFF2040C0u, 0x80FF0000u};
+  TDibView Dib{2, 2, Pixels};
+  const TLogBrush Grey{BS_SOLID, RGB(90, 90, 90), 0, nullptr};
+  auto Draw = [&](TImageCanvas& T) {
+    TCanvas& C = T.Canvas;
+    C.Brush().SetColor(clRed);
+    C.FillRect(Rect(5, 5, 70, 30));
+    C.Brush().SetStyle(bsDiagCross);
+    C.Brush().SetColor(clBlue);
+    C.Pen().SetWidth(3);
+    C.Rectangle(20, 20, 90, 75);
+    C.Brush().SetStyle(bsSolid);
+    C.Pen().SetWidth(1);
+    C.Ellipse(40, 10, 110, 60);
+    C.MoveTo(0, 79);
+    C.LineTo(119, 0);
+    C.Font().SetName("DejaVu Sans");
+    C.Font().SetHeight(-14);
+    C.TextOut(30, 40, "Origem");
+    C.StretchDIB(Rect(60, 50, 100, 90), Rect(0, 0, 2, 2), Dib);
+    C.SetCopyMode(cmSrcAnd);
+    C.StretchDIB(Rect(10, 50, 50, 75), Rect(0, 0, 2, 2), Dib);
+    C.SetCopyMode(cmSrcCopy);
+    {
+      auto Saved = SaveDCScope(C);
+      C.IntersectClipRect(Rect(45, 30, 100, 70));
+      C.ExcludeClipRect(Rect(60, 40, 70, 50));
+      T.Dc.FillRect(Rect(0, 0, 120, 80), Grey);
+    }
+    {
+      auto Saved = SaveDCScope(C);
+      const TRegion Band{{Rect(0, 70, 120, 74), Rect(100, 0, 104, 80)}};
+      T.Dc.SelectClipRegion(&Band, RGN_COPY);
+      T.Dc.FillRect(Rect(0, 0, 120, 80), TLogBrush{BS_SOLID, RGB(0, 160, 0), 0, nullptr});
+    }
+    {
+      auto Saved = SaveDCScope(C);
+      T.Dc.SetWorldTransform(TXForm{2, 0, 0, 2, 10, 5});
+      T.Dc.BeginPath();
+      T.Dc.MoveTo(20, 0);
+      T.Dc.PolylineTo({{40, 30}, {0, 30}});
+      T.Dc.CloseFigure();
+      T.Dc.EndPath();
+      T.Dc.SelectClipPath(RGN_COPY);
+      T.Dc.SetWorldTransform(TXForm{});
+      T.Dc.FillRect(Rect(0, 0, 120, 80), TLogBrush{BS_SOLID, RGB(250, 200, 0), 0, nullptr});
+    }
+    C.SetPixels(3, 3, clBlack);
+  };
+  TImageCanvas Whole(120, 80);
+  Draw(Whole);
+  for (const TPoint O : {TPoint{0, 0}, TPoint{33, 17}, TPoint{-10, 40}}) {
+    SCOPED_TRACE(std::to_string(O.X) + ", " + std::to_string(O.Y));
+    TImageCanvas Part(50, 45);
+    Part.Dc.SetOrigin(O);
+    Draw(Part);
+    for (int Y = 0; Y < 45; ++Y)
+      for (int X = 0; X < 50; ++X) {
+        const bool OnWhole = X + O.X >= 0 && Y + O.Y >= 0 && X + O.X < 120 && Y + O.Y < 80;
+        const QRgb Want = OnWhole ? Whole.Img.pixel(X + O.X, Y + O.Y) : Part.Img.pixel(X, Y);
+        ASSERT_EQ(Want, Part.Img.pixel(X, Y)) << X << ", " << Y;
+        const TColorRef Read = Part.Dc.GetPixel(X + O.X, Y + O.Y);
+        ASSERT_EQ(RGB(qRed(Want), qGreen(Want), qBlue(Want)), Read) << X << ", " << Y;
+      }
+    EXPECT_EQ(0xFFFFFFFFu, Part.Dc.GetPixel(O.X - 1, O.Y)) << "a pixel beside the device";
+  }
+}
+
 // A damaged file's clip path may reach 1e34 pixels off the page, where cutting curves to the page
 // in floats leaves spikes of 1e27 pixels and the region would take gigabytes: it is cut to the
 // page's neighbourhood in time and memory, and what lies on the page still clips.

@@ -32,7 +32,10 @@ std::string ErrorOf(const std::function<void()>& F) {
   return "no error";
 }
 
-bool White(TBitmap& B, int X, int Y) { return (B.ScanLine(Y)[X] & 0xFFFFFF) == 0xFFFFFF; }
+// A pixel of the view's page (the bitmap holds the page alone, from its canvas origin).
+bool White(TBitmap& B, int X, int Y) {
+  return (B.ScanLine(Y - B.CanvasOrigin().Y)[X - B.CanvasOrigin().X] & 0xFFFFFF) == 0xFFFFFF;
+}
 
 TEST(ppTextSearchEngineHighlightTest, PlainTextHighlightsOnThePageOnScreen) {
   THighlighters H;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QImage>
+#include <QPainter>
 
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/PictureBudget.h"
@@ -68,8 +70,17 @@ QImage ImageOf(const TBitmap& B) {
   return I;
 }
 
+// A view's page as its view shows it: the device's bitmap (the page alone) where the device laid
+// the page out, in a grey surround.
+QImage ViewOf(TppScreenDevice& Device) {
+  QImage I(Device.LaidOutSize().cx, Device.LaidOutSize().cy, QImage::Format_RGB32);
+  I.fill(qRgb(128, 128, 128));
+  QPainter(&I).drawImage(Device.PageLeft(), Device.PageTop(), ImageOf(Device.Bitmap()));
+  return I;
+}
+
 // A black inch square an inch from the corner: at 100 % an inch of screen pixels on the white page,
-// at 200 % two; the surround is the button-shadow colour.
+// at 200 % two. A view's bitmap holds the page alone, drawn on in the view's coordinates.
 TEST(ppViewrTest, PageImageAtTwoZooms) {
   for (int Zoom : {100, 200}) {
     SCOPED_TRACE(Zoom);
@@ -84,11 +95,14 @@ TEST(ppViewrTest, PageImageAtTwoZooms) {
     const int Inch = static_cast<int>(Trunc(ConvertFromMicrons(25400, utScreenPixels, ppHorizontal, nullptr)));
     EXPECT_NEAR(Ppi, Inch, 1);
     EXPECT_EQ(Zoom, Device.CalculatedZoom());
-    const QImage I = ImageOf(Device.Bitmap());
+    const QImage I = ViewOf(Device);
     const int L = Device.PageLeft(), T = Device.PageTop();
     const double S = Zoom / 100.0;
     EXPECT_NEAR(Device.PageWidth(), Device.Page()->PageDef()->GetspWidth() * S, 1);
     EXPECT_EQ(I.width(), std::max(400, Device.PageWidth() + static_cast<int>(Round(Ppi * 0.25L)) * 2));
+    EXPECT_EQ(Device.PageWidth(), Device.Bitmap().Width());
+    EXPECT_EQ(Device.PageHeight(), Device.Bitmap().Height());
+    EXPECT_EQ((TPoint{L, T}), Device.Bitmap().CanvasOrigin());
     // Inside the square, just outside it on the page, and the surround.
     EXPECT_TRUE(Dark(I, L + static_cast<int>(Inch * S) + 2, T + static_cast<int>(Inch * S) + 2));
     EXPECT_TRUE(Dark(I, L + static_cast<int>(2 * Inch * S) - 3, T + static_cast<int>(2 * Inch * S) - 3));
@@ -126,7 +140,7 @@ TEST(ppViewrTest, CharactersTheFontLacksAreDrawnFromAFaceThatHasThem) {
     });
     RequestPagesFrom(Device, Source);
     Left = Device.PageLeft(), Top = Device.PageTop();
-    return ImageOf(Device.Bitmap());
+    return ViewOf(Device);
   };
   std::vector<std::string> Boxes;
   for (const std::string& L : Lines) {
@@ -365,7 +379,7 @@ TEST(ppViewrTest, BarCodesAreShownReadably) {
   RequestPagesFrom(Device, Source);
   TTestTempFiles Temp;
   EXPECT_EQ((std::multiset<std::string>{"4006381333931", "Mivo Open Report 2024"}),
-            ZbarReadImage(ImageOf(Device.Bitmap()), Temp));
+            ZbarReadImage(ViewOf(Device), Temp));
 }
 
 // The screen device keeps where it laid a text out, and the plain-text highlighter puts its
@@ -405,7 +419,7 @@ TEST(ppViewrTest, HighlightCoversTheMatchAsDrawn) {
     ASSERT_TRUE(Made);
     Device.ComputeDrawRect(*Made);
     const TRect H = Made->GetDrawRect(), T = Text->GetDrawRect();
-    const QImage I = ImageOf(Device.Bitmap());
+    const QImage I = ViewOf(Device);
     const TRect Ink = BoxOf(I.copy(T.Left, T.Top, T.Width(), T.Height()), [](QRgb P) { return qGray(P) < 128; });
     const TRect Match = BoxOf(I.copy(H.Left, T.Top, T.Right - H.Left, T.Height()), [](QRgb P) { return qGray(P) < 128; });
     ASSERT_GE(Ink.Right, Ink.Left);
@@ -459,7 +473,7 @@ TMemoShown ShowMemo(int Width, int Height) {
   auto* Text = dynamic_cast<TppDrawText*>(Device.Page()->GetDrawCommand(0));
   const TRect R = Text->GetDrawRect();
   const int Line = static_cast<int>(Round(ConvertFromMicrons(Text->LayoutLineHeight(), utScreenPixels, ppVertical, nullptr)));
-  TRect Ink = BoxOf(ImageOf(Device.Bitmap()), [](QRgb P) { return qGray(P) < 128; });
+  TRect Ink = BoxOf(ViewOf(Device), [](QRgb P) { return qGray(P) < 128; });
   return {Text->LayoutFontHeight(), Line, R, Ink};
 }
 
