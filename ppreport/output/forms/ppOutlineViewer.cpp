@@ -1,13 +1,19 @@
 #include "ppreport/output/forms/ppOutlineViewer.h"
 
+#include <QAbstractScrollArea>
 #include <QAction>
-#include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTimer>
-#include <QTreeWidget>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <utility>
 
 #include "platform/classes/ScopeGuard.h"
@@ -19,34 +25,222 @@
 #include "ppreport/output/forms/ppPreview.h"
 #include "ppreport/output/forms/ppViewer.h"
 
-namespace {
-constexpr int PageRole = Qt::UserRole;
-
-// Read-only tree: a left press on an entry goes to its page; double clicks and right-button
-// presses do nothing (the context menu still comes).
-class TOutlineTree : public QTreeWidget {
+// The read-only tree: rows of one height, scrolled a row at a time, each painted as an item of the
+// style's item views with its branch mark. A left press on an entry chooses it (a press on its
+// mark opens or closes it); double clicks and right-button presses do nothing (the context menu
+// still comes). The keys move through the rows shown: arrows, Home, End, the page keys; Left and
+// Right, + and - close and open.
+class TppOutlineViewer::TTreeView final : public QAbstractScrollArea {
 public:
-  std::function<void(QTreeWidgetItem*)> OnPress;
-  // Entries opened while a layout of the whole tree is pending are only marked open: the one
-  // layout then walks the tree once. Opened one by one, each open entry's rows go into the
-  // middle of the laid-out rows, moving all the rows after them each time.
-  void OpenTogether(const std::function<void()>& Open) {
-    scheduleDelayedItemsLayout();
-    Open();
+  TppOutlineRows Rows;
+  int Current = -1, Selected = -1, Hover = -1;
+  bool HotTrack = true;
+  // An entry chosen by a press or a key.
+  std::function<void(int)> OnChoose;
+
+  TTreeView() {
+    setFrameShape(QFrame::StyledPanel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setAutoFillBackground(true);
+    verticalScrollBar()->setSingleStep(1);
+  }
+
+  int RowHeight() const {
+    if (FRowHeight <= 0) {
+      QStyleOptionViewItem O;
+      O.initFrom(this);
+      O.features = QStyleOptionViewItem::HasDisplay;
+      O.text = QStringLiteral("Xg");
+      O.font = font();
+      FRowHeight = std::max(1, style()->sizeFromContents(QStyle::CT_ItemViewItem, &O, QSize(), this).height());
+    }
+    return FRowHeight;
+  }
+  int Indent() const { return std::max(1, style()->pixelMetric(QStyle::PM_TreeViewIndentation, nullptr, this)); }
+  int TopRow() const { return verticalScrollBar()->value(); }
+  // Rows wholly in sight.
+  int RowsInSight() const { return std::max(1, viewport()->height() / RowHeight()); }
+
+  // The rows' count changed (filled, opened, closed).
+  void RowsChanged() {
+    QScrollBar* Bar = verticalScrollBar();
+    Bar->setPageStep(RowsInSight());
+    Bar->setRange(0, std::max(0, Rows.RowCount() - RowsInSight()));
+    if (Hover >= 0 && Rows.RowOf(Hover) < 0) Hover = -1;
+    viewport()->update();
+  }
+
+  // The entry's caption, right of its indent and branch mark.
+  QRect EntryRect(int Entry) const {
+    const int Row = Entry < 0 ? -1 : Rows.RowOf(Entry);
+    if (Row < 0) return QRect();
+    const int X = (Rows.Depth(Entry) + 1) * Indent();
+    return QRect(X, (Row - TopRow()) * RowHeight(), std::max(1, viewport()->width() - X), RowHeight());
+  }
+  int EntryAt(const QPoint& At) const {
+    if (At.y() < 0) return -1;
+    const int Row = TopRow() + At.y() / RowHeight();
+    return Row < Rows.RowCount() ? Rows.EntryAt(Row) : -1;
+  }
+  // The branch mark's place on the entry's row.
+  bool OnMark(int Entry, const QPoint& At) const {
+    const int X = Rows.Depth(Entry) * Indent();
+    return Rows.HasChildren(Entry) && At.x() >= X && At.x() < X + Indent();
+  }
+
+  void UpdateEntry(int Entry) {
+    const int Row = Entry >= 0 && Entry < Rows.EntryCount() ? Rows.RowOf(Entry) : -1;
+    if (Row >= 0) viewport()->update(QRect(0, (Row - TopRow()) * RowHeight(), viewport()->width(), RowHeight()));
+  }
+  void SetCurrent(int Entry, bool Select) {
+    UpdateEntry(Current);
+    UpdateEntry(Selected);
+    Current = Entry;
+    if (Select) Selected = Entry;
+    UpdateEntry(Entry);
+  }
+  void ClearSelection() { SetCurrent(-1, true); }
+
+  void ScrollTo(int Entry, bool AtTop) {
+    for (int Up = Rows.Parent(Entry); Up >= 0; Up = Rows.Parent(Up))
+      if (!Rows.Expanded(Up)) Rows.SetExpanded(Up, true);
+    RowsChanged();
+    const int Row = Rows.RowOf(Entry);
+    QScrollBar* Bar = verticalScrollBar();
+    if (AtTop || Row < TopRow()) Bar->setValue(Row);
+    else if (Row >= TopRow() + RowsInSight()) Bar->setValue(Row - RowsInSight() + 1);
+  }
+  void SetExpanded(int Entry, bool Open) {
+    Rows.SetExpanded(Entry, Open);
+    RowsChanged();
+  }
+  void Choose(int Entry) {
+    if (Entry < 0) return;
+    SetCurrent(Entry, true);
+    ScrollTo(Entry, false);
+    if (OnChoose) OnChoose(Entry);
+  }
+  void Reset() {
+    Rows.Reset();
+    Current = Selected = Hover = -1;
+    verticalScrollBar()->setValue(0);
+    RowsChanged();
   }
 
 protected:
-  void mousePressEvent(QMouseEvent* E) override {
-    if (E->button() == Qt::RightButton) {
-      E->accept();
-      return;
+  void paintEvent(QPaintEvent* E) override {
+    QPainter P(viewport());
+    const int H = RowHeight(), Step = Indent(), W = viewport()->width();
+    const int First = TopRow() + std::max(0, E->rect().top()) / H;
+    const int Last = std::min(Rows.RowCount() - 1, TopRow() + E->rect().bottom() / H);
+    QStyleOptionViewItem Item;
+    Item.initFrom(this);
+    Item.font = font();
+    Item.features = QStyleOptionViewItem::HasDisplay;
+    Item.textElideMode = Qt::ElideRight;
+    Item.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    Item.viewItemPosition = QStyleOptionViewItem::OnlyOne;
+    Item.showDecorationSelected = true;
+    const QStyle::State Base = Item.state & ~(QStyle::State_HasFocus | QStyle::State_MouseOver);
+    QStyleOption Mark;
+    Mark.initFrom(this);
+    for (int Row = First; Row <= Last; ++Row) {
+      const int Entry = Rows.EntryAt(Row);
+      const int Y = (Row - TopRow()) * H, X = (Rows.Depth(Entry) + 1) * Step;
+      Item.state = Base | QStyle::State_Item;
+      if (Entry == Selected) Item.state |= QStyle::State_Selected;
+      if (Entry == Hover && HotTrack) Item.state |= QStyle::State_MouseOver;
+      if (Entry == Current && hasFocus()) Item.state |= QStyle::State_HasFocus;
+      Item.rect = QRect(0, Y, W, H);
+      style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &Item, &P, this);
+      if (Rows.HasChildren(Entry)) {
+        Mark.rect = QRect(X - Step, Y, Step, H);
+        Mark.state = Base | QStyle::State_Item | QStyle::State_Children;
+        if (Rows.Expanded(Entry)) Mark.state |= QStyle::State_Open;
+        style()->drawPrimitive(QStyle::PE_IndicatorBranch, &Mark, &P, this);
+      }
+      Item.rect = QRect(X, Y, std::max(0, W - X), H);
+      Item.text = QString::fromStdString(Rows.Caption(Entry));
+      style()->drawControl(QStyle::CE_ItemViewItem, &Item, &P, this);
     }
-    QTreeWidget::mousePressEvent(E);
-    if (QTreeWidgetItem* Item = itemAt(E->position().toPoint()); Item && OnPress) OnPress(Item);
+  }
+  void scrollContentsBy(int, int) override { viewport()->update(); }
+  void resizeEvent(QResizeEvent* E) override {
+    QAbstractScrollArea::resizeEvent(E);
+    RowsChanged();
+  }
+  void changeEvent(QEvent* E) override {
+    if (E->type() == QEvent::FontChange || E->type() == QEvent::StyleChange) FRowHeight = 0;
+    QAbstractScrollArea::changeEvent(E);
+  }
+  void mousePressEvent(QMouseEvent* E) override {
+    E->accept();
+    if (E->button() != Qt::LeftButton) return;
+    const QPoint At = E->position().toPoint();
+    const int Entry = EntryAt(At);
+    if (Entry < 0) return;
+    if (OnMark(Entry, At)) SetExpanded(Entry, !Rows.Expanded(Entry));
+    else Choose(Entry);
   }
   void mouseDoubleClickEvent(QMouseEvent* E) override { E->accept(); }
+  void mouseMoveEvent(QMouseEvent* E) override {
+    const int Entry = HotTrack ? EntryAt(E->position().toPoint()) : -1;
+    if (Entry == Hover) return;
+    UpdateEntry(Hover);
+    Hover = Entry;
+    UpdateEntry(Hover);
+  }
+  void leaveEvent(QEvent*) override {
+    UpdateEntry(Hover);
+    Hover = -1;
+  }
+  void focusInEvent(QFocusEvent* E) override {
+    QAbstractScrollArea::focusInEvent(E);
+    UpdateEntry(Current);
+  }
+  void focusOutEvent(QFocusEvent* E) override {
+    QAbstractScrollArea::focusOutEvent(E);
+    UpdateEntry(Current);
+  }
+  void keyPressEvent(QKeyEvent* E) override {
+    const int Count = Rows.RowCount();
+    const int Row = Current >= 0 ? Rows.RowOf(Current) : -1;
+    const int Page = RowsInSight();
+    auto To = [&](int R) {
+      if (Count > 0) Choose(Rows.EntryAt(std::clamp(R, 0, Count - 1)));
+    };
+    switch (E->key()) {
+      case Qt::Key_Up: To(Row < 0 ? 0 : Row - 1); break;
+      case Qt::Key_Down: To(Row + 1); break;
+      case Qt::Key_PageUp: To(Row < 0 ? 0 : Row - Page); break;
+      case Qt::Key_PageDown: To(Row < 0 ? Page - 1 : Row + Page); break;
+      case Qt::Key_Home: To(0); break;
+      case Qt::Key_End: To(Count - 1); break;
+      case Qt::Key_Left:
+        if (Row < 0) break;
+        if (Rows.HasChildren(Current) && Rows.Expanded(Current)) SetExpanded(Current, false);
+        else if (Rows.Parent(Current) >= 0) Choose(Rows.Parent(Current));
+        break;
+      case Qt::Key_Right:
+        if (Row < 0 || !Rows.HasChildren(Current)) break;
+        if (!Rows.Expanded(Current)) SetExpanded(Current, true);
+        else if (Current + 1 < Rows.EntryCount()) Choose(Current + 1);
+        break;
+      case Qt::Key_Plus:
+        if (Row >= 0) SetExpanded(Current, true);
+        break;
+      case Qt::Key_Minus:
+        if (Row >= 0) SetExpanded(Current, false);
+        break;
+      default: QAbstractScrollArea::keyPressEvent(E); return;
+    }
+    E->accept();
+  }
+
+private:
+  mutable int FRowHeight = 0;
 };
-}  // namespace
 
 const TClassInfo& TppOutlineViewer::StaticClassInfo() {
   static const TClassInfo Info = TClassDef<TppOutlineViewer>("TppOutlineViewer", &TWinControl::StaticClassInfo());
@@ -54,27 +248,17 @@ const TClassInfo& TppOutlineViewer::StaticClassInfo() {
 }
 
 TppOutlineViewer::TppOutlineViewer(TComponent* AOwner)
-    : TWinControl(AOwner, new TOutlineTree), FTree(static_cast<QTreeWidget*>(Widget())) {
+    : TWinControl(AOwner, new TTreeView), FTree(static_cast<TTreeView*>(Widget())) {
   SetTabStop(false);
   // The tree moves its selection with its own keys (arrows, Home, End, the page keys).
   SetNativeInput(true);
-  FTree->setHeaderHidden(true);
-  FTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  FTree->setSelectionMode(QAbstractItemView::SingleSelection);
   FTree->setFocusPolicy(Qt::ClickFocus);
   FTree->setContextMenuPolicy(Qt::CustomContextMenu);
   SetHotTrack(true);
-  // Rows of one line each: laying out many thousand entries measures none of them.
-  FTree->setUniformRowHeights(true);
   FFillTimer = new QTimer(FTree);
   FFillTimer->setSingleShot(true);
   QObject::connect(FFillTimer, &QTimer::timeout, FTree, [this] { FillSlice(); });
-  static_cast<TOutlineTree*>(FTree)->OnPress = [this](QTreeWidgetItem* Item) { GoToItem(Item); };
-  QObject::connect(FTree, &QTreeWidget::itemSelectionChanged, FTree, [this] {
-    if (IsUpdating()) return;
-    const QList<QTreeWidgetItem*> Selected = FTree->selectedItems();
-    if (!Selected.isEmpty()) GoToItem(Selected.first());
-  });
+  FTree->OnChoose = [this](int Entry) { GoToEntry(Entry); };
   QObject::connect(FTree, &QWidget::customContextMenuRequested, FTree, [this](const QPoint& At) {
     if (FPopupMenu) FPopupMenu->popup(FTree->viewport()->mapToGlobal(At));
   });
@@ -120,12 +304,23 @@ void TppOutlineViewer::SetViewer(TppViewer* Value) {
   if (FViewer) FreeNotification(FViewer);
 }
 
-int TppOutlineViewer::ItemPage(const QTreeWidgetItem* Item) {
-  return Item ? Item->data(0, PageRole).toInt() : 0;
+const TppOutlineRows& TppOutlineViewer::Entries() const { return FTree->Rows; }
+QRect TppOutlineViewer::EntryRect(int Entry) const { return FTree->EntryRect(Entry); }
+void TppOutlineViewer::ScrollToEntry(int Entry, bool AtTop) {
+  if (Entry >= 0 && Entry < FTree->Rows.EntryCount()) FTree->ScrollTo(Entry, AtTop);
 }
+void TppOutlineViewer::SetExpanded(int Entry, bool Open) {
+  if (Entry >= 0 && Entry < FTree->Rows.EntryCount()) FTree->SetExpanded(Entry, Open);
+}
+int TppOutlineViewer::CurrentEntry() const { return FTree->Current; }
+int TppOutlineViewer::SelectedEntry() const { return FTree->Selected; }
+void TppOutlineViewer::ChooseEntry(int Entry) {
+  if (Entry >= 0 && Entry < FTree->Rows.EntryCount()) FTree->Choose(Entry);
+}
+QWidget* TppOutlineViewer::Viewport() const { return FTree->viewport(); }
 
-void TppOutlineViewer::GoToItem(QTreeWidgetItem* Item) {
-  const int Page = ItemPage(Item);
+void TppOutlineViewer::GoToEntry(int Entry) {
+  const int Page = Entry >= 0 ? FTree->Rows.Page(Entry) : 0;
   if (Page > 0 && FViewer) FViewer->GotoPage(Page);
 }
 
@@ -136,23 +331,9 @@ void TppOutlineViewer::SetUpdating(bool Begin) {
 
 void TppOutlineViewer::SetHotTrack(bool Value) {
   FHotTrack = Value;
-  FTree->setMouseTracking(Value);
-  FTree->viewport()->setAttribute(Qt::WA_Hover, Value);
+  FTree->HotTrack = Value;
+  FTree->viewport()->setMouseTracking(Value);
   SetShowHint(Value);
-}
-
-QTreeWidgetItem* TppOutlineViewer::NewItem(QTreeWidgetItem* Parent, const std::string& Caption, int Page) {
-  auto* Item = Parent ? new QTreeWidgetItem(Parent) : new QTreeWidgetItem(FTree);
-  Item->setText(0, QString::fromStdString(Caption));
-  Item->setData(0, PageRole, Page);
-  FPageItems.try_emplace(Page, Item);
-  return Item;
-}
-
-void TppOutlineViewer::AddNode(const TppOutlineNode* Node, QTreeWidgetItem* Parent) {
-  for (int I = 0; I < Node->GetChildCount(); ++I)
-    if (const TppOutlineNode* Child = Node->GetOutlineChild(I))
-      AddNode(Child, NewItem(Parent, Child->Caption(), Child->PageReference()));
 }
 
 namespace {
@@ -166,89 +347,42 @@ int OutlineNodeCount(const TppOutlineDrawCommand& Command) {
 
 void TppOutlineViewer::Rebuild(TppOutlineDrawCommand* Command) {
   FCompleted = Command && Command->Completed();
-  // A tree not yet made into nodes is shown from its frozen form, by slices.
-  if (Command && Command->Snapshot()) {
-    FNodeCount = OutlineNodeCount(*Command);
-    Fill(Command->Snapshot());
-    return;
-  }
-  StopFilling();
-  SetUpdating(true);
-  TFinally Done([this] {
-    FTree->setUpdatesEnabled(true);
-    SetUpdating(false);
-  });
-  FTree->setUpdatesEnabled(false);
-  FTree->clear();
-  FPageItems.clear();
-  const TppOutlineNode* Root = Command ? Command->Tree() : nullptr;
-  if (Root) AddNode(Root, nullptr);
-  FTree->expandAll();
   FNodeCount = Command ? OutlineNodeCount(*Command) : 0;
-  Filled();
-  if (const int PageNo = std::exchange(FScrollWhenFilled, 0)) ScrollToPage(PageNo);
+  std::shared_ptr<const TppOutlineSnapshot> Root = Command ? Command->Snapshot() : nullptr;
+  // A tree that came as nodes (read from an archive) is frozen once: the view reads frozen trees.
+  if (!Root && Command && Command->Tree()) Root = TppOutlineNode::Freeze(Command->Tree());
+  Fill(std::move(Root));
 }
 
 void TppOutlineViewer::Filled() {
   if (FNodeCount > 0 && !FCompleted) {
-    new QTreeWidgetItem(FTree);
-    (new QTreeWidgetItem(FTree))->setText(0, QString::fromStdString(LanguageString(1045)));
+    FTree->Rows.AddTopEntry("");
+    FTree->Rows.AddTopEntry(LanguageString(1045));
+    FTree->RowsChanged();
   }
   if (FNodeCount == 1 && FCompleted) SetHotTrack(false);
 }
 
-void TppOutlineViewer::StopFilling() {
-  FFillTimer->stop();
-  FFilling.reset();
-  FFillPath.clear();
-}
-
 void TppOutlineViewer::Fill(std::shared_ptr<const TppOutlineSnapshot> Root) {
-  StopFilling();
-  {
-    SetUpdating(true);
-    TFinally Done([this] { SetUpdating(false); });
-    FTree->clear();
-    FTree->setCurrentItem(nullptr);
-  }
-  FPageItems.clear();
-  FFilling = std::move(Root);
-  FFillPath.push_back({FFilling.get(), 0, nullptr});
+  FFillTimer->stop();
+  FTree->Reset();
+  FTree->Rows.Reset(std::move(Root));
   FillSlice();
 }
 
 void TppOutlineViewer::FillSlice() {
-  using TClock = std::chrono::steady_clock;
-  if (!FFilling) return;
-  SetUpdating(true);
-  TFinally Done([this] { SetUpdating(false); });
-  const auto Start = TClock::now();
-  for (int Made = 1; !FFillPath.empty(); ++Made) {
-    TFillLevel& Level = FFillPath.back();
-    if (Level.Next >= Level.Node->Children.Size()) {
-      FFillPath.pop_back();
-      continue;
-    }
-    const TppOutlineSnapshot& Child = *Level.Node->Children[Level.Next++];
-    QTreeWidgetItem* Item = NewItem(Level.Item, Child.Caption, Child.PageReference);
-    if (!Child.Children.Empty()) {
-      // A top entry opens when all is there: entries added below an open one that shows make the
-      // tree lay out every entry it shows again, a cost of the whole tree each slice.
-      if (Level.Item) Item->setExpanded(true);
-      FFillPath.push_back({&Child, 0, Item});
-    }
-    // About 10 ms a slice (the clock read every 64 entries), at most 4,096 entries.
-    if (Made % 64 == 0 && (Made >= 4096 || TClock::now() - Start >= std::chrono::milliseconds(10))) {
-      FFillTimer->start(0);
-      return;
-    }
+  const bool Done = FTree->Rows.Fill(FFillSlice);
+  FTree->RowsChanged();
+  if (const int Entry = FScrollWhenFilled ? FTree->Rows.FirstEntryOfPage(FScrollWhenFilled) : -1; Entry >= 0) {
+    FScrollWhenFilled = 0;
+    ScrollToEntry(Entry, true);
   }
-  FFilling.reset();
-  static_cast<TOutlineTree*>(FTree)->OpenTogether([this] {
-    for (int I = 0; I < FTree->topLevelItemCount(); ++I) FTree->topLevelItem(I)->setExpanded(true);
-  });
+  if (!Done) {
+    FFillTimer->start(0);
+    return;
+  }
+  FScrollWhenFilled = 0;
   Filled();
-  if (const int PageNo = std::exchange(FScrollWhenFilled, 0)) ScrollToPage(PageNo);
 }
 
 namespace {
@@ -265,13 +399,7 @@ bool FirstIsOutline(const TppOutlineDrawCommand& Command) {
 
 void TppOutlineViewer::UpdateForPage(TppPage* Page) {
   if (!Page) return;
-  for (QTreeWidgetItem* Item : FTree->selectedItems())
-    if (ItemPage(Item) != Page->AbsolutePageNo()) {
-      SetUpdating(true);
-      TFinally Done([this] { SetUpdating(false); });
-      FTree->clearSelection();
-      FTree->setCurrentItem(nullptr);
-    }
+  if (FTree->Selected >= 0 && FTree->Rows.Page(FTree->Selected) != Page->AbsolutePageNo()) FTree->ClearSelection();
   auto* Command = dynamic_cast<TppOutlineDrawCommand*>(Page->GetOutlineDrawCommand());
   if (!Command) return;
   FCompleted = Command->Completed();
@@ -280,32 +408,26 @@ void TppOutlineViewer::UpdateForPage(TppPage* Page) {
     return;
   }
   // A tree still being shown adds its marker when all there.
-  if (!FCompleted || FFilling) return;
+  if (!FCompleted || FTree->Rows.Filling()) return;
   if (!FirstIsOutline(*Command)) SetHotTrack(false);
-  const int Last = FTree->topLevelItemCount() - 1;
-  if (Last >= 0 && FTree->topLevelItem(Last)->text(0).toStdString() == LanguageString(1045))
-    delete FTree->takeTopLevelItem(Last);
+  const TppOutlineRows& Rows = FTree->Rows;
+  if (Rows.EntryCount() > 0 && Rows.Caption(Rows.EntryCount() - 1) == LanguageString(1045)) {
+    FTree->Rows.RemoveLastTopEntry();
+    FTree->RowsChanged();
+  }
 }
 
 void TppOutlineViewer::ScrollToPage(int PageNo) {
-  // Scrolling to an entry opens the entries above it: while the tree is being shown, every slice
-  // added below an open entry would lay out all the entries shown so far again.
-  if (FFilling) {
-    FScrollWhenFilled = PageNo;
-    return;
-  }
-  if (!FTree->selectedItems().isEmpty()) return;
-  if (auto It = FPageItems.find(PageNo); It != FPageItems.end())
-    FTree->scrollToItem(It->second, QAbstractItemView::PositionAtTop);
+  if (FTree->Selected >= 0) return;
+  const int Entry = FTree->Rows.FirstEntryOfPage(PageNo);
+  if (Entry >= 0) ScrollToEntry(Entry, true);
+  // Its entry is still to come.
+  else if (FTree->Rows.Filling()) FScrollWhenFilled = PageNo;
 }
 
 void TppOutlineViewer::Clear() {
-  StopFilling();
-  FPageItems.clear();
-  SetUpdating(true);
-  TFinally Done([this] { SetUpdating(false); });
-  FTree->clear();
-  FTree->setCurrentItem(nullptr);
+  FFillTimer->stop();
+  FTree->Reset();
   FScrollWhenFilled = 0;
   FNodeCount = 0;
   FCompleted = false;
@@ -366,24 +488,21 @@ void TppOutlineViewer::SetVisibleState(bool Value) {
   FWalkieTalkie->SendEventNotify(FWalkieTalkie, ciOutlineViewerVisibleChange, &Params);
 }
 
-void TppOutlineViewer::ExpandAll() { FTree->expandAll(); }
-
-namespace {
-void CollapseWithDescendants(QTreeWidgetItem* Item) {
-  for (int I = 0; I < Item->childCount(); ++I) CollapseWithDescendants(Item->child(I));
-  Item->setExpanded(false);
+void TppOutlineViewer::ExpandAll() {
+  FTree->Rows.ExpandAll();
+  FTree->RowsChanged();
 }
-}  // namespace
 
 void TppOutlineViewer::CollapseAll() {
-  QTreeWidgetItem* First = FTree->topLevelItem(0);
-  if (!First) return;
-  QTreeWidgetItem* Next = FTree->topLevelItem(1);
-  if (Next && !Next->text(0).isEmpty()) {
-    for (int I = 0; I < FTree->topLevelItemCount(); ++I) CollapseWithDescendants(FTree->topLevelItem(I));
+  TppOutlineRows& Rows = FTree->Rows;
+  if (Rows.EntryCount() == 0) return;
+  const int Next = Rows.End(0);
+  if (Next < Rows.EntryCount() && !Rows.Caption(Next).empty()) {
+    for (int E = 0; E < Rows.EntryCount(); E = Rows.End(E)) Rows.CollapseWithDescendants(E);
   } else {
-    for (int I = 0; I < First->childCount(); ++I) CollapseWithDescendants(First->child(I));
+    for (int E = 1; E < Rows.End(0); E = Rows.End(E)) Rows.CollapseWithDescendants(E);
   }
+  FTree->RowsChanged();
 }
 
 // ---- the preview's outline

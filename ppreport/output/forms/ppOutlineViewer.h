@@ -4,23 +4,25 @@
 // when the page's tree has grown; an incomplete tree ends with "...mais...". Its popup menu hides
 // and shows the tree and expands or collapses it; a change of visibility is broadcast (event 101,
 // "Visible") through its walkie-talkie.
+// The tree's view is its own (ppOutlineRows.h): it takes the entries from the page's frozen tree a
+// slice at a time and paints only the rows in sight, so an outline of any size is shown without
+// laying out all its entries at once.
+#include <chrono>
 #include <memory>
 #include <string>
-#include <unordered_map>
-#include <vector>
 
 #include <QMetaObject>
+#include <QRect>
 
 #include "platform/forms/Controls.h"
 #include "ppreport/core/ppComm.h"
+#include "ppreport/output/forms/ppOutlineRows.h"
 
 class QMenu;
-class QTreeWidget;
 class QTimer;
-class QTreeWidgetItem;
+class QWidget;
 class TppOutlineDrawCommand;
 struct TppOutlineSnapshot;
-class TppOutlineNode;
 class TppPage;
 class TppPreview;
 class TppViewer;
@@ -62,12 +64,27 @@ public:
   bool IsUpdating() const { return FUpdateCount > 0; }
   // Counter up (Begin) or down, never below 0.
   void SetUpdating(bool Begin);
+  // How long one slice of taking a tree's entries may last (10 ms; 0: 64 entries a slice).
+  void SetFillSlice(std::chrono::nanoseconds Value) { FFillSlice = Value; }
 
-  // The tree widget and the popup menu (null until first made visible).
-  QTreeWidget* Tree() const { return FTree; }
+  // The popup menu (null until first made visible).
   QMenu* PopupMenu() const { return FPopupMenu; }
-  // An entry's page (its data).
-  static int ItemPage(const QTreeWidgetItem* Item);
+
+  // ---- the entries shown (an entry is its number in the tree's order, ppOutlineRows.h)
+  const TppOutlineRows& Entries() const;
+  // The part of the tree's viewport where Entry is drawn, scrolled out of sight or not; empty
+  // while an entry above it is closed.
+  QRect EntryRect(int Entry) const;
+  // Brings Entry into sight (at the top: as the view's first row), opening the entries above it.
+  void ScrollToEntry(int Entry, bool AtTop = false);
+  void SetExpanded(int Entry, bool Open);
+  // The entry the keys move from and the one selected (-1: none).
+  int CurrentEntry() const;
+  int SelectedEntry() const;
+  // As the keys choose an entry: current and selected, and the page viewer goes to its page.
+  void ChooseEntry(int Entry);
+  // The widget the entries are drawn on (mouse events go to it).
+  QWidget* Viewport() const;
 
 protected:
   void Destroying() override;
@@ -75,23 +92,19 @@ protected:
 
 private:
   void NewWalkieTalkie();
-  void AddNode(const TppOutlineNode* Node, QTreeWidgetItem* Parent);
-  QTreeWidgetItem* NewItem(QTreeWidgetItem* Parent, const std::string& Caption, int Page);
-  // A frozen tree is shown a slice at a time, the window handling its messages between slices, so
-  // that a tree of many thousand entries never holds it: the first slice at once, the rest from a
-  // timer. Each entry opens as it comes, a top entry once all are there.
+  // The tree's entries are taken a slice at a time, the window handling its messages between
+  // slices: the first slice at once, the rest from a timer.
   void Fill(std::shared_ptr<const TppOutlineSnapshot> Root);
   void FillSlice();
-  void StopFilling();
   // The tree is all there: the "...mais..." marker when incomplete, no hot track for one entry.
   void Filled();
-  void GoToItem(QTreeWidgetItem* Item);
+  void GoToEntry(int Entry);
   void SetHotTrack(bool Value);
   void FreePopupMenu();
-  void UpdateMenuItems();
 
   TppCommunicator* FWalkieTalkie = nullptr;  // owned
-  QTreeWidget* FTree;
+  class TTreeView;
+  TTreeView* FTree;
   QMenu* FPopupMenu = nullptr;  // child of the tree widget
   QMetaObject::Connection FViewerMenu;
   TComponent* FPreview = nullptr;
@@ -100,19 +113,10 @@ private:
   bool FHotTrack = true;
   int FNodeCount = 0;
   int FUpdateCount = 0;
-  // The tree being shown by slices: each level's snapshot, its next child and its entry.
-  struct TFillLevel {
-    const TppOutlineSnapshot* Node;
-    size_t Next;
-    QTreeWidgetItem* Item;
-  };
-  std::shared_ptr<const TppOutlineSnapshot> FFilling;
-  std::vector<TFillLevel> FFillPath;
   QTimer* FFillTimer = nullptr;  // child of the tree widget
-  // The page to scroll to once the tree being shown is all there (0: none).
+  std::chrono::nanoseconds FFillSlice = std::chrono::milliseconds(10);
+  // The page to scroll to once its entry is there (0: none).
   int FScrollWhenFilled = 0;
-  // The first entry of each page, for ScrollToPage.
-  std::unordered_map<int, QTreeWidgetItem*> FPageItems;
   bool FGoing = false;
 };
 

@@ -3,8 +3,7 @@
 // the entry is shown.
 #include <QApplication>
 #include <QMouseEvent>
-#include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
+#include <QWidget>
 
 #include <string>
 #include <vector>
@@ -18,24 +17,26 @@ inline TppOutlineViewer* OutlineViewerOf(TppPreview* Preview) {
   return O ? dynamic_cast<TppOutlineViewer*>(O->Control()) : nullptr;
 }
 
-inline std::vector<std::string> OutlineTexts(QTreeWidget* Tree) {
+// Every entry's text, in the tree's order (those below closed entries too).
+inline std::vector<std::string> OutlineTexts(const TppOutlineViewer* Tree) {
   std::vector<std::string> T;
-  for (QTreeWidgetItemIterator It(Tree); *It; ++It) T.push_back((*It)->text(0).toStdString());
+  for (int E = 0; E < Tree->Entries().EntryCount(); ++E) T.push_back(Tree->Entries().Caption(E));
   return T;
 }
 
-inline QTreeWidgetItem* OutlineEntry(QTreeWidget* Tree, const std::string& Text) {
-  for (QTreeWidgetItemIterator It(Tree); *It; ++It)
-    if ((*It)->text(0).toStdString() == Text) return *It;
-  return nullptr;
+// The first entry of that text, -1 when none.
+inline int OutlineEntry(const TppOutlineViewer* Tree, const std::string& Text) {
+  for (int E = 0; E < Tree->Entries().EntryCount(); ++E)
+    if (Tree->Entries().Caption(E) == Text) return E;
+  return -1;
 }
 
 // A press of Button on the entry, scrolled into view first.
-inline void PressOutlineEntry(QTreeWidget* Tree, QTreeWidgetItem* Entry, Qt::MouseButton Button = Qt::LeftButton,
+inline void PressOutlineEntry(TppOutlineViewer* Tree, int Entry, Qt::MouseButton Button = Qt::LeftButton,
                               QEvent::Type Kind = QEvent::MouseButtonPress) {
-  QWidget* Port = Tree->viewport();
-  Tree->scrollToItem(Entry);
-  const QPoint At = Tree->visualItemRect(Entry).center();
+  QWidget* Port = Tree->Viewport();
+  Tree->ScrollToEntry(Entry);
+  const QPoint At = Tree->EntryRect(Entry).center();
   QMouseEvent E(Kind, At, Port->mapToGlobal(At), Button, Button, Qt::NoModifier);
   QApplication::sendEvent(Port, &E);
 }

@@ -6,8 +6,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTimer>
-#include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
+
+#include <chrono>
 
 #include "platform/app/Application.h"
 #include "platform/classes/ScopeGuard.h"
@@ -90,12 +90,13 @@ struct TOutlineForm {
   static void Pump() {
     for (int I = 0; I < 10; ++I) Application->ProcessMessages();
   }
-  std::vector<std::string> Texts() const { return OutlineTexts(Outline->Tree()); }
-  QTreeWidgetItem* Item(const std::string& Text) const { return OutlineEntry(Outline->Tree(), Text); }
+  std::vector<std::string> Texts() const { return OutlineTexts(Outline); }
+  int Item(const std::string& Text) const { return OutlineEntry(Outline, Text); }
+  bool Open(const std::string& Text) const { return Outline->Entries().Expanded(Item(Text)); }
   void Press(const std::string& Text, Qt::MouseButton Button, QEvent::Type Kind = QEvent::MouseButtonPress) {
-    QTreeWidgetItem* I = Item(Text);
-    ASSERT_NE(nullptr, I) << Text;
-    PressOutlineEntry(Outline->Tree(), I, Button, Kind);
+    const int I = Item(Text);
+    ASSERT_GE(I, 0) << Text;
+    PressOutlineEntry(Outline, I, Button, Kind);
     Pump();
   }
 };
@@ -126,9 +127,9 @@ TEST_P(ppOutlineViewerFrozen, EntryTakesTheViewerToItsPage) {
   EXPECT_EQ(1, F.Viewer->GetAbsolutePageNo());
   // A double click neither navigates nor folds the entry.
   F.Press("Bia", Qt::LeftButton, QEvent::MouseButtonDblClick);
-  EXPECT_TRUE(F.Item("Bia")->isExpanded());
+  EXPECT_TRUE(F.Open("Bia"));
   // Choosing an entry by keyboard (a change of selection) navigates as well.
-  F.Outline->Tree()->setCurrentItem(F.Item("Bia"));
+  F.Outline->ChooseEntry(F.Item("Bia"));
   F.Pump();
   EXPECT_EQ(2, F.Viewer->GetAbsolutePageNo());
 
@@ -140,12 +141,12 @@ TEST_P(ppOutlineViewerFrozen, EntryTakesTheViewerToItsPage) {
 
   // Collapsing keeps the report's entry open when it is the only top entry.
   F.Outline->CollapseAll();
-  EXPECT_TRUE(F.Item("Relatório")->isExpanded());
-  EXPECT_FALSE(F.Item("Bia")->isExpanded());
+  EXPECT_TRUE(F.Open("Relatório"));
+  EXPECT_FALSE(F.Open("Bia"));
   F.Outline->ExpandAll();
-  EXPECT_TRUE(F.Item("Bia")->isExpanded());
+  EXPECT_TRUE(F.Open("Bia"));
   F.Outline->Clear();
-  EXPECT_EQ(0, F.Outline->Tree()->topLevelItemCount());
+  EXPECT_EQ(0, F.Outline->Entries().EntryCount());
   EXPECT_EQ(0, F.Outline->NodeCount());
 }
 
@@ -161,14 +162,14 @@ TEST_P(ppOutlineViewerFrozen, NoOutlineNodeTurnsHotTrackingOff) {
 
 // A frozen tree of 10,042 entries (a report, 40 groups of 250 pages, the marker of an incomplete
 // tree) is shown a slice at a time: a message posted as it begins is handled before its last entry
-// is there; then every entry is there in order, expanded, and its nodes were never made. The page
-// on display asked for as it begins is scrolled to once all is there: scrolling opens the entries
-// above, and an open entry would have the tree laid out whole again at every slice.
+// is there, the entries come open and in order, and their nodes are never made. The page on display
+// asked for as it begins is scrolled to as soon as its entry is there.
 TEST(ppOutlineViewerTest, ALargeTreeIsShownWithTheWindowAnswering) {
   TForm* Form = new TForm(nullptr);
   TFinally FreeForm([Form] { Form->Free(); });
   auto* Outline = new TppOutlineViewer(Form);
   Outline->SetParent(Form);
+  Outline->SetFillSlice(std::chrono::nanoseconds(0));
   Form->Show();
   auto Root = std::make_unique<TppOutlineNode>(nullptr);
   Root->SetNodeType(ntRoot);
@@ -182,40 +183,28 @@ TEST(ppOutlineViewerTest, ALargeTreeIsShownWithTheWindowAnswering) {
   auto* Cmd = new TppOutlineDrawCommand(nullptr);
   Cmd->SetSnapshot(TppOutlineNode::Freeze(Root.get()));
   Cmd->SetPage(&Page);
-  auto Count = [Outline] {
-    int N = 0;
-    for (QTreeWidgetItemIterator It(Outline->Tree()); *It; ++It) ++N;
-    return N;
-  };
+  const TppOutlineRows& Rows = Outline->Entries();
   int AtMessage = -1;
-  bool OpenAtMessage = true;
-  QTimer::singleShot(0, [&] {
-    AtMessage = Count();
-    OpenAtMessage = Outline->Tree()->topLevelItem(0)->isExpanded();
-  });
+  QTimer::singleShot(0, [&] { AtMessage = Rows.RowCount(); });
   Outline->UpdateForPage(&Page);
-  Outline->ScrollToPage(2);
+  Outline->ScrollToPage(9000);
   EXPECT_EQ(10041, Outline->NodeCount());
-  ASSERT_TRUE(PumpUntil([&] { return Count() == 10043; })) << Count();
-  EXPECT_GE(AtMessage, 0);
+  ASSERT_TRUE(PumpUntil([&] { return Rows.EntryCount() == 10043; })) << Rows.EntryCount();
+  EXPECT_GT(AtMessage, 0);
   EXPECT_LT(AtMessage, 10041) << "the message waited for the whole tree";
-  EXPECT_FALSE(OpenAtMessage) << "the tree was opened while it was being shown";
-  QTreeWidgetItem* Page2 = Outline->Tree()->topLevelItem(0)->child(0)->child(1);
-  ASSERT_EQ("Página 2", Page2->text(0).toStdString());
-  EXPECT_EQ(0, Outline->Tree()->visualItemRect(Page2).top()) << "not scrolled to the page asked for";
-  QTreeWidgetItem* Top = Outline->Tree()->topLevelItem(0);
-  ASSERT_EQ(40, Top->childCount());
-  EXPECT_TRUE(Top->isExpanded());
-  QTreeWidgetItem* Last = Top->child(39);
-  EXPECT_EQ("G39", Last->text(0).toStdString());
-  EXPECT_TRUE(Last->isExpanded());
-  ASSERT_EQ(250, Last->childCount());
-  EXPECT_EQ("Página 10000", Last->child(249)->text(0).toStdString());
-  EXPECT_EQ(10000, TppOutlineViewer::ItemPage(Last->child(249)));
-  // Opened all together, the entries are laid out in the view as well: the last one has its place.
-  Outline->Tree()->scrollToItem(Last->child(249));
-  EXPECT_TRUE(Outline->Tree()->visualItemRect(Last->child(249)).isValid());
-  EXPECT_EQ("...mais...", Outline->Tree()->topLevelItem(2)->text(0).toStdString());
+  EXPECT_EQ(10043, Rows.RowCount()) << "entries were left closed";
+  const int Target = OutlineEntry(Outline, "Página 9000");
+  ASSERT_GE(Target, 0);
+  EXPECT_EQ(Target, Rows.FirstEntryOfPage(9000));
+  EXPECT_EQ(0, Outline->EntryRect(Target).top()) << "not scrolled to the page asked for";
+  const std::vector<std::string> Texts = OutlineTexts(Outline);
+  EXPECT_EQ("Relatório", Texts[0]);
+  EXPECT_EQ("G39", Texts[1 + 39 * 251]);
+  EXPECT_EQ("Página 10000", Texts[10040]);
+  EXPECT_EQ(10000, Rows.Page(10040));
+  EXPECT_EQ(2, Rows.Depth(10040));
+  EXPECT_EQ("...mais...", Texts[10042]);
+  EXPECT_EQ(-1, Rows.Parent(10042));
   EXPECT_TRUE(Cmd->Snapshot()) << "the tree was made into nodes";
 }
 

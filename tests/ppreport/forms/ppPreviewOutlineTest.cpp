@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QMouseEvent>
-#include <QTreeWidget>
 #include <QtTest/QTest>
 
 #include "platform/app/Application.h"
@@ -69,9 +68,9 @@ protected:
   TppPreview* Preview() const { return dynamic_cast<TppPreview*>(Window()->Preview()); }
   TppViewer* Viewer() const { return Window()->Viewer(); }
   TppOutlineViewer* Tree() const { return OutlineViewerOf(Preview()); }
-  QTreeWidgetItem* Item(const std::string& Text) const { return OutlineEntry(Tree()->Tree(), Text); }
-  void Press(QTreeWidgetItem* Entry) {
-    PressOutlineEntry(Tree()->Tree(), Entry);
+  int Item(const std::string& Text) const { return OutlineEntry(Tree(), Text); }
+  void Press(int Entry) {
+    PressOutlineEntry(Tree(), Entry);
     Pump();
   }
 
@@ -96,25 +95,25 @@ TEST_F(PreviewOutline, TheTreeStandsBesideThePagesAndAnEntryShowsItsPage) {
   ASSERT_TRUE(T) << "no outline tree in the preview";
   EXPECT_TRUE(Preview()->SidePanel->Visible());
   EXPECT_TRUE(T->Visible());
-  EXPECT_GT(T->Tree()->topLevelItemCount(), 0);
+  EXPECT_GT(T->Entries().EntryCount(), 0);
   const QWidget* Page = Viewer()->Widget();
   const QWidget* Side = T->Widget();
   EXPECT_LE(Side->mapTo(Window()->Widget(), QPoint(Side->width(), 0)).x(),
             Page->mapTo(Window()->Widget(), QPoint(0, 0)).x());
   // Page 1 holds the tree so far: the report and the first region, more to come.
-  ASSERT_TRUE(Item("Norte"));
-  EXPECT_FALSE(Item("Leste"));
-  EXPECT_TRUE(Item("...mais..."));
+  ASSERT_GE(Item("Norte"), 0);
+  EXPECT_EQ(-1, Item("Leste"));
+  EXPECT_GE(Item("...mais..."), 0);
 
   // On the last page the whole tree is there; its entries take the viewer to their pages.
   Viewer()->LastPage();
   Pump();
   ASSERT_GT(Viewer()->GetAbsolutePageNo(), 2);
-  for (const char* Region : {"Norte", "Sul", "Leste"}) ASSERT_TRUE(Item(Region)) << Region;
-  EXPECT_FALSE(Item("...mais..."));
+  for (const char* Region : {"Norte", "Sul", "Leste"}) ASSERT_GE(Item(Region), 0) << Region;
+  EXPECT_EQ(-1, Item("...mais..."));
   Press(Item("Norte"));
   EXPECT_EQ(1, Viewer()->GetAbsolutePageNo());
-  const int Leste = TppOutlineViewer::ItemPage(Item("Leste"));
+  const int Leste = Tree()->Entries().Page(Item("Leste"));
   EXPECT_GT(Leste, 1);
   Press(Item("Leste"));
   EXPECT_EQ(Leste, Viewer()->GetAbsolutePageNo());
@@ -134,9 +133,9 @@ TEST_F(PreviewOutline, FromTheTreeThePageKeysReachThePreviewAndTheArrowsStayWith
   Pump();
   const int Last = Viewer()->GetAbsolutePageNo();
   ASSERT_GT(Last, 3);
-  QTreeWidget* T = Tree()->Tree();
-  const QPoint At = T->visualItemRect(Item("Norte")).center();
-  QTest::mouseClick(T->viewport(), Qt::LeftButton, Qt::NoModifier, At);
+  TppOutlineViewer* T = Tree();
+  const QPoint At = T->EntryRect(Item("Norte")).center();
+  QTest::mouseClick(T->Viewport(), Qt::LeftButton, Qt::NoModifier, At);
   Pump();
   ASSERT_TRUE(Tree()->Focused()) << "a click leaves the tree without the focus";
   ASSERT_EQ(1, Viewer()->GetAbsolutePageNo());
@@ -152,19 +151,19 @@ TEST_F(PreviewOutline, FromTheTreeThePageKeysReachThePreviewAndTheArrowsStayWith
   for (const auto& S : Steps) {
     Key(S.Key, Qt::ControlModifier);
     EXPECT_EQ(S.Page, Viewer()->GetAbsolutePageNo()) << "Ctrl+" << S.Name;
-    EXPECT_TRUE(T->selectedItems().isEmpty()) << "the tree took Ctrl+" << S.Name << " too";
+    EXPECT_EQ(-1, T->SelectedEntry()) << "the tree took Ctrl+" << S.Name << " too";
   }
   EXPECT_TRUE(Tree()->Focused());
 
   // Down and End move through the tree, whose entry shows its page.
   Key(Qt::Key_Down);
-  EXPECT_NE(Item("Norte"), T->currentItem());
+  EXPECT_NE(Item("Norte"), T->CurrentEntry());
   Key(Qt::Key_End);
-  QTreeWidgetItem* End = T->currentItem();
-  ASSERT_TRUE(End);
-  EXPECT_EQ(nullptr, T->itemBelow(End)) << "End did not reach the tree's last entry";
-  EXPECT_GT(TppOutlineViewer::ItemPage(End), 1);
-  EXPECT_EQ(TppOutlineViewer::ItemPage(End), Viewer()->GetAbsolutePageNo());
+  const int End = T->CurrentEntry();
+  ASSERT_GE(End, 0);
+  EXPECT_EQ(T->Entries().RowCount() - 1, T->Entries().RowOf(End)) << "End did not reach the tree's last entry";
+  EXPECT_GT(T->Entries().Page(End), 1);
+  EXPECT_EQ(T->Entries().Page(End), Viewer()->GetAbsolutePageNo());
 
   Key(Qt::Key_Escape);
   for (int I = 0; I < 100 && Report->PreviewForm(); ++I) Pump();

@@ -12,7 +12,6 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTimer>
-#include <QTreeWidget>
 
 #include <array>
 #include <chrono>
@@ -172,9 +171,9 @@ protected:
     Pump();
   }
   TppOutlineViewer* Tree() const { return OutlineViewerOf(Preview()); }
-  QTreeWidgetItem* Item(const std::string& Text) const { return OutlineEntry(Tree()->Tree(), Text); }
-  void Press(QTreeWidgetItem* Entry) {
-    PressOutlineEntry(Tree()->Tree(), Entry);
+  int Item(const std::string& Text) const { return OutlineEntry(Tree(), Text); }
+  void Press(int Entry) {
+    PressOutlineEntry(Tree(), Entry);
     Pump();
   }
   TppTextSearchPreview* Search() const { return dynamic_cast<TppTextSearchPreview*>(Preview()->SearchPreview()); }
@@ -228,8 +227,8 @@ TEST_F(SqlPreviewWindow, PagesReachedOutOfOrderShowTheirOwnRows) {
 
   ASSERT_TRUE(Tree()) << "no outline in the preview";
   Key(Qt::Key_End, Qt::ControlModifier);  // the last page holds the whole tree
-  QTreeWidgetItem* Late = Item("r27");
-  ASSERT_TRUE(Late);
+  const int Late = Item("r27");
+  ASSERT_GE(Late, 0);
   Press(Late);
   const int Region = PageWith("r27");
   ASSERT_GT(Region, 1);
