@@ -1202,3 +1202,45 @@ TEST(RichTextLayoutTest, EmptyCellsAreOneEmptyLine) {
     EXPECT_EQ(layoutcheck::CheckLayout(E.Document(), TRect{0, 0, 5000, 2000}), std::vector<std::string>{});
   }
 }
+
+// Pictures and text boxes placed on their own take their room wherever word processors anchor them:
+// at the end of their paragraph or in an empty one as at its start, in a table cell (in the cell's
+// text, not over it or the paragraph after the table), taller than the page; each document laid out
+// over small pages holds every character once, none under a shape it goes around, and every shape,
+// its frame and lines together, inside its page.
+TEST(RichTextLayoutTest, ShapesTakeTheirRoomWhereverTheyAreAnchored) {
+  REQUIRE_METRIC_FONTS();
+  const std::string Png = PngHex(8, 4);
+  auto Shape = [&](int Width, int Height, bool Picture) {
+    return "{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright" + std::to_string(Width) + "\\shpbottom" +
+           std::to_string(Height) + "\\shpbypara\\shpbxcolumn\\shpwr2\\shpwrk0" +
+           (Picture ? "{\\sp{\\sn pib}{\\sv {\\pict\\pngblip\\picwgoal" + std::to_string(Width) + "\\pichgoal" +
+                          std::to_string(Height) + " " + Png + "}}}}}"
+                    : "{\\sp{\\sn fFilled}{\\sv 1}}{\\shptxt\\pard boxed words in it\\par}}}");
+  };
+  std::string Words;
+  for (int I = 0; I < 60; ++I) Words += "word ";
+  struct TCase {
+    const char* Name;
+    std::string Body;
+  } Cases[] = {
+      {"box at its paragraph's end", "anchor here" + Shape(1500, 900, false) + "\\par " + Words},
+      {"box in an empty paragraph", "first\\par " + Shape(1500, 900, false) + "\\par " + Words},
+      {"box taller than the page at its paragraph's end", "anchor" + Shape(1500, 5000, false) + "\\par " + Words},
+      {"box taller than the page first", Shape(1500, 5000, false) + Words},
+      {"picture in a cell", "\\trowd\\cellx1500\\cellx3000\\pard\\intbl a few cell words" + Shape(1200, 700, true) +
+                                " more words of the cell\\cell b\\cell\\row\\pard " + Words},
+      {"box in a cell's last line", "\\trowd\\cellx1500\\cellx3000\\pard\\intbl cell words" + Shape(1200, 700, false) +
+                                        "\\cell b\\cell\\row\\pard " + Words},
+      {"picture in a cell over pages", "\\trowd\\cellx3000\\pard\\intbl " + Words + Shape(2000, 1500, true) + Words +
+                                           "\\cell\\row\\pard after"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TRichEdit E = Loaded(std::string(Mono) + C.Body + "\\par}");
+    for (const TRect Page : {TRect{0, 0, 3000, 2000}, TRect{0, 0, 3000, 1100}}) {
+      SCOPED_TRACE(Page.Bottom);
+      EXPECT_EQ(layoutcheck::CheckLayout(E.Document(), Page), std::vector<std::string>{});
+    }
+  }
+}

@@ -390,6 +390,40 @@ TEST(ppRichTxDrwCmdTest, APictureTallerThanThePageLeavesEveryPageItsText) {
   EXPECT_GE(Pages, 2);
 }
 
+// A text box and a picture anchored at the end of a one-line text, placed below the line: the height
+// the text takes reaches down to them, and the box drawn at that height shows its words (not an empty
+// frame), so that what a report prints below starts below them.
+TEST(ppRichTxDrwCmdTest, ShapesBelowTheTextAreInTheHeightItTakes) {
+  REQUIRE_METRIC_FONTS();
+  const std::string Place = "{\\shp{\\*\\shpinst\\shpleft1440\\shpright4320\\shptop720\\shpbottom2160\\shpbypara"
+                            "\\shpbxcolumn\\shpwr3";
+  const std::string Box = Place + "{\\sp{\\sn fLine}{\\sv 0}}{\\shptxt\\pard\\fs24 Boxed words\\par}}}";
+  const std::string Picture = Place + "{\\sp{\\sn pib}{\\sv {\\pict\\pngblip\\picwgoal2880\\pichgoal1440 "
+                              "89504e470d0a1a0a0000000d49484452000000080000000808020000004b6d29dc00000011494441547"
+                              "89c633861648415310c2d090073fb4b0198bb8fc80000000049454e44ae426082}}}}}";
+  for (const bool IsBox : {true, false}) {
+    const std::string& Shape = IsBox ? Box : Picture;
+    SCOPED_TRACE(IsBox ? "box" : "picture");
+    const std::string Rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 Anchor line" + Shape + "\\par}";
+    auto Edit = CreateRichEdit();
+    Edit->LoadFromBytes(Rtf);
+    TBitmap B(1, 1);
+    auto Dc = CreateBitmapDC(B, 300, 300);
+    const TppRichTextPageFit F = ppFitRichTextPage(*Edit, *Dc, Rect(0, 0, 1500, 1500), 0, true, false);
+    ASSERT_EQ(F.EndCharPos, Edit->Length() - 1);
+    EXPECT_GE(F.Height, 2160 * 300 / 1440);
+    EXPECT_LE(F.Height, 2160 * 300 / 1440 + 2);
+    if (!IsBox) continue;
+    // Drawn at that height (micrometres): ink below the anchor's line is the box's words.
+    auto Device = TOwnedRt<bctest::TBitmapDevice>(new bctest::TBitmapDevice(rkPrinter, 1600, 800, 150, 1.0));
+    auto C = MakeRichText(Rtf);
+    C->SetHeight(static_cast<int32_t>(std::lround(F.Height * 25400.0 / 300)));
+    ASSERT_TRUE(C->DrawOnDevice(Device.get()));
+    const TRect R = C->GetDrawRect();
+    EXPECT_GT(DarkInOut(*Device, TRect{R.Left, R.Top + 720 * 150 / 1440, R.Right, R.Bottom}).first, 100);
+  }
+}
+
 // A rich text of right-to-left paragraphs drawn on the screen device (at twice the screen's size)
 // and on a printer's page: each word where a word processor puts it, by the ink drawn (the layout
 // starts 45 twips in from the command's left).
