@@ -192,7 +192,7 @@ constexpr TEntry Table[] = {
     {1070, "Erro: pesquisa de texto cancelada"},
     {1071, "Procurar"},
     {1072, "Procurar"},
-    {1073, "Print in Background"},
+    {1073, "Imprimir em segundo plano"},
     // What a program that did not start the library it prints with is told.
     {1074, "Nenhum dispositivo está registrado para o tipo \"<name>\". Os dispositivos da biblioteca pp (Screen, "
            "Printer, TextFile, ReportTextFile e ArchiveFile) são registrados por InitializePPReportOutput, que "

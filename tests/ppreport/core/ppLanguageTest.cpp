@@ -59,7 +59,7 @@ protected:
 TEST_F(ppLanguageTest, ProgramTableWithoutModules) {
   EXPECT_EQ("de", LanguageString(16));
   EXPECT_EQ("Página", LanguageString(18));
-  EXPECT_EQ("Print in Background", LanguageString(1073));
+  EXPECT_EQ("Imprimir em segundo plano", LanguageString(1073));
   EXPECT_EQ("", LanguageString(21));  // a gap in the table
   EXPECT_EQ("", LanguageString(5000));
   // The cache's error has a text, so its message is never empty.
