@@ -9,9 +9,10 @@
 # tests + 1), so each test keeps at least the time it had alone; suites run together add theirs.
 #
 # Each ctest test writes what became of each of its tests to Testing/gtest/<program>.<suite>.xml
-# (its first suite's name), for scripts/test-results.py. Each requires the FIXTURES given (ctest runs
-# their set-up first). The list is made again when the executable, the script that makes it, these
-# settings, or tests/CTestCostData.txt is newer than it.
+# (its first suite's name), for scripts/test-results.py, and is told its time-out in MOR_TEST_TIMEOUT
+# (tests/TestDeadline.h). Each requires the FIXTURES given (ctest runs their set-up first). The list
+# is made again when the executable, the script that makes it, these settings, or
+# tests/CTestCostData.txt is newer than it.
 set(MOR_TEST_SUITES_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/MorTestSuitesList.cmake")
 
 function(mor_add_test_suites target)

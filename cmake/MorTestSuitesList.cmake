@@ -68,6 +68,8 @@ if(NOT EXISTS "${MOR_SUITES_LIST}" OR "${MOR_SUITES_BINARY}" IS_NEWER_THAN "${MO
       endif()
     endforeach()
   endif()
+  # Each process is told its time-out (MOR_TEST_TIMEOUT), so that a wait for a server gives up with
+  # the server's words before ctest ends it (tests/TestDeadline.h).
   # The filter is not the last argument: the exception reporter takes its switches from a program's
   # last argument, and a suite's name may hold one ("TarvikDebugDataTest").
   set(_script "")
@@ -102,7 +104,7 @@ if(NOT EXISTS "${MOR_SUITES_LIST}" OR "${MOR_SUITES_BINARY}" IS_NEWER_THAN "${MO
       "set_tests_properties([==[${_test}]==] PROPERTIES WORKING_DIRECTORY \"${MOR_SUITES_WORKING_DIRECTORY}\"\n"
       "  TIMEOUT ${_timeout} COST ${_whole}.${_tenth} LABELS [==[${_name}]==]\n"
       "  FIXTURES_REQUIRED [==[${MOR_SUITES_FIXTURES}]==]\n"
-      "  ENVIRONMENT [==[${MOR_SUITES_ENVIRONMENT};GTEST_OUTPUT=xml:${MOR_SUITES_RESULTS}/${_name}.${_file}.xml]==])\n")
+      "  ENVIRONMENT [==[${MOR_SUITES_ENVIRONMENT};GTEST_OUTPUT=xml:${MOR_SUITES_RESULTS}/${_name}.${_file}.xml;MOR_TEST_TIMEOUT=${_timeout}]==])\n")
     set(_script "${_script}" PARENT_SCOPE)
   endfunction()
   foreach(_suite IN LISTS _suites)

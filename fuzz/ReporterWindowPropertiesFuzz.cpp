@@ -17,10 +17,6 @@
 //   k-th atom of the lists (16-63), this process (0xF0), the X server's (0xF1).
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -33,6 +29,8 @@
 
 #include "exceptions/deliver/TarvikMailWindow.h"
 #include "exceptions/report/TarvikScreenshot.h"
+#include "tests/TestDeadline.h"
+#include "tests/Xvfb.h"
 
 namespace {
 const char* const Names[] = {"_NET_CLIENT_LIST", "_NET_WM_PID",     "WM_CLIENT_MACHINE", "WM_CLASS",
@@ -41,7 +39,7 @@ const char* const Types[] = {"CARDINAL", "WINDOW", "ATOM",     "STRING",  "UTF8_
                              "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_WINDOW_TYPE_UTILITY"};
 constexpr int Side = 320;  // of the screen: the screenshot goes over all of it
 
-pid_t Server = -1;
+TXvfb* Server = nullptr;
 Display* D = nullptr;
 std::vector<Atom> Atoms;  // Names, then Types
 std::filesystem::path Folder;
@@ -50,33 +48,6 @@ void Check(bool Condition, const char* What) {
   if (Condition) return;
   std::fprintf(stderr, "fuzz_reporter_window_properties: %s\n", What);
   std::abort();
-}
-
-// Xvfb on a free display, ended with this process however it ends.
-std::string StartServer() {
-  int Fds[2];
-  Check(::pipe(Fds) == 0, "no pipe");
-  const std::string Screen = std::to_string(Side) + "x" + std::to_string(Side) + "x24";
-  Server = ::fork();
-  Check(Server >= 0, "no fork");
-  if (Server == 0) {
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    ::close(Fds[0]);
-    const int Null = ::open("/dev/null", O_WRONLY);
-    ::dup2(Null, STDERR_FILENO);
-    const std::string Fd = std::to_string(Fds[1]);
-    ::execlp("Xvfb", "Xvfb", "-displayfd", Fd.c_str(), "-screen", "0", Screen.c_str(), "-nolisten", "tcp",
-             "-noreset", static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(Fds[1]);
-  std::string Number;
-  pollfd P{Fds[0], POLLIN, 0};
-  char C;
-  while (::poll(&P, 1, 20000) > 0 && ::read(Fds[0], &C, 1) == 1 && C != '\n') Number += C;
-  ::close(Fds[0]);
-  Check(!Number.empty(), "Xvfb did not start (scripts/deps.sh installs it)");
-  return ":" + Number;
 }
 
 struct TInput {
@@ -116,7 +87,7 @@ void SetProperty(TInput& In, Window W, const std::vector<Window>& Made) {
     else if (K < 64)
       Items.push_back(long(Atoms[(K - 16) % Atoms.size()]));
     else
-      Items.push_back(K == 0xF0 ? ::getpid() : K == 0xF1 ? Server : long(V));
+      Items.push_back(K == 0xF0 ? ::getpid() : K == 0xF1 ? Server->Pid() : long(V));
   }
   XChangeProperty(D, W, Name, Type, 32, PropModeReplace, reinterpret_cast<unsigned char*>(Items.data()),
                   static_cast<int>(Items.size()));
@@ -129,7 +100,9 @@ struct TWindow {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const std::string Display = StartServer();
+  Server = new TXvfb(Side, Side, TestDeadline());
+  Check(Server->Error().empty(), Server->Error().c_str());
+  const std::string Display = Server->Display();
   ::setenv("DISPLAY", Display.c_str(), 1);
   ::unsetenv("WAYLAND_DISPLAY");
   D = XOpenDisplay(Display.c_str());
@@ -149,7 +122,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   SetMailWindowWaitMs(0);
   std::atexit([] {
     XCloseDisplay(D);
-    ::kill(Server, SIGTERM);
+    delete Server;
     std::filesystem::remove_all(Folder);
   });
   return 0;

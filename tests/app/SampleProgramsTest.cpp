@@ -13,6 +13,7 @@
 #include "app/sample/SampleData.h"
 #include "platform/data/DBTables.h"
 #include "tests/TestTemp.h"
+#include "tests/XvfbDisplay.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -122,7 +123,9 @@ std::set<std::string> Listing(const std::string& Dir) {
 // does, both programs refuse it and keep it. The pp sample's run shows its preview, which Escape
 // closes, on a virtual X server.
 TEST(SampleProgramsTest, APathSQLiteWouldReadAsAURIIsTheFileItNames) {
-  ASSERT_EQ(std::system("bash '" MOR_SOURCE_DIR "/scripts/deps.sh' >/dev/null"), 0) << "xvfb-run and xdotool";
+  ASSERT_EQ(std::system("bash '" MOR_SOURCE_DIR "/scripts/deps.sh' >/dev/null"), 0) << "Xvfb and xdotool";
+  const std::string Display = XvfbDisplay();
+  ASSERT_NE("", Display);
   TTestTempFiles Temp;
   const std::string Dir = Temp.Path("uri"), Report = Temp.Path("out.lxp"), Shot = Temp.Path("shot.xwd"),
                     Config = Temp.Path("config");
@@ -138,10 +141,8 @@ TEST(SampleProgramsTest, APathSQLiteWouldReadAsAURIIsTheFileItNames) {
   const std::set<std::string> Before = Listing(Dir);
   const std::string InDir = "cd '" + Dir + "' && ";
   const std::string Maker = "env QT_QPA_PLATFORM=offscreen '" MOR_SAMPLE_MAKER "' '" + Report + "'";
-  const std::string PPSample =
-      "env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 XDG_CONFIG_HOME='" + Config +
-      "' xvfb-run -a -s '-screen 0 1024x768x24 -noreset' sh '" MOR_SOURCE_DIR
-      "/tests/app/ppsample-shot.sh' '" MOR_PPSAMPLE "' '" + Shot + "'";
+  const std::string PPSample = OnDisplay(Display) + "ASAN_OPTIONS=detect_leaks=0 XDG_CONFIG_HOME='" + Config +
+                               "' sh '" MOR_SOURCE_DIR "/tests/app/ppsample-shot.sh' '" MOR_PPSAMPLE "' '" + Shot + "'";
   for (const auto& [Program, Name] :
        {std::pair{Maker, "file:a.db"}, {Maker, "file:a.db-journal"}, {PPSample, "file:a.db"}}) {
     const TRun R = RunProgram(InDir + Program + " '" + Name + "'");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/TestTemp.h"
+#include "tests/XvfbDisplay.h"
 
 namespace {
 uint32_t Be32(const std::vector<uint8_t>& B, size_t At) {
@@ -72,15 +73,16 @@ TSheet FindSheet(const TScreen& S) {
 }  // namespace
 
 TEST(ViewerScreenTest, TheWindowShowsPageOneOfTheSample) {
-  ASSERT_EQ(std::system("bash '" MOR_SOURCE_DIR "/scripts/deps.sh' >/dev/null"), 0) << "xvfb-run, xdotool and xwd";
+  ASSERT_EQ(std::system("bash '" MOR_SOURCE_DIR "/scripts/deps.sh' >/dev/null"), 0) << "Xvfb, xdotool and xwd";
+  const std::string Display = XvfbDisplay();
+  ASSERT_NE("", Display);
   TTestTempFiles Temp;
   std::string Shot = Temp.Path("screen.xwd");
+  Temp.Adopt(Shot + ".log");
   std::string Home = Temp.Path("home");
-  // -noreset: the server would otherwise reset when xdotool's last probe leaves, and a viewer
-  // connecting at that moment loses its display.
-  std::string Cmd = "env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME='" + Home + "/config' XDG_DATA_HOME='" +
-                    Home + "/data' xvfb-run -a -s '-screen 0 1024x768x24 -noreset' sh '" MOR_SOURCE_DIR
-                    "/tests/app/screenshot.sh' '" MOR_VIEWER "' '" MOR_SAMPLE "' '" + Shot + "'";
+  std::string Cmd = OnDisplay(Display) + "XDG_CONFIG_HOME='" + Home + "/config' XDG_DATA_HOME='" + Home +
+                    "/data' sh '" MOR_SOURCE_DIR "/tests/app/screenshot.sh' '" MOR_VIEWER "' '" MOR_SAMPLE "' '" + Shot +
+                    "'";
   ASSERT_EQ(std::system(Cmd.c_str()), 0) << Cmd;
   std::system(("rm -rf '" + Home + "'").c_str());
   TScreen S = ReadXwd(Shot);
@@ -98,12 +100,13 @@ TEST(ViewerScreenTest, TheWindowShowsPageOneOfTheSample) {
 // screen, where the user can take it to move the window.
 TEST(ViewerScreenTest, TheRestoredMainWindowHasItsTitleBarOnTheScreen) {
   ASSERT_EQ(std::system("bash '" MOR_SOURCE_DIR "/scripts/deps.sh' >/dev/null"), 0) << "openbox, wmctrl, xdotool";
+  const std::string Display = XvfbDisplay();
+  ASSERT_NE("", Display);
   TTestTempFiles Temp;
   std::string Out = Temp.Path("frame.txt");
   std::string Home = Temp.Path("home");
-  std::string Cmd = "env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 XDG_CONFIG_HOME='" + Home +
-                    "/config' XDG_DATA_HOME='" + Home + "/data' XDG_CACHE_HOME='" + Home +
-                    "/cache' xvfb-run -a -s '-screen 0 1024x768x24 -noreset' sh '" MOR_SOURCE_DIR
+  std::string Cmd = OnDisplay(Display) + "ASAN_OPTIONS=detect_leaks=0 XDG_CONFIG_HOME='" + Home +
+                    "/config' XDG_DATA_HOME='" + Home + "/data' XDG_CACHE_HOME='" + Home + "/cache' sh '" MOR_SOURCE_DIR
                     "/tests/app/frame.sh' '" MOR_VIEWER "' '" MOR_SAMPLE "' >'" + Out + "'";
   ASSERT_EQ(std::system(Cmd.c_str()), 0) << Cmd;
   std::system(("rm -rf '" + Home + "'").c_str());
@@ -118,12 +121,14 @@ TEST(ViewerScreenTest, TheRestoredMainWindowHasItsTitleBarOnTheScreen) {
 // The pp sample opens its report in the print preview, page 1 drawn at page width; Escape closes
 // the preview and the program ends well.
 TEST(ViewerScreenTest, ThePPSampleShowsItsReportInThePrintPreview) {
-  ASSERT_EQ(std::system("bash '" MOR_SOURCE_DIR "/scripts/deps.sh' >/dev/null"), 0) << "xvfb-run, xdotool and xwd";
+  ASSERT_EQ(std::system("bash '" MOR_SOURCE_DIR "/scripts/deps.sh' >/dev/null"), 0) << "Xvfb, xdotool and xwd";
+  const std::string Display = XvfbDisplay();
+  ASSERT_NE("", Display);
   TTestTempFiles Temp;
   std::string Shot = Temp.Path("screen.xwd");
-  std::string Cmd = "env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 XDG_CONFIG_HOME='" +
-                    Temp.Path("config") + "' xvfb-run -a -s '-screen 0 1024x768x24 -noreset' sh '" MOR_SOURCE_DIR
-                    "/tests/app/ppsample-shot.sh' '" MOR_PPSAMPLE "' '" + Shot + "'";
+  Temp.Adopt(Shot + ".log");
+  std::string Cmd = OnDisplay(Display) + "ASAN_OPTIONS=detect_leaks=0 XDG_CONFIG_HOME='" + Temp.Path("config") +
+                    "' sh '" MOR_SOURCE_DIR "/tests/app/ppsample-shot.sh' '" MOR_PPSAMPLE "' '" + Shot + "'";
   ASSERT_EQ(std::system(Cmd.c_str()), 0) << Cmd;
   TSheet Sheet = FindSheet(ReadXwd(Shot));
   ASSERT_GE(Sheet.Top, 0) << "no white sheet on the screen";

@@ -1,32 +1,25 @@
 #!/bin/sh
-# ppsample-shot.sh <ppsample> <out.xwd> [<database>], inside the X server xvfb-run starts: the pp
+# ppsample-shot.sh <ppsample> <out.xwd> [<database>], on the test's X server (DISPLAY): the pp
 # sample's print preview (over the database named, if one is), the whole screen saved once it shows,
 # then Escape closes it; the sample's status is ours. Its own output is kept beside the dump and
 # shown when it ends before its preview does.
 sample=$1 out=$2
+. "$(dirname "$0")/wait.sh"
 log="$out.log"
 "$sample" ${3:+"$3"} >"$log" 2>&1 &
 pid=$!
-i=0
-until xdotool search --name 'Visualizando Impressão' >/dev/null 2>&1; do
-  i=$((i + 1))
-  if ! kill -0 $pid 2>/dev/null; then
-    wait $pid
-    echo "the sample ended with status $? before its preview:" >&2
-    cat "$log" >&2
-    exit 1
-  fi
-  [ $i -gt 600 ] && { kill $pid; echo "no preview window" >&2; exit 1; }
-  sleep 0.1
-done
+shown() { ! kill -0 $pid || xdotool search --name 'Visualizando Impressão'; }
+poll shown || { kill $pid; echo "no preview window" >&2; exit 1; }
+if ! kill -0 $pid 2>/dev/null; then
+  wait $pid
+  echo "the sample ended with status $? before its preview:" >&2
+  cat "$log" >&2
+  exit 1
+fi
 sleep 2
 xwd -root -silent -out "$out"
 xdotool search --name 'Visualizando Impressão' windowactivate --sync key Escape 2>/dev/null ||
   xdotool search --name 'Visualizando Impressão' windowfocus key Escape
-i=0
-while kill -0 $pid 2>/dev/null; do
-  i=$((i + 1))
-  [ $i -gt 300 ] && { kill $pid; echo "Escape left the preview open" >&2; exit 1; }
-  sleep 0.1
-done
+ended() { ! kill -0 $pid; }
+poll ended || { kill $pid; echo "Escape left the preview open" >&2; exit 1; }
 wait $pid

@@ -1,9 +1,10 @@
 #!/bin/sh
-# screenshot.sh <viewer> <report> <out.xwd>, inside the X server xvfb-run starts: the viewer on the
+# screenshot.sh <viewer> <report> <out.xwd>, on the test's X server (DISPLAY): the viewer on the
 # report, its information box answered with Enter, then the whole screen saved once the main
 # window has shown the file. The viewer is stopped afterwards. Its own output is kept beside the
 # dump and shown when it ends before its windows do.
 viewer=$1 report=$2 out=$3
+. "$(dirname "$0")/wait.sh"
 log="$out.log"
 "$viewer" "$report" >"$log" 2>&1 &
 pid=$!
@@ -18,15 +19,8 @@ fail() {
   echo "$1" >&2
   exit 1
 }
-wait_for() {
-  i=0
-  until xdotool search --name "$1" >/dev/null 2>&1; do
-    i=$((i + 1))
-    [ $i -gt 600 ] && return 1
-    kill -0 $pid 2>/dev/null || return 1
-    sleep 0.1
-  done
-}
+shown() { ! kill -0 $pid || xdotool search --name "$1"; }
+wait_for() { poll shown "$1" && kill -0 $pid 2>/dev/null; }
 wait_for 'Informação' || fail "no information box"
 sleep 0.5
 xdotool key Return

@@ -1,13 +1,13 @@
 // A stand-in for a mail program with windows: after DelayMs it shows a tool window and then its
 // main window, both marked as this process's (_NET_WM_PID, WM_CLIENT_MACHINE) and of the class
 // "MivoMailer", writes their ids and its process id ("tool <id>", "main <id>", "pid <id>", one per
-// line) to the file Out and stays until it is ended, or at most a minute. A DelayMs of -1 waits
+// line) to the file Out and stays until it is ended or its display ends (with the test program that
+// started the server: a test that waits long under load never finds the windows gone). A DelayMs of -1 waits
 // instead for SIGUSR1 (a running program asked for a new window), once it has written "<Out>.ready".
 //   exceptions_mail_window_child <Out> <DelayMs>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -64,14 +64,9 @@ int main(int argc, char** argv) {
     std::fclose(F);
     std::rename(Temp.c_str(), argv[1]);
   }
-  pollfd P{ConnectionNumber(D), POLLIN, 0};
-  for (int Waited = 0; Waited < 60000; Waited += 100) {
-    while (XPending(D)) {
-      XEvent E;
-      XNextEvent(D, &E);
-    }
-    if (poll(&P, 1, 100) < 0) break;
+  // Xlib ends the program when the connection breaks.
+  for (;;) {
+    XEvent E;
+    XNextEvent(D, &E);
   }
-  XCloseDisplay(D);
-  return 0;
 }

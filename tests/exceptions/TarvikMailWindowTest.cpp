@@ -16,6 +16,7 @@
 #include "exceptions/deliver/TarvikMail.h"
 #include "exceptions/deliver/TarvikMailWindow.h"
 #include "platform/classes/ScopeGuard.h"
+#include "tests/TestDeadline.h"
 #include "tests/exceptions/ChildProcess.h"
 #include "tests/exceptions/MailClientStubs.h"
 #include "tests/exceptions/ReporterTestSupport.h"
@@ -30,10 +31,10 @@ void EndGroup(const std::string& File) {
   if (Group > 0) ::kill(-Group, SIGTERM);
 }
 
-// The ids the window child wrote to File ("tool" and "main"), waited for up to 10 s.
+// The ids the window child wrote to File ("tool" and "main"), waited for as long as the test may.
 std::map<std::string, unsigned long> WindowIds(const std::string& File) {
   std::map<std::string, unsigned long> R;
-  for (int I = 0; I < 200 && !FileExists(File); ++I) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  WaitUntil([&] { return FileExists(File); });
   std::istringstream In(ReadFile(File));
   std::string Name;
   unsigned long Id;
@@ -61,7 +62,7 @@ TEST_F(TarvikMailWindow, TheProgramsMainWindowIsShownMaximisedOnTop) {
   ASSERT_FALSE(Display.empty());
   TEnvScope D("DISPLAY", Display);
   TWindowManager Wm(Display);
-  ASSERT_TRUE(Wm.Ready()) << "openbox (scripts/deps.sh installs it)";
+  ASSERT_TRUE(Wm.Ready()) << "openbox (scripts/deps.sh installs it) said:\n" << Wm.Output();
   // The desktop's mail program, known by its desktop entry; its windows' class is "MivoMailer".
   fs::create_directories(Dir + "/config");
   fs::create_directories(Dir + "/data/applications");
@@ -101,13 +102,12 @@ TEST_F(TarvikMailWindow, TheProgramsMainWindowIsShownMaximisedOnTop) {
     std::map<std::string, unsigned long> OtherIds = WindowIds(Dir + "/other");
     ASSERT_EQ(OtherIds.count("main"), 1u);
     // Managed, and so on the screen before the mail is asked for.
-    for (int I = 0; I < 100 && ActiveWindow(Display) != OtherIds["main"]; ++I)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(WaitUntil([&] { return ActiveWindow(Display) == OtherIds["main"]; }))
+        << "the other program's window never came to the front; openbox said:\n" << Wm.Output();
     std::optional<TChildProcess> Running;
     if (C.Running) {
       Running = StartProgram(Child, {Dir + "/windows", "-1"});
-      for (int I = 0; I < 200 && !FileExists(Dir + "/windows.ready"); ++I)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      ASSERT_TRUE(WaitUntil([&] { return FileExists(Dir + "/windows.ready"); })) << "the running program";
       WriteFile(Dir + "/running", std::to_string(Running->Pid));
     }
     Stub("xdg-email", 0, C.Then);
@@ -127,9 +127,7 @@ TEST_F(TarvikMailWindow, TheProgramsMainWindowIsShownMaximisedOnTop) {
     std::map<std::string, unsigned long> Ids = WindowIds(Dir + "/windows");
     ASSERT_EQ(Ids.count("main"), 1u);
     // The window manager acts on the requests in its own time.
-    for (int I = 0; I < 100 && !(Maximised(WindowStates(Display, Ids["main"])) && ActiveWindow(Display) == Ids["main"]);
-         ++I)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    WaitUntil([&] { return Maximised(WindowStates(Display, Ids["main"])) && ActiveWindow(Display) == Ids["main"]; });
     EXPECT_TRUE(Maximised(WindowStates(Display, Ids["main"])));
     EXPECT_EQ(ActiveWindow(Display), Ids["main"]);
     EXPECT_FALSE(Maximised(WindowStates(Display, Ids["tool"])));

@@ -1,79 +1,17 @@
 #include "tests/exceptions/XvfbServer.h"
 
-#include <fcntl.h>
-#include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <thread>
 
+#include "tests/TestDeadline.h"
+
 extern char** environ;
-
-namespace {
-struct TXvfb {
-  pid_t Pid = -1;
-  std::string Display;
-  ~TXvfb() {
-    if (Pid > 0) {
-      ::kill(Pid, SIGTERM);
-      ::waitpid(Pid, nullptr, 0);
-    }
-  }
-};
-
-TXvfb& Server() {
-  static TXvfb S;
-  return S;
-}
-
-// Xvfb picks the number itself and writes it to the descriptor given with -displayfd.
-void Start(TXvfb& S) {
-  int Fds[2];
-  if (::pipe(Fds) != 0) return;
-  posix_spawn_file_actions_t A;
-  posix_spawn_file_actions_init(&A);
-  posix_spawn_file_actions_addclose(&A, Fds[0]);
-  posix_spawn_file_actions_addopen(&A, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  std::string Fd = std::to_string(Fds[1]);
-  std::string Geometry = std::to_string(XvfbWidth) + "x" + std::to_string(XvfbHeight) + "x24";
-  std::vector<std::string> Args = {"Xvfb", "-displayfd", Fd, "-screen", "0", Geometry, "-nolisten", "tcp", "-noreset"};
-  std::vector<char*> Argv;
-  for (auto& Arg : Args) Argv.push_back(Arg.data());
-  Argv.push_back(nullptr);
-  pid_t Pid;
-  int Rc = posix_spawnp(&Pid, "Xvfb", &A, nullptr, Argv.data(), environ);
-  posix_spawn_file_actions_destroy(&A);
-  ::close(Fds[1]);
-  if (Rc != 0) {
-    ::close(Fds[0]);
-    return;
-  }
-  S.Pid = Pid;
-  std::string Number;
-  pollfd P{Fds[0], POLLIN, 0};
-  while (::poll(&P, 1, 20000) > 0) {
-    char C;
-    if (::read(Fds[0], &C, 1) != 1 || C == '\n') break;
-    Number += C;
-  }
-  ::close(Fds[0]);
-  if (!Number.empty()) S.Display = ":" + Number;
-}
-}  // namespace
-
-std::string XvfbDisplay() {
-  static std::once_flag Once;
-  std::call_once(Once, [] { Start(Server()); });
-  EXPECT_FALSE(Server().Display.empty()) << "Xvfb did not start (scripts/deps.sh installs it)";
-  return Server().Display;
-}
 
 // Last: Xlib's macros (None, Bool, Status) would clash with the test framework's names above.
 #include <X11/Xlib.h>
@@ -148,8 +86,10 @@ TWindowManager::TWindowManager(const std::string& Display) : FDisplay(Display) {
   Argv.push_back(nullptr);
   posix_spawn_file_actions_t A;
   posix_spawn_file_actions_init(&A);
-  posix_spawn_file_actions_addopen(&A, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&A, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  if (FOutput.Fd() >= 0) {
+    posix_spawn_file_actions_adddup2(&A, FOutput.Fd(), STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&A, FOutput.Fd(), STDERR_FILENO);
+  }
   pid_t Pid;
   if (posix_spawnp(&Pid, Program.c_str(), &A, nullptr, Argv.data(), Envp.data()) == 0) FPid = Pid;
   posix_spawn_file_actions_destroy(&A);
@@ -162,15 +102,44 @@ TWindowManager::~TWindowManager() {
 }
 
 bool TWindowManager::Ready() const {
+  using namespace std::chrono;
   if (FPid <= 0) return false;
   ::Display* D = XOpenDisplay(FDisplay.c_str());
   if (!D) return false;
+  // Looked at, not reaped: the destructor waits for it.
+  const auto Ended = [this] {
+    siginfo_t Info{};
+    return ::waitid(P_PID, static_cast<id_t>(FPid), &Info, WEXITED | WNOHANG | WNOWAIT) != 0 || Info.si_pid == FPid;
+  };
+  const Window Root = DefaultRootWindow(D);
   bool Found = false;
-  for (int I = 0; I < 200 && !Found; ++I) {
+  while (!Found && !Ended() && steady_clock::now() < TestDeadline()) {
     // The server keeps the root's properties when a manager ends: this one names itself.
-    std::vector<unsigned long> Pid = RootItems(D, DefaultRootWindow(D), "_OPENBOX_PID", XA_CARDINAL);
-    Found = Pid.size() == 1 && long(Pid[0]) == FPid && ::waitpid(FPid, nullptr, WNOHANG) == 0;
-    if (!Found) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::vector<unsigned long> Pid = RootItems(D, Root, "_OPENBOX_PID", XA_CARDINAL);
+    Found = Pid.size() == 1 && long(Pid[0]) == FPid;
+    if (!Found) std::this_thread::sleep_for(milliseconds(50));
+  }
+  // It names itself before it takes the windows already mapped, which it manages without bringing
+  // one to the front: it is ready once a window mapped afterwards comes to the front. A window of
+  // ours is mapped again, at growing intervals, in case it came too early.
+  if (Found) {
+    const Window Probe = XCreateSimpleWindow(D, Root, 0, 0, 16, 16, 0, 0, 0);
+    Found = false;
+    auto Again = steady_clock::now();
+    for (auto Interval = milliseconds(500); !Found && !Ended() && steady_clock::now() < TestDeadline();) {
+      if (steady_clock::now() >= Again) {
+        XUnmapWindow(D, Probe);
+        XMapWindow(D, Probe);
+        XSync(D, False);
+        Again = steady_clock::now() + Interval;
+        Interval *= 2;
+      }
+      std::this_thread::sleep_for(milliseconds(50));
+      const std::vector<unsigned long> Active = RootItems(D, Root, "_NET_ACTIVE_WINDOW", XA_WINDOW);
+      Found = Active.size() == 1 && Active[0] == Probe;
+    }
+    XDestroyWindow(D, Probe);
+    XSync(D, False);
   }
   XCloseDisplay(D);
   return Found;
@@ -180,7 +149,12 @@ std::vector<std::string> WindowStates(const std::string& Name, unsigned long W) 
   std::vector<std::string> R;
   ::Display* D = XOpenDisplay(Name.c_str());
   if (!D) return R;
-  for (unsigned long A : RootItems(D, W, "_NET_WM_STATE", XA_ATOM))
+  // A window gone (its program ended) has no states; Xlib's own handler would end the test.
+  const auto Before = XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
+  const std::vector<unsigned long> Atoms = RootItems(D, W, "_NET_WM_STATE", XA_ATOM);
+  XSync(D, False);
+  XSetErrorHandler(Before);
+  for (unsigned long A : Atoms)
     if (char* Text = XGetAtomName(D, A)) {
       R.emplace_back(Text);
       XFree(Text);

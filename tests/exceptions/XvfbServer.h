@@ -1,13 +1,12 @@
 #pragma once
-// One virtual X server for the tests that need a screen (screenshots, the dialog program), started
-// on first use with a free display number and stopped when the test program ends.
+// What the reporter's tests do on the test program's virtual X server (tests/XvfbDisplay.h): paint
+// its root window, put windows of their own on it, run a window manager, read windows' states.
 #include <cstdint>
 #include <string>
 #include <vector>
 
-inline constexpr int XvfbWidth = 1024, XvfbHeight = 768;
-// ":N" of the running server; fails the calling test (empty result) when Xvfb cannot start.
-std::string XvfbDisplay();
+#include "tests/XvfbDisplay.h"
+
 // Paints the root window of Display in vertical bands of equal width, one per colour (0xRRGGBB).
 bool PaintRootBands(const std::string& Display, const std::vector<uint32_t>& Colours);
 
@@ -32,12 +31,16 @@ public:
   ~TWindowManager();  // ends it: the windows it managed go back to the root window
   TWindowManager(const TWindowManager&) = delete;
   TWindowManager& operator=(const TWindowManager&) = delete;
-  // Waits up to 10 s for it to take the screen.
+  // Waits until it brings a newly mapped window to the front, as long as the test may
+  // (tests/TestDeadline.h).
   bool Ready() const;
+  // What it wrote, for a failure's message.
+  std::string Output() const { return FOutput.Text(); }
 
 private:
   std::string FDisplay;
   int FPid = -1;
+  TKeptOutput FOutput;
 };
 
 // The names of the atoms a window's _NET_WM_STATE holds.

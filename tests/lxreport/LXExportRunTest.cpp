@@ -14,6 +14,7 @@
 #include "lxreport/LXLabel.h"
 #include "lxreport/LXPDFFilter.h"
 #include "lxreport/LXTextFilters.h"
+#include "tests/OfficeRun.h"
 #include "tests/lxreport/LXEngineTestSupport.h"
 #include "tests/lxreport/LXExportTestSupport.h"
 #include "tests/lxreport/LXPDFTestSupport.h"
@@ -147,9 +148,7 @@ namespace {
 int WordProcessorPages(const std::string& Rtf, TTestTempFiles& Temp) {
   const std::filesystem::path Dir = Temp.Path("office");
   std::filesystem::create_directories(Dir);
-  RunCommand("cd '" + Dir.string() + "' && HOME='" + Dir.string() + "' timeout 300 soffice -env:UserInstallation=file://" +
-             Dir.string() + "/profile --headless --convert-to pdf --outdir '" + Dir.string() + "' '" + Rtf +
-             "' >/dev/null 2>&1");
+  RunOffice(Dir, "--convert-to pdf --outdir '" + Dir.string() + "' '" + Rtf + "'");
   const int Pages = ReadPdfInfo((Dir / std::filesystem::path(Rtf).stem()).string() + ".pdf").Pages;
   std::filesystem::remove_all(Dir);
   return Pages;
@@ -177,10 +176,8 @@ namespace {
 std::vector<std::string> SpreadsheetCells(const std::string& File, const std::string& Import, TTestTempFiles& Temp) {
   const std::filesystem::path Dir = Temp.Path("calc");
   std::filesystem::create_directories(Dir);
-  RunCommand("cd '" + Dir.string() + "' && HOME='" + Dir.string() + "' timeout 300 soffice -env:UserInstallation=file://" +
-             Dir.string() + "/profile --headless --infilter='" + Import +
-             "' --convert-to 'csv:Text - txt - csv (StarCalc):9,34,76' --outdir '" + Dir.string() + "' '" + File +
-             "' >/dev/null 2>&1");
+  RunOffice(Dir, "--infilter='" + Import + "' --convert-to 'csv:Text - txt - csv (StarCalc):9,34,76' --outdir '" +
+                     Dir.string() + "' '" + File + "'");
   // Tab-separated, a cell that holds a tab, a quote or a line break between double quotes.
   const std::string Text = ReadAll((Dir / std::filesystem::path(File).stem()).string() + ".csv");
   std::vector<std::string> Cells;
@@ -258,9 +255,7 @@ namespace {
 std::vector<TPdfWord> WordProcessorWords(const std::string& Rtf, TTestTempFiles& Temp) {
   const std::filesystem::path Dir = Temp.Path("office");
   std::filesystem::create_directories(Dir);
-  RunCommand("cd '" + Dir.string() + "' && HOME='" + Dir.string() + "' timeout 300 soffice -env:UserInstallation=file://" +
-             Dir.string() + "/profile --headless --convert-to pdf --outdir '" + Dir.string() + "' '" + Rtf +
-             "' >/dev/null 2>&1");
+  RunOffice(Dir, "--convert-to pdf --outdir '" + Dir.string() + "' '" + Rtf + "'");
   std::vector<TPdfWord> Words = PdfWords((Dir / std::filesystem::path(Rtf).stem()).string() + ".pdf");
   std::filesystem::remove_all(Dir);
   std::erase_if(Words, [](const TPdfWord& W) { return W.Page != 1; });

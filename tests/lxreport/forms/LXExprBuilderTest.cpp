@@ -1,12 +1,8 @@
 #include "lxreport/forms/LXExprBuilder.h"
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QWidget>
-#include <cstdlib>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "LXEditorTestSupport.h"
 #include "platform/app/Application.h"
@@ -16,6 +12,7 @@
 #include "platform/classes/ScopeGuard.h"
 #include "platform/data/MemDataSet.h"
 #include "tests/TestTemp.h"
+#include "tests/XvfbRun.h"
 
 namespace {
 struct LXExprBuilderTest : ::testing::Test {
@@ -316,20 +313,10 @@ TEST_F(LXExprBuilderTest, VariablesListLocalThenSharedAndShowTheirExpressions) {
   EXPECT_FALSE(Local.IsCompiled());
 }
 
-// A picture of the builder on a real X server: run offscreen, the test starts itself again under
-// xvfb-run with the X11 platform (as the viewer's screen tests do); the picture is left in the
-// working directory for a person to look at.
+// A picture of the builder on a real X server: run offscreen, the test runs itself again on the
+// test program's virtual X server with the X11 platform (tests/XvfbRun.h).
 TEST_F(LXExprBuilderTest, ScreenshotUnderXvfb) {
-  if (QGuiApplication::platformName() != "xcb") {
-    ASSERT_EQ(std::system("bash '" MOR_SOURCE_DIR "/scripts/deps.sh' >/dev/null"), 0) << "xvfb-run";
-    const std::string Cmd = "env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb LSAN_OPTIONS=suppressions='" MOR_SOURCE_DIR
-                            "/tests/lxreport/forms/xcb-leaks.supp' xvfb-run -a -s '-screen 0 1024x768x24' "
-                            "/proc/" + std::to_string(getpid()) +
-                            "/exe --gtest_filter=LXExprBuilderTest.ScreenshotUnderXvfb";
-    const int Status = std::system(Cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Cmd;
-    return;
-  }
+  if (RanUnderXvfb()) return;
   auto B = NewBuilder();
   B->Expr->SetText("IF(Clientes.CODIGO > 1, 'muitos', 'um')");
   B->Show();

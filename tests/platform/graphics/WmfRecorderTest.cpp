@@ -18,6 +18,7 @@
 #include "platform/graphics/WmfPlayer.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Win1252.h"
+#include "tests/OfficeRun.h"
 #include "tests/TestTemp.h"
 #include "tests/platform/printing/PdfProbe.h"
 
@@ -345,9 +346,7 @@ TEST(WmfRecorderTest, AReaderWithoutRegionsClipsFromTheRectangles) {
   const std::string Rtf = (Dir / "page.rtf").string();
   std::ofstream(Rtf) << "{\\rtf1\\ansi\\paperw" << W << "\\paperh" << H + 720 << "\\margl0\\margr0\\margt0\\margb0 "
                      << Picture(Wmf, W, H) << "\\par\\page " << Picture(WordsWmf, W, W * 30 / 200) << "\\par}";
-  RunCommand("cd '" + Dir.string() + "' && HOME='" + Dir.string() +
-             "' timeout 300 soffice -env:UserInstallation=file://" + Dir.string() +
-             "/profile --headless --convert-to pdf --outdir '" + Dir.string() + "' '" + Rtf + "' >/dev/null 2>&1");
+  RunOffice(Dir, "--convert-to pdf --outdir '" + Dir.string() + "' '" + Rtf + "'");
   const std::string Base = (Dir / "page").string();
   RunCommand("pdftoppm -r 192 -f 1 -l 1 -singlefile -png '" + Base + ".pdf' '" + Base + "'");
   const std::string Text = RunCommand("pdftotext -f 2 -l 2 '" + Base + ".pdf' -");

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/TestDeadline.h"
+
 constexpr const char* CupsPdfQueueName = "MivoPDF";
 
 inline std::vector<std::string> CupsPdfFolders() {
@@ -42,10 +44,12 @@ inline std::string UniqueJobTitle(const std::string& Prefix) {
          std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 100000000);
 }
 
-// Waits up to TimeoutSeconds for the job titled with Token on Queue to end, and returns its last
-// state (pending when CUPS never listed it); says on stderr when it did not complete.
-inline ipp_jstate_t WaitForCupsJob(const std::string& Queue, const std::string& Token, int TimeoutSeconds = 60) {
-  auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(TimeoutSeconds);
+// Waits for the job titled with Token on Queue to end, up to TimeoutSeconds when given, else as long
+// as the test may (tests/TestDeadline.h: a loaded machine takes its time), and returns its last state
+// (pending when CUPS never listed it); says on stderr when it did not complete.
+inline ipp_jstate_t WaitForCupsJob(const std::string& Queue, const std::string& Token, int TimeoutSeconds = 0) {
+  const auto Deadline =
+      TimeoutSeconds > 0 ? std::chrono::steady_clock::now() + std::chrono::seconds(TimeoutSeconds) : TestDeadline();
   ipp_jstate_t State = IPP_JSTATE_PENDING;
   while (std::chrono::steady_clock::now() < Deadline) {
     cups_job_t* Jobs = nullptr;
@@ -62,10 +66,10 @@ inline ipp_jstate_t WaitForCupsJob(const std::string& Queue, const std::string& 
   return State;
 }
 
-// Waits up to TimeoutSeconds for the job titled with Token on the PDF queue to complete, then
+// Waits for the job titled with Token on the PDF queue to complete (as WaitForCupsJob does), then
 // returns the PDF that cups-pdf wrote for it (its backend has closed the file when the job
 // completes). Empty when the job was cancelled or aborted, did not complete in time, or left no file.
-inline std::string WaitForCupsPdf(const std::string& Token, int TimeoutSeconds = 60) {
+inline std::string WaitForCupsPdf(const std::string& Token, int TimeoutSeconds = 0) {
   namespace fs = std::filesystem;
   if (WaitForCupsJob(CupsPdfQueueName, Token, TimeoutSeconds) != IPP_JSTATE_COMPLETED) return {};
   for (const auto& Dir : CupsPdfFolders()) {

@@ -27,6 +27,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/TestDeadline.h"
+
 class TCupsScheduler {
 public:
   // Started when Error() is empty; otherwise Error() says what failed at the start.
@@ -118,15 +120,16 @@ private:
       FError = "cupsd could not be started: " + std::string(std::strerror(errno));
       return;
     }
-    for (auto Until = std::chrono::steady_clock::now() + std::chrono::seconds(20); !Listening();) {
+    // As long as the machine takes, up to the test's deadline.
+    while (!Listening()) {
       int Status = 0;
       if (waitpid(FPid, &Status, WNOHANG) == FPid) {
         FPid = -1;
         FError = "cupsd ended at its start:\n" + Log();
         return;
       }
-      if (std::chrono::steady_clock::now() > Until) {
-        FError = "cupsd does not listen on " + FSocket + ":\n" + Log();
+      if (std::chrono::steady_clock::now() > TestDeadline()) {
+        FError = "cupsd does not listen on " + FSocket + " within the time the test may wait:\n" + Log();
         return;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(50));

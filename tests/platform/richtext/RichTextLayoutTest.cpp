@@ -22,6 +22,7 @@
 #include "platform/richtext/RichTextLock.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/SysUtils.h"
+#include "tests/OfficeRun.h"
 #include "tests/TestTemp.h"
 #include "tests/platform/printing/PdfProbe.h"
 #include "tests/platform/graphics/FontTestUtil.h"
@@ -424,10 +425,8 @@ TEST(RichTextLayoutTest, AWordProcessorsLetterPrintsAsItDrawsIt) {
          "<table border=\"1\" cellpadding=\"4\"><tr><td>Apples</td><td>Pears</td></tr>"
          "<tr><td>Plums</td><td style=\"background:#ff0000\">Grapes</td></tr></table><p>Closing words</p>"
          "</body></html>";
-  const std::string Office = "cd '" + Dir.string() + "' && HOME='" + Dir.string() +
-                             "' timeout 300 soffice -env:UserInstallation=file://" + Dir.string() + "/profile --headless ";
-  RunCommand(Office + "--infilter='HTML (StarWriter)' --convert-to rtf letter.html >/dev/null 2>&1");
-  RunCommand(Office + "--convert-to pdf letter.rtf >/dev/null 2>&1");
+  RunOffice(Dir, "--infilter='HTML (StarWriter)' --convert-to rtf letter.html");
+  RunOffice(Dir, "--convert-to pdf letter.rtf");
   std::ifstream In(Dir / "letter.rtf", std::ios::binary);
   const std::string Rtf((std::istreambuf_iterator<char>(In)), {});
   ASSERT_FALSE(Rtf.empty()) << "LibreOffice wrote no RTF";

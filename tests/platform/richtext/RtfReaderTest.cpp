@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "platform/richtext/RtfReader.h"
+#include "tests/OfficeRun.h"
 #include "tests/TestTemp.h"
 #include "tests/platform/printing/PdfProbe.h"
 #include "tests/platform/richtext/RichTextTestUtil.h"
@@ -400,8 +401,7 @@ TEST(RtfReaderTest, AWordProcessorReadsTheSameCharacters) {
   const std::filesystem::path Dir = Temp.Path("office");
   std::filesystem::create_directories(Dir);
   std::ofstream(Dir / "charsets.rtf", std::ios::binary) << Rtf;
-  RunCommand("cd '" + Dir.string() + "' && HOME='" + Dir.string() + "' timeout 300 soffice -env:UserInstallation=file://" +
-             Dir.string() + "/profile --headless --convert-to 'txt:Text (encoded):UTF8,LF' charsets.rtf >/dev/null 2>&1");
+  RunOffice(Dir, "--convert-to 'txt:Text (encoded):UTF8,LF' charsets.rtf");
   std::ifstream In(Dir / "charsets.txt", std::ios::binary);
   std::string Got((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
   if (Got.rfind("\xEF\xBB\xBF", 0) == 0) Got.erase(0, 3);

@@ -11,6 +11,7 @@
 
 #include "platform/richtext/RichTextLock.h"
 #include "platform/richtext/RtfWriter.h"
+#include "tests/OfficeRun.h"
 #include "tests/TestTemp.h"
 #include "tests/platform/graphics/FontTestUtil.h"
 #include "tests/platform/printing/PdfProbe.h"
@@ -129,10 +130,7 @@ TEST(RtfWriterTest, AWordProcessorReadsTheSameText) {
   const std::string File = WriteFile(Temp, "doc.rtf", E.SaveToBytes());
   const std::filesystem::path Dir = Temp.Path("office");
   std::filesystem::create_directories(Dir);
-  RunCommand("cd '" + Dir.string() + "' && HOME='" + Dir.string() +
-             "' timeout 300 soffice -env:UserInstallation=file://" + Dir.string() +
-             "/profile --headless --convert-to 'txt:Text (encoded):UTF8,LF' --outdir '" + Dir.string() + "' '" + File +
-             "' >/dev/null 2>&1");
+  RunOffice(Dir, "--convert-to 'txt:Text (encoded):UTF8,LF' --outdir '" + Dir.string() + "' '" + File + "'");
   std::ifstream In(Dir / (std::filesystem::path(File).stem().string() + ".txt"), std::ios::binary);
   std::string Got((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
   std::filesystem::remove_all(Dir);
@@ -221,8 +219,7 @@ TEST(RtfWriterTest, AWordProcessorReadsWhatWeWriteAsItReadsTheDocument) {
     Ours += " ours-" + Name + ".rtf";
   }
   auto Convert = [&](const std::string& To, const std::string& Files) {
-    RunCommand("cd '" + Dir.string() + "' && HOME='" + Dir.string() + "' timeout 300 soffice -env:UserInstallation=file://" +
-               Dir.string() + "/profile --headless --convert-to " + To + Files + " >/dev/null 2>&1");
+    RunOffice(Dir, "--convert-to " + To + Files);
   };
   Convert("fodt", Files);
   Convert("pdf", Ours);

@@ -38,8 +38,8 @@
 #include "tests/InstantSleeps.h"
 #include "tests/SqlFile.h"
 #include "tests/TestTemp.h"
+#include "tests/XvfbRun.h"
 #include "tests/platform/forms/FormsTestUtil.h"
-#include "tests/ppreport/forms/ppXvfbRun.h"
 #include "tests/ppreport/ppSqlListReport.h"
 
 // Named: the unity build puts this file beside others with helpers of the same names.

@@ -5,17 +5,16 @@
 
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QMenu>
 #include <QTimer>
-#include <sys/wait.h>
 
 #include "platform/app/Application.h"
 #include "ppreport/core/ppPrinterSetup.h"
 #include "ppreport/output/forms/ppOutlineViewer.h"
 #include "ppreport/output/forms/ppTextSearchPreview.h"
 #include "tests/TestTemp.h"
+#include "tests/XvfbRun.h"
 #include "tests/platform/forms/FormsTestUtil.h"
 #include "tests/ppreport/core/ppPageTestSupport.h"
 
@@ -473,15 +472,7 @@ TEST(ppPreviewTest, TheOutlineShowsOnlyWhenTheReportHasOne) {
 
 // On a real X display: the window with the toolbar above the first page.
 TEST(ppPreviewTest, ScreenshotUnderXvfb) {
-  if (QGuiApplication::platformName() != "xcb") {
-    ASSERT_EQ(std::system("bash '" MOR_SOURCE_DIR "/scripts/deps.sh' >/dev/null"), 0) << "xvfb-run";
-    const std::string Cmd = "env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb LSAN_OPTIONS=suppressions='" MOR_SOURCE_DIR
-                            "/tests/ppreport/forms/xcb-leaks.supp' xvfb-run -a -s '-screen 0 1024x768x24' "
-                            "/proc/" + std::to_string(getpid()) + "/exe --gtest_filter=ppPreviewTest.ScreenshotUnderXvfb";
-    const int Status = std::system(Cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Cmd;
-    return;
-  }
+  if (RanUnderXvfb()) return;
   // Each page gets a title and a black band across its top.
   TPreviewed T(2, [](TTestReport& R) {
     R.Engine->OnPageFinished = [&R, Send = R.Engine->OnPageFinished](TObject* S) {

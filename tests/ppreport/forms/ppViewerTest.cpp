@@ -2,16 +2,15 @@
 // clickable command, and once on a real X display (Xvfb) with a screenshot of the page.
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QScrollBar>
 #include <QWidget>
-#include <sys/wait.h>
 
 #include "platform/app/Application.h"
 #include "platform/forms/Forms.h"
 #include "ppreport/output/forms/ppViewer.h"
 #include "tests/TestTemp.h"
+#include "tests/XvfbRun.h"
 #include "tests/ppreport/output/ppDeviceTestSupport.h"
 
 using namespace ppdevtest;
@@ -218,15 +217,7 @@ TEST(ppViewerTest, BeforeItsFirstPageTheViewPaintsAnEmptyPage) {
 
 // On a real X display: the page at 100 % is white with its black square, in the grey surround.
 TEST(ppViewerTest, ScreenshotUnderXvfb) {
-  if (QGuiApplication::platformName() != "xcb") {
-    ASSERT_EQ(std::system("bash '" MOR_SOURCE_DIR "/scripts/deps.sh' >/dev/null"), 0) << "xvfb-run";
-    const std::string Cmd = "env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb LSAN_OPTIONS=suppressions='" MOR_SOURCE_DIR
-                            "/tests/ppreport/forms/xcb-leaks.supp' xvfb-run -a -s '-screen 0 1024x768x24' "
-                            "/proc/" + std::to_string(getpid()) + "/exe --gtest_filter=ppViewerTest.ScreenshotUnderXvfb";
-    const int Status = std::system(Cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Cmd;
-    return;
-  }
+  if (RanUnderXvfb()) return;
   TViewerForm F(1);
   QImage Shot = F.Form->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
   TTestTempFiles Temp;
