@@ -12,7 +12,7 @@
 // from the right, one paragraph against the same in paragraphs; --rtl runs those alone.
 //   bench_richtext --rtl [bytes]
 // With --rows, a table of rows of 63 cells split into pages and drawn (each page's draw with its
-// layouts forgotten, as a report's draw command lays its page out alone): plain cells with a word
+// layouts forgotten, a page drawn alone; bench_pprichtext draws them as a report does): plain cells with a word
 // each, cells merged down over every row (\clvmgf, then \clvmrg) and empty, or merged and each
 // with its word (the merged cells' words after the first's). Layout must be linear in the rows.
 //   bench_richtext --rows ROWS plain|merged|text
@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/RichTextRows.h"
 #include "platform/graphics/CallLogDC.h"
 #include "platform/graphics/GraphicsInit.h"
 #include "platform/richtext/RichEdit.h"
@@ -206,24 +207,6 @@ void LongTexts(size_t Bytes, bool RightToLeftOnly) {
   Run("131,068 private-use characters in paragraphs", LongText(Bytes, 300, [&] { return Many[I++ % Many.size()]; }));
 }
 
-// Rows of 63 cells, one definition for the first row and one for the rest.
-std::string Rows(int Count, const std::string& Kind) {
-  const bool Merged = Kind != "plain", Words = Kind != "merged";
-  auto Definition = [&](const char* Merge) {
-    std::string D = "\\trowd\\trgaph20";
-    for (int C = 1; C <= 63; ++C) D += std::string(Merged ? Merge : "") + "\\cellx" + std::to_string(C * 140);
-    return D;
-  };
-  std::string Rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs16 ";
-  for (int R = 0; R < Count; ++R) {
-    if (R < 2) Rtf += Definition(R == 0 ? "\\clvmgf" : "\\clvmrg");
-    Rtf += "\\pard\\intbl";
-    for (int C = 0; C < 63; ++C) Rtf += Words || R == 0 ? " w\\cell" : "\\cell";
-    Rtf += "\\row\n";
-  }
-  return Rtf + "}";
-}
-
 std::string Marks(int Count, const std::string& Mark) {
   std::string Rtf = "{\\rtf1\\ansi ";
   Rtf.reserve(Rtf.size() + Mark.size() * static_cast<size_t>(Count) + 1);
@@ -236,7 +219,7 @@ int main(int argc, char** argv) {
   QGuiApplication App(argc, argv);
   InitializeGraphics();
   if (argc > 3 && std::string(argv[1]) == "--rows") {
-    const std::string Rtf = Rows(std::atoi(argv[2]), argv[3]);
+    const std::string Rtf = RichTextRows(std::atoi(argv[2]), argv[3]);
     const auto T0 = std::chrono::steady_clock::now();
     TRichEdit E;
     E.LoadFromBytes(Rtf);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "platform/classes/ClassesConsts.h"
 #include "platform/classes/Filer.h"
@@ -28,9 +29,33 @@ const TppRichEditClass& ppRichEditClass() {
 namespace {
 // Generation on worker threads makes edits while the main thread may register a class.
 std::atomic<const TppRichEditClass*> RegisteredRichEditClass{nullptr};
+
+// The edits the draw commands drew last, the most recent last, each with its class and the RTF it
+// was loaded from: the pages of a text, each a command with the whole RTF, are drawn with one edit,
+// which reads the RTF once and keeps its layouts (a table's rows laid out once for all its pages).
+// At most DrawnEditCount, holding at most DrawnEditBytes of RTF but the last. RichTextLock() guards it.
+struct TDrawnEdit {
+  const TppRichEditClass* Class = nullptr;
+  std::vector<uint8_t> Bytes;
+  std::shared_ptr<TppRichEdit> Edit;
+};
+constexpr size_t DrawnEditCount = 4;
+constexpr size_t DrawnEditBytes = size_t{64} << 20;
+std::vector<TDrawnEdit>& DrawnEdits() {
+  static std::vector<TDrawnEdit> Edits;
+  return Edits;
+}
 }  // namespace
 
-void SetRichEditClass(const TppRichEditClass* Class) { RegisteredRichEditClass = Class; }
+void SetRichEditClass(const TppRichEditClass* Class) {
+  RegisteredRichEditClass = Class;
+  // Edits of the class before are not kept past it (its code may go with it).
+  std::vector<TDrawnEdit> Gone;
+  {
+    std::lock_guard<TCriticalSection> Lock(RichTextLock());
+    Gone.swap(DrawnEdits());
+  }
+}
 
 const TppRichEditClass* GetRichEditClass() {
   const TppRichEditClass* Class = RegisteredRichEditClass;
@@ -49,6 +74,31 @@ std::unique_ptr<TppRichEdit> CreateRichEdit() {
 }
 
 std::unique_ptr<TppRichEdit> CreateHiddenRichEdit() { return CreateRichEdit(); }
+
+std::shared_ptr<TppRichEdit> DrawnRichEdit(const std::vector<uint8_t>& Bytes) {
+  std::lock_guard<TCriticalSection> Lock(RichTextLock());
+  const TppRichEditClass* Class = GetRichEditClass();
+  std::vector<TDrawnEdit>& Edits = DrawnEdits();
+  auto It = std::find_if(Edits.begin(), Edits.end(), [&](const TDrawnEdit& D) { return D.Class == Class && D.Bytes == Bytes; });
+  if (It == Edits.end()) {
+    std::shared_ptr<TppRichEdit> Edit = CreateRichEdit();
+    if (!Bytes.empty()) {
+      Edit->SetMaxLength(static_cast<int>(std::min<size_t>(Bytes.size(), INT32_MAX)));
+      Edit->LoadFromBytes(std::string_view(reinterpret_cast<const char*>(Bytes.data()), Bytes.size()));
+    }
+    Edits.push_back({Class, Bytes, std::move(Edit)});
+    It = Edits.end() - 1;
+  }
+  std::rotate(It, It + 1, Edits.end());
+  std::shared_ptr<TppRichEdit> Edit = Edits.back().Edit;
+  size_t Held = 0;
+  for (const TDrawnEdit& D : Edits) Held += D.Bytes.size();
+  while (Edits.size() > 1 && (Edits.size() > DrawnEditCount || Held > DrawnEditBytes)) {
+    Held -= Edits.front().Bytes.size();
+    Edits.erase(Edits.begin());
+  }
+  return Edit;
+}
 
 TStrings& GetRichEditLines(TppRichEdit& Edit) { return Edit.Lines(); }
 
@@ -85,11 +135,10 @@ TRichFormatRange FormatRangeOf(TDeviceContext& Dc, const TDeviceContext* TargetD
 int TppRTFEngine::FormatRange(TppRichEdit& Edit, TDeviceContext& Dc, bool Render, TppCharRange Range,
                               const TRect& Rect, const TDeviceContext* TargetDc) {
   std::lock_guard<TCriticalSection> Lock(RichTextLock());
-  TRichFormatRange F = FormatRangeOf(Dc, TargetDc, Rect, Range);
-  // Formatting kept from another device or rectangle must not answer for this one.
-  Edit.Document().ClearFormatCache();
-  TFinally Clear([&] { Edit.Document().ClearFormatCache(); });
-  return Edit.FormatRange(F, Render);
+  // The layouts the edit keeps from the calls before answer for this one: lines are laid out in twips,
+  // the same on every device, kept by the rectangle's width and dropped when the text changes. So
+  // the pages of a text cost what they hold, not the rows of a table above them again.
+  return Edit.FormatRange(FormatRangeOf(Dc, TargetDc, Rect, Range), Render);
 }
 
 int TppRTFEngine::DrawRange(TppRichEdit& Edit, TDeviceContext& Dc, TppCharRange Range, const TRect& Rect,
@@ -99,8 +148,6 @@ int TppRTFEngine::DrawRange(TppRichEdit& Edit, TDeviceContext& Dc, TppCharRange 
   const int Length = Doc.Length();
   const int Last = Range.Last < 0 || Range.Last >= Length ? Length - 1 : Range.Last;
   TRichFormatRange F = FormatRangeOf(Dc, TargetDc, Rect, Range);
-  Doc.ClearFormatCache();
-  TFinally Clear([&] { Doc.ClearFormatCache(); });
   for (;;) {
     int Bottom = F.Rc.Top;
     const int Next = Edit.FormatRange(F, true, &Bottom);
@@ -198,6 +245,8 @@ TppRichTextPageFit ppFitRichTextPage(TppRichEdit& Edit, TDeviceContext& Dc, cons
     Fit.StartCharPos = Start;
     Fit.EndCharPos = Last;
     Fit.Height = Height;
+    // Placed to its end: the layouts kept for the pages go.
+    Edit.Document().ClearFormatCache();
     return Fit;
   }
   if (KeepTogether || (LastChar < Start && !PageEmpty)) {
@@ -333,12 +382,7 @@ void TppDrawRichText::Draw(TppDevice* Device) { DrawOnDevice(Device); }
 bool TppDrawRichText::DrawOnDevice(TppDevice* Device) {
   auto* Raster = dynamic_cast<TppRasterDevice*>(Device);
   if (!Raster || (Raster->RasterKind() != rkPrinter && Raster->RasterKind() != rkScreen)) return false;
-  std::unique_ptr<TppRichEdit> Edit = CreateRichEdit();
-  const auto& Bytes = FRichTextStream.Bytes();
-  if (!Bytes.empty()) {
-    Edit->SetMaxLength(static_cast<int>(std::min<size_t>(Bytes.size(), INT32_MAX)));
-    Edit->LoadFromBytes(std::string_view(reinterpret_cast<const char*>(Bytes.data()), Bytes.size()));
-  }
+  const std::shared_ptr<TppRichEdit> Edit = DrawnRichEdit(FRichTextStream.Bytes());
   return Raster->RasterKind() == rkPrinter ? DrawOnPrinter(*Raster, *Edit) : DrawOnScreen(*Raster, *Edit);
 }
 

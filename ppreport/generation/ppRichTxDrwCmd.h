@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/classes/Streams.h"
 #include "platform/richtext/RichEdit.h"
@@ -53,6 +54,11 @@ void FinalizeRichEditUnit();
 std::unique_ptr<TppRichEdit> CreateRichEdit();
 // The same: no edit has a window here, so every one is hidden.
 std::unique_ptr<TppRichEdit> CreateHiddenRichEdit();
+// The edit a draw command draws its RTF with: the one of the registered class a command drew the same
+// RTF with lately, with the layouts it keeps, else one loaded from it. So the pages of a text, each
+// carrying all of it, read it once and lay it out once. A few are kept, the class's own until another
+// is registered; the edit must not be changed.
+std::shared_ptr<TppRichEdit> DrawnRichEdit(const std::vector<uint8_t>& Bytes);
 TStrings& GetRichEditLines(TppRichEdit& Edit);
 
 // A character range, both ends inclusive, 0-based.

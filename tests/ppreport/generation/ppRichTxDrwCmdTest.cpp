@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/classes/Filer.h"
+#include "platform/classes/ScopeGuard.h"
 #include "platform/classes/ObjectText.h"
 #include "platform/classes/Streams.h"
 #include "platform/graphics/Bitmap.h"
@@ -304,6 +305,86 @@ TEST(ppRichTxDrwCmdTest, SelectionBackColorAnswersThePreviousOne) {
     // Set again: the yellow it now has comes back.
     EXPECT_EQ(TppRTFEngine::SetSelectionBackColor(*Edit, clAqua, Flag), ColorToRGB(clYellow));
   }
+}
+
+namespace {
+// The rich edits made since the count was last set to 0.
+struct TMadeEdits {
+  static inline int Count = 0;
+};
+const TppRichEditClass CountedRichEditClass{"TCountedRichEdit", [] {
+                                               ++TMadeEdits::Count;
+                                               return std::make_unique<TppRichEdit>();
+                                             }};
+
+// The pixels of a command drawn on a printer page of its own.
+std::vector<uint32_t> PrintedPixels(TppDrawRichText& C) {
+  auto Device = TOwnedRt<bctest::TBitmapDevice>(new bctest::TBitmapDevice(rkPrinter, 700, 260, 150));
+  EXPECT_TRUE(C.DrawOnDevice(Device.get()));
+  std::vector<uint32_t> Pixels;
+  for (int Y = 0; Y < Device->Page.Height(); ++Y)
+    for (int X = 0; X < Device->Page.Width(); ++X) Pixels.push_back(Device->At(X, Y));
+  return Pixels;
+}
+}  // namespace
+
+// The pages of a text, each printed by a command of its own carrying all of it, are drawn with one
+// edit, which reads the text once and keeps its layouts (a table merged down over every row is laid
+// out once for all its pages, not once a page): each page as it is drawn alone, whatever was drawn
+// before it; a command of another text in between draws its own; a few texts are kept, no more.
+TEST(ppRichTxDrwCmdTest, PagesOfATextAreDrawnWithOneEditEachAsDrawnAlone) {
+  REQUIRE_METRIC_FONTS();
+  std::string Table = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 ";
+  for (int R = 0; R < 30; ++R) {
+    Table += "\\trowd\\trgaph60";
+    for (int C = 1; C <= 4; ++C) Table += std::string(R ? "\\clvmrg" : "\\clvmgf") + "\\cellx" + std::to_string(C * 1400);
+    Table += "\\pard\\intbl";
+    for (int C = 0; C < 4; ++C) Table += " w" + std::to_string(R) + "c" + std::to_string(C) + "\\cell";
+    Table += "\\row ";
+  }
+  Table += "\\pard end\\par}";
+  SetRichEditClass(&CountedRichEditClass);
+  TFinally Restore([] { SetRichEditClass(&ppRichEditClass()); });
+  // The pages as the component splits them, on the printer's 150 dpi.
+  auto Edit = CreateRichEdit();
+  Edit->LoadFromBytes(Table);
+  TBitmap B(1, 1);
+  auto Dc = CreateBitmapDC(B, 150, 150);
+  const TRect Room = Rect(0, 0, 660, 240);
+  std::vector<TOwnedRt<TppDrawRichText>> Pages;
+  for (int Start = 0; Start >= 0 && Pages.size() < 20;) {
+    const TppRichTextPageFit Fit = ppFitRichTextPage(*Edit, *Dc, Room, Start, true, false);
+    Pages.push_back(MakeRichText(Table));
+    Pages.back()->SetLeft(0), Pages.back()->SetTop(0);
+    Pages.back()->SetWidth(111760), Pages.back()->SetHeight(40640);  // Room in microns
+    Pages.back()->SetStartCharPos(Fit.StartCharPos);
+    Pages.back()->SetEndCharPos(Fit.EndCharPos);
+    Start = Fit.NextStart;
+  }
+  ASSERT_GE(Pages.size(), 3u);
+  auto Other = MakeRichText(SampleRtf);
+  // Each drawn alone: the edits kept before it gone.
+  auto Alone = [](TppDrawRichText& C) {
+    SetRichEditClass(&CountedRichEditClass);
+    return PrintedPixels(C);
+  };
+  const std::vector<uint32_t> OtherAlone = Alone(*Other);
+  std::vector<std::vector<uint32_t>> PagesAlone;
+  for (auto& Page : Pages) PagesAlone.push_back(Alone(*Page));
+  SetRichEditClass(&CountedRichEditClass);
+  TMadeEdits::Count = 0;
+  // Last page first, then the others, the other text between each two.
+  for (size_t K = Pages.size(); K-- > 0;) {
+    const size_t P = (K + 1) % Pages.size();
+    EXPECT_TRUE(PrintedPixels(*Pages[P]) == PagesAlone[P]) << "page " << P + 1;
+    EXPECT_TRUE(PrintedPixels(*Other) == OtherAlone) << "after page " << P + 1;
+  }
+  EXPECT_EQ(TMadeEdits::Count, 2);
+  // Texts enough: the first is read again.
+  for (int T = 0; T < 16; ++T) PrintedPixels(*MakeRichText("{\\rtf1 text " + std::to_string(T) + "}"));
+  TMadeEdits::Count = 0;
+  EXPECT_TRUE(PrintedPixels(*Pages[0]) == PagesAlone[0]);
+  EXPECT_EQ(TMadeEdits::Count, 1);
 }
 
 TEST(ppRichTxDrwCmdTest, PagesOfARichTextJoinWithoutGapOrOverlap) {
