@@ -90,6 +90,15 @@ struct TRichBandBox {
   const TRichCell* Cell = nullptr;
   int Parent = -1;
   double Offset = 0;  // its text moves down so, when the whole box is on one part (vertical alignment)
+  int RowsFrom = 0, RowsTo = 0;  // the band's RowCells of the rows it goes on in, merged down
+};
+// A row's cell merged into a box above it (the box's first row left out), and the row's top: a part
+// that goes on with the box from a part before is shaded as the cell of the row that part ended in,
+// as LibreOffice shades a merge over pages.
+struct TRichBandRowCell {
+  int Box = 0;
+  double Top = 0;
+  const TRichCell* Cell = nullptr;
 };
 struct TRichBand {
   std::vector<int> Paras;              // the rows' paragraphs
@@ -98,6 +107,7 @@ struct TRichBand {
   std::vector<TRichParaFormat> Formats;  // of the cells' paragraphs
   std::vector<uint32_t> ByKey;         // Lines by key, the text's order among equal keys
   std::vector<TRichBandBox> Boxes;     // outer before inner
+  std::vector<TRichBandRowCell> RowCells;  // by box, then top
   std::vector<uint32_t> ByTop;         // Boxes by top, an implicit search tree with...
   std::vector<double> MaxBottom;       // ...the lowest bottom under each node
 };

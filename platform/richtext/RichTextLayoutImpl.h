@@ -6,6 +6,7 @@
 // Twips throughout; across, from the left edge of the rectangle laid out in unless said otherwise.
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -137,14 +138,24 @@ private:
     double Left = 0, Right = 0, TextLeft = 0, TextRight = 0;
     bool Hidden = false;  // merged into the one before
   };
+  // A cell's box and where its text has come to, with the room below it that its cell takes, and the
+  // band's first line of it; Span: merged down, its rows going on (kept by its right edge until the
+  // row its merge ends in).
+  struct TTarget {
+    int Box = -1;
+    double Y = 0, Below = 0;
+    size_t FirstLine = 0;
+    bool Span = false;
+  };
+  using TOpen = std::map<int, TTarget>;
   static std::vector<TCellEdges> Edges(const TRowDefView& Row, double Origin, double Width);
   void Links();
   const TRichBand& Band(int First);
   double Content(TBuild& B, const TParagraph& P, int From, int To, const TRichCell& Def, double X, double Width,
                  double Y, double Key, double Below, int Box, bool Fresh, int Depth);
   double CellShapes(TBuild& B, const TParagraph& P, const TRichBandLine& Of, double Y, double Below);
-  double NestedRow(TBuild& B, const TParagraph& P, const TRichNestedRow& N, int From, int To, double X,
-                   double Width, double Y, double Key, double Below, int Parent, int Depth);
+  double NestedRow(TBuild& B, const TParagraph& P, const TRichNestedRow& N, const TRichNestedRow* Next, TOpen& Open,
+                   int From, int To, double X, double Width, double Y, double Key, double Below, int Parent, int Depth);
   void DrawPart(const TRichBand& Band, double From, double Upto, double End, double Top);
 
   const TRichTextDocument& FDoc;

@@ -58,15 +58,16 @@ bool Bit(uint64_t Bits, size_t I) { return I < 64 && (Bits >> I & 1); }
 // far as the thinner of their thickest borders there, and no further than the room below the text of
 // the cells ending above (those that go on below left out) and above the text of those starting below
 // (those merged into the one above left out) take together, so that no line lies over another.
-double SharedBorder(const TRichParaFormat& Above, uint64_t GoOn, const TRichParaFormat& Below, uint64_t Merged) {
+double SharedBorder(const std::vector<TRichCell>& Above, uint64_t GoOn, const std::vector<TRichCell>& Below,
+                    uint64_t Merged) {
   int Thick[2] = {0, 0}, Room[2] = {INT32_MAX, INT32_MAX};
-  for (size_t C = 0; C < Above.Cells.size(); ++C) {
-    const TRichCell& Cell = Above.Cells[C];
+  for (size_t C = 0; C < Above.size(); ++C) {
+    const TRichCell& Cell = Above[C];
     Thick[0] = std::max(Thick[0], Thickness(Cell.Bottom));
     if (!Bit(GoOn, C)) Room[0] = std::min(Room[0], Thickness(Cell.Bottom) + std::max(0, Cell.PadBottom));
   }
-  for (size_t C = 0; C < Below.Cells.size(); ++C) {
-    const TRichCell& Cell = Below.Cells[C];
+  for (size_t C = 0; C < Below.size(); ++C) {
+    const TRichCell& Cell = Below[C];
     Thick[1] = std::max(Thick[1], Thickness(Cell.Top));
     if (!Bit(Merged, C)) Room[1] = std::min(Room[1], Thickness(Cell.Top) + std::max(0, Cell.PadTop));
   }
@@ -293,14 +294,20 @@ double TRowLayout::Content(TBuild& B, const TParagraph& P, int From, int To, con
     return To;
   };
   const int LineWidth = std::max(1, static_cast<int>(Width));
+  // A nested row is laid out when its text comes; Laid: that row's, with the cells merged down whose
+  // rows go on in the next (Open), kept while the next row follows it with no text between them.
+  auto Laid = [&](auto Row) { return Row != Def.Nested.end() && Row->EndBreak >= Row->FirstBreak && Depth < MaxNesting; };
+  TOpen Open;
   for (int At = From; At < To || (At == From && Fresh);) {
     const auto Nested = std::find_if(Def.Nested.begin(), Def.Nested.end(),
                                      [&](const TRichNestedRow& N) { return N.FirstBreak >= Break; });
-    if (Nested != Def.Nested.end() && Nested->FirstBreak == Break && Nested->EndBreak >= Break && Depth < MaxNesting) {
+    if (Laid(Nested) && Nested->FirstBreak == Break) {
       // The nested row's cells, less its ending line break.
       const int RowEnd = After(At, Nested->EndBreak, Break);
-      Y = NestedRow(B, P, *Nested, At, RowEnd - (RowEnd > At ? 1 : 0), X, Width, Y, First ? Key : Y, Below, Box,
-                    Depth + 1);
+      const auto Next = Nested + 1;
+      const bool Follows = Laid(Next) && Next->FirstBreak == Nested->EndBreak + 1;
+      Y = NestedRow(B, P, *Nested, Follows ? &*Next : nullptr, Open, At, RowEnd - (RowEnd > At ? 1 : 0), X, Width, Y,
+                    First ? Key : Y, Below, Box, Depth + 1);
       First = false;
       while (Break <= Nested->EndBreak) ParagraphEnd();
       At = RowEnd;
@@ -382,52 +389,98 @@ double TRowLayout::CellShapes(TBuild& B, const TParagraph& P, const TRichBandLin
   return Y;
 }
 
-// A row nested in a cell at Y, its cells from X (the cell's text) across Width; the Y below it.
-double TRowLayout::NestedRow(TBuild& B, const TParagraph& P, const TRichNestedRow& N, int From, int To, double X,
-                             double Width, double Y, double Key, double Below, int Parent, int Depth) {
+// A row nested in a cell at Y, its cells from X (the cell's text) across Width; the Y below it, or
+// where the Next row of its table starts, sharing the border between them. As a table's rows in the
+// band: a cell merged down goes on from Open (by its right edge, as the row before left it) and, when
+// the Next row's cell at its right edge is merged into it, goes on there, leaving this row's height
+// to the cells that end in it.
+double TRowLayout::NestedRow(TBuild& B, const TParagraph& P, const TRichNestedRow& N, const TRichNestedRow* Next,
+                             TOpen& Open, int From, int To, double X, double Width, double Y, double Key, double Below,
+                             int Parent, int Depth) {
   const TRowDefView Row{&N.Cells, N.RowLeft, N.CellGap, N.RowHeight, TParaAlignment::Left, false, true};
   const std::vector<TCellEdges> E = Edges(Row, X, Width);
   const std::vector<std::pair<int, int>> Texts = CellTexts(P.Text, From, To, RichNestedCellMark, N.Cells);
   const size_t FirstLine = B.Band.Lines.size();
-  std::vector<int> Boxes(E.size(), -1);
-  std::vector<double> Ends(E.size(), Y);
+  // Whether the next row has a cell merged into one at Right.
+  auto GoesOn = [&](int Right) {
+    return Next && std::any_of(Next->Cells.begin(), Next->Cells.end(),
+                               [&](const TRichCell& C) { return C.Right == Right && C.MergeDown == 2; });
+  };
+  std::vector<TTarget> Targets(E.size());
+  TOpen Going;
   size_t Owner = 0;
   for (size_t C = 0; C < E.size(); ++C) {
     const TRichCell& Def = N.Cells[C];
     if (!E[C].Hidden) {
       Owner = C;
-      Boxes[C] = static_cast<int>(B.Band.Boxes.size());
-      B.Band.Boxes.push_back({E[C].Left, E[C].Right, Y, Y, &Def, Parent, 0});
-      Ends[C] = Y + TopSpace(Def);
+      TTarget& T = Targets[C];
+      if (const auto It = Def.MergeDown == 2 ? Open.find(Def.Right) : Open.end(); It != Open.end()) {
+        T = It->second;
+        B.Band.RowCells.push_back({T.Box, Y, &Def});
+      } else {
+        T.Box = static_cast<int>(B.Band.Boxes.size());
+        B.Band.Boxes.push_back({E[C].Left, E[C].Right, Y, Y, &Def, Parent, 0});
+        T.Y = Y + TopSpace(Def), T.Below = Below + BottomSpace(Def), T.FirstLine = B.Band.Lines.size();
+      }
     }
     if (C >= Texts.size()) continue;
-    const TRichCell& OwnerDef = N.Cells[Owner];
-    Ends[Owner] = Content(B, P, Texts[C].first, Texts[C].second, Def, E[Owner].TextLeft,
-                          E[Owner].TextRight - E[Owner].TextLeft, Ends[Owner], C == Owner ? Key : Ends[Owner],
-                          Below + BottomSpace(OwnerDef), Boxes[Owner], C == Owner, Depth);
+    TTarget& T = Targets[Owner];
+    const bool Fresh = C == Owner && !T.Span;
+    T.Y = Content(B, P, Texts[C].first, Texts[C].second, Def, E[Owner].TextLeft, E[Owner].TextRight - E[Owner].TextLeft,
+                  T.Y, Fresh ? Key : T.Y, T.Below, T.Box, Fresh, Depth);
   }
+  // The row as tall as its cells, those that go on below left out.
   double Height = 0;
-  for (size_t C = 0; C < E.size(); ++C)
-    if (!E[C].Hidden) Height = std::max(Height, Ends[C] + BottomSpace(N.Cells[C]) - Y);
+  for (size_t C = 0; C < E.size(); ++C) {
+    if (E[C].Hidden) continue;
+    const TRichCell& Def = N.Cells[C];
+    Targets[C].Span = (Def.MergeDown == 1 || Targets[C].Span) && GoesOn(Def.Right);
+    if (Targets[C].Span) {
+      Going[Def.Right] = Targets[C];
+      continue;
+    }
+    Height = std::max(Height, Targets[C].Y + Targets[C].Below - Below - Y);
+  }
   if (N.RowHeight > 0) Height = std::max(Height, static_cast<double>(N.RowHeight));
   if (N.RowHeight < 0) Height = -N.RowHeight;
   const double Bottom = Y + Height;
   for (size_t C = 0; C < E.size(); ++C) {
-    if (E[C].Hidden) continue;
-    TRichBandBox& Box = B.Band.Boxes[static_cast<size_t>(Boxes[C])];
+    if (E[C].Hidden || Targets[C].Span) continue;
+    TRichBandBox& Box = B.Band.Boxes[static_cast<size_t>(Targets[C].Box)];
     Box.Bottom = Bottom;
-    const double Room = Height - (Ends[C] + BottomSpace(N.Cells[C]) - Y);
-    Box.Offset = N.Cells[C].VerticalAlignment == 1 ? Room / 2 : N.Cells[C].VerticalAlignment == 2 ? Room : 0;
+    // Text taller than a row of a fixed height keeps to its top, the rest not drawn.
+    const double Room = std::max(0.0, Bottom - (Targets[C].Y + Targets[C].Below - Below));
+    Box.Offset = Box.Cell->VerticalAlignment == 1 ? Room / 2 : Box.Cell->VerticalAlignment == 2 ? Room : 0;
   }
-  // A row of a fixed height moves whole, and the lines it has no room for are not drawn.
-  if (N.RowHeight < 0)
-    for (size_t I = FirstLine; I < B.Band.Lines.size(); ++I) {
+  // A row of a fixed height moves whole, and the lines it has no room for are not drawn, nor those of
+  // the merges that end in it (their rows above included); the lines of a merge going on below are
+  // not its.
+  if (N.RowHeight < 0) {
+    size_t From = FirstLine;
+    for (size_t C = 0; C < E.size(); ++C)
+      if (!E[C].Hidden && !Targets[C].Span) From = std::min(From, Targets[C].FirstLine);
+    for (size_t I = From; I < B.Band.Lines.size(); ++I) {
       TRichBandLine& L = B.Band.Lines[I];
-      L.Key = Key;
+      int Cell = L.Box;
+      while (Cell >= 0 && B.Band.Boxes[static_cast<size_t>(Cell)].Parent != Parent) Cell = B.Band.Boxes[static_cast<size_t>(Cell)].Parent;
+      if (Cell < 0 || B.Band.Boxes[static_cast<size_t>(Cell)].Bottom != Bottom) continue;
+      if (I >= FirstLine) L.Key = Key;
       L.Drawn = L.Drawn && L.Top + L.Height <= Bottom + 0.01;
       L.Fit = std::min(L.Fit, Bottom + Below);
     }
-  return Bottom;
+  }
+  // The next row shares the border between them.
+  double Shared = 0;
+  if (Next) {
+    uint64_t GoOn = 0, Merged = 0;
+    for (size_t C = 0; C < Targets.size() && C < 64; ++C)
+      if (!E[C].Hidden && Targets[C].Span) GoOn |= uint64_t{1} << C;
+    for (size_t C = 0; C < Next->Cells.size() && C < 64; ++C)
+      if (Next->Cells[C].MergeDown == 2 && Going.contains(Next->Cells[C].Right)) Merged |= uint64_t{1} << C;
+    Shared = SharedBorder(N.Cells, GoOn, Next->Cells, Merged);
+  }
+  Open = std::move(Going);
+  return Bottom - Shared;
 }
 
 // The band that starts with paragraph First, laid out across the rectangle's width.
@@ -445,14 +498,8 @@ const TRichBand& TRowLayout::Band(int First) {
     }
   TBuild B{Band};
   const double Width = FRc.Right - FRc.Left;
-  // The cells merged down whose rows go on, by their right edges: their box, where their text has
-  // come to and the room below it.
-  struct TTarget {
-    int Box = -1;
-    double Y = 0, Below = 0;
-    bool Span = false;
-  };
-  std::map<int, TTarget> Open;
+  // The cells merged down whose rows go on, by their right edges.
+  TOpen Open;
   double Top = 0;
   for (size_t R = 0; R < Band.Paras.size(); ++R) {
     const size_t PI = static_cast<size_t>(Band.Paras[R]);
@@ -481,10 +528,11 @@ const TRichBand& TRowLayout::Band(int First) {
         if (const auto It = Bit(Up, C) ? Open.find(Def.Right) : Open.end(); It != Open.end()) {
           T = It->second;
           Open.erase(It);
+          Band.RowCells.push_back({T.Box, Top, &Def});
         } else {
           T.Box = static_cast<int>(Band.Boxes.size());
           Band.Boxes.push_back({E[C].Left, E[C].Right, Top, Top, &Def, -1, 0});
-          T.Y = Top + TopSpace(Def), T.Below = BottomSpace(Def);
+          T.Y = Top + TopSpace(Def), T.Below = BottomSpace(Def), T.FirstLine = Band.Lines.size();
         }
       }
       if (C >= Texts.size()) continue;
@@ -512,32 +560,44 @@ const TRichBand& TRowLayout::Band(int First) {
     for (size_t C : Ending) {
       TRichBandBox& Box = Band.Boxes[static_cast<size_t>(Targets[C].Box)];
       Box.Bottom = Bottom;
-      const double Room = Bottom - (Targets[C].Y + Targets[C].Below);
+      // Text taller than a row of a fixed height keeps to its top, the rest not drawn.
+      const double Room = std::max(0.0, Bottom - (Targets[C].Y + Targets[C].Below));
       const int Align = Box.Cell->VerticalAlignment;
       Box.Offset = Align == 1 ? Room / 2 : Align == 2 ? Room : 0;
     }
     // A row of a least height moves whole when that does not fit; one of a fixed height moves whole
-    // and draws no line it has no room for.
+    // and draws no line it has no room for, nor do the merges that end in it (their rows above
+    // included, as LibreOffice clips them).
     if (F.RowHeight > 0) Band.Lines[Mark].Fit = Top + F.RowHeight;
     if (Band.Lines.size() == Mark + 1) Band.Lines[Mark].Fit = Bottom;  // a row of no line
-    if (F.RowHeight < 0)
-      for (size_t I = Mark + 1; I < Band.Lines.size(); ++I) {
+    if (F.RowHeight < 0) {
+      size_t From = Mark;
+      for (size_t C : Ending) From = std::min(From, Targets[C].FirstLine);
+      for (size_t I = From; I < Band.Lines.size(); ++I) {
         TRichBandLine& L = Band.Lines[I];
         int Root = L.Box;
         while (Root >= 0 && Band.Boxes[static_cast<size_t>(Root)].Parent >= 0) Root = Band.Boxes[static_cast<size_t>(Root)].Parent;
         if (Root < 0 || Band.Boxes[static_cast<size_t>(Root)].Bottom != Bottom) continue;  // a merge's that goes on
-        L.Key = Top;
-        L.Fit = Bottom;
+        if (I > Mark) L.Key = Top;
+        L.Fit = std::min(L.Fit, Bottom);
         L.Drawn = L.Drawn && L.Top + L.Height <= Bottom + 0.01;
       }
+    }
     Band.Tops.push_back(Top);
     Band.Bottoms.push_back(Bottom);
     // The next row shares the border between them.
     Top = Bottom;
     if (R + 1 < Band.Paras.size()) {
       const TRichParaFormat& Next = Paras[static_cast<size_t>(Band.Paras[R + 1])].Format();
-      Top -= SharedBorder(F, Down, Next, FCache.MergedUp[static_cast<size_t>(Band.Paras[R + 1])]);
+      Top -= SharedBorder(F.Cells, Down, Next.Cells, FCache.MergedUp[static_cast<size_t>(Band.Paras[R + 1])]);
     }
+  }
+  std::stable_sort(Band.RowCells.begin(), Band.RowCells.end(),
+                   [](const TRichBandRowCell& A, const TRichBandRowCell& C) { return A.Box < C.Box; });
+  for (size_t I = 0; I < Band.RowCells.size(); ++I) {
+    TRichBandBox& X = Band.Boxes[static_cast<size_t>(Band.RowCells[I].Box)];
+    if (X.RowsFrom == X.RowsTo) X.RowsFrom = static_cast<int>(I);
+    X.RowsTo = static_cast<int>(I) + 1;
   }
   Band.ByKey.resize(Band.Lines.size());
   for (size_t I = 0; I < Band.ByKey.size(); ++I) Band.ByKey[I] = static_cast<uint32_t>(I);
@@ -590,10 +650,20 @@ void TRowLayout::DrawPart(const TRichBand& Band, double From, double Upto, doubl
     const double D = Moved(X.Parent);
     return TShown{FRc.Left + X.Left, PageY(std::max(X.Top, From)) + D, FRc.Left + X.Right, PageY(std::min(X.Bottom, End)) + D};
   };
+  // A box going on from a part before: shaded as its cell in the row that part ended in (the last of
+  // its rows whose top is above this part's).
+  auto Shading = [&](const TRichBandBox& X) -> const TRichCell& {
+    if (X.Top >= From || X.RowsFrom == X.RowsTo) return *X.Cell;
+    const auto First = Band.RowCells.begin() + X.RowsFrom;
+    const auto It = std::partition_point(First, Band.RowCells.begin() + X.RowsTo,
+                                         [&](const TRichBandRowCell& R) { return R.Top < From; });
+    return It == First ? *X.Cell : *(It - 1)->Cell;
+  };
   Meeting(Band, 0, Band.ByTop.size(), From, End, [&](const TRichBandBox& X) {
-    if (!X.Cell->Shaded) return;
+    const TRichCell& Cell = Shading(X);
+    if (!Cell.Shaded) return;
     const TShown S = Shown(X);
-    FillRect(*FDrawer, S.L, S.T, S.R, S.B, X.Cell->Shade);
+    FillRect(*FDrawer, S.L, S.T, S.R, S.B, Cell.Shade);
   });
   auto It = std::lower_bound(Band.ByKey.begin(), Band.ByKey.end(), From,
                              [&](uint32_t I, double Y) { return Band.Lines[I].Key < Y; });
@@ -661,7 +731,7 @@ TRowLayout::TPart TRowLayout::LayOut(size_t PI, int Offset, int Last, double& Y,
   if (!AtTop && Done == 0 && First > 0) {
     const TRichParaFormat& Above = Paras[static_cast<size_t>(First) - 1].Format();
     if (!Above.Cells.empty() && !Above.Box)
-      Shared = SharedBorder(Above, 0, Paras[static_cast<size_t>(First)].Format(), 0);
+      Shared = SharedBorder(Above.Cells, 0, Paras[static_cast<size_t>(First)].Format().Cells, 0);
   }
   const double Top = Y - Shared;
   const double Limit = Done + (FRc.Bottom - Top);

@@ -61,7 +61,7 @@ std::string Box(double L, double T, double R, double B) {
 struct TCharInfo {
   enum TKind : uint8_t { None, Glyph, Shape } Kind = None;
   bool Ltr = false;    // of a left-to-right paragraph with no right-to-left text: drawn as written
-  bool Clipped = false;  // may be left out when its flow has no room (a box, a row of a fixed height)
+  bool Clipped = false;  // may be left out when its flow has no room (a box, a row of a fixed height or merged into one)
   bool InCell = false;   // a shape's anchor in a table row (a box's: its paragraph's)
   int Para = 0;
   int Box = -1;        // the first paragraph of its text box
@@ -98,6 +98,18 @@ bool Fixed(const TRichParaFormat& F) {
 TText ReadText(const TRichTextDocument& Doc) {
   TText T;
   const auto& Paras = Doc.Paragraphs();
+  // Rows whose cells may be clipped: of a fixed height, or with a cell merged down into the next row
+  // when that one may be (a merge that ends in a row of a fixed height is clipped to its rows).
+  std::vector<bool> MayClip(Paras.size() + 1);
+  for (size_t PI = Paras.size(); PI-- > 0;) {
+    const TRichParaFormat& F = Paras[PI].Format();
+    size_t Next = PI + 1;
+    while (Next < Paras.size() && Paras[Next].Format().Box && !F.Box) ++Next;
+    const bool MergedBelow =
+        Next < Paras.size() && MayClip[Next] && std::any_of(Paras[Next].Format().Cells.begin(), Paras[Next].Format().Cells.end(),
+                                                           [](const TRichCell& C) { return C.MergeDown == 2; });
+    MayClip[PI] = !F.Cells.empty() && (Fixed(F) || MergedBelow);
+  }
   int Box = -1;
   const TRichParaFormat* Section = nullptr;  // the last paragraph outside boxes
   for (size_t PI = 0; PI < Paras.size(); ++PI) {
@@ -148,7 +160,7 @@ TText ReadText(const TRichTextDocument& Doc) {
       I.Box = Box;
       I.Ltr = Ltr;
       I.Flow = Row ? Segment : Box >= 0 ? 1 + Box : 0;
-      I.Clipped = Box >= 0 || (Row && Fixed(F));
+      I.Clipped = Box >= 0 || MayClip[PI];
       I.InCell = Box >= 0 ? AnchorInRow : Row;
       if (C == RichCellMark || C == RichNestedCellMark) Segment = -2 - Start - static_cast<int64_t>(K);
       if (C >= 0x20) {

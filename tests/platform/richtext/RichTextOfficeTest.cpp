@@ -88,7 +88,7 @@ TEST(RichTextOfficeTest, DocumentsAreDrawnWhereAWordProcessorDrawsThem) {
   REQUIRE_METRIC_FONTS();
   ASSERT_EQ(std::system("command -v pdftotext >/dev/null 2>&1"), 0) << "poppler-utils is installed by scripts/deps.sh";
   TTestTempFiles Temp;
-  for (const char* Name : {"tables", "wrap", "wordtables", "boxtable", "merges", "deeptables"}) {
+  for (const char* Name : {"tables", "wrap", "wordtables", "boxtable", "merges", "deeptables", "nestedmerges", "fixedmerge"}) {
     SCOPED_TRACE(Name);
     TRichEdit E = Loaded(ReadDataFile(RichTextData(std::string(Name) + ".rtf")));
     const std::vector<TWordAt> Office = ReadWordPositions(RichTextData(std::string(Name) + ".words"));
@@ -247,7 +247,8 @@ TEST(RichTextOfficeTest, ARightToLeftParagraphGoesBesideItsPicture) {
 TEST(RichTextOfficeTest, DocumentsOverPagesAreDrawnPageByPage) {
   REQUIRE_METRIC_FONTS();
   TTestTempFiles Temp;
-  for (const char* Name : {"boxpages", "tallrow", "mergepages", "nestedpages"}) PagesAsOfficeDrawsThem(Name, 6880, Temp);
+  for (const char* Name : {"boxpages", "tallrow", "mergepages", "nestedpages", "nestedmergepages"})
+    PagesAsOfficeDrawsThem(Name, 6880, Temp);
 }
 
 // Lists numbered from the list table, in Word's form without the numbers' text it writes for readers

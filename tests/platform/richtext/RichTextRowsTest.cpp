@@ -9,6 +9,7 @@
 #include <QImage>
 #include <algorithm>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,8 @@ std::string Flow(char Letter, int Count, int From = 1, const char* Between = " "
   return S;
 }
 
-// The texts a page draws, in the order drawn.
-std::string DrawnText(TRichEdit& E, const TRect& Page, const layoutcheck::TPage& Laid) {
+// The calls a page's drawing makes, in order.
+std::vector<std::string> PageCalls(TRichEdit& E, const TRect& Page, const layoutcheck::TPage& Laid) {
   TCallLogDC Dc(1440);
   TRichFormatRange R;
   R.Dc = &Dc;
@@ -37,8 +38,14 @@ std::string DrawnText(TRichEdit& E, const TRect& Page, const layoutcheck::TPage&
   R.First = Laid.First;
   R.Last = Laid.Next - 1;
   E.FormatRange(R, true);
+  return Dc.Log;
+}
+
+// The texts a page draws, in the order drawn.
+std::string DrawnText(TRichEdit& E, const TRect& Page, const layoutcheck::TPage& Laid) {
   std::string Drawn;
-  for (const std::string& Call : Dc.Calls("ExtTextOut(")) Drawn += Call.substr(Call.find('"')) + " ";
+  for (const std::string& Call : PageCalls(E, Page, Laid))
+    if (Call.starts_with("ExtTextOut(")) Drawn += Call.substr(Call.find('"')) + " ";
   return Drawn;
 }
 
@@ -89,6 +96,22 @@ TEST(RichTextRowsTest, RowsGoOnOverPagesALineAtATime) {
        "\\trowd\\trgaph108\\cellx4000\\cellx8000\\pard\\intbl\\itap1 o1 o2\\par\\pard\\intbl\\itap2 " +
            Flow('n', 90, 1, "\\par ") + "\\nestcell " + Flow('q', 30, 1, "\\par ") + "\\nestcell" + Nested +
            "\\pard\\intbl\\itap1 " + Flow('o', 3, 3) + "\\cell " + Flow('r', 4) + "\\cell\\row"},
+      {"a table nested in a cell, its cells merged down (one centred, rows of a fixed height) and across, "
+       "over pages", [] {
+         // Nested rows of cells: a merged down over every row, b and c merged across in the even rows,
+         // d's centred merge over two rows at a time.
+         std::string Rows = "\\trowd\\trgaph108\\cellx6000\\cellx9000\\pard\\intbl\\itap1 o1\\par ";
+         for (int R = 0; R < 8; ++R) {
+           const bool Even = R % 2 == 0;
+           Rows += "\\pard\\intbl\\itap2 " + (R ? std::string() : Flow('a', 50, 1, "\\line ")) + "\\nestcell " +
+                   Flow('b', 4, R * 4 + 1) + "\\nestcell " + Flow('c', 2, R * 2 + 1) + "\\nestcell " +
+                   (Even ? Flow('d', 9, R * 9 + 1, "\\line ") : "") + "\\nestcell{\\*\\nesttableprops\\trowd\\itap2\\trgaph60" +
+                   (R == 3 ? "\\trrh-400" : "") + "\\clbrdrb\\brdrs" + (R ? "\\clvmrg" : "\\clvmgf") + "\\cellx1500" +
+                   (Even ? "\\clmgf" : "") + "\\cellx3000" + (Even ? "\\clmrg" : "") + "\\cellx4000" +
+                   (Even ? "\\clvmgf\\clvertalc" : "\\clvmrg") + "\\cellx5500\\nestrow}{\\nonesttables\\par}";
+         }
+         return Rows + "\\pard\\intbl\\itap1 o2\\cell r1\\cell\\row";
+       }()},
       {"a picture taller than the page in a cell, words after it",
        "\\trowd\\trgaph108\\cellx4000\\cellx8000\\pard\\intbl a1\\par " + TallPicture(1500, 9000) + "\\par " +
            Flow('a', 200, 2) + "\\cell b1\\cell\\row"},
@@ -190,4 +213,61 @@ TEST(RichTextRowsTest, HeaderRowsAreRepeatedOnEveryPage) {
   const layoutcheck::TLaidOut Laid = layoutcheck::LayOutPages(Tall.Document(), Page);
   EXPECT_EQ(layoutcheck::CheckLaidOut(Tall.Document(), Laid), std::vector<std::string>{});
   EXPECT_EQ(DrawnText(Tall, Page, Laid.Pages.at(1)).find("h1"), std::string::npos);
+}
+
+// A cell merged down over rows that go on over pages is shaded as LibreOffice shades it: on its first
+// page as its first cell, whatever its cells below say; on each page it goes on on, as its cell in
+// the row the page before ended in (the last row begun before the page), unshaded when that cell is;
+// in a table of its own and in one nested in a cell.
+TEST(RichTextRowsTest, AMergeOverPagesIsShadedAsItsRowWhereThePageBeforeEnded) {
+  REQUIRE_METRIC_FONTS();
+  // Each row's cell merged into the one above, of its colour (1 to 4 of the table; 0: none), beside
+  // lines of its letter.
+  struct TRow {
+    char Letter;
+    int Lines, Colour;
+  } Rows[] = {{'b', 8, 1}, {'c', 20, 2}, {'d', 5, 3}, {'e', 12, 4}, {'f', 12, 0}};
+  const std::string Shades[] = {"", "0xFF", "0xFF0000", "0xFF00", "0xFFFF"};  // as the device gets them
+  for (const bool Nested : {false, true}) {
+    SCOPED_TRACE(Nested ? "nested" : "a table of its own");
+    std::string Rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}{\\colortbl;\\red255\\green0\\blue0;"
+                      "\\red0\\green0\\blue255;\\red0\\green255\\blue0;\\red255\\green255\\blue0;}\\f0\\fs20 z1\\par ";
+    if (Nested) Rtf += "\\trowd\\trgaph108\\cellx7000";
+    for (const TRow& R : Rows) {
+      const std::string Def = std::string("\\trowd\\trgaph108") + (R.Letter == 'b' ? "\\clvmgf" : "\\clvmrg") +
+                              (R.Colour ? "\\clcbpat" + std::to_string(R.Colour) : "") + "\\cellx3000\\cellx6000";
+      const std::string Texts[] = {R.Letter == 'b' ? "a1" : "", Flow(R.Letter, R.Lines, 1, "\\line ")};
+      if (Nested) {
+        for (const std::string& Text : Texts) Rtf += "\\pard\\intbl\\itap2 " + Text + "\\nestcell ";
+        Rtf += "{\\*\\nesttableprops" + Def + "\\nestrow}{\\nonesttables\\par}";
+      } else {
+        Rtf += Def + "\\pard\\intbl " + Texts[0] + "\\cell " + Texts[1] + "\\cell\\row ";
+      }
+    }
+    if (Nested) Rtf += "\\pard\\intbl\\itap1 o1\\cell\\row ";
+    TRichEdit E = Loaded(Rtf + "\\pard z2\\par}");
+    const TRect Page{1440, 1440, 10800, 5440};
+    const layoutcheck::TLaidOut Laid = layoutcheck::LayOutPages(E.Document(), Page);
+    EXPECT_EQ(layoutcheck::CheckLaidOut(E.Document(), Laid), std::vector<std::string>{});
+    ASSERT_GE(Laid.Pages.size(), 4u);
+    size_t Ended = 0;  // the row of the last word of the rows the page before drew
+    for (size_t P = 0; P < Laid.Pages.size(); ++P) {
+      SCOPED_TRACE(P + 1);
+      std::set<std::string> Fills;
+      bool Merged = false;
+      size_t Last = Ended;
+      for (const std::string& Call : PageCalls(E, Page, Laid.Pages[P])) {
+        if (Call.starts_with("FillRect(")) Fills.insert(Call.substr(Call.rfind(',') + 1, Call.size() - Call.rfind(',') - 2));
+        if (!Call.starts_with("ExtTextOut(")) continue;
+        const char Letter = Call[Call.find('"') + 1];
+        if (Letter < 'a' || Letter > 'f') continue;
+        Merged = true;
+        Last = std::max<size_t>(Letter, 'b') - 'b';
+      }
+      const int Colour = Rows[P == 0 ? 0 : Ended].Colour;
+      EXPECT_EQ(Fills, Merged && Colour ? std::set<std::string>{Shades[Colour]} : std::set<std::string>{})
+          << "the page before ended in row " << Ended + 1;
+      Ended = Last;
+    }
+  }
 }
