@@ -6,7 +6,8 @@
 // With --long, 1 MB texts (UTF-8) split into pages and drawn: Chinese in one paragraph against the
 // same in paragraphs of 300 characters, random Chinese and Korean in one paragraph, and private-use
 // characters no face has, 6,400 distinct against 131,068: layout must be linear in the text,
-// whatever its paragraphs and characters. Times and the growth of the peak memory.
+// whatever its paragraphs and characters. Times and the growth of the peak memory. Each case is
+// measured in a process of its own, so that none finds the words and faces of those before it.
 //   bench_richtext --long [bytes]   (default 1000000)
 // They start with 1 MB of RTF of right-to-left text, Hebrew and Arabic in both directions and Latin
 // from the right, one paragraph against the same in paragraphs; --rtl runs those alone.
@@ -16,18 +17,25 @@
 // each, cells merged down over every row (\clvmgf, then \clvmrg) and empty, or merged and each
 // with its word (the merged cells' words after the first's). Layout must be linear in the rows.
 //   bench_richtext --rows ROWS plain|merged|text
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <QGuiApplication>
 #include <chrono>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "bench/RichTextRows.h"
 #include "platform/graphics/CallLogDC.h"
 #include "platform/graphics/GraphicsInit.h"
 #include "platform/richtext/RichEdit.h"
+
+extern char** environ;
 
 namespace {
 double Ms(std::chrono::steady_clock::duration D) { return std::chrono::duration<double, std::milli>(D).count(); }
@@ -116,75 +124,60 @@ std::string LongText(size_t Bytes, int Paragraph, F Next) {
   return S;
 }
 
-void LongTexts(size_t Bytes, bool RightToLeftOnly) {
-  // Each text laid out once before it is timed: faces found and fallbacks looked up for what came
-  // before do not count against what comes after.
-  // Warm: laid out first (all of Text unless given).
-  auto Run = [](const char* Name, const std::string& Text, const std::string* First = nullptr) {
-    using Clock = std::chrono::steady_clock;
-    {
-      TRichEdit Warm;
-      Warm.LoadFromBytes(First ? *First : Text);
-      double Paginate = 0, Draw = 0;
-      PaginateAndDraw(Warm, Paginate, Draw);
-    }
-    const double Before = PeakMiB();
-    const auto T0 = Clock::now();
-    TRichEdit E;
-    E.LoadFromBytes(Text);
-    const double Read = Ms(Clock::now() - T0);
-    double Paginate = 0, Draw = 0;
-    const size_t Pages = PaginateAndDraw(E, Paginate, Draw);
-    std::printf("  %-46s %7d characters, %4zu pages: read %7.1f ms, paginate %8.1f ms, draw %7.1f ms, "
-                "peak +%.1f MiB\n",
-                Name, E.Length(), Pages, Read, Paginate, Draw, PeakMiB() - Before);
-    std::fflush(stdout);
-  };
+// The long texts' cases, in their order: a heading printed before it (or none), its name and its text.
+struct TLongCase {
+  std::string Heading, Name;
+  std::function<std::string()> Text;
+};
+
+std::vector<TLongCase> LongCases(size_t Bytes, bool RightToLeftOnly) {
+  std::vector<TLongCase> Cases;
   // Right-to-left text: words of Hebrew or Arabic letters (bytes of their fonts' code pages) in
   // right-to-left and in left-to-right paragraphs, and Latin words in right-to-left ones; one
-  // paragraph against paragraphs of about 300 characters, each laid out once first in a text of 20 KB.
+  // paragraph against paragraphs of about 300 characters.
   struct TScript {
     const char* Name;
     int Charset;
     char First, Last;
     bool Rtl;
-  } Scripts[] = {{"Hebrew, right to left", 177, '\xE0', '\xFA', true},
-                 {"Hebrew, left to right", 177, '\xE0', '\xFA', false},
-                 {"Arabic, right to left", 178, '\xC1', '\xD6', true},
-                 {"Arabic, left to right", 178, '\xC1', '\xD6', false},
-                 {"Latin, right to left", 0, 'a', 'z', true}};
+  };
+  static const TScript Scripts[] = {{"Hebrew, right to left", 177, '\xE0', '\xFA', true},
+                                    {"Hebrew, left to right", 177, '\xE0', '\xFA', false},
+                                    {"Arabic, right to left", 178, '\xC1', '\xD6', true},
+                                    {"Arabic, left to right", 178, '\xC1', '\xD6', false},
+                                    {"Latin, right to left", 0, 'a', 'z', true}};
   for (const TScript& S : Scripts) {
-    auto Rtf = [&](size_t Size, bool Paragraphs) {
+    auto Rtf = [S, Bytes](bool Paragraphs) {
       TRandom R;
       std::string Out = "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss\\fcharset" + std::to_string(S.Charset) +
                         " Arial;}}\\f0\\fs20\\pard" + (S.Rtl ? "\\rtlpar " : "\\ltrpar ");
-      for (size_t Run = 0; Out.size() < Size;) {
+      for (size_t Run = 0; Out.size() < Bytes;) {
         for (uint32_t K = 2 + R.Next(6); K > 0; --K, ++Run)
           Out += static_cast<char>(S.First + static_cast<char>(R.Next(static_cast<uint32_t>(S.Last - S.First + 1))));
         Out += Paragraphs && Run > 300 ? (Run = 0, "\\par ") : " ";
       }
       return Out + "}";
     };
-    const std::string Warm = Rtf(20000, false);
-    std::printf("right-to-left text, %zu bytes of RTF: %s\n", Bytes, S.Name);
-    Run("  in paragraphs", Rtf(Bytes, true), &Warm);
-    Run("  the same in one paragraph", Rtf(Bytes, false), &Warm);
+    Cases.push_back({"right-to-left text, " + std::to_string(Bytes) + " bytes of RTF: " + S.Name, "  in paragraphs",
+                     [Rtf] { return Rtf(true); }});
+    Cases.push_back({"", "  the same in one paragraph", [Rtf] { return Rtf(false); }});
   }
-  if (RightToLeftOnly) return;
-  std::printf("long text, %zu bytes of UTF-8, pages at 600 dpi:\n", Bytes);
-  TRandom R;
-  char32_t Next = 0x4E00;
-  auto Chinese = [&] { return Next = Next >= 0x9FA5 ? 0x4E00 : Next + 1; };
-  Run("Chinese in paragraphs of 300 characters", LongText(Bytes, 300, Chinese));
-  Next = 0x4E00;
-  Run("the same in one paragraph", LongText(Bytes, 0, Chinese));
-  Run("random Chinese and Korean in one paragraph", LongText(Bytes, 0, [&]() -> char32_t {
-        return R.Next(2) ? 0x4E00 + R.Next(0x9FA5 - 0x4E00) : 0xAC00 + R.Next(0xD7A3 - 0xAC00);
-      }));
-  R = TRandom();
-  Run("random Chinese and Korean in paragraphs", LongText(Bytes, 300, [&]() -> char32_t {
-        return R.Next(2) ? 0x4E00 + R.Next(0x9FA5 - 0x4E00) : 0xAC00 + R.Next(0xD7A3 - 0xAC00);
-      }));
+  if (RightToLeftOnly) return Cases;
+  auto Chinese = [Bytes](int Paragraph) {
+    char32_t Next = 0x4E00;
+    return LongText(Bytes, Paragraph, [&] { return Next = Next >= 0x9FA5 ? 0x4E00 : Next + 1; });
+  };
+  auto Random = [Bytes](int Paragraph) {
+    TRandom R;
+    return LongText(Bytes, Paragraph, [&]() -> char32_t {
+      return R.Next(2) ? 0x4E00 + R.Next(0x9FA5 - 0x4E00) : 0xAC00 + R.Next(0xD7A3 - 0xAC00);
+    });
+  };
+  Cases.push_back({"long text, " + std::to_string(Bytes) + " bytes of UTF-8, pages at 600 dpi:",
+                   "Chinese in paragraphs of 300 characters", [Chinese] { return Chinese(300); }});
+  Cases.push_back({"", "the same in one paragraph", [Chinese] { return Chinese(0); }});
+  Cases.push_back({"", "random Chinese and Korean in one paragraph", [Random] { return Random(0); }});
+  Cases.push_back({"", "random Chinese and Korean in paragraphs", [Random] { return Random(300); }});
   // Words, every third bold: a format run each.
   auto Words = [Bytes](bool Paragraphs) {
     std::string Rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\pard ";
@@ -194,17 +187,72 @@ void LongTexts(size_t Bytes, bool RightToLeftOnly) {
     }
     return Rtf + "}";
   };
-  Run("RTF words, every third bold, in paragraphs", Words(true));
-  Run("the same in one paragraph", Words(false));
+  Cases.push_back({"", "RTF words, every third bold, in paragraphs", [Words] { return Words(true); }});
+  Cases.push_back({"", "the same in one paragraph", [Words] { return Words(false); }});
   // Private-use characters, which no face has: those of the first plane, and of planes 15 and 16.
-  std::vector<char32_t> Few, Many;
-  for (char32_t C = 0xE000; C <= 0xF8FF; ++C) Few.push_back(C);
-  for (char32_t Plane : {0xF0000, 0x100000})
-    for (char32_t C = Plane; C <= Plane + 0xFFFD; ++C) Many.push_back(C);
-  size_t I = 0;
-  Run("6,400 private-use characters in paragraphs", LongText(Bytes, 300, [&] { return Few[I++ % Few.size()]; }));
-  I = 0;
-  Run("131,068 private-use characters in paragraphs", LongText(Bytes, 300, [&] { return Many[I++ % Many.size()]; }));
+  Cases.push_back({"", "6,400 private-use characters in paragraphs", [Bytes] {
+                     uint32_t I = 0;
+                     return LongText(Bytes, 300, [&] { return static_cast<char32_t>(0xE000 + I++ % 6400); });
+                   }});
+  Cases.push_back({"", "131,068 private-use characters in paragraphs", [Bytes] {
+                     std::vector<char32_t> Many;
+                     for (char32_t Plane : {0xF0000, 0x100000})
+                       for (char32_t C = Plane; C <= Plane + 0xFFFD; ++C) Many.push_back(C);
+                     size_t I = 0;
+                     return LongText(Bytes, 300, [&] { return Many[I++ % Many.size()]; });
+                   }});
+  return Cases;
+}
+
+// One case, in a process of its own (a case after another found its words shaped and its faces
+// found already, so its figures followed the order of the cases): read, split into pages and drawn.
+// What every case needs first (the graphics' start, a font's first line) is done before the clock.
+void RunLongCase(const TLongCase& Case) {
+  using Clock = std::chrono::steady_clock;
+  const std::string Text = Case.Text();
+  {
+    TRichEdit Warm;
+    Warm.LoadFromBytes("{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}}\\f0 a}");
+    double Paginate = 0, Draw = 0;
+    PaginateAndDraw(Warm, Paginate, Draw);
+  }
+  const double Before = PeakMiB();
+  const auto T0 = Clock::now();
+  TRichEdit E;
+  E.LoadFromBytes(Text);
+  const double Read = Ms(Clock::now() - T0);
+  double Paginate = 0, Draw = 0;
+  const size_t Pages = PaginateAndDraw(E, Paginate, Draw);
+  std::printf("  %-46s %7d characters, %4zu pages: read %7.1f ms, paginate %8.1f ms, draw %7.1f ms, "
+              "peak +%.1f MiB\n",
+              Case.Name.c_str(), E.Length(), Pages, Read, Paginate, Draw, PeakMiB() - Before);
+  std::fflush(stdout);
+}
+
+// Each case by this program again (/proc/self/exe --case MODE BYTES INDEX), one after the other.
+int LongTexts(const char* Mode, size_t Bytes) {
+  const std::vector<TLongCase> Cases = LongCases(Bytes, std::string(Mode) == "--rtl");
+  for (size_t I = 0; I < Cases.size(); ++I) {
+    if (!Cases[I].Heading.empty()) std::printf("%s\n", Cases[I].Heading.c_str());
+    std::fflush(stdout);
+    std::string Size = std::to_string(Bytes), Index = std::to_string(I);
+    char Self[] = "/proc/self/exe", Case[] = "--case";
+    std::string Which = Mode;
+    char* Argv[] = {Self, Case, Which.data(), Size.data(), Index.data(), nullptr};
+    pid_t Pid = -1;
+    if (posix_spawn(&Pid, Self, nullptr, nullptr, Argv, environ) != 0) {
+      std::fprintf(stderr, "bench_richtext: cannot start the case \"%s\"\n", Cases[I].Name.c_str());
+      return 1;
+    }
+    int Status = 0;
+    while (waitpid(Pid, &Status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(Status) || WEXITSTATUS(Status) != 0) {
+      std::fprintf(stderr, "bench_richtext: the case \"%s\" failed\n", Cases[I].Name.c_str());
+      return 1;
+    }
+  }
+  return 0;
 }
 
 std::string Marks(int Count, const std::string& Mark) {
@@ -216,8 +264,19 @@ std::string Marks(int Count, const std::string& Mark) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The long texts: each case in a process of its own, this one only starting them.
+  if (argc > 1 && (std::string(argv[1]) == "--long" || std::string(argv[1]) == "--rtl"))
+    return LongTexts(argv[1], argc > 2 ? static_cast<size_t>(std::atol(argv[2])) : 1000000);
   QGuiApplication App(argc, argv);
   InitializeGraphics();
+  if (argc > 4 && std::string(argv[1]) == "--case") {
+    const std::vector<TLongCase> Cases = LongCases(static_cast<size_t>(std::atol(argv[3])), std::string(argv[2]) == "--rtl");
+    const size_t Index = static_cast<size_t>(std::atol(argv[4]));
+    if (Index >= Cases.size()) return 2;
+    RunLongCase(Cases[Index]);
+    FinalizeGraphics();
+    return 0;
+  }
   if (argc > 3 && std::string(argv[1]) == "--rows") {
     const std::string Rtf = RichTextRows(std::atoi(argv[2]), argv[3]);
     const auto T0 = std::chrono::steady_clock::now();
@@ -228,11 +287,6 @@ int main(int argc, char** argv) {
     const size_t Pages = PaginateAndDraw(E, Paginate, Draw);
     std::printf("rows %s %s: %zu bytes, %zu pages: read %.1f ms, paginate %.1f ms, draw %.1f ms\n", argv[2], argv[3],
                 Rtf.size(), Pages, Read, Paginate, Draw);
-    FinalizeGraphics();
-    return 0;
-  }
-  if (argc > 1 && (std::string(argv[1]) == "--long" || std::string(argv[1]) == "--rtl")) {
-    LongTexts(argc > 2 ? static_cast<size_t>(std::atol(argv[2])) : 1000000, std::string(argv[1]) == "--rtl");
     FinalizeGraphics();
     return 0;
   }
