@@ -55,6 +55,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s <new.db> preview | print | file <out.txt>\n", argv[0]);
     return 2;
   }
+  if (Mode != "file" && !DisplayAvailable()) {  // a window nobody sees would wait for ever
+    std::fprintf(stderr, "%s: %s needs a display (DISPLAY or WAYLAND_DISPLAY): use file <out.txt>\n", argv[0],
+                 Mode.c_str());
+    return 2;
+  }
   InitializeExceptions();  // first of all: unhandled errors end in the reporter
   InitializeForms(argc, argv, DisplayAvailable() ? TDisplayMode::Screen : TDisplayMode::Offscreen);
   InitializeLXReportForms();  // the preview window and the band report library under it
