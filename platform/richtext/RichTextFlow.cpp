@@ -378,7 +378,7 @@ int TRichLayoutPass::Lines(size_t PI, int Offset, int End, int Limit, TRichLevel
       FWrap.DropAbove(FY);
       if (FWrap.Empty()) break;
       const double Top = FY + (At == 0 ? Before(F) + TopExtra(PI) : 0);
-      const double Lo = LineIndent(F, At == 0), Hi = RightEdge(F, FWidth);
+      const double Lo = LineIndent(F, At == 0, FWidth), Hi = RightEdge(F, FWidth);
       std::vector<TRoom> Rooms = FWrap.Rooms(Top, Top + Guess, std::min(Across(Lo), Across(Hi)),
                                              std::max(Across(Lo), Across(Hi)));
       if (F.RightToLeft) {

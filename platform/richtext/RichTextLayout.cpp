@@ -136,12 +136,16 @@ double RightInset(const TRichParaFormat& F) {
 // A line is laid out from its paragraph's start: the left edge of a left-to-right paragraph, the right
 // edge of a right-to-left one, whose left indent (with the first line's) is at its right and whose
 // right indent is at its left. Where a line's text starts, in twips from the start, and where its
-// room ends.
-double LineIndent(const TRichParaFormat& F, bool First) {
-  return std::max(0, F.LeftIndent + (First ? F.FirstIndent : 0)) + (F.RightToLeft ? RightInset(F) : LeftInset(F));
+// room ends. Indents that leave a line less than kLeastRoom (a narrow cell's indents) leave it that,
+// or the whole width when less: LibreOffice draws such lines past their cell, over the next one's.
+constexpr double kLeastRoom = 360;
+double LineIndent(const TRichParaFormat& F, bool First, double Width) {
+  const double Indent =
+      std::max(0, F.LeftIndent + (First ? F.FirstIndent : 0)) + (F.RightToLeft ? RightInset(F) : LeftInset(F));
+  return std::max(0.0, std::min(Indent, RightEdge(F, Width) - std::min(Width, kLeastRoom)));
 }
 double RightEdge(const TRichParaFormat& F, double Width) {
-  return Width - F.RightIndent - (F.RightToLeft ? LeftInset(F) : RightInset(F));
+  return std::max(Width - F.RightIndent - (F.RightToLeft ? LeftInset(F) : RightInset(F)), std::min(Width, kLeastRoom));
 }
 
 }  // namespace RichLayout
@@ -407,7 +411,7 @@ bool BreakInto(const TRichTextDocument& Doc, const TParagraph& P, const TRichPar
     };
     // Where a line starts: at its indent, or the room's left when that is further.
     auto Indent = [&](int Start) {
-      const double I = LineIndent(F, From + Start == ParaStart);
+      const double I = LineIndent(F, From + Start == ParaStart, Width);
       return Room ? std::max(I, Room->Left) : I;
     };
     // The inked width of [A, B) measured alone, as the line is drawn.
@@ -580,7 +584,7 @@ public:
     const int From = L.Start, End = L.Start + L.Length;
     const std::vector<int> Formats = CharFormats(P, From, End, L.Run, L.RunStart);
     const std::vector<double> Adv = Advances(FDoc, P, From, End, Formats, Levels);
-    const double Indent = L.Left >= 0 ? L.Left : LineIndent(F, L.FirstOfParagraph);
+    const double Indent = L.Left >= 0 ? L.Left : LineIndent(F, L.FirstOfParagraph, Width);
     const double Room = (L.Right >= 0 ? L.Right : RightEdge(F, Width)) - Indent;
     double Offset = 0, Extra = 0;
     int Spaces = 0;

@@ -24,8 +24,9 @@ int Thickness(const TRichBorder& B);
 double LeftInset(const TRichParaFormat& F);
 double RightInset(const TRichParaFormat& F);
 // A line is laid out from its paragraph's start: the left edge of a left-to-right paragraph, the right
-// edge of a right-to-left one. Where a line's text starts, from the start, and where its room ends.
-double LineIndent(const TRichParaFormat& F, bool First);
+// edge of a right-to-left one. Where a line's text starts, from the start, and where its room ends;
+// indents that leave a line too little room leave it some.
+double LineIndent(const TRichParaFormat& F, bool First, double Width);
 double RightEdge(const TRichParaFormat& F, double Width);
 
 // The bidirectional levels of a paragraph's text, kept for each paragraph drawn; null for one drawn

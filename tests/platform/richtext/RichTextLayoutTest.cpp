@@ -1243,3 +1243,29 @@ TEST(RichTextLayoutTest, ShapesTakeTheirRoomWhereverTheyAreAnchored) {
     }
   }
 }
+
+// A cell's paragraph whose indents leave it less room than its cell has (a left, right or first-line
+// indent past the cell, or both sides' together), in either direction: every letter stays inside
+// its cell of a left-to-right row, under no other (LibreOffice draws such lines past the cell, over
+// the next one's words).
+TEST(RichTextLayoutTest, IndentsWiderThanTheirCellKeepTheTextInIt) {
+  REQUIRE_METRIC_FONTS();
+  const char* Indents[] = {"\\li2000", "\\ri2000", "\\li700\\ri700", "\\li800\\fi600"};
+  for (const char* Direction : {"\\ltrpar", "\\rtlpar"}) {
+    SCOPED_TRACE(Direction);
+    std::string Row = "\\trowd\\ltrrow\\trgaph108\\cellx1440\\cellx2880\\cellx4320\\cellx5760";
+    for (const char* Indent : Indents) Row += std::string("\\pard\\intbl") + Direction + Indent + " Alpha beta gamma\\cell";
+    TRichEdit E = Loaded(std::string(Mono) + Row + "\\row\\pard after}");
+    const TRect Page{0, 0, 8000, 20000};
+    EXPECT_EQ(layoutcheck::CheckLayout(E.Document(), Page), std::vector<std::string>{});
+    const std::u16string Text = E.Document().Text();
+    for (const layoutcheck::TPage& P : layoutcheck::LayOutPages(E.Document(), Page).Pages)
+      for (const layoutcheck::TDrawnChar& C : P.Chars) {
+        const int Cell = static_cast<int>(std::count(Text.begin(), Text.begin() + C.Position, u'\a'));
+        if (Cell >= 4 || Text[static_cast<size_t>(C.Position)] == u' ') continue;  // a line's end's spaces hang
+        SCOPED_TRACE("cell " + std::to_string(Cell) + ", character " + std::to_string(C.Position));
+        EXPECT_GE(C.Left, Cell * 1440 - 108 - 0.5);
+        EXPECT_LE(C.Right, (Cell + 1) * 1440 - 108 + 0.5);
+      }
+  }
+}
