@@ -126,12 +126,14 @@ struct TRichCell {
   // (\rtlpar, \ltrpar: a cell of a row of the other direction keeps its own), in order, and which of
   // the cell's line breaks (counted from 0) end one, the others being \line; at most
   // MaxCellParagraphs, those after the last taking no space, the cell's alignment and the row
-  // paragraph's indents and direction.
+  // paragraph's indents and direction. A list paragraph's list, level and number's characters at its
+  // start, as TRichParaFormat's.
   struct TPara {
     int Before = 0, After = 0;
     int LeftIndent = 0, RightIndent = 0, FirstIndent = 0;
     TParaAlignment Alignment = TParaAlignment::Left;
     bool RightToLeft = false;
+    int List = 0, ListLevel = 0, ListText = 0;
     bool operator==(const TPara&) const = default;
   };
   std::vector<TPara> Paras;

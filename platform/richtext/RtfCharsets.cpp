@@ -75,3 +75,8 @@ char16_t SymbolGlyph(std::string_view Face, char16_t C, bool Bytes) {
   const char32_t Shown = SymbolFontChar(Face, static_cast<uint8_t>(Byte));
   return Shown && Shown < 0x10000 ? static_cast<char16_t>(Shown) : C;
 }
+
+char16_t NumberGlyph(std::string_view Face, char16_t C, bool Bytes) {
+  const char16_t Shown = SymbolGlyph(Face, C, Bytes);
+  return Shown >= 0xF020 && Shown <= 0xF0FF ? SymbolGlyph("Symbol", Shown, false) : Shown;
+}

@@ -107,20 +107,30 @@ void TRtfReader::ParagraphText() {
     if (C < MaxLevels && C < List->Levels.size())
       Out += Number(Counts[C] ? Counts[C] : List->Levels[C].Start, List->Levels[C].Kind);
     else if (C >= 0x20)
-      Out += SymbolGlyph(Shown.Face, C, RtfCharsetCodePage(Shown.Charset) == SymbolCodePage);
+      Out += NumberGlyph(Shown.Face, C, RtfCharsetCodePage(Shown.Charset) == SymbolCodePage);
   }
   if (Out.empty()) return;
   Out += u'\t';
   // Numbers made are never more text than the document's bytes so far: what the reader keeps stays
   // bounded by what it read.
   if (FKept + FText.size() + Out.size() > FIn.Offset()) return;
-  if (Target().Paragraphs().back().Text.empty() && FText.empty()) FParaListText = static_cast<int>(Out.size());
+  if (AtParagraphStart()) FParaListText = static_cast<int>(Out.size());
   const TRichCharFormat Format = LevelFormat(FState.Char);
   if (!FText.empty() && !(Format == FTextFormat)) Flush();
   if (FText.empty()) FTextFormat = Format;
   FText += Out;
   // The paragraph's text goes on in its own format.
   if (!(Format == FState.Char)) Flush();
+}
+
+bool TRtfReader::AtParagraphStart() {
+  if (FState.InTable && FState.Nesting >= 2) return false;
+  const std::u16string& Before = FText.empty() ? Target().Paragraphs().back().Text : FText;
+  if (Before.empty()) return true;
+  if (!FState.InTable || FRow.Cells.empty()) return false;
+  // After a cell's mark, or a line break that ended the cell's paragraph (not a \line).
+  return Before.back() == RichCellMark || (Before.back() == u'\v' && !FCellNow.ParagraphEnds.empty() &&
+                                           FCellNow.ParagraphEnds.back() == FCellBreaks - 1);
 }
 
 std::map<int, TRichList> TRtfReader::ReadLists() const {

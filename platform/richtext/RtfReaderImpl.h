@@ -23,6 +23,9 @@ char32_t SymbolFontChar(std::string_view Face, uint8_t Byte);
 // A character of text in a font: one of a symbol font's glyphs named as word processors name them
 // (U+F020-U+F0FF, or as a Windows-1252 byte when Bytes) is the character it shows, when known.
 char16_t SymbolGlyph(std::string_view Face, char16_t C, bool Bytes);
+// A list number's character: a private code of a face that is no symbol font (one a list level
+// names but the font table lacks) is Symbol's glyph, as word processors draw it.
+char16_t NumberGlyph(std::string_view Face, char16_t C, bool Bytes);
 
 // Whether a character is a letter of a script word processors draw with the complex-script
 // attributes (\ab, \ai, \afs, \af): right-to-left ones, and those of India and South-East Asia.
@@ -194,6 +197,9 @@ private:
   int FOverrideList = 0;
   bool FParaStarted = false, FParaNumbered = false;
   int FParaListText = 0;  // the characters of the paragraph's number at its start
+  // Whether the text read so far ends a paragraph: none yet in the paragraph, or a cell's paragraph
+  // (not a nested cell's, whose numbers are text) ended with a line break or a cell mark.
+  bool AtParagraphStart();
   // A list number written as text, held until the paragraph's text shows its format: the number
   // takes it unless its own group named a font.
   std::u16string FListText;
@@ -269,7 +275,7 @@ private:
   // The paragraphs of the cell being read (its line breaks so far, the spacing of the paragraphs
   // ended, which breaks ended them), and those of the row's cells read so far.
   void CellParagraphEnd();
-  TRichCell::TPara CellPara() const;
+  TRichCell::TPara CellPara();
   int FCellBreaks = 0;
   TRichCell FCellNow;
   std::vector<TRichCell> FCellParagraphs;

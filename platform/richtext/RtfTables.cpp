@@ -26,6 +26,7 @@ void TRtfReader::Cell() {
   }
   FCellNow = TRichCell{};
   FCellBreaks = 0;
+  FParaStarted = FParaNumbered = false;  // the next cell's paragraph has a number of its own
   // The mark is no text character (AddChar drops control characters), but counts as one.
   if (!FListText.empty()) PutListText(FState.Char);
   if (!FText.empty() && !(FState.Char == FTextFormat)) Flush();
@@ -41,10 +42,15 @@ void TRtfReader::CellParagraphEnd() {
   FCellNow.ParagraphEnds.push_back(FCellBreaks - 1);
 }
 
-// The format of a cell's paragraph that ends now.
-TRichCell::TPara TRtfReader::CellPara() const {
+// The format of a cell's paragraph that ends now, a list's with its number's characters.
+TRichCell::TPara TRtfReader::CellPara() {
   const TRichParaFormat& F = FState.Para;
-  return {F.SpaceBefore, F.SpaceAfter, F.LeftIndent, F.RightIndent, F.FirstIndent, F.Alignment, F.RightToLeft};
+  TRichCell::TPara P{F.SpaceBefore, F.SpaceAfter, F.LeftIndent, F.RightIndent, F.FirstIndent, F.Alignment, F.RightToLeft};
+  // (One that holds a nested table ends in its state: no list of its own.)
+  if (FState.List > 0 && FState.Nesting < 2)
+    P.List = FState.List, P.ListLevel = FState.ListLevel, P.ListText = FParaListText;
+  FParaListText = 0;
+  return P;
 }
 
 void TRtfReader::Row() {
@@ -184,6 +190,7 @@ void TRtfReader::NestedCell() {
   if (FText.empty()) FTextFormat = FState.Char;
   FText += RichNestedCellMark;
   FCellMarkLast = false;
+  FParaStarted = FParaNumbered = false;  // the next cell's paragraph has a number of its own
 }
 
 void TRtfReader::NestedProps() {
@@ -216,9 +223,12 @@ void TRtfReader::NestedRow() {
   Row.RowLeft = FRow.RowLeft, Row.CellGap = FRow.CellGap, Row.RowHeight = FRow.RowHeight;
   FRow = FOuterRow;
   if (Row.Cells.empty()) return;
-  // The row ends a paragraph of the cell around it.
+  // The row ends a paragraph of the cell around it (no list item: it makes no number), and the next
+  // has a number of its own.
   const int Breaks = BreaksAround(Depth);
+  FParaStarted = true;
   Special(u'\v');
+  FParaStarted = FParaNumbered = false;
   if (BreaksAround(Depth) == Breaks) return;
   if (Depth == 2) CellParagraphEnd();
   Row.EndBreak = BreaksAround(Depth) - 1;

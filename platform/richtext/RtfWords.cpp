@@ -346,11 +346,21 @@ struct TRtfWords {
   static void row(R& r, bool, int) { r.Row(); }
   // Text.
   static void par(R& r, bool, int) {
-    // A paragraph inside a table cell goes on in the cell, on a new line.
-    if (r.FState.InTable && !r.FRow.Cells.empty() && r.FState.Nesting >= 2) return r.Special(u'\v');  // in a nested cell
+    // A paragraph inside a table cell goes on in the cell, on a new line; the next one has a number
+    // of its own (an empty list item still shows its number).
+    if (r.FState.InTable && !r.FRow.Cells.empty() && r.FState.Destination == TDestination::Text) {
+      if (!r.FParaStarted) r.ParagraphText();
+      r.FParaStarted = true;
+    }
+    if (r.FState.InTable && !r.FRow.Cells.empty() && r.FState.Nesting >= 2) {  // in a nested cell
+      r.Special(u'\v');
+      r.FParaStarted = r.FParaNumbered = false;
+      return;
+    }
     if (r.FState.InTable && !r.FRow.Cells.empty()) {
       const int Breaks = r.FCellBreaks;
       r.Special(u'\v');
+      r.FParaStarted = r.FParaNumbered = false;
       r.FComplexBefore.reset();
       if (r.FCellBreaks > Breaks) r.CellParagraphEnd();
       r.FCellMarkAlignment = r.FState.Para.Alignment;
@@ -677,9 +687,9 @@ void TRtfReader::PutListText(const TRichCharFormat& ParaFormat) {
   std::u16string Text = std::move(FListText);
   FListText.clear();
   Text.erase(0, Text.find_first_not_of(u' '));  // as LibreOffice writes it after \plain
-  for (char16_t& C : Text) C = SymbolGlyph(Format.FaceName, C, false);
+  for (char16_t& C : Text) C = NumberGlyph(Format.FaceName, C, false);
   if (Text.empty()) return;
-  if (Target().Paragraphs().back().Text.empty() && FText.empty()) FParaListText = static_cast<int>(Text.size());
+  if (AtParagraphStart()) FParaListText = static_cast<int>(Text.size());
   if (!FText.empty() && !(Format == FTextFormat)) Flush();
   if (FText.empty()) FTextFormat = Format;
   FText += Text;

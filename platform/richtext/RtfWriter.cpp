@@ -140,6 +140,7 @@ private:
       Select(R.Format, Rtl);
       const TRichPicture* Picture = FDoc.PictureOf(FDoc.FormatAt(R.Format));
       for (size_t K = 0; K < static_cast<size_t>(R.Length); ++K) {
+        if (!Cells.empty() && CellNumber(P.Text[Pos + K], R.Format, Rtl)) continue;
         if (Pos + K < Number) {
           Char(FOut, P.Text[Pos + K], FAnsi);
           if (Pos + K + 1 == Number) {
@@ -174,6 +175,32 @@ private:
       FOut += Format.RightToLeft ? "\\rtlpar " : "\\ltrpar ";
     // The mark's format, also for the last paragraph: it is the height of an empty line.
     Select(P.MarkFormat, false);
+  }
+
+  // A character of the number at a cell paragraph's start, written in its group: whether C was one.
+  bool CellNumber(char16_t C, int Format, bool Rtl) {
+    if (FCellNumber == 0) return false;
+    auto Close = [&] {
+      if (!FInCellNumber) return;
+      FOut += "}";
+      FCurrent = -1;  // the group's end undid what was selected in it
+      Select(Format, Rtl);
+      FInCellNumber = false;
+    };
+    if (C == u'\v' || C == RichCellMark || C == RichNestedCellMark) {  // a number an edit cut short
+      Close();
+      FCellNumber = 0;
+      return false;
+    }
+    if (!FInCellNumber) {
+      FOut += "{\\listtext";
+      FCurrent = -1;
+      Select(Format, Rtl);
+      FInCellNumber = true;
+    }
+    Char(FOut, C, FAnsi);
+    if (--FCellNumber == 0) Close();
+    return true;
   }
 
   // Paragraphs in text boxes as the shapes holding them, a shape for the paragraphs of one box.
@@ -562,6 +589,11 @@ private:
                                                          {"sa", S.After, FParaState.After}};
     for (const auto& [Word, Value, Was] : Numbers)
       if (Value != Was) FOut += std::string("\\") + Word + std::to_string(Value);
+    // A list paragraph's list (\ls0: none), and its number, as the paragraphs outside tables have them.
+    if (S.List != FParaState.List || S.ListLevel != FParaState.ListLevel)
+      FOut += "\\ls" + std::to_string(S.List) + "\\ilvl" + std::to_string(S.ListLevel);
+    FCellNumber = S.List ? std::max(0, S.ListText) : 0;
+    if (S.List && FCellNumber == 0) FOut += "{\\listtext}";
     FParaState = S;
   }
 
@@ -652,6 +684,10 @@ private:
   TRichCell::TPara FParaState;
   const TRichParaFormat* FRow = nullptr;  // the row being written
   size_t FCellParagraph = 0;
+  // The characters of the number at the start of the cell's paragraph written now, not yet written;
+  // whether its group is open.
+  int FCellNumber = 0;
+  bool FInCellNumber = false;
   int FCellBreak = 0;
   // The rows nested in the cell being written, outermost first: each row, its cell being written and
   // that cell's line breaks so far.

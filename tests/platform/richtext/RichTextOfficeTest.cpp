@@ -255,8 +255,9 @@ TEST(RichTextOfficeTest, DocumentsOverPagesAreDrawnPageByPage) {
 // without lists, in LibreOffice's (whose numbers' text names no font and starts with a space) and
 // the rich edit's (each number's text in its font, Symbol's bullet as a byte): bullets of a symbol
 // font (Symbol's, Wingdings') drawn as the bullets they stand for, in their level's font; a level in
-// Courier New; numbers and letters; the paragraph's own indents, or none; every word where
-// LibreOffice draws it, also once written and read again. A bullet is checked across: its box is its
+// Courier New; numbers and letters; the paragraph's own indents, or none; lists in a table's cells,
+// a number for each of a cell's paragraphs; every word where LibreOffice draws it, also once
+// written and read again. A bullet is checked across: its box is its
 // face's, which is not LibreOffice's own symbol face.
 TEST(RichTextOfficeTest, ListNumbersAreDrawnFromTheListTable) {
   REQUIRE_METRIC_FONTS();
@@ -277,7 +278,7 @@ TEST(RichTextOfficeTest, ListNumbersAreDrawnFromTheListTable) {
     std::sort(Bullets.begin(), Bullets.end(), [](const TWordAt& A, const TWordAt& B) { return A.Y < B.Y; });
     return std::pair(Words, Bullets);
   };
-  for (const char* Name : {"listbullets", "listbullets-lo", "listbullets-wp"}) {
+  for (const char* Name : {"listbullets", "listbullets-lo", "listbullets-wp", "celllists", "celllists-lo"}) {
     SCOPED_TRACE(Name);
     TRichEdit E = Loaded(ReadDataFile(RichTextData(std::string(Name) + ".rtf")));
     const auto [Office, OfficeBullets] = Split(Shown(ReadWordPositions(RichTextData(std::string(Name) + ".words"))));
@@ -381,8 +382,8 @@ TEST(RichTextOfficeTest, TabLeadersFillTheRoomTheirTabsTake) {
 TEST(RichTextOfficeTest, WordProcessorsDocumentsHoldOverPagesOfAnyHeight) {
   REQUIRE_METRIC_FONTS();
   for (const char* Name :
-       {"celldir", "celldir-lo", "celldir-wp", "listbullets", "listbullets-lo", "listbullets-wp", "tableaders",
-        "tableaders-lo", "columns"}) {
+       {"celldir", "celldir-lo", "celldir-wp", "listbullets", "listbullets-lo", "listbullets-wp", "celllists",
+        "tableaders", "tableaders-lo", "columns", "columns-lo"}) {
     SCOPED_TRACE(Name);
     TRichEdit E = Loaded(ReadDataFile(RichTextData(std::string(Name) + ".rtf")));
     for (int Height : {12960, 2000, 700}) {
@@ -396,9 +397,10 @@ TEST(RichTextOfficeTest, WordProcessorsDocumentsHoldOverPagesOfAnyHeight) {
 // it, also once written and read again: two columns between continuous section breaks, balanced
 // below the text before them and above the text after; three columns with a line between them from
 // a new page on, filled one after another, a column break among them and the columns going on over
-// the next page.
+// the next page. The same as LibreOffice writes it again (its sections of a page's columns it
+// writes as one column).
 TEST(RichTextOfficeTest, SectionsOfColumnsAreDrawnPageByPage) {
   REQUIRE_METRIC_FONTS();
   TTestTempFiles Temp;
-  PagesAsOfficeDrawsThem("columns", 15840, Temp);
+  for (const char* Name : {"columns", "columns-lo"}) PagesAsOfficeDrawsThem(Name, 15840, Temp);
 }

@@ -427,8 +427,9 @@ TEST(RtfReaderTest, AWordProcessorReadsTheSameCharacters) {
 // What word processors write of cells, lists, tab stops and sections is read into the formats the
 // layout and the writer use: each cell paragraph's alignment, direction and indents, and a row that
 // names no direction reading as its end's paragraph; a list level's font and indents, its Symbol
-// bullet (named by its private code) made the bullet it shows in that font; tab leaders; sections'
-// columns, which sections start (a page or not) and column breaks (a line break in a cell).
+// bullet (named by its private code) made the bullet it shows in that font, each list paragraph of a
+// cell (a nested one's too) numbered and a cell's keeping its list; tab leaders; sections' columns,
+// which sections start (a page or not) and column breaks (a line break in a cell).
 TEST(RtfReaderTest, CellsListsLeadersAndSectionsAreRead) {
   const std::string Fonts = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f2\\froman\\fcharset2 Symbol;}}";
   TRichEdit E = Loaded(Fonts + "\\trowd\\cellx1000\\cellx2000\\pard\\intbl\\rtlpar\\qr\\li100\\ri50\\fi-20 x\\par"
@@ -455,6 +456,27 @@ TEST(RtfReaderTest, CellsListsLeadersAndSectionsAreRead) {
   EXPECT_EQ(Level.LeftIndent, 720);
   EXPECT_EQ(Level.FirstIndent, -360);
   EXPECT_EQ(E.Document().ParaFormat(0).LeftIndent, 0) << "laid out at its own indents";
+  // In cells: each list paragraph its number (made, or as Word writes it), a line break none.
+  const std::string ListTable = "{\\*\\listtable{\\list{\\listlevel\\levelnfc23{\\leveltext\\'01\\u-3913 ?;}\\f2}\\listid9}}"
+                                "{\\*\\listoverridetable{\\listoverride\\listid9\\ls1}}";
+  E.LoadFromBytes(Fonts + ListTable + "\\trowd\\cellx3000\\cellx6000\\pard\\intbl\\ls1 a\\line b\\par\\pard\\intbl c\\par"
+                          "\\pard\\intbl\\ls1{\\listtext\\f2 \\'b7\\tab}d\\cell\\pard\\intbl\\ls1 e\\cell\\row}");
+  ASSERT_EQ(U8(E.Text()), "\u2022\ta\vb\vc\v\u2022\td\a\u2022\te\a\r");
+  std::vector<std::pair<int, int>> Numbered;  // each cell paragraph's list and number's characters
+  const TRichParaFormat Listed = E.Document().ParaFormat(0);
+  for (const TRichCell& C : Listed.Cells)
+    for (const TPara& P : C.Paras) Numbered.emplace_back(P.List, P.ListText);
+  EXPECT_EQ(Numbered, (std::vector<std::pair<int, int>>{{1, 2}, {0, 0}, {1, 2}, {1, 2}}));
+  // In a nested table's cells too; the nested row's end makes none, nor is the paragraph holding it
+  // a list's.
+  E.LoadFromBytes(Fonts + ListTable + "\\trowd\\cellx6000\\pard\\intbl a\\par\\pard\\intbl\\itap2\\ls1 b\\par c\\nestcell"
+                          "\\pard\\intbl\\itap2\\ls1 d\\nestcell{\\*\\nesttableprops\\trowd\\cellx2000\\cellx4000\\nestrow}"
+                          "{\\nonesttables\\par}\\pard\\intbl\\itap1\\ls1 e\\cell\\row}");
+  ASSERT_EQ(U8(E.Text()), "a\v\u2022\tb\v\u2022\tc\b\u2022\td\b\v\u2022\te\a\r");
+  Numbered.clear();
+  const TRichParaFormat Nesting = E.Document().ParaFormat(0);
+  for (const TPara& P : Nesting.Cells.at(0).Paras) Numbered.emplace_back(P.List, P.ListText);
+  EXPECT_EQ(Numbered, (std::vector<std::pair<int, int>>{{0, 0}, {0, 0}, {1, 2}}));
 
   E.LoadFromBytes(Fonts + "\\pard\\tldot\\tqr\\tx2000\\tlhyph\\tx500\\tlul\\tx900\\tleq\\tb\\tx1200 a}");
   EXPECT_EQ(E.Document().ParaFormat(0).Tabs,

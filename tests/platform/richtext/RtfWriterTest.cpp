@@ -186,7 +186,8 @@ std::string Difference(const TRichTextDocument& A, const TRichTextDocument& B) {
 TEST(RtfWriterTest, ADocumentReadAndWrittenKeepsWhatWasRead) {
   for (const char* Name : {"roundtrip", "tables", "wrap", "textbox", "wordbox", "rtlwrap", "boxpages", "wordtables",
                            "boxtable", "tallrow", "celldir", "celldir-lo", "celldir-wp", "listbullets",
-                           "listbullets-lo", "listbullets-wp", "tableaders", "tableaders-lo", "columns"}) {
+                           "listbullets-lo", "listbullets-wp", "celllists", "celllists-lo", "tableaders",
+                           "tableaders-lo", "columns", "columns-lo"}) {
     SCOPED_TRACE(Name);
     const TRichEdit E = Loaded(ReadDataFile(RichTextData(std::string(Name) + ".rtf")));
     const TRichEdit Again = Loaded(E.SaveToBytes());
@@ -209,7 +210,7 @@ TEST(RtfWriterTest, AWordProcessorReadsWhatWeWriteAsItReadsTheDocument) {
   TTestTempFiles Temp;
   const std::filesystem::path Dir = Temp.Path("office");
   std::filesystem::create_directories(Dir);
-  const std::vector<std::string> Names = {"roundtrip", "celldir", "listbullets", "tableaders", "columns"};
+  const std::vector<std::string> Names = {"roundtrip", "celldir", "listbullets", "celllists", "tableaders", "columns"};
   std::string Files, Ours;
   for (const std::string& Name : Names) {
     std::filesystem::copy_file(RichTextData(Name + ".rtf"), Dir / (Name + ".rtf"));
