@@ -477,11 +477,19 @@ void TppEngine::ReleaseDataPipelines() {
   const std::vector<TppDataPipeline*> Lookups = std::exchange(FLookupPipelines, {});
   std::vector<TppDataPipeline*> Opened = std::exchange(FOpenedForRun, {});
   const std::vector<TppDataPipeline*> Run = std::exchange(FRunPipelines, {});
-  auto Close = [&Opened](TppDataPipeline* P) {
-    if (auto It = std::ranges::find(Opened, P); It != Opened.end()) {
-      Opened.erase(It);
-      P->Close();
-    }
+  auto Close = [this, &Opened](TppDataPipeline* P) {
+    auto It = std::ranges::find(Opened, P);
+    if (It == Opened.end()) return;
+    Opened.erase(It);
+    // Another run over the same pipeline (a second preview of the data module) still reads it: closed,
+    // it would start that run anew at a reading of its own. The last run over it closes it.
+    for (int I = 0; I < P->GetNotifyCount(); ++I)
+      if (auto* Other = dynamic_cast<TppEngine*>(P->GetNotifyItem(I));
+          Other && Other != this && std::ranges::find(Other->FRunPipelines, P) != Other->FRunPipelines.end()) {
+        if (std::ranges::find(Other->FOpenedForRun, P) == Other->FOpenedForRun.end()) Other->FOpenedForRun.push_back(P);
+        return;
+      }
+    P->Close();
   };
   for (TppDataPipeline* P : Pair) {
     if (!P) continue;
