@@ -32,20 +32,6 @@ void TRecordStore::Reset(int Columns) {
   FColumns = Columns;
 }
 
-TDbCell TRecordStore::Cell(int64_t Rec, int Col) const {
-  const TStoredCell& S = FCells[static_cast<size_t>(Rec * FColumns + Col)];
-  TDbCell C;
-  C.Kind = S.Kind;
-  switch (S.Kind) {
-    case TDbValueKind::Integer: C.I = S.Value; break;
-    case TDbValueKind::Float: std::memcpy(&C.F, &S.Value, sizeof C.F); break;
-    case TDbValueKind::Text:
-    case TDbValueKind::Blob: C.Bytes = std::string_view(FBytes.data() + S.Value, S.Len); break;
-    case TDbValueKind::Null: break;
-  }
-  return C;
-}
-
 void TRecordStore::PutNull() { FCells.push_back({0, 0, TDbValueKind::Null}); }
 
 void TRecordStore::PutInteger(int64_t V) { FCells.push_back({V, 0, TDbValueKind::Integer}); }

@@ -10,6 +10,7 @@
 // record) such a data set shows its records as they were first read, whatever
 // others write to the source meanwhile.
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -121,6 +122,21 @@ private:
   std::string FBytes;
   int FColumns = 0;
 };
+
+// Inline: every record read goes through it, into the spool and the fields, whichever file calls it.
+inline TDbCell TRecordStore::Cell(int64_t Rec, int Col) const {
+  const TStoredCell& S = FCells[static_cast<size_t>(Rec * FColumns + Col)];
+  TDbCell C;
+  C.Kind = S.Kind;
+  switch (S.Kind) {
+    case TDbValueKind::Integer: C.I = S.Value; break;
+    case TDbValueKind::Float: std::memcpy(&C.F, &S.Value, sizeof C.F); break;
+    case TDbValueKind::Text:
+    case TDbValueKind::Blob: C.Bytes = std::string_view(FBytes.data() + S.Value, S.Len); break;
+    case TDbValueKind::Null: break;
+  }
+  return C;
+}
 
 class TDataSet;
 class TRecordSpool;
