@@ -5,8 +5,6 @@
 // composes more, and names each seed that fails (to be kept in the file once its fault is mended).
 #include <gtest/gtest.h>
 
-#include <QBuffer>
-#include <QImage>
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -20,17 +18,6 @@
 #include "tests/platform/richtext/RtfCompositions.h"
 
 namespace {
-// A PNG of 8 x 4 pixels as hex, the picture of every composition.
-std::string CompositionPicture() {
-  QImage Img(8, 4, QImage::Format_RGB32);
-  Img.fill(qRgb(40, 120, 200));
-  QByteArray Bytes;
-  QBuffer Buffer(&Bytes);
-  Buffer.open(QIODevice::WriteOnly);
-  Img.save(&Buffer, "PNG");
-  return Bytes.toHex().toStdString();
-}
-
 // The seeds of the file: numbers, and first-last ranges, '#' to the line's end a comment. A line
 // "known NAME: seeds" names seeds whose documents meet a fault not mended yet (NAME); they are
 // replayed too, and told once they hold, to be taken off the line.
@@ -87,7 +74,7 @@ TEST(RichTextCompositionTest, ComposedDocumentsHoldTheLayoutInvariants) {
     Seeds.clear();
     for (uint32_t S = First; S < First + Count; ++S) Seeds.push_back(S);
   }
-  const std::string Picture = CompositionPicture();
+  const std::string Picture = SolidPngHex(8, 4, qRgb(40, 120, 200));  // every composition's
   int Failed = 0;
   for (const uint32_t Seed : Seeds) {
     const compositions::TComposition C = compositions::TComposer(Seed, Switches(), Picture).Compose();

@@ -5,8 +5,6 @@
 // again.
 #include <gtest/gtest.h>
 
-#include <QBuffer>
-#include <QImage>
 #include <algorithm>
 #include <mutex>
 #include <set>
@@ -51,14 +49,8 @@ std::string DrawnText(TRichEdit& E, const TRect& Page, const layoutcheck::TPage&
 
 // A picture of W x H twips (a red PNG), inline.
 std::string TallPicture(int W, int H) {
-  QImage Img(4, 16, QImage::Format_RGB32);
-  Img.fill(qRgb(200, 30, 30));
-  QByteArray Bytes;
-  QBuffer Buffer(&Bytes);
-  Buffer.open(QIODevice::WriteOnly);
-  Img.save(&Buffer, "PNG");
   return "{\\pict\\pngblip\\picw4\\pich16\\picwgoal" + std::to_string(W) + "\\pichgoal" + std::to_string(H) + " " +
-         Bytes.toHex().toStdString() + "}";
+         SolidPngHex(4, 16, qRgb(200, 30, 30)) + "}";
 }
 }  // namespace
 
