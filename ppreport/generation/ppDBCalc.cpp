@@ -98,9 +98,10 @@ void TppDBCalc::Reset() {
   }
 }
 
-double TppDBCalc::FieldAsFloat() {
-  if (!GetDataPipeline() || DataField().empty()) return 0;
+std::optional<double> TppDBCalc::FieldAsFloat() {
+  if (!GetDataPipeline() || DataField().empty()) return 0.0;
   const Variant V = GetFieldValue();
+  if (V.IsNull()) return std::nullopt;
   switch (V.VarType()) {
     case varSmallint:
     case varInteger:
@@ -116,9 +117,9 @@ double TppDBCalc::FieldAsFloat() {
       try {
         return V.AsFloat();
       } catch (const EVariantError&) {
-        return 0;
+        return 0.0;
       }
-    default: return 0;
+    default: return 0.0;
   }
 }
 
@@ -131,14 +132,21 @@ void TppDBCalc::Compute() {
     if (R && R->DataPipeline() && R->DataPipeline()->NoRecords()) FValue = 0;
   } else {
     if (ResetOnCompute() && OnGroupBreak) OnGroupBreak(this);
-    const double X = FieldAsFloat();
-    FDivisor += 1;
-    switch (FDBCalcType) {
-      case dcCount: FValue = FDivisor; break;
-      case dcSum:
-      case dcAverage: FValue += X; break;
-      case dcMinimum: FValue = ResetOnCompute() || X < FValue ? X : FValue; break;
-      case dcMaximum: FValue = ResetOnCompute() || X > FValue ? X : FValue; break;
+    // A count counts records; the others skip nulls, so that their divisor counts the values they
+    // took and a minimum over a null and 5 is 5, not 0.
+    if (FDBCalcType == dcCount) {
+      FDivisor += 1;
+      FValue = FDivisor;
+    } else if (const std::optional<double> X = FieldAsFloat()) {
+      const bool First = ResetOnCompute() || FDivisor == 0;
+      FDivisor += 1;
+      switch (FDBCalcType) {
+        case dcCount: break;
+        case dcSum:
+        case dcAverage: FValue += *X; break;
+        case dcMinimum: FValue = First || *X < FValue ? *X : FValue; break;
+        case dcMaximum: FValue = First || *X > FValue ? *X : FValue; break;
+      }
     }
   }
   TppDBText::Compute();
@@ -198,8 +206,12 @@ std::string TppDBCalc::DesignCaption(bool Alias) const {
 
 std::string TppDBCalc::GetDisplayText() const {
   if (DesigningOutsidePrinting()) return DesignCaption(true);
+  // A minimum, maximum or average of no value (no record, or nulls alone) prints nothing rather than
+  // a 0 no record holds; a sum of none is 0.
+  const bool OfValues = FDBCalcType == dcMinimum || FDBCalcType == dcMaximum || FDBCalcType == dcAverage;
+  if (OfValues && FDivisor == 0) return {};
   double V = FValue;
-  if (FDBCalcType == dcAverage) V = FDivisor != 0 ? FValue / FDivisor : 0;
+  if (FDBCalcType == dcAverage) V = FValue / FDivisor;
   if (BlankWhenZero() && V == 0) return {};
   TppDataType Type = dtDouble;
   if (FDBCalcType == dcCount) {

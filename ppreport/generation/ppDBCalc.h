@@ -6,6 +6,7 @@
 // can print a total in a band before the one where it is complete (look-ahead).
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "ppreport/generation/ppDBText.h"
@@ -62,7 +63,8 @@ public:
 private:
   // The design caption: the aggregate's name and the field (its alias when Alias is set).
   std::string DesignCaption(bool Alias) const;
-  double FieldAsFloat();
+  // The field's value as a number; none for a null, which the aggregates skip as SQL's do.
+  std::optional<double> FieldAsFloat();
   bool InPageFooter() const;
   bool LookAheadApplies() const;
 

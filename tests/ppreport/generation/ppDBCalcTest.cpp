@@ -44,6 +44,44 @@ TEST_F(Calcs, AggregatesResetAtTheGroupBreak) {
   ExpectSinglePagesAlike();
 }
 
+// Nulls are skipped as SQL's aggregates skip them: group A holds only nulls, B a null first and
+// last around 2,5 and -1, C no null. A count counts records; a sum of no value is 0; a minimum,
+// maximum or average of no value prints nothing.
+TEST_F(Calcs, AggregatesSkipNulls) {
+  const TDbValue N = TDbValue::Null();
+  const std::vector<std::pair<std::string, TDbValue>> Values = {
+      {"A", N}, {"A", N}, {"B", N}, {"B", 2.5}, {"B", -1.0}, {"B", N}, {"C", 4.0}, {"C", 0.0}};
+  std::vector<TRow> Rows;
+  for (size_t I = 0; I < Values.size(); ++I)
+    Rows.push_back({static_cast<int>(I + 1), "r", Values[I].first, Values[I].second, N});
+  Data(Rows);
+  Detail();
+  TppGroup* G = Group("Grp", "G");
+  struct TCase {
+    TppDBCalcType Kind;
+    TLabels Expected;  // the footers of groups A, B and C
+  };
+  const TCase Cases[] = {
+      {dcCount, {"2", "4", "2"}},       {dcSum, {"0", "1,5", "4"}},      {dcMinimum, {"", "-1", "0"}},
+      {dcMaximum, {"", "2,5", "4"}},    {dcAverage, {"", "0,75", "2"}},
+  };
+  std::vector<TppDBCalc*> Calc;
+  for (const TCase& C : Cases) {
+    Calc.push_back(Put<TppDBCalc>(G->FooterBand(), "Value"));
+    Calc.back()->SetDBCalcType(C.Kind);
+    Calc.back()->SetResetGroup(G);
+  }
+  Run();
+  for (size_t I = 0; I < Calc.size(); ++I) {
+    SCOPED_TRACE(I);
+    TLabels All;
+    for (int P = 1; P <= static_cast<int>(Report->Pages.size()); ++P)
+      for (auto& T : TextsOf(Calc[I], P)) All.push_back(T);
+    EXPECT_EQ(Cases[I].Expected, All);
+  }
+  ExpectSinglePagesAlike();
+}
+
 TEST_F(Calcs, CountWithoutFieldCountsRecordsAndBlankZeroSkipsOnFormat) {
   Grouped("AB", {0, 0});
   Detail();
