@@ -140,15 +140,15 @@ private:
     bool Hidden = false;  // merged into the one before
   };
   // A cell's box and where its text has come to, with the room below it that its cell takes, and the
-  // band's first line of it; Span: merged down, its rows going on (kept by its right edge until the
-  // row its merge ends in).
+  // band's first line of it; Span: merged down, its rows going on (kept by its extent, left and right
+  // edges, until the row its merge ends in).
   struct TTarget {
     int Box = -1;
     double Y = 0, Below = 0;
     size_t FirstLine = 0;
     bool Span = false;
   };
-  using TOpen = std::map<int, TTarget>;
+  using TOpen = std::map<std::pair<int, int>, TTarget>;
   static std::vector<TCellEdges> Edges(const TRowDefView& Row, double Origin, double Width);
   void Links();
   const TRichBand& Band(int First);

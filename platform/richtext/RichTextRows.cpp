@@ -54,6 +54,36 @@ constexpr int MaxNesting = 64;
 
 bool Bit(uint64_t Bits, size_t I) { return I < 64 && (Bits >> I & 1); }
 
+// How far a line of Box moves down with the vertical alignment of its box and those around it, up to
+// Outer's: a row of a fixed height moves whole, its cells aligned, so its lines fit so far down.
+double Aligned(const TRichBand& Band, int Box, int Outer) {
+  double D = 0;
+  for (; Box >= 0 && Box != Outer; Box = Band.Boxes[static_cast<size_t>(Box)].Parent)
+    D += Band.Boxes[static_cast<size_t>(Box)].Offset;
+  return D;
+}
+
+// Each cell's extent as a cell merged down meets the one above it: the left edge (the right of the
+// cell before; INT32_MIN for the first) and the right of the last cell merged across into it; a cell
+// merged into the one before has none (NoExtent). A cell merged down goes on only into a cell of the
+// same extent below, so a merge across that the row below does not repeat ends the merge down.
+using TExtent = std::pair<int, int>;
+const TExtent NoExtent{0, INT32_MIN};
+std::vector<TExtent> Extents(const std::vector<TRichCell>& Cells) {
+  std::vector<TExtent> Out(Cells.size());
+  size_t Owner = 0;
+  for (size_t C = 0; C < Cells.size(); ++C) {
+    if (C > 0 && Cells[C].MergeAcross == 2 && Cells[Owner].MergeAcross != 0) {
+      Out[Owner].second = Cells[C].Right;
+      Out[C] = NoExtent;
+      continue;
+    }
+    Owner = C;
+    Out[C] = {C == 0 ? INT32_MIN : Cells[C - 1].Right, Cells[C].Right};
+  }
+  return Out;
+}
+
 // How far a row moves up into the row above it, so that the border between them is drawn once: as
 // far as the thinner of their thickest borders there, and no further than the room below the text of
 // the cells ending above (those that go on below left out) and above the text of those starting below
@@ -205,7 +235,7 @@ std::vector<TRowLayout::TCellEdges> TRowLayout::Edges(const TRowDefView& Row, do
 }
 
 // Which rows cells merged down join, for the whole document: a cell merged with the one above
-// (\clvmrg) under a cell that starts a merge (\clvmgf) or is merged itself, at the same right edge.
+// (\clvmrg) under a cell that starts a merge (\clvmgf) or is merged itself, of the same extent (Extents).
 // One under nothing to merge with is a cell of its own, its text drawn as word processors draw it.
 // A text box's paragraphs between two rows leave them joined; a text box's rows are each alone.
 void TRowLayout::Links() {
@@ -216,8 +246,8 @@ void TRowLayout::Links() {
   FCache.MergedDown.assign(Paras.size(), 0);
   FCache.HeadFirst.assign(Paras.size(), -1);
   FCache.HeadLast.assign(Paras.size(), -1);
-  // The cells of the row above and of this one by their right edges.
-  std::vector<std::pair<int, size_t>> Above, Here;
+  // The cells of the row above and of this one by their extents.
+  std::vector<std::pair<TExtent, size_t>> Above, Here;
   int Prev = -1;
   // The table's header rows so far, and whether the rows are still of them.
   int HeadFirst = -1, HeadLast = -1;
@@ -233,16 +263,18 @@ void TRowLayout::Links() {
       continue;
     }
     Here.clear();
-    for (size_t C = 0; C < F.Cells.size() && C < 64; ++C) Here.push_back({F.Cells[C].Right, C});
+    const std::vector<TExtent> X = Extents(F.Cells);
+    for (size_t C = 0; C < F.Cells.size() && C < 64; ++C)
+      if (X[C] != NoExtent) Here.push_back({X[C], C});
     std::sort(Here.begin(), Here.end());
     uint64_t Up = 0;
     if (Prev >= 0) {
       const TRichParaFormat& A = Paras[static_cast<size_t>(Prev)].Format();
       size_t J = 0;
-      for (const auto& [Right, C] : Here) {
-        while (J < Above.size() && Above[J].first < Right) ++J;
+      for (const auto& [At, C] : Here) {
+        while (J < Above.size() && Above[J].first < At) ++J;
         if (F.Cells[C].MergeDown != 2) continue;
-        for (size_t K = J; K < Above.size() && Above[K].first == Right; ++K) {
+        for (size_t K = J; K < Above.size() && Above[K].first == At; ++K) {
           const size_t D = Above[K].second;
           if (A.Cells[D].MergeDown == 1 || Bit(FCache.MergedUp[static_cast<size_t>(Prev)], D)) {
             Up |= uint64_t{1} << C;
@@ -391,8 +423,8 @@ double TRowLayout::CellShapes(TBuild& B, const TParagraph& P, const TRichBandLin
 
 // A row nested in a cell at Y, its cells from X (the cell's text) across Width; the Y below it, or
 // where the Next row of its table starts, sharing the border between them. As a table's rows in the
-// band: a cell merged down goes on from Open (by its right edge, as the row before left it) and, when
-// the Next row's cell at its right edge is merged into it, goes on there, leaving this row's height
+// band: a cell merged down goes on from Open (by its extent, as the row before left it) and, when
+// the Next row's cell of its extent is merged into it, goes on there, leaving this row's height
 // to the cells that end in it.
 double TRowLayout::NestedRow(TBuild& B, const TParagraph& P, const TRichNestedRow& N, const TRichNestedRow* Next,
                              TOpen& Open, int From, int To, double X, double Width, double Y, double Key, double Below,
@@ -401,10 +433,12 @@ double TRowLayout::NestedRow(TBuild& B, const TParagraph& P, const TRichNestedRo
   const std::vector<TCellEdges> E = Edges(Row, X, Width);
   const std::vector<std::pair<int, int>> Texts = CellTexts(P.Text, From, To, RichNestedCellMark, N.Cells);
   const size_t FirstLine = B.Band.Lines.size();
-  // Whether the next row has a cell merged into one at Right.
-  auto GoesOn = [&](int Right) {
-    return Next && std::any_of(Next->Cells.begin(), Next->Cells.end(),
-                               [&](const TRichCell& C) { return C.Right == Right && C.MergeDown == 2; });
+  const std::vector<TExtent> Ext = Extents(N.Cells), NextExt = Next ? Extents(Next->Cells) : std::vector<TExtent>{};
+  // Whether the next row has a cell merged into one of the extent At.
+  auto GoesOn = [&](const TExtent& At) {
+    for (size_t C = 0; C < NextExt.size(); ++C)
+      if (NextExt[C] == At && Next->Cells[C].MergeDown == 2) return true;
+    return false;
   };
   std::vector<TTarget> Targets(E.size());
   TOpen Going;
@@ -414,7 +448,7 @@ double TRowLayout::NestedRow(TBuild& B, const TParagraph& P, const TRichNestedRo
     if (!E[C].Hidden) {
       Owner = C;
       TTarget& T = Targets[C];
-      if (const auto It = Def.MergeDown == 2 ? Open.find(Def.Right) : Open.end(); It != Open.end()) {
+      if (const auto It = Def.MergeDown == 2 ? Open.find(Ext[C]) : Open.end(); It != Open.end()) {
         T = It->second;
         B.Band.RowCells.push_back({T.Box, Y, &Def});
       } else {
@@ -434,9 +468,9 @@ double TRowLayout::NestedRow(TBuild& B, const TParagraph& P, const TRichNestedRo
   for (size_t C = 0; C < E.size(); ++C) {
     if (E[C].Hidden) continue;
     const TRichCell& Def = N.Cells[C];
-    Targets[C].Span = (Def.MergeDown == 1 || Targets[C].Span) && GoesOn(Def.Right);
+    Targets[C].Span = (Def.MergeDown == 1 || Targets[C].Span) && GoesOn(Ext[C]);
     if (Targets[C].Span) {
-      Going[Def.Right] = Targets[C];
+      Going[Ext[C]] = Targets[C];
       continue;
     }
     Height = std::max(Height, Targets[C].Y + Targets[C].Below - Below - Y);
@@ -464,9 +498,9 @@ double TRowLayout::NestedRow(TBuild& B, const TParagraph& P, const TRichNestedRo
       int Cell = L.Box;
       while (Cell >= 0 && B.Band.Boxes[static_cast<size_t>(Cell)].Parent != Parent) Cell = B.Band.Boxes[static_cast<size_t>(Cell)].Parent;
       if (Cell < 0 || B.Band.Boxes[static_cast<size_t>(Cell)].Bottom != Bottom) continue;
-      if (I >= FirstLine) L.Key = Key;
+      if (I >= FirstLine && L.Top >= Y - 0.01) L.Key = Key;  // a merge's line above the row keeps its place
       L.Drawn = L.Drawn && L.Top + L.Height <= Bottom + 0.01;
-      L.Fit = std::min(L.Fit, Bottom + Below);
+      L.Fit = std::min(L.Fit + Aligned(B.Band, L.Box, Parent), Bottom + Below);
     }
   }
   // The next row shares the border between them.
@@ -476,7 +510,7 @@ double TRowLayout::NestedRow(TBuild& B, const TParagraph& P, const TRichNestedRo
     for (size_t C = 0; C < Targets.size() && C < 64; ++C)
       if (!E[C].Hidden && Targets[C].Span) GoOn |= uint64_t{1} << C;
     for (size_t C = 0; C < Next->Cells.size() && C < 64; ++C)
-      if (Next->Cells[C].MergeDown == 2 && Going.contains(Next->Cells[C].Right)) Merged |= uint64_t{1} << C;
+      if (Next->Cells[C].MergeDown == 2 && Going.contains(NextExt[C])) Merged |= uint64_t{1} << C;
     Shared = SharedBorder(N.Cells, GoOn, Next->Cells, Merged);
   }
   Open = std::move(Going);
@@ -498,7 +532,7 @@ const TRichBand& TRowLayout::Band(int First) {
     }
   TBuild B{Band};
   const double Width = FRc.Right - FRc.Left;
-  // The cells merged down whose rows go on, by their right edges.
+  // The cells merged down whose rows go on, by their extents.
   TOpen Open;
   double Top = 0;
   for (size_t R = 0; R < Band.Paras.size(); ++R) {
@@ -510,6 +544,7 @@ const TRichBand& TRowLayout::Band(int First) {
     const uint64_t Up = FCache.MergedUp[PI], Down = FCache.MergedDown[PI];
     const TRowDefView Row{&F.Cells, F.RowLeft, F.CellGap, F.RowHeight, F.RowAlignment, F.RowRightToLeft, false};
     const std::vector<TCellEdges> E = Edges(Row, 0, Width);
+    const std::vector<TExtent> X = Extents(F.Cells);
     const std::vector<std::pair<int, int>> Texts =
         CellTexts(P.Text, 0, static_cast<int>(P.Text.size()), RichCellMark, F.Cells);
     // The row's own place in the text's order, before its lines: where a part that moves it ends.
@@ -525,7 +560,7 @@ const TRichBand& TRowLayout::Band(int First) {
       if (!E[C].Hidden) {
         Owner = C;
         TTarget& T = Targets[C];
-        if (const auto It = Bit(Up, C) ? Open.find(Def.Right) : Open.end(); It != Open.end()) {
+        if (const auto It = Bit(Up, C) ? Open.find(X[C]) : Open.end(); It != Open.end()) {
           T = It->second;
           Open.erase(It);
           Band.RowCells.push_back({T.Box, Top, &Def});
@@ -548,7 +583,7 @@ const TRichBand& TRowLayout::Band(int First) {
       if (E[C].Hidden) continue;
       if (Bit(Down, C) && R + 1 < Band.Paras.size()) {
         Targets[C].Span = true;
-        Open[F.Cells[C].Right] = Targets[C];
+        Open[X[C]] = Targets[C];
         continue;
       }
       Height = std::max(Height, Targets[C].Y + Targets[C].Below - Top);
@@ -578,8 +613,8 @@ const TRichBand& TRowLayout::Band(int First) {
         int Root = L.Box;
         while (Root >= 0 && Band.Boxes[static_cast<size_t>(Root)].Parent >= 0) Root = Band.Boxes[static_cast<size_t>(Root)].Parent;
         if (Root < 0 || Band.Boxes[static_cast<size_t>(Root)].Bottom != Bottom) continue;  // a merge's that goes on
-        if (I > Mark) L.Key = Top;
-        L.Fit = std::min(L.Fit, Bottom);
+        if (I > Mark && L.Top >= Top - 0.01) L.Key = Top;  // a merge's line above the row keeps its place
+        L.Fit = std::min(L.Fit + Aligned(Band, L.Box, -1), Bottom);
         L.Drawn = L.Drawn && L.Top + L.Height <= Bottom + 0.01;
       }
     }

@@ -104,6 +104,17 @@ TEST(RichTextRowsTest, RowsGoOnOverPagesALineAtATime) {
          }
          return Rows + "\\pard\\intbl\\itap1 o2\\cell r1\\cell\\row";
        }()},
+      {"a cell merged across and down over a row that does not merge across: the merge ends there",
+       Row + "\\clmgf\\clvmgf\\cellx3000\\clmrg\\cellx6000\\pard\\intbl " + Flow('a', 30, 1, "\\line ") + "\\cell\\cell\\row" +
+           Row + "\\clvmrg\\cellx3000\\cellx6000\\pard\\intbl " + Flow('c', 2) + "\\cell " + Flow('b', 6, 1, "\\line ") +
+           "\\cell\\row"},
+      {"a merge with text in its rows ending in a row of a fixed height that goes to the next page",
+       Row + "\\clvmgf\\cellx3000\\cellx6000\\pard\\intbl " + Flow('a', 3, 1, "\\line ") + "\\cell " +
+           Flow('b', 22, 1, "\\line ") + "\\cell\\row" + Row + "\\trrh-1500\\clvmrg\\cellx3000\\cellx6000\\pard\\intbl " +
+           Flow('c', 3, 1, "\\line ") + "\\cell d1\\cell\\row"},
+      {"a cell at the bottom of a row of a fixed height taller than the page",
+       Row + "\\trrh-6000\\clvertalb\\cellx3000\\cellx6000\\pard\\intbl " + Flow('a', 3, 1, "\\line ") + "\\cell " +
+           Flow('b', 2) + "\\cell\\row"},
       {"a picture taller than the page in a cell, words after it",
        "\\trowd\\trgaph108\\cellx4000\\cellx8000\\pard\\intbl a1\\par " + TallPicture(1500, 9000) + "\\par " +
            Flow('a', 200, 2) + "\\cell b1\\cell\\row"},

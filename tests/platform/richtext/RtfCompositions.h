@@ -33,6 +33,10 @@ struct TSwitches {
   bool MergedAcross = true;
   bool RightToLeftRows = true;
   bool RowHeights = true;  // rows of a least and of a fixed height
+  bool MergedDown = true;
+  bool CentredCells = true;  // \clvertalc
+  bool TextInMergedCells = true;  // text in a cell merged into the one above (\clvmrg), which word processors show
+  bool FixedRowsPastPageEnd = true;  // rows of a fixed height taller than the page
   bool WideTables = true;    // tables wider than the page
   bool PicturesInCells = true;
   bool ShapesInCells = true;
@@ -43,23 +47,15 @@ struct TSwitches {
   // Cell paragraphs' own alignments, indents, spacing and directions (lines of a cell over each
   // other, text past its cell).
   bool CellParagraphFormats = false;
-  // Cells merged down (text drawn twice or not at all where their rows go over pages).
-  bool MergedDown = false;
   // Tables nested two and three deep (their rows over pages: text lost, drawn past the page).
   bool NestedTables = false;
-  // Cells aligned to the middle (\clvertalc): in a row shorter than their text, drawn above it.
-  bool CentredCells = false;
   // Cells of many lines, their rows over pages (lines drawn past a page's bottom, pages ended
   // with room left).
   bool TallCells = false;
   // A cell merged down whose text runs past its rows (and past the page's end).
   bool TallSpans = false;
-  // Text in a cell merged into the one above (\clvmrg), which word processors show.
-  bool TextInMergedCells = false;
   // Nested tables of tall cells (rows taller than the page), pictures taller than the page in cells.
   bool TallNestedRows = false;
-  // Rows of a fixed height taller than the page (their lines past the page's bottom are drawn).
-  bool FixedRowsPastPageEnd = false;
   // Pictures in a cell's line wider than the cell's room (drawn over the next cell).
   bool PicturesWiderThanCells = false;
 };
