@@ -13,35 +13,43 @@
 namespace dbtexttest {
 namespace {
 
-class Calcs : public DataTexts {};
-
-TEST_F(Calcs, AggregatesResetAtTheGroupBreak) {
+class Calcs : public DataTexts {
+protected:
   struct TCase {
     TppDBCalcType Kind;
-    TLabels Expected;  // the footers of groups A, B and C
+    TLabels Expected;  // the group footers' texts, in page order
   };
-  const TCase Cases[] = {
+  // One calculation of each case's kind over Value on the footer of a group on Grp; runs the report
+  // over Pages pages and checks what each printed on them.
+  void ExpectGroupFooters(size_t Pages, const std::vector<TCase>& Cases) {
+    Detail();
+    TppGroup* G = Group("Grp", "G");
+    std::vector<TppDBCalc*> Calc;
+    for (const TCase& C : Cases) {
+      Calc.push_back(Put<TppDBCalc>(G->FooterBand(), "Value"));
+      Calc.back()->SetDBCalcType(C.Kind);
+      Calc.back()->SetResetGroup(G);
+    }
+    Run();
+    ASSERT_EQ(Pages, Report->Pages.size());
+    for (size_t I = 0; I < Calc.size(); ++I) {
+      SCOPED_TRACE(I);
+      TLabels All;
+      for (int P = 1; P <= static_cast<int>(Report->Pages.size()); ++P)
+        for (auto& T : TextsOf(Calc[I], P)) All.push_back(T);
+      EXPECT_EQ(Cases[I].Expected, All);
+    }
+    ExpectSinglePagesAlike();
+  }
+};
+
+// Groups A, B and C over two pages.
+TEST_F(Calcs, AggregatesResetAtTheGroupBreak) {
+  Grouped("AAAABBC", {5, 3, 3, 8, 2, 4, -1});
+  ExpectGroupFooters(2, {
       {dcCount, {"4", "2", "1"}},      {dcSum, {"19", "6", "-1"}},  {dcMinimum, {"3", "2", "-1"}},
       {dcMaximum, {"8", "4", "-1"}},  {dcAverage, {"4,75", "3", "-1"}},
-  };
-  Grouped("AAAABBC", {5, 3, 3, 8, 2, 4, -1});
-  Detail();
-  TppGroup* G = Group("Grp", "G");
-  std::vector<TppDBCalc*> Calc;
-  for (const TCase& C : Cases) {
-    Calc.push_back(Put<TppDBCalc>(G->FooterBand(), "Value"));
-    Calc.back()->SetDBCalcType(C.Kind);
-    Calc.back()->SetResetGroup(G);
-  }
-  Run();
-  ASSERT_EQ(2u, Report->Pages.size());
-  for (size_t I = 0; I < Calc.size(); ++I) {
-    SCOPED_TRACE(I);
-    TLabels All = TextsOf(Calc[I], 1);
-    for (auto& T : TextsOf(Calc[I], 2)) All.push_back(T);
-    EXPECT_EQ(Cases[I].Expected, All);
-  }
-  ExpectSinglePagesAlike();
+  });
 }
 
 // Nulls are skipped as SQL's aggregates skip them: group A holds only nulls, B a null first and
@@ -55,31 +63,10 @@ TEST_F(Calcs, AggregatesSkipNulls) {
   for (size_t I = 0; I < Values.size(); ++I)
     Rows.push_back({static_cast<int>(I + 1), "r", Values[I].first, Values[I].second, N});
   Data(Rows);
-  Detail();
-  TppGroup* G = Group("Grp", "G");
-  struct TCase {
-    TppDBCalcType Kind;
-    TLabels Expected;  // the footers of groups A, B and C
-  };
-  const TCase Cases[] = {
+  ExpectGroupFooters(2, {
       {dcCount, {"2", "4", "2"}},       {dcSum, {"0", "1,5", "4"}},      {dcMinimum, {"", "-1", "0"}},
       {dcMaximum, {"", "2,5", "4"}},    {dcAverage, {"", "0,75", "2"}},
-  };
-  std::vector<TppDBCalc*> Calc;
-  for (const TCase& C : Cases) {
-    Calc.push_back(Put<TppDBCalc>(G->FooterBand(), "Value"));
-    Calc.back()->SetDBCalcType(C.Kind);
-    Calc.back()->SetResetGroup(G);
-  }
-  Run();
-  for (size_t I = 0; I < Calc.size(); ++I) {
-    SCOPED_TRACE(I);
-    TLabels All;
-    for (int P = 1; P <= static_cast<int>(Report->Pages.size()); ++P)
-      for (auto& T : TextsOf(Calc[I], P)) All.push_back(T);
-    EXPECT_EQ(Cases[I].Expected, All);
-  }
-  ExpectSinglePagesAlike();
+  });
 }
 
 TEST_F(Calcs, CountWithoutFieldCountsRecordsAndBlankZeroSkipsOnFormat) {
