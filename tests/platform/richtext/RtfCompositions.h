@@ -1,7 +1,7 @@
 #pragma once
 // Documents composed from a seed, for the layout checker (LayoutChecker.h): paragraphs in several
 // fonts, sizes, alignments, indents, spacings and directions, lists, page breaks; tables whose
-// cells are merged across and down, nested two and three deep, rows right to left, tall and of a
+// cells are merged across and down, nested two and three deep, rows right to left, header rows, tall and of a
 // fixed height, wider than the page; pictures inline and placed on their own, and text boxes, in
 // paragraphs and in cells, anchored at a paragraph's start, inside it, at its end and in an empty
 // one; each over a page small enough that every kind of break comes. The same seed gives the same
@@ -37,6 +37,7 @@ struct TSwitches {
   bool CentredCells = true;  // \clvertalc
   bool TextInMergedCells = true;  // text in a cell merged into the one above (\clvmrg), which word processors show
   bool FixedRowsPastPageEnd = true;  // rows of a fixed height taller than the page
+  bool HeaderRows = true;  // a table's first rows repeated on every page (\trhdr)
   bool WideTables = true;    // tables wider than the page
   bool PicturesInCells = true;
   bool ShapesInCells = true;
@@ -68,7 +69,7 @@ struct TComposition {
 class TComposer {
 public:
   TComposer(uint32_t Seed, const TSwitches& Switches, std::string PictureHex)
-      : FRandom(Seed), S(Switches), FPicture(std::move(PictureHex)) {}
+      : FRandom(Seed), FOwn(Seed ^ 0x9E3779B9u), S(Switches), FPicture(std::move(PictureHex)) {}
 
   TComposition Compose() {
     TComposition C;
@@ -252,6 +253,8 @@ private:
     std::vector<int> Down(static_cast<size_t>(Cells), 0);
     std::string T;
     const int Rows = 1 + Next(4);
+    // Header rows: the first one or two, a row below them at least.
+    const int Heads = Depth == 1 && FOwn() % 3 == 0 && S.HeaderRows ? 1 + static_cast<int>(FOwn() % 2) : 0;
     for (int R = 0; R < Rows; ++R) {
       // Merged down: a span starts in a row, goes on in the rows below while it lasts.
       for (int& D : Down) D = D == 1 || D == 2 ? (Chance(2) ? 2 : 0) : 0;
@@ -264,7 +267,8 @@ private:
                          : Fixed     ? -(300 + (S.FixedRowsPastPageEnd ? Tall : std::min(Tall, FHeight - 600)))
                          : AtLeast   ? 300 + Tall
                                      : 0;
-      const std::string Def = RowDef(Rights, Down, Across, Rtl, Height);
+      std::string Def = RowDef(Rights, Down, Across, Rtl, Height);
+      if (R < Heads && R + 1 < Rows) Def.insert(6, "\\trhdr");  // after \trowd
       if (Depth == 1) T += Def;
       std::string Text;
       for (int C = 0; C < Cells; ++C) {
@@ -294,6 +298,8 @@ private:
   }
 
   std::mt19937 FRandom;
+  // Draws of content added after seeds were kept, so that those documents stay as they were.
+  std::mt19937 FOwn;
   const TSwitches S;
   std::string FPicture;
   int FWidth = 0, FHeight = 0;
