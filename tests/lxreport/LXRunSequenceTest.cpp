@@ -1,7 +1,8 @@
 // Generated sequences of what an application does while band reports run over a SQLite file (tests/
 // RunSequences.h): runs whose events begin, commit and roll back transactions, mark masters, take stock
-// through two data sets over the products and move lines to other masters, and between runs posts through
-// any of the data sets, statements, reads, another program's writes and a crashed one, under either journal.
+// through two data sets over the products, move lines to other masters and print a report of the products
+// over one of them, and between runs posts through any of the data sets, statements, reads, another
+// program's writes and a crashed one, under either journal.
 // Every band printed shows what the run's reading holds with this process's posts since, the document is the
 // reading's masters and lines each once in order, every data set shows what the oracle says before each
 // post, a post is refused exactly where the row changed, and the file ends with the writes committed.
@@ -67,6 +68,15 @@ protected:
   std::vector<std::string> Trace;
   TLXBand* MasterBand = nullptr;
   TLXSubDetail* LinesBand = nullptr;
+  // A report of its own over the second lookup, printed from the event of master NestAt.
+  TReportPtr Nested;
+  std::vector<std::pair<char, std::string>> NestedPrinted;
+  int64_t NestAt = 0;
+
+  ~LXShopRuns() override {
+    if (Nested)
+      for (TLXPrinter* P : std::vector<TLXPrinter*>(Nested->Printers())) delete P;
+  }
 
   int Pick(int Lo, int Hi) { return std::uniform_int_distribution<int>(Lo, Hi)(Rng); }
   bool Chance(int Percent) { return Pick(1, 100) <= Percent; }
@@ -160,6 +170,26 @@ protected:
       EndAt = Ids[static_cast<size_t>(Pick(0, static_cast<int>(Ids.size()) - 1))];
       EndCommits = Chance(50);
     }
+    // Drawn apart, so that the seeds kept replay the sequences they found.
+    if (std::mt19937 Nest(Seed ^ 0x9e3779b9u); Nest() % 10 < 4) NestAt = Ids[Nest() % Ids.size()];
+    Nested = NewReport(&Form);
+    Nested->SetName("Nested");
+    Nested->Page()->SetPaperSize(TLXPaperSize::A4);
+    Nested->SetUnits(TLXUnit::Native);
+    static_cast<TVexaRep*>(Nested.get())->SetDataSet(Stock2);
+    TLXBand* Product = Nested->NewBand(rbDetail);
+    Product->Size()->SetUnits(TLXUnit::Native);
+    Product->Size()->SetHeight(50);
+    for (auto [Left, Expression] : {std::pair<int, const char*>{0, "Stock2.Id"}, {300, "Stock2.Stock"}}) {
+      auto* E = new TSeqExpr(&Form, 'N', &NestedPrinted);
+      E->SetAutoSize(false);
+      E->SetParent(Product);
+      E->Size()->SetUnits(TLXUnit::Native);
+      E->Size()->SetLeft(Left);
+      E->Size()->SetWidth(250);
+      E->Size()->SetHeight(50);
+      E->SetExpression(Expression);
+    }
     Master->BeforePrint = [this](TLXCustomBand*, bool&) { MasterEvent(); };
     Sub->BeforePrint = [this](TLXCustomBand*, bool&) { LineEvent(); };
   }
@@ -211,6 +241,7 @@ protected:
       AfterTransaction(EndCommits);
       EndAt = 0;
     }
+    if (Id == NestAt) NestedRun();
     if (Marks) PostHere(Masters, "Printed", TCell::Int(1));
     if (Amounts.contains(Id) && !AmountsDone.contains(Id) &&
         PostHere(Masters, "Amount", TCell::Int(Masters->FieldByName("Amount")->AsInteger() + 5)))
@@ -218,6 +249,19 @@ protected:
     const TDb Shown = Model->Shown(Snap);
     const TRow& Row = Shown.At("Masters").at(Id);
     Expected["M:" + std::to_string(Id)] = {Row.at("Name").Shown(), Row.at("Amount").Shown()};
+  }
+
+  // The products as the file holds them now with this process's posts; the run reads on at its moment.
+  void NestedRun() {
+    const TDb Shown = Model->Shown(Model->Snapshot());
+    NestedPrinted.clear();
+    Nested->Prepare();
+    std::vector<std::pair<char, std::string>> Want;
+    for (const auto& [Id, Row] : Shown.At("Products")) {
+      Want.emplace_back('N', std::to_string(Id));
+      Want.emplace_back('N', Row.at("Stock").Shown());
+    }
+    EXPECT_EQ(Want, NestedPrinted) << "the nested run's bands; " << Describe();
   }
 
   void LineEvent() {
@@ -290,6 +334,7 @@ TEST_P(LXRunSequence, EveryBandIsItsRunsReadingAndTheFileHoldsTheWritesKept) {
   if (ActAsCrashingWriter()) return;
   Make(GetParam());
   Trace.push_back(Wal ? "WAL" : "rollback journal");
+  if (NestAt) Trace.back() += ", a nested run at master " + std::to_string(NestAt);
   for (int Step = 0; Step < 24 && !HasFatalFailure(); ++Step) {
     const int Roll = Pick(1, 100);
     if (Roll <= 30) {

@@ -1,11 +1,11 @@
 // Generated sequences of what an application does while reports preview and print a SQLite file (tests/
 // RunSequences.h): two previews and a printing report over one data module's pipelines, their pages asked in
-// any order, posts from the runs' events and between requests through any of the data sets, the
-// application's transactions, statements and reads, another program's writes and a crashed one, under
-// either journal. Every band printed shows what the run's reading holds with this process's posts since,
-// every run's pages are its reading's masters, lines and products each once in order, every data set shows
-// what the oracle says before each post, a post is refused exactly where the row changed, and the file
-// ends with the writes committed.
+// any order, posts from the runs' events and between requests through any of the data sets, a report of
+// the products printed from a master's event, the application's transactions, statements and reads,
+// another program's writes and a crashed one, under either journal. Every band printed shows what the
+// run's reading holds with this process's posts since, every run's pages are its reading's masters, lines
+// and products each once in order, every data set shows what the oracle says before each post, a post is
+// refused exactly where the row changed, and the file ends with the writes committed.
 #include <set>
 #include <variant>
 
@@ -63,12 +63,15 @@ protected:
     std::set<int64_t> AmountsDone, MovesDone, StockDone, ListDone;
     int64_t BeginAt = 0, EndAt = 0;  // the printing report's transaction
     bool EndCommits = true, Began = false, Ended = false;
+    int64_t NestAt = 0;  // the master whose event prints a report of the products over the summary's pipeline
   };
 
   std::mt19937 Rng;
   std::optional<TModel> Model;
   TppDataSetPipeline *Lines = nullptr, *Products = nullptr, *List = nullptr, *Again = nullptr;
   TRun A, B, W;
+  TppReport* Nested = nullptr;
+  TPageKeeper* NestedPages = nullptr;
   std::map<TDataSet*, TReading> Reads;
   TEvents Events;
   bool Wal = false;
@@ -132,6 +135,21 @@ protected:
       Events.EndAt = Ids[static_cast<size_t>(Pick(0, static_cast<int>(Ids.size()) - 1))];
       Events.EndCommits = Chance(50);
     }
+    // Drawn apart, so that the seeds kept replay the sequences they found.
+    if (std::mt19937 Nest(Seed ^ 0x9e3779b9u); Nest() % 10 < 4) {
+      const auto& All = Start.At("Masters");
+      Events.NestAt = std::next(All.begin(), static_cast<ptrdiff_t>(Nest() % All.size()))->first;
+    }
+    Nested = new TppReport(&Form);
+    UseTestPage(Nested);
+    Nested->SetDataPipeline(List);
+    Nested->CreateMissingBands();
+    Nested->OutlineSettings()->SetEnabled(false);
+    Nested->GetDetailBand()->ChangeHeight(5 * mm);
+    At(Nested->GetDetailBand(), List, "Name", ProductAt[0]);
+    At(Nested->GetDetailBand(), List, "Stock", ProductAt[1]);
+    NestedPages = new TPageKeeper(&Form);
+    NestedPages->SetPublisher(Nested->Publisher());
     for (TRun* Run : {&A, &B, &W}) {
       Run->R = Run == &A ? Report : new TppReport(&Form);
       if (Run != &A) UseTestPage(Run->R);
@@ -251,6 +269,7 @@ protected:
       Events.EndCommits ? Model->Commit() : Model->Rollback();
       AfterTransaction(Events.EndCommits);
     }
+    if (Id == Events.NestAt) NestedRun();
     if (Events.Marks) PostHere(D, "Masters", "Printed", TCell::Int(1));
     if (Events.Amounts.contains(Id) && !Events.AmountsDone.contains(Id)) {
       const int64_t Amount = D->FieldByName("Amount")->AsInteger();
@@ -290,6 +309,27 @@ protected:
     const TDb Shown = Model->Shown(Run.Snap);
     const TRow& Row = Shown.At("Products").at(Id);
     Run.Expected["P:" + std::to_string(Id)] = {Row.at("Name").Shown(), Row.at("Stock").Shown()};
+  }
+
+  // A report of its own printed from a run's event over a pipeline the run reads too: the products as the
+  // file holds them now with this process's posts, and the run reads on at its moment.
+  void NestedRun() {
+    const TDb Shown = Model->Shown(Model->Snapshot());
+    NestedPages->Pages.clear();
+    NestedPages->Reset();
+    Nested->Reset();
+    Nested->PrintToDevices();
+    Nested->ReleaseRunData();
+    std::vector<std::string> Want, Got;
+    for (const auto& [Id, Row] : Shown.At("Products")) {
+      Want.push_back(Row.at("Name").Shown());
+      Want.push_back(Row.at("Stock").Shown());
+    }
+    ASSERT_TRUE(NestedPages->Pages.contains(1)) << Describe();
+    const TppPage* P = NestedPages->Pages.at(1).get();
+    for (int I = 0; I < P->GetDrawCommandCount(); ++I)
+      if (auto* T = dynamic_cast<TppDrawText*>(P->GetDrawCommand(I))) Got.push_back(T->Text());
+    EXPECT_EQ(Want, Got) << "the nested run's page; " << Describe();
   }
 
   // After the application's transaction ended: what was read inside a dropped one is read again.
@@ -522,6 +562,7 @@ TEST_P(RunSequences, EveryPageIsItsRunsReadingAndTheFileHoldsTheWritesKept) {
   if (ActAsCrashingWriter()) return;
   MakeData(GetParam());
   Trace.push_back(Wal ? "WAL" : "rollback journal");
+  if (Events.NestAt) Trace.back() += ", a nested run at master " + std::to_string(Events.NestAt);
   A.R->SetPassSetting(Chance(30) ? psTwoPass : psOnePass);
   for (int Step = 0; Step < 30 && !HasFatalFailure(); ++Step) {
     const int Roll = Pick(1, 100);
