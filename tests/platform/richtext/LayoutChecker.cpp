@@ -453,11 +453,13 @@ void CheckOrder(const TText& T, const TLaidOut& Laid, const std::vector<TWhere>&
     const TText::TColumns& Columns = T.Columns[static_cast<size_t>(T.Info[P].Para)];
     int Column = 0;
     if (Columns.Count > 1) {
-      // Which of the page's columns the character stands in.
+      // Which of the page's columns the character stands in: its middle's, each column with half
+      // the space on either side (a line's last space hangs into it, at the right of a left-to-right
+      // line and at the left of a right-to-left one).
       const TRect& Rc = Laid.Pages[static_cast<size_t>(Where[P].Page)].Rc;
       const double Width = (Rc.Right - Rc.Left - (Columns.Count - 1.0) * Columns.Space) / Columns.Count;
-      Column = std::clamp(static_cast<int>(std::floor((C.Left - Rc.Left + Eps) / (Width + Columns.Space))), 0,
-                          Columns.Count - 1);
+      const double Middle = (C.Left + C.Right) / 2 - Rc.Left + Columns.Space / 2.0;
+      Column = std::clamp(static_cast<int>(std::floor(Middle / (Width + Columns.Space))), 0, Columns.Count - 1);
     }
     return TPlace{Where[P].Page, Columns.Band, Column, C.Top};
   };

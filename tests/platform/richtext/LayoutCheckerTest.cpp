@@ -83,8 +83,9 @@ TEST(LayoutCheckerTest, FindsEachKindOfFault) {
 }
 
 // What a document places over its text is no fault: a picture with no wrapping over the words, a
-// text box over them, each other's text of two boxes. A picture the text goes around, and a table,
-// laid out as they should be, pass too.
+// text box over them, each other's text of two boxes. A picture the text goes around, a table, and a
+// right-to-left paragraph over two columns (its lines' last spaces hanging into the space between
+// them), laid out as they should be, pass too.
 TEST(LayoutCheckerTest, PassesWhatADocumentMeansToOverlap) {
   REQUIRE_METRIC_FONTS();
   const std::string Mono = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fmodern Courier New;}}\\f0\\fs20 ";
@@ -94,15 +95,16 @@ TEST(LayoutCheckerTest, PassesWhatADocumentMeansToOverlap) {
   };
   std::string Words;
   for (int I = 0; I < 40; ++I) Words += "word ";
-  const char* Docs[] = {"over", "boxes", "around", "table"};
+  const char* Docs[] = {"over", "boxes", "around", "table", "columns"};
   for (const char* Name : Docs) {
     SCOPED_TRACE(Name);
     const std::string N = Name;
     const std::string Rtf =
         N == "over"    ? Mono + "Anchor" + Box(0, "covering", 3) + Words + "\\par}"
         : N == "boxes" ? Mono + "Anchor" + Box(0, "first box words", 3) + Box(600, "second box words", 3) + Words + "\\par}"
-        : N == "around" ? Mono + Box(0, "beside", 2) + Words + "\\par}"
-                        : Mono + "\\trowd\\cellx1500\\cellx4000\\pard\\intbl " + Words + "\\cell b\\cell\\row\\pard after}";
+        : N == "around"  ? Mono + Box(0, "beside", 2) + Words + "\\par}"
+        : N == "columns" ? Mono + "\\sectd\\cols2\\colsx240\\pard\\rtlpar " + Words + Words + Words + "\\par}"
+                         : Mono + "\\trowd\\cellx1500\\cellx4000\\pard\\intbl " + Words + "\\cell b\\cell\\row\\pard after}";
     TRichEdit E = Loaded(Rtf);
     EXPECT_EQ(layoutcheck::CheckLayout(E.Document(), TRect{0, 0, 4000, 2000}), std::vector<std::string>{});
   }

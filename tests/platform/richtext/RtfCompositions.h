@@ -1,10 +1,12 @@
 #pragma once
 // Documents composed from a seed, for the layout checker (LayoutChecker.h): paragraphs in several
-// fonts, sizes, alignments, indents, spacings and directions, lists, page breaks; tables whose
-// cells are merged across and down, nested two and three deep, rows right to left, header rows, tall and of a
-// fixed height, wider than the page; pictures inline and placed on their own, and text boxes, in
-// paragraphs and in cells, anchored at a paragraph's start, inside it, at its end and in an empty
-// one; each over a page small enough that every kind of break comes. The same seed gives the same
+// fonts, sizes, alignments, indents, spacings and directions, lists (numbered from the list table,
+// Symbol's bullets, in cells too), tab stops with leaders, page breaks, sections of columns; tables
+// whose cells are merged across and down, nested two and three deep, rows right to left, header
+// rows, tall and of a fixed height, wider than the page, cells whose paragraphs have their own
+// formats and the other direction than their row; pictures inline and placed on their own, and
+// text boxes, in paragraphs and in cells, anchored at a paragraph's start, inside it, at its end
+// and in an empty one; each over a page small enough that every kind of break comes. The same seed gives the same
 // document on every machine.
 //
 // Each kind of content has its switch. One switched off leaves the rest of the document as it was
@@ -42,12 +44,18 @@ struct TSwitches {
   bool PicturesInCells = true;
   bool ShapesInCells = true;
   bool ShapesAroundInCells = true;
+  // Cell paragraphs' own alignments, indents, spacing and directions.
+  bool CellParagraphFormats = true;
+  // After the blocks above (which stay as they were without them): lists numbered from the list
+  // table in a symbol font's bullets and in cells; tab stops with leaders; rows of one direction
+  // whose cells hold several paragraphs of the other, justified, indented and listed; and sections
+  // of columns (below).
+  bool SymbolLists = true;
+  bool TabLeaders = true;
+  bool CellsOfTheOtherDirection = true;
 
   // Faults known and not mended yet: content that meets one is made only when its switch is on,
   // by the change that mends it.
-  // Cell paragraphs' own alignments, indents, spacing and directions (lines of a cell over each
-  // other, text past its cell).
-  bool CellParagraphFormats = false;
   // Tables nested two and three deep (their rows over pages: text lost, drawn past the page).
   bool NestedTables = false;
   // Cells of many lines, their rows over pages (lines drawn past a page's bottom, pages ended
@@ -59,6 +67,10 @@ struct TSwitches {
   bool TallNestedRows = false;
   // Pictures in a cell's line wider than the cell's room (drawn over the next cell).
   bool PicturesWiderThanCells = false;
+  // Sections of two and three columns, balanced or broken, among the text above (lines of exactly
+  // spaced large letters below the page's used bottom, a letter past the page's right, characters
+  // out of reading order).
+  bool Columns = false;
 };
 
 struct TComposition {
@@ -92,11 +104,22 @@ public:
         default: Body += "\\pard" + std::string(Use(S.PageBreaks, 3) ? "\\pagebb" : "") + " " + Words(3 + Next(10)) + "\\par\n";
       }
     }
+    for (int B = Next(5); B > 0; --B) {
+      switch (Next(4)) {
+        case 0: Body += SymbolList(false); break;
+        case 1: Body += LeaderParagraph(); break;
+        case 2: Body += ColumnSection(); break;
+        default: Body += OtherDirectionTable(); break;
+      }
+    }
     C.Rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\froman Times New Roman;}{\\f2\\fmodern Courier New;}"
-            "{\\f3\\fswiss\\fcharset177 Arial;}}{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}"
+            "{\\f3\\fswiss\\fcharset177 Arial;}{\\f4\\froman\\fcharset2 Symbol;}}{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}"
             "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}"
             "{\\levelnumbers\\'01;}\\fi-360\\li720}{\\listlevel\\levelnfc23{\\leveltext\\'01\\u8226 ?;}{\\levelnumbers;}"
-            "\\fi-360\\li1440}\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}"
+            "\\fi-360\\li1440}\\listid1}{\\list\\listtemplateid2{\\listlevel\\levelnfc23{\\leveltext\\'01\\u-3913 ?;}"
+            "{\\levelnumbers;}\\f4\\fi-360\\li720}{\\listlevel\\levelnfc4\\levelstartat1{\\leveltext\\'02\\'01);}"
+            "{\\levelnumbers\\'01;}\\f2\\fi-360\\li1440}\\listid2}}{\\*\\listoverridetable{\\listoverride\\listid1"
+            "\\listoverridecount0\\ls1}{\\listoverride\\listid2\\listoverridecount0\\ls2}}"
             "\\f0\\fs20\n" +
             Body + "\\pard " + Words(2) + "}";
     return C;
@@ -209,6 +232,82 @@ private:
     return L;
   }
 
+  // A list of the second list's levels (a Symbol bullet and letters in Courier New), numbered from the
+  // list table; in a cell, the cell's paragraphs.
+  std::string SymbolList(bool InCell) {
+    std::string L;
+    for (int I = 1 + Next(4); I > 0; --I) {
+      const int Level = Next(2);
+      const bool Rtl = Chance(5);
+      const std::string Format = std::string(InCell ? "\\pard\\intbl" : "\\pard") + (Rtl ? "\\rtlpar" : "") +
+                                 (S.SymbolLists ? "\\ls2\\ilvl" + std::to_string(Level) : "") +
+                                 (Level ? "\\fi-360\\li1440 " : "\\fi-360\\li720 ");
+      L += Format + Words(1 + Next(15), Rtl) + (InCell && I == 1 ? "" : "\\par\n");
+    }
+    return L;
+  }
+
+  // A paragraph of tab stops with leaders (dots, middle dots, hyphens, lines, equal signs) of each
+  // kind, and words between its tabs.
+  std::string LeaderParagraph() {
+    static const char* Leaders[] = {"\\tldot", "\\tlmdot", "\\tlhyph", "\\tlul", "\\tlth", "\\tleq"};
+    static const char* Kinds[] = {"", "\\tqr", "\\tqc", "\\tqdec"};
+    std::string P = "\\pard" + std::string(Chance(4) ? "\\rtlpar" : "");
+    const int Stops = 1 + Next(3);
+    for (int K = 1; K <= Stops; ++K)
+      P += std::string(Leaders[Next(6)]) + Kinds[Next(4)] + "\\tx" + std::to_string(FWidth * K / (Stops + 1) + Next(200));
+    P += " " + Words(Next(3));
+    for (int T = Next(Stops + 2); T > 0; --T) P += (S.TabLeaders ? "\\tab " : " ") + Words(Next(3)) + (Chance(3) ? " 12.5" : "");
+    return P + "\\par\n";
+  }
+
+  // A section of two or three columns (a line between them, a column break among its paragraphs),
+  // balanced before the section after it, which starts no page; or one on a page of its own.
+  std::string ColumnSection() {
+    const int Columns = 2 + Next(2), Space = 120 + Next(5) * 120;
+    const bool Line = Chance(3), NewPage = Chance(4);
+    std::string Sec = "\\sect\\sectd" + std::string(NewPage ? "" : "\\sbknone");
+    if (S.Columns) Sec += "\\cols" + std::to_string(Columns) + "\\colsx" + std::to_string(Space) + (Line ? "\\linebetcol" : "");
+    Sec += "\n";
+    for (int P = 1 + Next(4); P > 0; --P) {
+      switch (Next(4)) {
+        case 0: Sec += SymbolList(false); break;
+        case 1: Sec += "\\pard" + std::string(Use(S.Columns, 3) ? "\\column " : " ") + Words(5 + Next(30)) + "\\par\n"; break;
+        default: Sec += Paragraph(false); break;
+      }
+    }
+    return Sec + "\\sect\\sectd\\sbknone\n";
+  }
+
+  // A row of one direction whose cells hold paragraphs of the other (some justified, indented or
+  // listed), each several.
+  std::string OtherDirectionTable() {
+    const bool Rtl = Chance(2);
+    const int Cells = 1 + Next(3);
+    std::vector<int> Rights;
+    for (int C = 1; C <= Cells; ++C) Rights.push_back(std::max(C * 400, FWidth * C / Cells));
+    std::string T;
+    for (int R = 1 + Next(3); R > 0; --R) {
+      T += RowDef(Rights, std::vector<int>(static_cast<size_t>(Cells), 0), -1, Rtl, 0);
+      for (int C = 0; C < Cells; ++C) {
+        for (int P = 1 + Next(3); P > 0; --P) {
+          const bool Other = S.CellsOfTheOtherDirection && !Chance(4);
+          const std::string Direction = Other == Rtl ? "\\ltrpar" : "\\rtlpar";
+          if (Chance(4)) {
+            T += SymbolList(true) + (P > 1 ? "\\par\n" : "");
+            continue;
+          }
+          T += "\\pard\\intbl" + Direction + (Chance(2) ? "\\qj" : "") +
+               (Chance(3) ? "\\li" + std::to_string(Next(4) * 120) + "\\ri" + std::to_string(Next(3) * 120) : "") + " " +
+               Words(1 + Next(20), Other != Rtl && Chance(2)) + (P > 1 ? "\\par\n" : "");
+        }
+        T += "\\cell\n";
+      }
+      T += "\\row\n";
+    }
+    return T;
+  }
+
   // The text of a cell Width wide: words (many, Tall), and maybe a picture or a shape.
   std::string CellText(int Width, bool Tall, bool Nested) {
     std::string T = Words(Tall ? 30 + Next(60) : Next(12));
@@ -228,7 +327,7 @@ private:
   // next) and down, borders, vertical alignment; a height (negative: exactly).
   std::string RowDef(const std::vector<int>& Rights, const std::vector<int>& Down, int Across, bool Rtl, int Height) {
     std::string D = "\\trowd\\trgaph" + std::to_string(Next(3) * 60) + "\\trleft0";
-    if (Rtl) D += "\\rtlrow";
+    D += Rtl ? "\\rtlrow" : "\\ltrrow";  // as word processors write every row
     if (Height) D += "\\trrh" + std::to_string(Height);
     for (size_t C = 0; C < Rights.size(); ++C) {
       if (static_cast<int>(C) == Across) D += "\\clmgf";
