@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -430,6 +431,24 @@ int Open(sqlite3_vfs*, sqlite3_filename Name, sqlite3_file* F, int Flags, int* O
   return SQLITE_OK;
 }
 
+// A file SQLite unlinked as it opened it (a sort's, a temporary table's) is freed by the system at its
+// last close, some 100 ms for a few hundred megabytes: a big one is closed on a thread of its own, so
+// that the step that finished with it (a select's last row, maybe on a window's thread) does not wait.
+// Its descriptor stays taken until then, so no other file gets its number meanwhile.
+int CloseFreeingLater(int Fd) {
+  struct stat S {};
+  constexpr int64_t Big = 16 << 20;
+  if (::fstat(Fd, &S) == 0 && S_ISREG(S.st_mode) && S.st_nlink == 0 && int64_t{S.st_blocks} * 512 >= Big) {
+    try {
+      std::thread([Fd] { ::close(Fd); }).detach();
+      return 0;
+    } catch (const std::system_error&) {
+      // No thread to be had: closed here.
+    }
+  }
+  return ::close(Fd);
+}
+
 void Register() {
   // SQLite's own, never a layer a program registered as the default for a while.
   GBase = sqlite3_vfs_find("unix");
@@ -463,6 +482,8 @@ void Register() {
     GVfs.xGetSystemCall = [](sqlite3_vfs*, const char* N) { return GBase->xGetSystemCall(GBase, N); };
     GVfs.xNextSystemCall = [](sqlite3_vfs*, const char* N) { return GBase->xNextSystemCall(GBase, N); };
   }
+  if (GBase->iVersion >= 3 && GBase->xSetSystemCall)
+    GBase->xSetSystemCall(GBase, "close", reinterpret_cast<sqlite3_syscall_ptr>(&CloseFreeingLater));
   sqlite3_vfs_register(&GVfs, 0);
 }
 

@@ -12,6 +12,8 @@
 // pages for every kept reading of the file. What a kept reading costs is the pages written over while it
 // lives, once each: nothing for a write that changes no page of the file (a temporary table, a write
 // SQLite refuses).
+// SQLite's big temporary files (a sort's) are closed on a thread of their own: the system frees them as
+// they close.
 #include <sys/types.h>
 
 #include <string>
