@@ -581,6 +581,7 @@ public:
   void Draw(const TParagraph& P, const TRichLine& L, double Left, double Width, double Top, double Bottom,
             double Base, TRichLevels* Levels, const TRichParaFormat* Format = nullptr) {
     const TRichParaFormat& F = Format ? *Format : P.Format();
+    const bool InCell = Format != nullptr;  // a row draws a cell's lines with its paragraph's format
     const int From = L.Start, End = L.Start + L.Length;
     const std::vector<int> Formats = CharFormats(P, From, End, L.Run, L.RunStart);
     const std::vector<double> Adv = Advances(FDoc, P, From, End, Formats, Levels);
@@ -668,8 +669,19 @@ public:
             continue;
           }
           const double X0 = Left + CharLeft[static_cast<size_t>(I - From)];
-          DrawRichPicture(FDc, *Picture, TRect{Px(X0), Py(Base - Picture->Height), Px(X0 + Picture->Width), Py(Base)});
-          if (FObserver) FObserver->DrawnChar(Start + I, X0, Top, X0 + Picture->Width, Bottom);
+          const TRect Dest{Px(X0), Py(Base - Picture->Height), Px(X0 + Picture->Width), Py(Base)};
+          // One wider than its cell's room is cut at the cell's sides, as word processors cut it,
+          // not drawn over the next cell.
+          const double X1 = InCell ? std::max(X0, Left) : X0;
+          const double X2 = InCell ? std::min(X0 + Picture->Width, Left + Width) : X0 + Picture->Width;
+          if (X1 > X0 || X2 < X0 + Picture->Width) {
+            auto Saved = SaveDCScope(FDc);
+            FDc.IntersectClipRect(TRect{Px(X1), Dest.Top, Px(X2), Dest.Bottom});
+            DrawRichPicture(FDc, *Picture, Dest);
+          } else {
+            DrawRichPicture(FDc, *Picture, Dest);
+          }
+          if (FObserver) FObserver->DrawnChar(Start + I, X1, Top, std::max(X1, X2), Bottom);
           ++I;
           continue;
         }

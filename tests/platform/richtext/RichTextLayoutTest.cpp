@@ -1204,7 +1204,8 @@ TEST(RichTextLayoutTest, EmptyCellsAreOneEmptyLine) {
 
 // Pictures and text boxes placed on their own take their room wherever word processors anchor them:
 // at the end of their paragraph or in an empty one as at its start, in a table cell (in the cell's
-// text, not over it or the paragraph after the table), taller than the page; each document laid out
+// text, not over it or the paragraph after the table), taller than the page; a picture in a cell's
+// line wider than the cell is cut at its side, not drawn over the next cell. Each document laid out
 // over small pages holds every character once, none under a shape it goes around, and every shape,
 // its frame and lines together, inside its page.
 TEST(RichTextLayoutTest, ShapesTakeTheirRoomWhereverTheyAreAnchored) {
@@ -1233,6 +1234,8 @@ TEST(RichTextLayoutTest, ShapesTakeTheirRoomWhereverTheyAreAnchored) {
                                         "\\cell b\\cell\\row\\pard " + Words},
       {"picture in a cell over pages", "\\trowd\\cellx3000\\pard\\intbl " + Words + Shape(2000, 1500, true) + Words +
                                            "\\cell\\row\\pard after"},
+      {"picture in a line wider than its cell", "\\trowd\\cellx1000\\cellx3000\\pard\\intbl a {\\pict\\pngblip\\picwgoal2400"
+                                                    "\\pichgoal600 " + Png + "} b\\cell words of the next cell\\cell\\row"},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);

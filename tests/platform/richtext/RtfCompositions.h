@@ -65,8 +65,6 @@ struct TSwitches {
   bool TallSpans = false;
   // Nested tables of tall cells (rows taller than the page), pictures taller than the page in cells.
   bool TallNestedRows = false;
-  // Pictures in a cell's line wider than the cell's room (drawn over the next cell).
-  bool PicturesWiderThanCells = false;
   // Sections of two and three columns, balanced or broken, among the text above (lines of exactly
   // spaced large letters below the page's used bottom, a letter past the page's right, characters
   // out of reading order).
@@ -314,8 +312,7 @@ private:
     const int PictureHeight = 100 + Next(S.TallNestedRows ? 2 * FHeight : FHeight / 3);
     const int PictureWidth = 100 + Next(Width);
     const std::string Pict = Picture(PictureWidth, PictureHeight);
-    const bool Narrow = PictureWidth <= Width - 2 * 120 || S.PicturesWiderThanCells;  // the widest gap
-    if (Use(S.PicturesInCells && Narrow && (!Nested || S.TallNestedRows || PictureHeight < FHeight / 3), 6))
+    if (Use(S.PicturesInCells && (!Nested || S.TallNestedRows || PictureHeight < FHeight / 3), 6))
       T += " " + Pict;
     const bool Around = Chance(2);
     const std::string Sh = Shape(std::max(400, Width), FHeight / 3, Around && S.ShapesAroundInCells);
