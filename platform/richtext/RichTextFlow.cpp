@@ -369,7 +369,8 @@ int TRichLayoutPass::Lines(size_t PI, int Offset, int End, int Limit, TRichLevel
   // from the paragraph's lines as everywhere else. A right-to-left paragraph counts its rooms from
   // its right, and fills the rightmost first.
   int At = Offset;
-  if (!FWrap.Empty()) {
+  // An empty paragraph's one line (no word to go beside anything) is placed as below the shapes.
+  if (!FWrap.Empty() && Size > 0) {
     TRichLineChain Row;
     Row.Next = Offset, Row.Run = FirstOfRange.Run, Row.RunStart = FirstOfRange.RunStart;
     double Guess = LineBox(FirstOfRange, F).first;  // a row's height before it is broken
