@@ -1,0 +1,1 @@
+// The object the tests' precompiled GoogleTest header is made with (tests/CMakeLists.txt).
