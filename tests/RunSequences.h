@@ -7,6 +7,7 @@
 // A sequence is made from a seed alone; the seeds kept in RunSequenceSeeds.txt (those that found faults
 // among them) are replayed by every test run. MOR_RUN_SEQUENCES=<count> runs that many fresh ones more,
 // MOR_RUN_SEQUENCE=<seed> one alone, and MOR_RUN_SEQUENCE_TRACE=1 prints each sequence's actions.
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <cstdint>
@@ -19,6 +20,9 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "platform/data/DB.h"
+#include "tests/SqlFile.h"
 
 namespace runseq {
 
@@ -206,6 +210,68 @@ private:
   std::vector<TPost> FPosts;
   uint64_t FSeq = 0;
 };
+
+// The application's transaction through D: begun when none is open (nullopt), else ended, kept when Keep
+// (asked only then) says so; whether it was kept.
+inline std::optional<bool> BeginOrEnd(TDataSet& D, TModel& Model, std::vector<std::string>& Trace,
+                                      const std::function<bool()>& Keep) {
+  if (!Model.InTransaction()) {
+    Trace.push_back("begin");
+    D.StartTransaction();
+    Model.Begin();
+    return std::nullopt;
+  }
+  const bool Kept = Keep();
+  Trace.push_back(Kept ? "commit" : "rollback");
+  Kept ? D.Commit() : D.Rollback();
+  Kept ? Model.Commit() : Model.Rollback();
+  return Kept;
+}
+
+// A post through D of Column of its current record of Table, D showing Shown (as the oracle says): written
+// exactly where the row holds what D showed, else refused naming the field (or the row gone), and kept by
+// the oracle. Where names the sequence in a failure. True when written.
+inline bool PostChecked(TDataSet& D, TModel& Model, const TDb& Shown, const std::string& Table,
+                        const std::string& Column, const TCell& New, const std::string& Where) {
+  const int64_t Id = D.FieldByName("Id")->AsInteger();
+  const TCell Old = Shown.At(Table).at(Id).at(Column);
+  TField* F = D.FieldByName(Column);
+  EXPECT_EQ(Old.Shown(), F->AsString()) << D.Name() << " shows another " << Column << " of " << Id << "; " << Where;
+  const auto& Rows = Model.Current().At(Table);
+  const bool Writes = Rows.contains(Id) && Rows.at(Id).at(Column) == Old;
+  bool Written = false;
+  try {
+    D.Edit();
+    New.IsText ? F->SetAsString(New.S) : F->SetAsInteger(New.I);
+    D.Post();
+    Written = true;
+  } catch (const EDatabaseError& E) {
+    D.Cancel();
+    EXPECT_NE(std::string::npos, E.Message().find(Rows.contains(Id) ? "campo '" + Column + "'" : "não existe mais"))
+        << E.Message();
+  }
+  EXPECT_EQ(Writes, Written) << "post of " << Table << "." << Column << " of " << Id << "; " << Where;
+  if (Written) Model.Post(Table, Id, Column, Old, New);
+  return Written;
+}
+
+// Master Id renamed by the application's own statement (Own) or by another program: neither shows in a run's
+// reading. False when another program found the file locked and wrote nothing.
+inline bool RenameMaster(TModel& Model, const std::string& Path, bool Own, int64_t Id, int Step,
+                         std::vector<std::string>& Trace) {
+  const std::string Name = "m" + std::to_string(Id) + (Own ? "s" : "o") + std::to_string(Step);
+  const std::string Sql = "UPDATE Masters SET Name = '" + Name + "' WHERE Id = " + std::to_string(Id);
+  auto Change = [&](TDb& Db) { Db["Masters"][Id]["Name"] = TCell::Text(Name); };
+  Trace.push_back((Own ? "statement " : "another program ") + std::to_string(Id));
+  if (Own) {
+    SqlExec(Path, Sql);
+    Model.Statement(Change);
+    return true;
+  }
+  if (SqlWriteElsewhere(Path, Sql) != SQLITE_OK) return false;
+  Model.Elsewhere(Change);
+  return true;
+}
 
 // Another program's write that dies before its commit: rows of Masters and a large row of Log, beyond a
 // small cache (tests/CrashingWriter.h).

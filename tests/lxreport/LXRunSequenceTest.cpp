@@ -96,8 +96,10 @@ protected:
     Q->SetSQLText(Sql);
     return Q;
   }
-  TSeqExpr* Expr(TLXCustomBand* Band, char Kind, long double Left, const std::string& Expression) {
-    auto* E = new TSeqExpr(&Form, Kind, &Printed);
+  // Written down in Printed, or in Log.
+  TSeqExpr* Expr(TLXCustomBand* Band, char Kind, long double Left, const std::string& Expression,
+                 std::vector<std::pair<char, std::string>>* Log = nullptr) {
+    auto* E = new TSeqExpr(&Form, Kind, Log ? Log : &Printed);
     E->SetAutoSize(false);
     E->SetParent(Band);
     E->Size()->SetUnits(TLXUnit::Native);
@@ -180,44 +182,15 @@ protected:
     TLXBand* Product = Nested->NewBand(rbDetail);
     Product->Size()->SetUnits(TLXUnit::Native);
     Product->Size()->SetHeight(50);
-    for (auto [Left, Expression] : {std::pair<int, const char*>{0, "Stock2.Id"}, {300, "Stock2.Stock"}}) {
-      auto* E = new TSeqExpr(&Form, 'N', &NestedPrinted);
-      E->SetAutoSize(false);
-      E->SetParent(Product);
-      E->Size()->SetUnits(TLXUnit::Native);
-      E->Size()->SetLeft(Left);
-      E->Size()->SetWidth(250);
-      E->Size()->SetHeight(50);
-      E->SetExpression(Expression);
-    }
+    Expr(Product, 'N', 0, "Stock2.Id", &NestedPrinted);
+    Expr(Product, 'N', 300, "Stock2.Stock", &NestedPrinted);
     Master->BeforePrint = [this](TLXCustomBand*, bool&) { MasterEvent(); };
     Sub->BeforePrint = [this](TLXCustomBand*, bool&) { LineEvent(); };
   }
 
   // A post through D on its current record, as the oracle expects it. True when written.
   bool PostHere(TDataSet* D, const std::string& Column, const TCell& New) {
-    const std::string& Table = Tables.at(D);
-    const int64_t Id = D->FieldByName("Id")->AsInteger();
-    const TDb Shown = ShownBy(D);
-    const TCell Old = Shown.At(Table).at(Id).at(Column);
-    TField* F = D->FieldByName(Column);
-    EXPECT_EQ(Old.Shown(), F->AsString()) << D->Name() << " shows another " << Column << " of " << Id << "; " << Describe();
-    const auto& Rows = Model->Current().At(Table);
-    const bool Writes = Rows.contains(Id) && Rows.at(Id).at(Column) == Old;
-    bool Written = false;
-    try {
-      D->Edit();
-      New.IsText ? F->SetAsString(New.S) : F->SetAsInteger(New.I);
-      D->Post();
-      Written = true;
-    } catch (const EDatabaseError& E) {
-      D->Cancel();
-      EXPECT_NE(std::string::npos, E.Message().find(Rows.contains(Id) ? "campo '" + Column + "'" : "não existe mais"))
-          << E.Message();
-    }
-    EXPECT_EQ(Writes, Written) << "post of " << Table << "." << Column << " of " << Id << "; " << Describe();
-    if (Written) Model->Post(Table, Id, Column, Old, New);
-    return Written;
+    return PostChecked(*D, *Model, ShownBy(D), Tables.at(D), Column, New, Describe());
   }
 
   void AfterTransaction(bool Kept) {
@@ -367,31 +340,12 @@ TEST_P(LXRunSequence, EveryBandIsItsRunsReadingAndTheFileHoldsTheWritesKept) {
       else Trace.back() += " (refused)";
     } else if (Roll <= 65) {
       TQuery* D = std::vector<TQuery*>{Masters, Lines, Products, Stock2}[static_cast<size_t>(Pick(0, 3))];
-      if (!Model->InTransaction()) {
-        Trace.push_back("begin");
-        D->StartTransaction();
-        Model->Begin();
-      } else {
-        const bool Keep = Chance(50);
-        Trace.push_back(Keep ? "commit" : "rollback");
-        Keep ? D->Commit() : D->Rollback();
-        Keep ? Model->Commit() : Model->Rollback();
-        AfterTransaction(Keep);
-      }
+      if (const auto Kept = BeginOrEnd(*D, *Model, Trace, [this] { return Chance(50); })) AfterTransaction(*Kept);
     } else if (Roll <= 78) {
       const bool Own = Chance(50);
       const auto& All = Model->File().At("Masters");
       const int64_t Id = std::next(All.begin(), Pick(0, static_cast<int>(All.size()) - 1))->first;
-      const std::string Name = "m" + std::to_string(Id) + (Own ? "s" : "o") + std::to_string(Step);
-      const std::string Sql = "UPDATE Masters SET Name = '" + Name + "' WHERE Id = " + std::to_string(Id);
-      auto Change = [&](TDb& D) { D["Masters"][Id]["Name"] = TCell::Text(Name); };
-      Trace.push_back((Own ? "statement " : "another program ") + std::to_string(Id));
-      if (Own) {
-        SqlExec(Db, Sql);
-        Model->Statement(Change);
-      } else if (SqlWriteElsewhere(Db, Sql) == SQLITE_OK) {
-        Model->Elsewhere(Change);
-      }
+      RenameMaster(*Model, Db, Own, Id, Step, Trace);
     } else if (Roll <= 82) {
       if (Model->InTransaction()) continue;
       Trace.push_back("another program crashes");

@@ -233,27 +233,7 @@ protected:
   // A post through D on its current record, as the oracle expects it: what D shows first, then written or
   // refused naming the field. True when written.
   bool PostHere(TDataSet* D, const std::string& Table, const std::string& Column, const TCell& New) {
-    const int64_t Id = D->FieldByName("Id")->AsInteger();
-    const TDb Shown = ShownBy(D);
-    const TCell Old = Shown.At(Table).at(Id).at(Column);
-    TField* F = D->FieldByName(Column);
-    EXPECT_EQ(Old.Shown(), F->AsString()) << D->Name() << " shows another " << Column << " of " << Id;
-    const auto& Rows = Model->Current().At(Table);
-    const bool Writes = Rows.contains(Id) && Rows.at(Id).at(Column) == Old;
-    bool Written = false;
-    try {
-      D->Edit();
-      New.IsText ? F->SetAsString(New.S) : F->SetAsInteger(New.I);
-      D->Post();
-      Written = true;
-    } catch (const EDatabaseError& E) {
-      D->Cancel();
-      EXPECT_NE(std::string::npos, E.Message().find(Rows.contains(Id) ? "campo '" + Column + "'" : "não existe mais"))
-          << E.Message();
-    }
-    EXPECT_EQ(Writes, Written) << "post of " << Table << "." << Column << " of " << Id;
-    if (Written) Model->Post(Table, Id, Column, Old, New);
-    return Written;
+    return PostChecked(*D, *Model, ShownBy(D), Table, Column, New, Describe());
   }
 
   void MasterEvent(TRun& Run) {
@@ -610,33 +590,13 @@ TEST_P(RunSequences, EveryPageIsItsRunsReadingAndTheFileHoldsTheWritesKept) {
     } else if (Roll <= 64) {
       TDataSet* D = Pipelines()[static_cast<size_t>(Pick(0, 3))]->DataSet();
       if (!D->Active()) continue;
-      if (!Model->InTransaction()) {
-        Trace.push_back("begin");
-        D->StartTransaction();
-        Model->Begin();
-      } else {
-        const bool Keep = Chance(50);
-        Trace.push_back(Keep ? "commit" : "rollback");
-        Keep ? D->Commit() : D->Rollback();
-        Keep ? Model->Commit() : Model->Rollback();
-        AfterTransaction(Keep);
-      }
+      if (const auto Kept = BeginOrEnd(*D, *Model, Trace, [this] { return Chance(50); })) AfterTransaction(*Kept);
     } else if (Roll <= 72) {
       // The application's own statement, or another program's write: neither shows in a run's reading.
       const bool Own = Chance(50);
       const auto& All = Model->File().At("Masters");
       const int64_t Id = std::next(All.begin(), Pick(0, static_cast<int>(All.size()) - 1))->first;
-      const std::string Name = "m" + std::to_string(Id) + (Own ? "s" : "o") + std::to_string(Step);
-      const std::string Sql = "UPDATE Masters SET Name = '" + Name + "' WHERE Id = " + std::to_string(Id);
-      auto Change = [&](TDb& Db) { Db["Masters"][Id]["Name"] = TCell::Text(Name); };
-      Trace.push_back((Own ? "statement " : "another program ") + std::to_string(Id));
-      if (Own) {
-        SqlExec(Path, Sql);
-        Model->Statement(Change);
-      } else if (SqlWriteElsewhere(Path, Sql) == SQLITE_OK) {
-        Model->Elsewhere(Change);
-        if (!Wal) A.OtherWrote = B.OtherWrote = true;
-      }
+      if (RenameMaster(*Model, Path, Own, Id, Step, Trace) && !Own && !Wal) A.OtherWrote = B.OtherWrote = true;
     } else if (Roll <= 78) {
       // A preview part way through its pages, after the application wrote to the file (under the rollback
       // journal its reading is kept from then on); another program dies in the middle of its write; the
