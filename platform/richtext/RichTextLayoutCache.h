@@ -90,11 +90,11 @@ struct TRichBandBox {
   const TRichCell* Cell = nullptr;
   int Parent = -1;
   double Offset = 0;  // its text moves down so, when the whole box is on one part (vertical alignment)
-  int RowsFrom = 0, RowsTo = 0;  // the band's RowCells of the rows it goes on in, merged down
+  int RowsFrom = 0, RowsTo = 0;  // the band's RowCells of the rows it goes on in, merged down, shaded anew
 };
-// A row's cell merged into a box above it (the box's first row left out), and the row's top: a part
-// that goes on with the box from a part before is shaded as the cell of the row that part ended in,
-// as LibreOffice shades a merge over pages.
+// A row's cell merged into a box above it, shaded otherwise than the row before it (the box's first
+// row left out), and the row's top: a part that goes on with the box from a part before is shaded as
+// the cell of the row that part ended in, as LibreOffice shades a merge over pages.
 struct TRichBandRowCell {
   int Box = 0;
   double Top = 0;

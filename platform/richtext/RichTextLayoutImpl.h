@@ -147,6 +147,7 @@ private:
     double Y = 0, Below = 0;
     size_t FirstLine = 0;
     bool Span = false;
+    const TRichCell* Shading = nullptr;  // the cell it is shaded as in the row it has come to
   };
   using TOpen = std::map<std::pair<int, int>, TTarget>;
   static std::vector<TCellEdges> Edges(const TRowDefView& Row, double Origin, double Width);
@@ -157,6 +158,7 @@ private:
   double CellShapes(TBuild& B, const TParagraph& P, const TRichBandLine& Of, double Y, double Below);
   double NestedRow(TBuild& B, const TParagraph& P, const TRichNestedRow& N, const TRichNestedRow* Next, TOpen& Open,
                    int From, int To, double X, double Width, double Y, double Key, double Below, int Parent, int Depth);
+  static void ShadedAs(TRichBand& Band, TTarget& T, const TRichCell& Def, double Top);
   void DrawPart(const TRichBand& Band, double From, double Upto, double End, double Top);
 
   const TRichTextDocument& FDoc;

@@ -421,6 +421,15 @@ double TRowLayout::CellShapes(TBuild& B, const TParagraph& P, const TRichBandLin
   return Y;
 }
 
+// A merge going on in a row at Top, whose cell there is Def: the row is kept (RowCells) where its
+// shading differs from the row before it kept, so a merge shaded alike over its rows keeps none.
+void TRowLayout::ShadedAs(TRichBand& Band, TTarget& T, const TRichCell& Def, double Top) {
+  const TRichCell& Was = *T.Shading;
+  if (Def.Shaded == Was.Shaded && (!Def.Shaded || Def.Shade == Was.Shade)) return;
+  Band.RowCells.push_back({T.Box, Top, &Def});
+  T.Shading = &Def;
+}
+
 // A row nested in a cell at Y, its cells from X (the cell's text) across Width; the Y below it, or
 // where the Next row of its table starts, sharing the border between them. As a table's rows in the
 // band: a cell merged down goes on from Open (by its extent, as the row before left it) and, when
@@ -450,11 +459,12 @@ double TRowLayout::NestedRow(TBuild& B, const TParagraph& P, const TRichNestedRo
       TTarget& T = Targets[C];
       if (const auto It = Def.MergeDown == 2 ? Open.find(Ext[C]) : Open.end(); It != Open.end()) {
         T = It->second;
-        B.Band.RowCells.push_back({T.Box, Y, &Def});
+        ShadedAs(B.Band, T, Def, Y);
       } else {
         T.Box = static_cast<int>(B.Band.Boxes.size());
         B.Band.Boxes.push_back({E[C].Left, E[C].Right, Y, Y, &Def, Parent, 0});
         T.Y = Y + TopSpace(Def), T.Below = Below + BottomSpace(Def), T.FirstLine = B.Band.Lines.size();
+        T.Shading = &Def;
       }
     }
     if (C >= Texts.size()) continue;
@@ -563,11 +573,12 @@ const TRichBand& TRowLayout::Band(int First) {
         if (const auto It = Bit(Up, C) ? Open.find(X[C]) : Open.end(); It != Open.end()) {
           T = It->second;
           Open.erase(It);
-          Band.RowCells.push_back({T.Box, Top, &Def});
+          ShadedAs(Band, T, Def, Top);
         } else {
           T.Box = static_cast<int>(Band.Boxes.size());
           Band.Boxes.push_back({E[C].Left, E[C].Right, Top, Top, &Def, -1, 0});
           T.Y = Top + TopSpace(Def), T.Below = BottomSpace(Def), T.FirstLine = Band.Lines.size();
+          T.Shading = &Def;
         }
       }
       if (C >= Texts.size()) continue;

@@ -229,7 +229,7 @@ TEST(RichTextRowsTest, AMergeOverPagesIsShadedAsItsRowWhereThePageBeforeEnded) {
   struct TRow {
     char Letter;
     int Lines, Colour;
-  } Rows[] = {{'b', 8, 1}, {'c', 20, 2}, {'d', 5, 3}, {'e', 12, 4}, {'f', 12, 0}};
+  } Rows[] = {{'b', 8, 1}, {'c', 20, 2}, {'d', 5, 2}, {'e', 12, 4}, {'f', 12, 0}};
   const std::string Shades[] = {"", "0xFF", "0xFF0000", "0xFF00", "0xFFFF"};  // as the device gets them
   for (const bool Nested : {false, true}) {
     SCOPED_TRACE(Nested ? "nested" : "a table of its own");
