@@ -336,8 +336,14 @@ TEST_P(LXRunSequence, EveryBandIsItsRunsReadingAndTheFileHoldsTheWritesKept) {
         New = TCell::Int(Pick(1, 900));
       }
       Trace.push_back("post " + D->Name() + " " + std::to_string(Id) + "." + Column + " = " + New.Shown());
-      if (PostHere(D, Column, New)) Reads[D] = {false, {}, Model->Current(), Model->InTransaction()};
-      else Trace.back() += " (refused)";
+      if (PostHere(D, Column, New)) {
+        // Read again after its post, and read to its end: a select half read inside the transaction would show
+        // the rows it has not reached as this process's later posts left them, as one connection does.
+        Reads[D] = {false, {}, Model->Current(), Model->InTransaction()};
+        D->Last();
+      } else {
+        Trace.back() += " (refused)";
+      }
     } else if (Roll <= 65) {
       TQuery* D = std::vector<TQuery*>{Masters, Lines, Products, Stock2}[static_cast<size_t>(Pick(0, 3))];
       if (const auto Kept = BeginOrEnd(*D, *Model, Trace, [this] { return Chance(50); })) AfterTransaction(*Kept);

@@ -586,7 +586,12 @@ TEST_P(RunSequences, EveryPageIsItsRunsReadingAndTheFileHoldsTheWritesKept) {
                                : TCell::Int(Pick(1, 900));
       }
       Trace.push_back("post " + P->Name() + " " + std::to_string(Id) + "." + Column + " = " + New.Shown());
-      if (PostHere(D, T, Column, New)) Reads[D] = {false, {}, Model->Current(), Model->InTransaction()};
+      if (PostHere(D, T, Column, New)) {
+        // Read again after its post, and read to its end: a select half read inside the transaction would show
+        // the rows it has not reached as this process's later posts left them, as one connection does.
+        Reads[D] = {false, {}, Model->Current(), Model->InTransaction()};
+        D->Last();
+      }
     } else if (Roll <= 64) {
       TDataSet* D = Pipelines()[static_cast<size_t>(Pick(0, 3))]->DataSet();
       if (!D->Active()) continue;
