@@ -419,16 +419,7 @@ TEST_P(LXTransactionRecipe, ATransactionAcrossTheRunKeepsMarksAndStockTogetherOr
       Masters->StartTransaction();
       try {
         Report->Prepare();
-        std::map<int64_t, int64_t> ByProduct;
-        for (auto& [Line, Product] : Taken) ByProduct[Product.first] += Product.second;
-        TQuery Take(nullptr);
-        Take.SetDatabaseName(Db);
-        Take.SetSQLText("UPDATE Products SET Stock = Stock - :qty WHERE Id = :id");
-        for (auto& [Product, Qty] : ByProduct) {
-          Take.ParamByName("qty")->SetAsInteger(Qty);
-          Take.ParamByName("id")->SetAsInteger(Product);
-          Take.ExecSQL();
-        }
+        SqlTakeStock(Db, Taken);
         Masters->Commit();
         EXPECT_EQ(0, Fails) << "the run went through";
       } catch (const std::exception& E) {

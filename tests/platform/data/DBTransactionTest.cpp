@@ -19,6 +19,7 @@
 #include "platform/data/DBTables.h"
 #include "tests/CrashingWriter.h"
 #include "tests/InstantSleeps.h"
+#include "tests/SqlFile.h"
 #include "tests/TinyDisk.h"
 #include "tests/platform/data/SQLiteFileTest.h"
 
@@ -42,17 +43,7 @@ protected:
     return Q;
   }
   // The value another connection reads.
-  int64_t FileValue(const std::string& Sql) {
-    sqlite3* Db = nullptr;
-    sqlite3_open_v2(Path.c_str(), &Db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* S = nullptr;
-    int64_t V = -1;
-    if (sqlite3_prepare_v2(Db, Sql.c_str(), -1, &S, nullptr) == SQLITE_OK && sqlite3_step(S) == SQLITE_ROW)
-      V = sqlite3_column_int64(S, 0);
-    sqlite3_finalize(S);
-    sqlite3_close(Db);
-    return V;
-  }
+  int64_t FileValue(const std::string& Sql) { return SqlValue(Path, Sql); }
   static void Take(TDataSet& D, int64_t Qty) {
     const int64_t Stock = D.FieldByName("Stock")->AsInteger();
     D.Edit();

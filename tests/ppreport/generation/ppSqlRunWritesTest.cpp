@@ -63,23 +63,14 @@ protected:
   }
 };
 
-struct TWriteCase {
-  bool Wal;
-  TRunType Type;
-};
-class SqlRunWrites : public SqlRunWritesTest, public ::testing::WithParamInterface<TWriteCase> {};
-std::string CaseName(const ::testing::TestParamInfo<TWriteCase>& I) {
-  std::string N = std::string(I.param.Wal ? "Wal" : "Rollback") + RunName(I.param.Type);
-  std::erase(N, ' ');
-  return N;
-}
+class SqlRunWrites : public SqlRunWritesTest, public ::testing::WithParamInterface<TJournalRun> {};
 
 // The master band marks each master printed through the run's own master query, which reads the
 // unprinted ones; the lines mark themselves through the linked lines query, one of them from an edit
 // left open for the run's next move to post. Every master is printed once, in order, with its own
 // lines and products, and the file has every mark.
 TEST_P(SqlRunWrites, MarksPostedThroughTheRunsOwnQueriesLeaveItsReadingWhole) {
-  const TWriteCase& C = GetParam();
+  const TJournalRun& C = GetParam();
   MakeFile(C.Wal);
   Build("SELECT Id, Name, Printed FROM Masters WHERE Printed = 0 ORDER BY Id",
         "SELECT Id, Mid, Pid, LPrinted FROM Lines WHERE LPrinted = 0 ORDER BY Mid, Id");
@@ -112,7 +103,7 @@ TEST_P(SqlRunWrites, MarksPostedThroughTheRunsOwnQueriesLeaveItsReadingWhole) {
 // a first pass, does more than once): every post starts from the value the one before it wrote, none
 // is lost.
 TEST_P(SqlRunWrites, AReadModifyWriteThroughALookupsQueryLosesNoUpdate) {
-  const TWriteCase& C = GetParam();
+  const TJournalRun& C = GetParam();
   MakeFile(C.Wal);
   Build("SELECT Id, Name FROM Masters ORDER BY Id", "SELECT Id, Mid, Pid, Qty FROM Lines ORDER BY Mid, Id");
   TDataSet* P = Products->DataSet();
@@ -146,18 +137,8 @@ TEST_F(SqlRunWritesTest, TheStockRecipeTakesEachLineOnce) {
     TDataSet* L = Lines->DataSet();
     Taken[L->FieldByName("Id")->AsInteger()] = {L->FieldByName("Pid")->AsInteger(), L->FieldByName("Qty")->AsInteger()};
   };
-  auto TakeStock = [&] {
-    std::map<int64_t, int64_t> ByProduct;
-    for (auto& [Line, Product] : Taken) ByProduct[Product.first] += Product.second;
-    TQuery Take(nullptr);
-    Take.SetDatabaseName(Db);
-    Take.SetSQLText("UPDATE Products SET Stock = Stock - :qty WHERE Id = :id");
-    for (auto& [Product, Qty] : ByProduct) {
-      Take.ParamByName("qty")->SetAsInteger(Qty);
-      Take.ParamByName("id")->SetAsInteger(Product);
-      Take.ExecSQL();
-    }
-  };
+  auto TakeStock = [&] { SqlTakeStock(Db, Taken); };
+
   // Products 1 to 3 once the lines given are taken from them, as SQL has the lines.
   std::map<int64_t, std::pair<int64_t, int64_t>> AsSql;
   for (int64_t Line = 1; Line <= 120; ++Line)
@@ -200,7 +181,7 @@ TEST_F(SqlRunWritesTest, TheStockRecipeTakesEachLineOnce) {
 // master's record position change, and writes meanwhile, with a statement of its own and (under WAL)
 // from another program: every master beside its own lines as the run read them.
 TEST_P(SqlRunWrites, AParameterDetailReadsAtTheRunsMomentWhateverIsWrittenMeanwhile) {
-  const TWriteCase& C = GetParam();
+  const TJournalRun& C = GetParam();
   MakeFile(C.Wal);
   Build("SELECT Id, Name FROM Masters ORDER BY Id", "SELECT Id, Mid, Pid FROM Lines WHERE Mid = :mid ORDER BY Id", false);
   TQuery* Q = Query(Lines);
@@ -228,11 +209,11 @@ TEST_P(SqlRunWrites, AParameterDetailReadsAtTheRunsMomentWhateverIsWrittenMeanwh
 }
 
 INSTANTIATE_TEST_SUITE_P(Journals, SqlRunWrites,
-                         ::testing::Values(TWriteCase{false, rtWhole}, TWriteCase{false, rtTwoPass},
-                                           TWriteCase{false, rtPreview}, TWriteCase{false, rtRange},
-                                           TWriteCase{true, rtWhole}, TWriteCase{true, rtTwoPass},
-                                           TWriteCase{true, rtPreview}, TWriteCase{true, rtRange}),
-                         CaseName);
+                         ::testing::Values(TJournalRun{false, rtWhole}, TJournalRun{false, rtTwoPass},
+                                           TJournalRun{false, rtPreview}, TJournalRun{false, rtRange},
+                                           TJournalRun{true, rtWhole}, TJournalRun{true, rtTwoPass},
+                                           TJournalRun{true, rtPreview}, TJournalRun{true, rtRange}),
+                         JournalRunName);
 
 // A parameter sub-detail one level down (sub-lines the application opens again for each line), with
 // nothing written anywhere: every run type prints every line's sub-lines, with no refusal, also where

@@ -16,21 +16,20 @@ namespace reporttest {
 
 using TLines = std::vector<std::string>;
 
-inline int64_t SqlValue(const std::string& Path, const std::string& Sql) {
-  sqlite3* Db = nullptr;
-  sqlite3_open_v2(Path.c_str(), &Db, SQLITE_OPEN_READONLY, nullptr);
-  sqlite3_stmt* S = nullptr;
-  int64_t V = -1;
-  if (sqlite3_prepare_v2(Db, Sql.c_str(), -1, &S, nullptr) == SQLITE_OK && sqlite3_step(S) == SQLITE_ROW)
-    V = sqlite3_column_int64(S, 0);
-  sqlite3_finalize(S);
-  sqlite3_close(Db);
-  return V;
-}
-
 enum TRunType { rtWhole, rtTwoPass, rtPreview, rtRange };
 inline const char* RunName(TRunType T) {
   return T == rtWhole ? "whole print" : T == rtTwoPass ? "two passes" : T == rtPreview ? "preview" : "printed range";
+}
+
+// A run type under one of the two journals, as a parameter of a test.
+struct TJournalRun {
+  bool Wal;
+  TRunType Type;
+};
+inline std::string JournalRunName(const ::testing::TestParamInfo<TJournalRun>& I) {
+  std::string N = std::string(I.param.Wal ? "Wal" : "Rollback") + RunName(I.param.Type);
+  std::erase(N, ' ');
+  return N;
 }
 
 // Customers Ana, Bia and Caio with their orders, and one note; each select of a pipeline of its own.

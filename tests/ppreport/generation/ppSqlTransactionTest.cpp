@@ -91,16 +91,7 @@ protected:
   }
 };
 
-struct TCase {
-  bool Wal;
-  TRunType Type;
-};
-class SqlTransaction : public SqlTransactionTest, public ::testing::WithParamInterface<TCase> {};
-std::string CaseName(const ::testing::TestParamInfo<TCase>& I) {
-  std::string N = std::string(I.param.Wal ? "Wal" : "Rollback") + RunName(I.param.Type);
-  std::erase(N, ' ');
-  return N;
-}
+class SqlTransaction : public SqlTransactionTest, public ::testing::WithParamInterface<TJournalRun> {};
 
 // The lines take stock through the lookup, and the summary's own list of the products takes one more of
 // each product it prints, once: every value printed is the one posted last, whichever data set posted it, and
@@ -242,9 +233,9 @@ TEST_P(SqlTransaction, ATransactionAcrossTheRunKeepsMarksAndStockTogetherOrNone)
 }
 
 INSTANTIATE_TEST_SUITE_P(Journals, SqlTransaction,
-                         ::testing::Values(TCase{false, rtWhole}, TCase{false, rtTwoPass}, TCase{false, rtPreview},
-                                           TCase{true, rtWhole}, TCase{true, rtTwoPass}, TCase{true, rtPreview}),
-                         CaseName);
+                         ::testing::Values(TJournalRun{false, rtWhole}, TJournalRun{false, rtTwoPass}, TJournalRun{false, rtPreview},
+                                           TJournalRun{true, rtWhole}, TJournalRun{true, rtTwoPass}, TJournalRun{true, rtPreview}),
+                         JournalRunName);
 
 }  // namespace
 }  // namespace reporttest
