@@ -204,16 +204,7 @@ TEST_P(SqlTransaction, ATransactionAcrossTheRunKeepsMarksAndStockTogetherOrNone)
     Customers->StartTransaction();
     try {
       RunAll(GetParam().Type);
-      std::map<int64_t, int64_t> ByProduct;
-      for (auto& [Line, Product] : Taken) ByProduct[Product.first] += Product.second;
-      TQuery Take(nullptr);
-      Take.SetDatabaseName(Path);
-      Take.SetSQLText("UPDATE Products SET Stock = Stock - :qty WHERE Id = :id");
-      for (auto& [Product, Qty] : ByProduct) {
-        Take.ParamByName("qty")->SetAsInteger(Qty);
-        Take.ParamByName("id")->SetAsInteger(Product);
-        Take.ExecSQL();
-      }
+      SqlTakeStock(Path, Taken);
       Customers->Commit();
       EXPECT_EQ(0, Fails) << "the run went through";
     } catch (const std::exception& E) {
