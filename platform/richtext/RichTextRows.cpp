@@ -804,8 +804,21 @@ TRowLayout::TPart TRowLayout::LayOut(size_t PI, int Offset, int Last, double& Y,
   }
   Part.Placed = true;
   if (Cut != Band.ByKey.end()) {
-    // The part ends at the last boundary up to the line that does not fit; none being there (a line
-    // beside it much taller), at the next, the lines before it laid out all the same.
+    // The part ends at the last boundary up to the line that does not fit. None being there (a line
+    // beside it much taller), it ends at the lowest line up to that one that comes after the part's
+    // start in the text, so that the next part starts further on: the lines of the cells beside it
+    // that stand below it go on in the next rectangle (keys, not the text's order, part the band),
+    // none drawn past this one's bottom.
+    if (Best == Band.ByKey.end()) {
+      const int From = FStarts[PI] + Offset;
+      const double CutKey = Band.Lines[*Cut].Key;
+      for (auto It = Begin; It != Band.ByKey.end() && Band.Lines[*It].Key <= CutKey; ++It)
+        if (Band.Lines[*It].Key > Done && Position(*It) > From &&
+            (Best == Band.ByKey.end() || Band.Lines[*It].Key > Band.Lines[*Best].Key))
+          Best = It;
+    }
+    // No such line (the lines up to it all before the start in the text): at the next boundary, the
+    // lines before it laid out all the same.
     for (auto It = Cut; Best == Band.ByKey.end() && It != Band.ByKey.end(); ++It)
       if (Band.Lines[*It].Boundary) Best = It;
     if (Best != Band.ByKey.end()) {

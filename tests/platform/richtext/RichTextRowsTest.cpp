@@ -115,6 +115,10 @@ TEST(RichTextRowsTest, RowsGoOnOverPagesALineAtATime) {
       {"a cell at the bottom of a row of a fixed height taller than the page",
        Row + "\\trrh-6000\\clvertalb\\cellx3000\\cellx6000\\pard\\intbl " + Flow('a', 3, 1, "\\line ") + "\\cell " +
            Flow('b', 2) + "\\cell\\row"},
+      {"a row starting near the page's bottom, a cell's second line below the first's of a cell beside it "
+       "with taller lines, the page's bottom between",
+       "\\pard\\sa160 y0\\par\\pard " + Flow('y', 16, 1, "\\par ") + Row + "\\cellx3000\\cellx6000\\pard\\intbl\\fs28 " + Flow('a', 40, 1, "\\line ") + "\\cell\\fs20 " +
+           Flow('b', 60, 1, "\\line ") + "\\cell\\row"},
       {"a picture taller than the page in a cell, words after it",
        "\\trowd\\trgaph108\\cellx4000\\cellx8000\\pard\\intbl a1\\par " + TallPicture(1500, 9000) + "\\par " +
            Flow('a', 200, 2) + "\\cell b1\\cell\\row"},
