@@ -790,11 +790,17 @@ TRowLayout::TPart TRowLayout::LayOut(size_t PI, int Offset, int Last, double& Y,
   auto Position = [&](uint32_t I) { return FStarts[static_cast<size_t>(Band.Lines[I].Para)] + Band.Lines[I].Line.Start; };
   const auto Begin = ByKey(Band.ByKey.begin(), Done);
   double Split = Upto;
+  // Where the part may end: before the lowest boundary, or lower still before the lowest line that
+  // comes after its start in the text (the first such at its key), so that the next part starts
+  // further on.
+  const int From = FStarts[PI] + Offset;
   auto Best = Band.ByKey.end(), Cut = Band.ByKey.end();
   for (auto It = Begin; It != Band.ByKey.end() && Band.Lines[*It].Key < Upto; ++It) {
     const TRichBandLine& L = Band.Lines[*It];
     if (Cut != Band.ByKey.end() && L.Key != Band.Lines[*Cut].Key) break;
-    if (L.Boundary && L.Key > Done) Best = It;
+    if (L.Key > Done && (L.Boundary || Position(*It) > From) &&
+        (Best == Band.ByKey.end() || L.Key > Band.Lines[*Best].Key))
+      Best = It;
     if (Cut != Band.ByKey.end() || L.Fit <= Limit + 0.01) continue;
     // Not even the first line of a cell fits: the rows move to the next rectangle; at its top, the
     // rectangle takes nothing, as for a paragraph's line taller than it (a report then gives them a
@@ -804,21 +810,11 @@ TRowLayout::TPart TRowLayout::LayOut(size_t PI, int Offset, int Last, double& Y,
   }
   Part.Placed = true;
   if (Cut != Band.ByKey.end()) {
-    // The part ends at the last boundary up to the line that does not fit. None being there (a line
-    // beside it much taller), it ends at the lowest line up to that one that comes after the part's
-    // start in the text, so that the next part starts further on: the lines of the cells beside it
-    // that stand below it go on in the next rectangle (keys, not the text's order, part the band),
-    // none drawn past this one's bottom.
-    if (Best == Band.ByKey.end()) {
-      const int From = FStarts[PI] + Offset;
-      const double CutKey = Band.Lines[*Cut].Key;
-      for (auto It = Begin; It != Band.ByKey.end() && Band.Lines[*It].Key <= CutKey; ++It)
-        if (Band.Lines[*It].Key > Done && Position(*It) > From &&
-            (Best == Band.ByKey.end() || Band.Lines[*It].Key > Band.Lines[*Best].Key))
-          Best = It;
-    }
-    // No such line (the lines up to it all before the start in the text): at the next boundary, the
-    // lines before it laid out all the same.
+    // The part ends there, up to the line that does not fit: the lines of the cells beside it that
+    // stand below it go on in the next rectangle (keys, not the text's order, part the band), none
+    // drawn past this one's bottom, nor one that fits left to the next. No such line (those up to it
+    // all before the start in the text, beside a line much taller): at the next boundary, the lines
+    // before it laid out all the same.
     for (auto It = Cut; Best == Band.ByKey.end() && It != Band.ByKey.end(); ++It)
       if (Band.Lines[*It].Boundary) Best = It;
     if (Best != Band.ByKey.end()) {

@@ -119,6 +119,10 @@ TEST(RichTextRowsTest, RowsGoOnOverPagesALineAtATime) {
        "with taller lines, the page's bottom between",
        "\\pard\\sa160 y0\\par\\pard " + Flow('y', 16, 1, "\\par ") + Row + "\\cellx3000\\cellx6000\\pard\\intbl\\fs28 " + Flow('a', 40, 1, "\\line ") + "\\cell\\fs20 " +
            Flow('b', 60, 1, "\\line ") + "\\cell\\row"},
+      {"a cell's lines beside taller ones of the cell before, a space above them: lines that fit are not left "
+       "to the next page",
+       Row + "\\cellx3000\\cellx6000\\pard\\intbl\\fs30 " + Flow('a', 40, 1, "\\line ") +
+           "\\cell\\pard\\intbl\\sb120\\fs24 " + Flow('b', 60, 1, "\\line ") + "\\cell\\row"},
       {"a picture taller than the page in a cell, words after it",
        "\\trowd\\trgaph108\\cellx4000\\cellx8000\\pard\\intbl a1\\par " + TallPicture(1500, 9000) + "\\par " +
            Flow('a', 200, 2) + "\\cell b1\\cell\\row"},
