@@ -7,6 +7,7 @@
 
 #include "lxreport/LXBands.h"
 #include "lxreport/LXController.h"
+#include "lxreport/LXExpr.h"
 #include "lxreport/LXPrintable.h"
 #include "lxreport/VexaRpt.h"
 #include "platform/data/MemDataSet.h"
@@ -93,5 +94,18 @@ public:
   int Record = 0;
   TReportPtr Report;
 };
+
+// Places an expression printable, 50 high and Width wide at Left in the band, not sized by its text.
+template <class T>
+T* PlaceExpr(T* E, TLXCustomBand* Band, long double Left, long double Width, const std::string& Expression) {
+  E->SetAutoSize(false);
+  E->SetParent(Band);
+  E->Size()->SetUnits(TLXUnit::Native);
+  E->Size()->SetLeft(Left);
+  E->Size()->SetWidth(Width);
+  E->Size()->SetHeight(50);
+  E->SetExpression(Expression);
+  return E;
+}
 
 }  // namespace lxtest

@@ -42,15 +42,7 @@ private:
 
 TLoggedExpr* Expr(TComponent& Owner, TLXCustomBand* Band, long double Left, const std::string& Expression,
                   std::vector<std::string>* Log) {
-  auto* E = new TLoggedExpr(&Owner, Log);
-  E->SetAutoSize(false);
-  E->SetParent(Band);
-  E->Size()->SetUnits(TLXUnit::Native);
-  E->Size()->SetLeft(Left);
-  E->Size()->SetWidth(400);
-  E->Size()->SetHeight(50);
-  E->SetExpression(Expression);
-  return E;
+  return PlaceExpr(new TLoggedExpr(&Owner, Log), Band, Left, 400, Expression);
 }
 
 // Each supplier's lines; Duda has none, and the line of supplier 0 belongs to nobody printed.

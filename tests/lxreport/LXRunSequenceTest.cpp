@@ -99,15 +99,7 @@ protected:
   // Written down in Printed, or in Log.
   TSeqExpr* Expr(TLXCustomBand* Band, char Kind, long double Left, const std::string& Expression,
                  std::vector<std::pair<char, std::string>>* Log = nullptr) {
-    auto* E = new TSeqExpr(&Form, Kind, Log ? Log : &Printed);
-    E->SetAutoSize(false);
-    E->SetParent(Band);
-    E->Size()->SetUnits(TLXUnit::Native);
-    E->Size()->SetLeft(Left);
-    E->Size()->SetWidth(250);
-    E->Size()->SetHeight(50);
-    E->SetExpression(Expression);
-    return E;
+    return PlaceExpr(new TSeqExpr(&Form, Kind, Log ? Log : &Printed), Band, Left, 250, Expression);
   }
 
   void Make(uint32_t Seed) {
