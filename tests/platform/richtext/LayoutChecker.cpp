@@ -87,13 +87,15 @@ struct TText {
   std::map<int, const TRichPicture*> Floating;  // by the object character's position
 };
 
-bool Fixed(const TRichParaFormat& F) {
-  if (F.RowHeight < 0) return true;
-  for (const TRichCell& C : F.Cells)
+// Whether cells hold a row of a fixed height at any depth of the tables nested in them.
+bool FixedNested(const std::vector<TRichCell>& Cells) {
+  for (const TRichCell& C : Cells)
     for (const TRichNestedRow& N : C.Nested)
-      if (N.RowHeight < 0) return true;
+      if (N.RowHeight < 0 || FixedNested(N.Cells)) return true;
   return false;
 }
+
+bool Fixed(const TRichParaFormat& F) { return F.RowHeight < 0 || FixedNested(F.Cells); }
 
 TText ReadText(const TRichTextDocument& Doc) {
   TText T;

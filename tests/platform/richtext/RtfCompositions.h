@@ -53,11 +53,11 @@ struct TSwitches {
   bool SymbolLists = true;
   bool TabLeaders = true;
   bool CellsOfTheOtherDirection = true;
+  // Tables nested two and three deep, each no wider than its cell.
+  bool NestedTables = true;
 
   // Faults known and not mended yet: content that meets one is made only when its switch is on,
   // by the change that mends it.
-  // Tables nested two and three deep (their rows over pages: text lost, drawn past the page).
-  bool NestedTables = false;
   // Cells of many lines, their rows over pages (lines drawn past a page's bottom, pages ended
   // with room left).
   bool TallCells = false;
@@ -341,9 +341,12 @@ private:
   // A table of a few rows, Depth deep (tables nested in its cells one level further, to three).
   std::string Table(int Depth, int Width = 0) {
     if (!Width) Width = FWidth;
-    const int Cells = 1 + Next(4);
+    // A nested table is as wide as its cell at most, with as many cells as leave each room for its
+    // text beside its gaps: word processors make a table nested in a cell inside it, and none
+    // writes a cell narrower than its gaps.
+    const int Cells = Depth > 1 ? std::clamp(1 + Next(4), 1, std::max(1, Width / 500)) : 1 + Next(4);
     std::vector<int> Rights;
-    const int Total = Use(S.WideTables, 8) ? Width + 500 : Width - Next(Width / 4 + 1);
+    const int Total = Use(S.WideTables, 8) && Depth == 1 ? Width + 500 : Width - Next(Width / 4 + 1);
     for (int C = 1; C <= Cells; ++C) Rights.push_back(std::max(C * 200, Total * C / Cells));
     const bool Rtl = Use(S.RightToLeftRows, 5);
     std::vector<int> Down(static_cast<size_t>(Cells), 0);
@@ -374,8 +377,8 @@ private:
         const bool Many = Use(S.TallCells && (Down[K] == 1 ? S.TallSpans : Depth == 1 || S.TallNestedRows), 4);
         const std::string Own = CellText(CellWidth, Many, Depth > 1);
         std::string Cell = (Spanned && !S.TextInMergedCells) || Merged ? "" : Own;
-        // A table nested in the cell, a level deeper.
-        const bool Nest = Depth < 3 && Use(S.NestedTables, 5);
+        // A table nested in the cell, a level deeper, where the cell has room for one of a cell.
+        const bool Nest = Depth < 3 && Use(S.NestedTables, 5) && CellWidth >= 760;
         if (Nest && !Spanned && !Merged) Cell += Nested(Depth + 1, CellWidth);
         Text += ParaFormat(true) + (Depth > 1 ? "\\itap" + std::to_string(Depth) + " " : "") + Cell +
                 (Depth > 1 ? "\\nestcell\n" : "\\cell\n");
@@ -388,7 +391,7 @@ private:
 
   // A table nested in a cell Depth deep: its rows, then the cell's paragraph goes on at its own level.
   std::string Nested(int Depth, int Width) {
-    const std::string Inner = Table(Depth, std::max(600, Width - 200));
+    const std::string Inner = Table(Depth, Width - 240);  // inside the cell's widest gaps
     return "\\par\n" + Inner + "\\pard\\intbl" + (Depth > 2 ? "\\itap" + std::to_string(Depth - 1) : std::string()) +
            " " + Words(Next(4));
   }
