@@ -16,6 +16,15 @@ inline void SqlExec(const std::string& Path, const std::string& Sql) {
   Q.ExecSQL();
 }
 
+// A named query over the file's Sql, owned by Owner.
+inline TQuery* SqlQuery(TComponent* Owner, const std::string& Name, const std::string& Path, const std::string& Sql) {
+  auto* Q = new TQuery(Owner);
+  Q->SetName(Name);
+  Q->SetDatabaseName(Path);
+  Q->SetSQLText(Sql);
+  return Q;
+}
+
 // The value another connection reads (-1 when there is none).
 inline int64_t SqlValue(const std::string& Path, const std::string& Sql) {
   sqlite3* Db = nullptr;

@@ -65,13 +65,7 @@ protected:
     Detail = BuildRecipe(*Report, Log);
     Sub = LastSub;
   }
-  TQuery* Query(const std::string& Name, const std::string& Sql) {
-    auto* Q = new TQuery(&Form);
-    Q->SetName(Name);
-    Q->SetDatabaseName(Db);
-    Q->SetSQLText(Sql);
-    return Q;
-  }
+  TQuery* Query(const std::string& Name, const std::string& Sql) { return SqlQuery(&Form, Name, Db, Sql); }
   // The README's recipe: a master query, a sub-detail over a query whose parameter is named like
   // a report variable, neither opened nor typed by the application. Answers the master's band.
   TLXBand* BuildRecipe(TCustomVexaRep& R, std::vector<std::string>& Printed) {
@@ -494,16 +488,7 @@ TEST_F(LXRunDataTest, TheStockRecipeTakesEachLineOnce) {
                                                          Lines->FieldByName("Qty")->AsInteger()};
   };
   for (int Run = 0; Run < 2; ++Run) EXPECT_EQ(RunError(), "");
-  std::map<int64_t, int64_t> ByProduct;
-  for (auto& [Line, Product] : Taken) ByProduct[Product.first] += Product.second;
-  TQuery Take(nullptr);
-  Take.SetDatabaseName(Database);
-  Take.SetSQLText("UPDATE Products SET Stock = Stock - :qty WHERE Id = :id");
-  for (auto& [Product, Qty] : ByProduct) {
-    Take.ParamByName("qty")->SetAsInteger(Qty);
-    Take.ParamByName("id")->SetAsInteger(Product);
-    Take.ExecSQL();
-  }
+  SqlTakeStock(Database, Taken);
   EXPECT_GT(Report->ActivePrinter()->PageCount(), 2);
   TQuery Check(nullptr);
   Check.SetDatabaseName(Db);

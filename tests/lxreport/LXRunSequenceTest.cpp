@@ -89,13 +89,7 @@ protected:
     const TReading& R = Reads.at(D);
     return R.AtMoment ? Model->Shown(R.Snap) : R.Rows;
   }
-  TQuery* Query(const std::string& Name, const std::string& Sql) {
-    auto* Q = new TQuery(&Form);
-    Q->SetName(Name);
-    Q->SetDatabaseName(Db);
-    Q->SetSQLText(Sql);
-    return Q;
-  }
+  TQuery* Query(const std::string& Name, const std::string& Sql) { return SqlQuery(&Form, Name, Db, Sql); }
   // Written down in Printed, or in Log.
   TSeqExpr* Expr(TLXCustomBand* Band, char Kind, long double Left, const std::string& Expression,
                  std::vector<std::pair<char, std::string>>* Log = nullptr) {
