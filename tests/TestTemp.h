@@ -14,20 +14,28 @@ public:
   TTestTempFiles(const TTestTempFiles&) = delete;
   TTestTempFiles& operator=(const TTestTempFiles&) = delete;
   ~TTestTempFiles() {
-    for (const auto& P : FPaths) {
-      std::error_code Ec;
-      std::filesystem::remove(P, Ec);
-    }
+    for (const auto& P : FPaths) Remove(P);
   }
-  // A new path in the temporary folder ending in Name; the file is not made.
+  // A new path in the temporary folder ending in Name; the file is not made. What a dead process of the
+  // same number left under the name (a database's journal, say, which SQLite would replay into the new
+  // file) is removed first.
   std::string Path(const std::string& Name) {
     static int Counter = 0;
-    return Adopt(::testing::TempDir() + "mor" + std::to_string(getpid()) + "-" + std::to_string(++Counter) + "-" +
-                 Name);
+    const std::string P =
+        ::testing::TempDir() + "mor" + std::to_string(getpid()) + "-" + std::to_string(++Counter) + "-" + Name;
+    Remove(P);
+    return Adopt(P);
   }
   // Removes this file too (one that a tool named after a path of ours).
   const std::string& Adopt(const std::string& P) { return FPaths.emplace_back(P); }
 
 private:
+  // The file and the companions SQLite keeps beside a database.
+  static void Remove(const std::string& P) {
+    for (const char* Suffix : {"", "-journal", "-wal", "-shm"}) {
+      std::error_code Ec;
+      std::filesystem::remove(P + Suffix, Ec);
+    }
+  }
   std::vector<std::string> FPaths;
 };
