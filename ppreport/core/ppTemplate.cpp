@@ -252,7 +252,14 @@ void TppTemplate::LoadFromFile() {
   TMemoryStream M;
   M.LoadFromFile(FFileName);
   M.SetPosition(0);
-  LoadFromStream(M);
+  try {
+    LoadFromStream(M);
+  } catch (Exception& E) {
+    // "Método X não encontrado" alone does not say which of a program's templates names it.
+    if (dynamic_cast<EReadError*>(&E) || dynamic_cast<EInvalidTemplateError*>(&E))
+      E.SetMessage(E.Message() + ": " + FFileName);
+    throw;
+  }
 }
 
 bool TppTemplate::ProbeAt(TStream& Stream, int64_t Position) const {

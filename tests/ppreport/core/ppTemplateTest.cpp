@@ -367,6 +367,24 @@ TEST_F(TemplateTest, FilesSaveWholeOrNotAtAll) {
     EXPECT_EQ("Arquivo não encontrado: " + Dir + "/missing.rtm", E.Message());
   }
 
+  // A template naming what its class lacks (a handler, a property), or not a template at all: the
+  // error names the file.
+  for (const auto& [Text, Why] : {std::pair<std::string, std::string>{"object Report1: TModelReport\r\n  "
+                                                                       "BeforePrint = NoSuchHandler\r\nend\r\n",
+                                                                       "A propriedade BeforePrint não existe"},
+                                  {"not a template", ""}}) {
+    const std::string Bad = Dir + "/bad.rtm";
+    std::ofstream(Bad, std::ios::binary) << Text;
+    T->SetFileName(Bad);
+    try {
+      T->Load();
+      ADD_FAILURE() << Text;
+    } catch (const Exception& E) {
+      EXPECT_NE(std::string::npos, E.Message().find(Why)) << E.Message();
+      EXPECT_TRUE(E.Message().ends_with(": " + Bad)) << E.Message();
+    }
+  }
+
   // Read-only: refused before the file is touched, and the report stays modified.
   T->SetFileName(Name);
   ASSERT_EQ(0, chmod(Name.c_str(), 0444));
