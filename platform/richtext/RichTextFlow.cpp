@@ -75,6 +75,12 @@ public:
     if (X < Hi) Free.push_back({X, Hi});
     return Free;
   }
+  // The bottom of the last of them to end.
+  double Bottom() const {
+    double Y = -HUGE_VAL;
+    for (const TArea& S : FAreas) Y = std::max(Y, S.Bottom);
+    return Y;
+  }
   // The bottom of the first of the shapes across the band to end (HUGE_VAL: none is).
   double Below(double Top, double Bottom) const {
     double Y = HUGE_VAL;
@@ -188,6 +194,10 @@ int TRichLayoutPass::Run(int First, int Last) {
     // A page break: the paragraph starts the next rectangle, unless this one is still empty.
     if (F.PageBreakBefore && Offset == 0 && FPlaced) return Finish(Start);
     if (!F.Cells.empty()) {
+      // A table does not go around the shapes of the paragraphs above it: it starts below those
+      // still beside the text, so that none hides a cell's words.
+      FWrap.DropAbove(FY);
+      if (!FWrap.Empty()) FY = std::max(FY, FWrap.Bottom()), FWrap.Clear();
       // Table rows: as many as fit, going on over rectangles a line at a time; nothing when not even a
       // line fits, unless this is the rectangle's top.
       TRowLayout Rows(FDoc, FCache, FRc, FDrawer, FDoc.FStarts);

@@ -1203,8 +1203,9 @@ TEST(RichTextLayoutTest, EmptyCellsAreOneEmptyLine) {
 }
 
 // Pictures and text boxes placed on their own take their room wherever word processors anchor them:
-// at the end of their paragraph or in an empty one as at its start, in a table cell (in the cell's
-// text, not over it or the paragraph after the table), taller than the page; a picture in a cell's
+// at the end of their paragraph or in an empty one as at its start, in a table cell at any depth (in
+// the cell's text, not over it or the paragraph after the table), taller than the page, beside a
+// paragraph a table follows (the table below it); a picture in a cell's
 // line wider than the cell is cut at its side, not drawn over the next cell. Each document laid out
 // over small pages holds every character once, none under a shape it goes around, and every shape,
 // its frame and lines together, inside its page.
@@ -1234,6 +1235,12 @@ TEST(RichTextLayoutTest, ShapesTakeTheirRoomWhereverTheyAreAnchored) {
                                         "\\cell b\\cell\\row\\pard " + Words},
       {"picture in a cell over pages", "\\trowd\\cellx3000\\pard\\intbl " + Words + Shape(2000, 1500, true) + Words +
                                            "\\cell\\row\\pard after"},
+      {"table after a short paragraph beside a box", "anchor" + Shape(1500, 900, false) +
+                                                         " short\\par\\trowd\\cellx1500\\cellx3000\\pard\\intbl cell words "
+                                                         "below\\cell more words\\cell\\row\\pard " + Words},
+      {"box in a cell two tables deep", "\\trowd\\cellx3000\\pard\\intbl outer\\par\\itap2 nested words" +
+                                            Shape(1200, 700, false) + " " + Words + "\\nestcell{\\*\\nesttableprops"
+                                            "\\trowd\\cellx2600\\nestrow}{\\nonesttables\\par}\\pard\\intbl after\\cell\\row"},
       {"picture in a line wider than its cell", "\\trowd\\cellx1000\\cellx3000\\pard\\intbl a {\\pict\\pngblip\\picwgoal2400"
                                                     "\\pichgoal600 " + Png + "} b\\cell words of the next cell\\cell\\row"},
   };
