@@ -84,30 +84,33 @@ int TRichTextDocument::LayOut(int First, int Last, const TRect& Rc, TLineDrawer*
         const double Left = Rc.Left + C * (Width + Space);
         return TRect{static_cast<int>(std::lround(Left)), Top, static_cast<int>(std::lround(Left + Width)), Top + Height};
       };
-      // The columns Height high, each from where the one before ended (or its column break).
-      auto Fill = [&](int Height, TLineDrawer* D) {
+      // The columns Height high, each from where the one before ended (or its column break), up to To.
+      auto Fill = [&](int Height, int To, TLineDrawer* D) {
         int From = At;
-        for (int C = 0; C < Count && From <= BlockLast; ++C) {
+        for (int C = 0; C < Count && From <= To; ++C) {
           const int Break = Cache.ColumnBreak[static_cast<size_t>(Locate(From).first)];
-          From = Pass(From, std::min(BlockLast, StartOf(Break) - 1), Column(C, Height), D);
+          From = Pass(From, std::min(To, StartOf(Break) - 1), Column(C, Height), D);
         }
         return From;
       };
       // Balanced when the section that follows starts no page and the rest of this one fits the page.
+      // Whether it does is asked of the section's own end, not of the range's: a page drawn to the
+      // character measured last must be laid out as it was measured.
       const int Avail = std::max(0, Rc.Bottom - Top);
-      const bool Balance = End < static_cast<int>(Paras.size()) && BlockLast < Last &&
+      const bool Balance = End < static_cast<int>(Paras.size()) &&
                            !Paras[static_cast<size_t>(End)].Format().PageBreakBefore &&
                            Cache.ColumnBreak[static_cast<size_t>(PI)] >= End;
+      const int SectionLast = StartOf(End) - 1;
       int Height = Avail;
-      if (Balance && Fill(Avail, nullptr) > BlockLast) {
+      if (Balance && Fill(Avail, SectionLast, nullptr) > SectionLast) {
         int Lo = 0;
         while (Height - Lo > 1) {
           const int Mid = Lo + (Height - Lo) / 2;
-          (Fill(Mid, nullptr) > BlockLast ? Height : Lo) = Mid;
+          (Fill(Mid, SectionLast, nullptr) > SectionLast ? Height : Lo) = Mid;
         }
       }
       Bottom = Y, Lowest = Top;
-      Next = Fill(Height, Drawer);
+      Next = Fill(Height, BlockLast, Drawer);
       // A line in the space between the columns, down what they hold.
       if (Drawer && F.ColumnLine && Next > At)
         for (int C = 1; C < Count; ++C) {

@@ -622,6 +622,13 @@ public:
       if (C == u' ' && Spaces > 0) At += Extra, --Spaces;
     }
     X.back() = At + Offset;
+    // A line's last spaces hang past its room, as word processors let them, but take none there: no
+    // further than its end (or the text's, past it), so none reaches into a column's space or the
+    // next cell.
+    int Trail = End;
+    while (Trail > From && P.Text[static_cast<size_t>(Trail - 1)] == u' ') --Trail;
+    const double RoomEnd = std::max(Indent + Room, X[static_cast<size_t>(Trail - From)]);
+    for (size_t K = static_cast<size_t>(Trail - From); K < X.size(); ++K) X[K] = std::min(X[K], RoomEnd);
     // Where each character is drawn, from the box's left: as written, or in the order of the
     // bidirectional algorithm from the line's left end, each as wide as laid out.
     const size_t N = static_cast<size_t>(L.Length);

@@ -1279,3 +1279,28 @@ TEST(RichTextLayoutTest, IndentsWiderThanTheirCellKeepTheTextInIt) {
       }
   }
 }
+
+// Sections of columns, each through the layout checker: a section balanced at its page's end, the
+// section after it going on on the next page, is drawn as it was measured (balanced, not filled
+// column after column below what the page said it used); a line's last spaces past its column take
+// no room in the space between the columns (the next line, in the same column, comes after them).
+TEST(RichTextLayoutTest, SectionsOfColumnsAreDrawnAsMeasured) {
+  REQUIRE_METRIC_FONTS();
+  std::string Fives;
+  for (int I = 0; I < 30; ++I) Fives += "abcde ";
+  struct TCase {
+    const char* Name;
+    std::string Body;
+    TRect Page;
+  } Cases[] = {
+      {"balanced at its page's end", "x\\par\\sect\\sectd\\cols3\\colsx240\\pard\\sb240\\sl-200 column report merged box "
+                                     "layout page cell picture the layout a\\par\\sect\\sectd\\sbknone\\pard page text",
+       {0, 0, 3000, 1000}},
+      {"last spaces past the column", "\\sectd\\cols2\\colsx120\\pard " + Fives, {0, 0, 1320, 1000}},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TRichEdit E = Loaded(std::string(Mono) + C.Body + "\\par}");
+    EXPECT_EQ(layoutcheck::CheckLayout(E.Document(), C.Page), std::vector<std::string>{});
+  }
+}

@@ -55,6 +55,8 @@ struct TSwitches {
   bool CellsOfTheOtherDirection = true;
   // Tables nested two and three deep, each no wider than its cell.
   bool NestedTables = true;
+  // Sections of two and three columns, balanced or broken, among the text above.
+  bool Columns = true;
 
   // Faults known and not mended yet: content that meets one is made only when its switch is on,
   // by the change that mends it.
@@ -65,10 +67,6 @@ struct TSwitches {
   bool TallSpans = false;
   // Nested tables of tall cells (rows taller than the page), pictures taller than the page in cells.
   bool TallNestedRows = false;
-  // Sections of two and three columns, balanced or broken, among the text above (lines of exactly
-  // spaced large letters below the page's used bottom, a letter past the page's right, characters
-  // out of reading order).
-  bool Columns = false;
 };
 
 struct TComposition {
@@ -262,15 +260,23 @@ private:
   // A section of two or three columns (a line between them, a column break among its paragraphs),
   // balanced before the section after it, which starts no page; or one on a page of its own.
   std::string ColumnSection() {
-    const int Columns = 2 + Next(2), Space = 120 + Next(5) * 120;
+    int Columns = 2 + Next(2), Space = 120 + Next(5) * 120;
     const bool Line = Chance(3), NewPage = Chance(4);
+    // Word processors keep a column at least half an inch wide (LibreOffice draws the letters of a
+    // narrower one past it, and past the page): fewer columns, closer, on a narrow page.
+    while (Columns > 1 && FWidth - (Columns - 1) * Space < Columns * 720) {
+      if (Space > 120) Space -= 120;
+      else --Columns;
+    }
     std::string Sec = "\\sect\\sectd" + std::string(NewPage ? "" : "\\sbknone");
-    if (S.Columns) Sec += "\\cols" + std::to_string(Columns) + "\\colsx" + std::to_string(Space) + (Line ? "\\linebetcol" : "");
+    if (S.Columns && Columns > 1) Sec += "\\cols" + std::to_string(Columns) + "\\colsx" + std::to_string(Space) + (Line ? "\\linebetcol" : "");
     Sec += "\n";
     for (int P = 1 + Next(4); P > 0; --P) {
       switch (Next(4)) {
         case 0: Sec += SymbolList(false); break;
-        case 1: Sec += "\\pard" + std::string(Use(S.Columns, 3) ? "\\column " : " ") + Words(5 + Next(30)) + "\\par\n"; break;
+        // No column break in one column: LibreOffice breaks the page there only in a section that
+        // starts one, and draws an empty line in one that does not.
+        case 1: Sec += "\\pard" + std::string(Use(S.Columns && Columns > 1, 3) ? "\\column " : " ") + Words(5 + Next(30)) + "\\par\n"; break;
         default: Sec += Paragraph(false); break;
       }
     }
