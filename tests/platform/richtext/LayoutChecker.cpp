@@ -70,7 +70,7 @@ struct TCharInfo {
 
 struct TText {
   std::vector<bool> BoxDrawn;  // by paragraph: the text box whose paragraphs start there was drawn
-  std::vector<bool> BoxInFixedRow;  // likewise: it is anchored in a row of a fixed height
+  std::vector<bool> BoxInFixedRow;  // likewise: it is anchored in a row of a fixed height or merged into one
   std::u16string Flat;  // the document's text, marks included
   // By paragraph: how far left and right of the page's left edge a row's cells reach.
   std::vector<std::pair<int, int>> Reach;
@@ -151,7 +151,7 @@ TText ReadText(const TRichTextDocument& Doc) {
     while (Anchor > 0 && Paras[Anchor].Format().Box) --Anchor;
     const bool AnchorInRow = !Paras[Anchor].Format().Cells.empty();
     T.AnchorOf.push_back(static_cast<int>(Anchor));
-    T.BoxInFixedRow.push_back(Box == static_cast<int>(PI) && AnchorInRow && Fixed(Paras[Anchor].Format()));
+    T.BoxInFixedRow.push_back(Box == static_cast<int>(PI) && AnchorInRow && MayClip[Anchor]);
     size_t Run = 0;
     int RunEnd = P.Runs.empty() ? 0 : P.Runs[0].Length;
     for (size_t K = 0; K < P.Text.size(); ++K) {

@@ -85,7 +85,8 @@ TEST(LayoutCheckerTest, FindsEachKindOfFault) {
 // What a document places over its text is no fault: a picture with no wrapping over the words, a
 // text box over them, each other's text of two boxes. A picture the text goes around, a table, and a
 // right-to-left paragraph over two columns (its lines' last spaces hanging into the space between
-// them), laid out as they should be, pass too.
+// them), laid out as they should be, pass too; so does a text box in a nested cell of a merge that
+// ends in a row of a fixed height, which clips the box and its words.
 TEST(LayoutCheckerTest, PassesWhatADocumentMeansToOverlap) {
   REQUIRE_METRIC_FONTS();
   const std::string Mono = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fmodern Courier New;}}\\f0\\fs20 ";
@@ -95,7 +96,11 @@ TEST(LayoutCheckerTest, PassesWhatADocumentMeansToOverlap) {
   };
   std::string Words;
   for (int I = 0; I < 40; ++I) Words += "word ";
-  const char* Docs[] = {"over", "boxes", "around", "table", "columns"};
+  const std::string Clipped = "\\trowd\\clvmgf\\cellx2000\\cellx4000\\pard\\intbl first\\par\\itap2 nested" +
+                              Box(0, "clipped words", 2) + "\\nestcell{\\*\\nesttableprops\\trowd\\cellx1800\\nestrow}"
+                              "{\\nonesttables\\par}\\pard\\intbl\\cell b\\cell\\row\\trowd\\trrh-300\\clvmrg\\cellx2000"
+                              "\\cellx4000\\pard\\intbl\\cell c\\cell\\row\\pard after}";
+  const char* Docs[] = {"over", "boxes", "around", "table", "columns", "clipped"};
   for (const char* Name : Docs) {
     SCOPED_TRACE(Name);
     const std::string N = Name;
@@ -104,6 +109,7 @@ TEST(LayoutCheckerTest, PassesWhatADocumentMeansToOverlap) {
         : N == "boxes" ? Mono + "Anchor" + Box(0, "first box words", 3) + Box(600, "second box words", 3) + Words + "\\par}"
         : N == "around"  ? Mono + Box(0, "beside", 2) + Words + "\\par}"
         : N == "columns" ? Mono + "\\sectd\\cols2\\colsx240\\pard\\rtlpar " + Words + Words + Words + "\\par}"
+        : N == "clipped" ? Mono + Clipped
                          : Mono + "\\trowd\\cellx1500\\cellx4000\\pard\\intbl " + Words + "\\cell b\\cell\\row\\pard after}";
     TRichEdit E = Loaded(Rtf);
     EXPECT_EQ(layoutcheck::CheckLayout(E.Document(), TRect{0, 0, 4000, 2000}), std::vector<std::string>{});
