@@ -54,6 +54,16 @@ constexpr int MaxNesting = 64;
 
 bool Bit(uint64_t Bits, size_t I) { return I < 64 && (Bits >> I & 1); }
 
+// Whether the band's line I (a row's own place, or a shape) shares its position with the next line,
+// which stands at another key: a part that starts at that position starts at the next line's key
+// (a row's first cell merged into the one above, its text going on that cell's; the line below a
+// shape in a cell).
+bool GoesWithNext(const TRichBand& Band, size_t I) {
+  if (I + 1 >= Band.Lines.size()) return false;
+  const TRichBandLine &L = Band.Lines[I], &Next = Band.Lines[I + 1];
+  return L.Format < 0 && Next.Para == L.Para && Next.Line.Start == L.Line.Start && Next.Key != L.Key;
+}
+
 // How far a line of Box moves down with the vertical alignment of its box and those around it, up to
 // Outer's: a row of a fixed height moves whole, its cells aligned, so its lines fit so far down.
 double Aligned(const TRichBand& Band, int Box, int Outer) {
@@ -661,11 +671,16 @@ const TRichBand& TRowLayout::Band(int First) {
     }
   }
   // A row's own place shares its position with the row's first line, which goes for it where their keys
-  // differ (the row's first cell merged into the one above, its text going on that cell's).
+  // differ (the row's first cell merged into the one above, its text going on that cell's): a part
+  // ends before that line, not before the row's place, and the row's least height is its line's to fit.
   for (size_t I = 0; I + 1 < Band.Lines.size(); ++I)
-    if (const TRichBandLine &Row = Band.Lines[I], &Line = Band.Lines[I + 1];
-        Row.Format < 0 && Line.Para == Row.Para && Line.Line.Start == Row.Line.Start && Line.Key != Row.Key)
-      Band.Lines[I].Boundary = false;
+    if (GoesWithNext(Band, I)) {
+      TRichBandLine& Row = Band.Lines[I];
+      Row.Boundary = false;
+      if (Row.Format != -1) continue;
+      Band.Lines[I + 1].Fit = std::max(Band.Lines[I + 1].Fit, Row.Fit);
+      Row.Fit = Row.Key;
+    }
   Band.ByTop.resize(Band.Boxes.size());
   for (size_t I = 0; I < Band.ByTop.size(); ++I) Band.ByTop[I] = static_cast<uint32_t>(I);
   std::stable_sort(Band.ByTop.begin(), Band.ByTop.end(),
@@ -758,10 +773,7 @@ TRowLayout::TPart TRowLayout::LayOut(size_t PI, int Offset, int Last, double& Y,
       return FStarts[static_cast<size_t>(L.Para)] + L.Line.Start + std::max(1, L.Line.Length) <= Position;
     });
     if (It == Band.Lines.end()) return HUGE_VAL;
-    const auto Line = It + 1;
-    return It->Format < 0 && Line != Band.Lines.end() && Line->Para == It->Para && Line->Line.Start == It->Line.Start
-               ? Line->Key
-               : It->Key;
+    return GoesWithNext(Band, static_cast<size_t>(It - Band.Lines.begin())) ? (It + 1)->Key : It->Key;
   };
   const int LastRow = Band.Paras.back();
   const int BandEnd = FStarts[static_cast<size_t>(LastRow)] + static_cast<int>(Paras[static_cast<size_t>(LastRow)].Text.size());
@@ -798,7 +810,10 @@ TRowLayout::TPart TRowLayout::LayOut(size_t PI, int Offset, int Last, double& Y,
   for (auto It = Begin; It != Band.ByKey.end() && Band.Lines[*It].Key < Upto; ++It) {
     const TRichBandLine& L = Band.Lines[*It];
     if (Cut != Band.ByKey.end() && L.Key != Band.Lines[*Cut].Key) break;
-    if (L.Key > Done && (L.Boundary || Position(*It) > From) &&
+    // A part ends only where the next one, starting at that position, starts at that key.
+    const bool Moved = GoesWithNext(Band, *It);
+    if (Moved && L.Format == -1) continue;
+    if (L.Key > Done && !Moved && (L.Boundary || Position(*It) > From) &&
         (Best == Band.ByKey.end() || L.Key > Band.Lines[*Best].Key))
       Best = It;
     if (Cut != Band.ByKey.end() || L.Fit <= Limit + 0.01) continue;

@@ -112,6 +112,11 @@ TEST(RichTextRowsTest, RowsGoOnOverPagesALineAtATime) {
        Row + "\\clvmgf\\cellx3000\\cellx6000\\pard\\intbl " + Flow('a', 3, 1, "\\line ") + "\\cell " +
            Flow('b', 22, 1, "\\line ") + "\\cell\\row" + Row + "\\trrh-1500\\clvmrg\\cellx3000\\cellx6000\\pard\\intbl " +
            Flow('c', 3, 1, "\\line ") + "\\cell d1\\cell\\row"},
+      {"a merge whose text runs past the page and past the tops of the rows merged into it, the last of a least "
+       "height taller than what the page has left",
+       Row + "\\clvmgf\\cellx3000\\cellx6000\\pard\\intbl " + Flow('a', 30, 1, "\\line ") + "\\cell b1\\cell\\row" + Row +
+           "\\trrh300\\clvmrg\\cellx3000\\cellx6000\\pard\\intbl " + Flow('c', 2) + "\\cell d1\\cell\\row" + Row +
+           "\\trrh4500\\clvmrg\\cellx3000\\cellx6000\\pard\\intbl e1\\cell f1\\cell\\row"},
       {"a cell at the bottom of a row of a fixed height taller than the page",
        Row + "\\trrh-6000\\clvertalb\\cellx3000\\cellx6000\\pard\\intbl " + Flow('a', 3, 1, "\\line ") + "\\cell " +
            Flow('b', 2) + "\\cell\\row"},
