@@ -262,9 +262,15 @@ private:
   }
   TRichParaFormat FOuterRow;  // the row definition nested props stand in for
   int FPropsDepth = 2;        // and the depth of the row they define
-  TRichParaFormat RowFormat();
+  // The format of the paragraph a row's end closes: the row's, or a plain paragraph's when the row has
+  // no definition (Text: its cell marks are to become tabs then).
+  TRichParaFormat RowFormat(bool& Text);
+  void CellMarksAsTabs(TRichTextDocument& Doc, int Index);
   TRichParaFormat FRow, FRowInUse;
   bool FRowDirection = false, FRowInUseDirection = false;  // the definition says its direction (\rtlrow, \ltrrow)
+  // Row definitions read (\trowd, not a nested row's), and how many when the row's cells began: a
+  // definition read after them, before the row's end, is the row's own (RTF allows it there).
+  int FRowDefs = 0, FRowDefsAtCells = 0;
   TRichCell FCellDef;
   // The borders the border words (\brdrs, \brdrw...) go to: a cell's side, or a paragraph's sides.
   std::vector<TRichBorder*> FBorders;

@@ -1,15 +1,19 @@
 // The RTF reader's tables: a row's cells end with a cell mark in one paragraph, which the row's
-// end closes with the row's definition as its format. A row with no definition keeps its cells
-// as tabs.
+// end closes with the row's definition as its format: the one in force where its cells began, or
+// one that follows them before the row's end. A row with no definition keeps its cells as tabs.
 #include <algorithm>
 
 #include "platform/richtext/RtfReaderImpl.h"
 
 void TRtfReader::Cell() {
   if (FState.Destination != TDestination::Text) return;
-  if (FRow.Cells.empty()) return Special(u'\t');
+  // A cell of a table paragraph may come before its row's definition; elsewhere one with none is a tab.
+  if (FRow.Cells.empty() && !FState.InTable) return Special(u'\t');
   FNested.clear();  // rows nested in the cell and never ended are no rows
-  if (FCellAlignments.empty()) FRowInUse = FRow, FRowInUseDirection = FRowDirection;  // in force where its cells begin
+  if (FCellAlignments.empty()) {  // in force where its cells begin
+    FRowInUse = FRow, FRowInUseDirection = FRowDirection;
+    FRowDefsAtCells = FRowDefs;
+  }
   // The cell's text is aligned as its last paragraph: one that ended with a mark just before (as in
   // "{\pard\intbl\qr Qty\par}\cell") had its alignment in a group that is closed now.
   const TParaAlignment Alignment = FCellMarkLast ? FCellMarkAlignment : FState.Para.Alignment;
@@ -60,9 +64,22 @@ void TRtfReader::Row() {
   FParaStarted = FParaNumbered = false;
   FComplexBefore.reset();
   ++FKept;
-  Target().AppendParagraphMark(FState.Char, RowFormat());
+  bool Text = false;
+  Target().AppendParagraphMark(FState.Char, RowFormat(Text));
+  if (Text) CellMarksAsTabs(Target(), Target().ParagraphCount() - 2);
   LooseNestedMarks(Target(), Target().ParagraphCount() - 2);
   if (!FInBox) PutBoxes(false);
+}
+
+// The cell marks of a paragraph just ended whose row had no definition: tabs.
+void TRtfReader::CellMarksAsTabs(TRichTextDocument& Doc, int Index) {
+  if (Index < 0 || Index >= Doc.ParagraphCount()) return;
+  const std::u16string& Text = Doc.Paragraphs()[static_cast<size_t>(Index)].Text;
+  std::vector<int> Marks;
+  for (size_t I = 0; I < Text.size(); ++I)
+    if (Text[I] == RichCellMark) Marks.push_back(static_cast<int>(I));
+  const int Start = Doc.ParagraphStart(Index);
+  for (int At : Marks) Doc.Replace(Start + At, 1, u"\t");
 }
 
 namespace {
@@ -125,8 +142,18 @@ void TRtfReader::LooseNestedMarks(TRichTextDocument& Doc, int Index) {
   for (int At : Loose) Doc.Replace(Start + At, 1, u"\t");
 }
 
-// A paragraph that holds cells is a row however it ends.
-TRichParaFormat TRtfReader::RowFormat() {
+// A paragraph that holds cells is a row however it ends, when it has a definition.
+TRichParaFormat TRtfReader::RowFormat(bool& Text) {
+  if (FRowDefs != FRowDefsAtCells && !FRow.Cells.empty()) FRowInUse = FRow, FRowInUseDirection = FRowDirection;
+  Text = FRowInUse.Cells.empty();
+  if (Text) {
+    FCellAlignments.clear();
+    FCellParagraphs.clear();
+    FCellNow = TRichCell{};
+    FCellBreaks = 0;
+    FNested.clear();
+    return EndingParaFormat(FState.Para);
+  }
   TRichParaFormat Format = EndingParaFormat(FState.Para, true);
   Format.Alignment = TParaAlignment::Left;
   // The space around the cells' paragraphs and their indents are theirs, not the row's.

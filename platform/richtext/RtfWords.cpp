@@ -229,6 +229,7 @@ struct TRtfWords {
   }
   // Tables.
   static void trowd(R& r, bool, int) {
+    if (!r.FState.NestedProps) ++r.FRowDefs;
     r.FRow = TRichParaFormat{};
     r.FRowDirection = false;
     r.FRowPad[0] = r.FRowPad[1] = -1, r.FRowPad[2] = r.FRowPad[3] = 0;
@@ -751,12 +752,15 @@ void TRtfReader::Finish() {
   FDoc.SetLists(ReadLists());
   // Text boxes anchored in the last paragraph follow it, the last of them the document's last.
   const bool Boxes = FBoxDoc.ParagraphCount() > 1;
-  const TRichParaFormat Format = FCellAlignments.empty() ? EndingParaFormat(FState.Para) : RowFormat();
+  bool Text = false;
+  const TRichParaFormat Format = FCellAlignments.empty() ? EndingParaFormat(FState.Para) : RowFormat(Text);
   if (!Boxes) {
     FDoc.SetLastParagraph(FState.Char, Format);
+    if (Text) CellMarksAsTabs(FDoc, FDoc.ParagraphCount() - 1);
     return LooseNestedMarks(FDoc, FDoc.ParagraphCount() - 1);
   }
   FDoc.AppendParagraphMark(FState.Char, Format);
+  if (Text) CellMarksAsTabs(FDoc, FDoc.ParagraphCount() - 2);
   LooseNestedMarks(FDoc, FDoc.ParagraphCount() - 2);
   PutBoxes(true);
 }

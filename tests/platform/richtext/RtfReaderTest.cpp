@@ -504,3 +504,40 @@ TEST(RtfReaderTest, CellsListsLeadersAndSectionsAreRead) {
                                         {1, 720, false, false, false, false},
                                         {1, 720, false, false, false, false}}));
 }
+
+// A row's definition may follow its cells, before the row's end (RTF allows it there, and
+// LibreOffice reads it so): each row is read with its own definition, the first one too, just as
+// when the definition comes first or in both places (Word's way). A row with no definition keeps its
+// cells as tabs.
+TEST(RtfReaderTest, ARowsDefinitionMayFollowItsCells) {
+  struct TRow {
+    std::string Def, Cells;
+  } Rows[] = {
+      {"\\trowd\\trhdr\\trgaph100\\cellx1500\\cellx3000", "\\pard\\intbl Head\\cell\\pard\\intbl Two\\cell"},
+      {"\\trowd\\rtlrow\\cellx1000\\clvmgf\\cellx2000\\cellx4000", "\\pard\\intbl a\\cell\\pard\\intbl b\\par c\\cell\\pard\\intbl d\\cell"},
+      {"\\trowd\\trrh-400\\cellx1000\\clvmrg\\cellx2000\\cellx4000", "\\pard\\intbl e\\cell\\pard\\intbl\\cell\\pard\\intbl f\\cell"},
+  };
+  std::string First, After, Both;
+  for (const TRow& R : Rows) {
+    First += R.Def + R.Cells + "\\row ";
+    After += R.Cells + "{" + R.Def + "\\row}";
+    Both += R.Def + R.Cells + "{" + R.Def + "\\row}";
+  }
+  const TRichEdit Expected = Loaded("{\\rtf1 " + First + "\\pard after}");
+  ASSERT_EQ(Expected.Document().ParagraphCount(), 4);
+  ASSERT_TRUE(Expected.Document().ParaFormat(0).RowHeader);
+  for (const std::string& Form : {After, Both}) {
+    SCOPED_TRACE(Form);
+    const TRichEdit E = Loaded("{\\rtf1 " + Form + "\\pard after}");
+    EXPECT_EQ(U8(E.Text()), U8(Expected.Text()));
+    EXPECT_EQ(E.SaveToBytes(), Expected.SaveToBytes());
+  }
+  // No definition before the end or after: the cells are text.
+  for (const char* Rtf : {"{\\rtf1\\pard\\intbl a\\cell b\\cell\\row\\pard c}", "{\\rtf1\\pard\\intbl a\\cell b\\cell}",
+                          "{\\rtf1\\pard a\\cell b\\cell\\par c}"}) {
+    SCOPED_TRACE(Rtf);
+    const TRichEdit E = Loaded(Rtf);
+    EXPECT_TRUE(E.Document().ParaFormat(0).Cells.empty());
+    EXPECT_EQ(U8(E.Text()).substr(0, 4), "a\tb\t");
+  }
+}
