@@ -430,6 +430,21 @@ TRichParaFormat TRichTextDocument::ParaFormat(int Start) const {
   return FParas[static_cast<size_t>(Locate(Start).first)].Format();
 }
 
+namespace {
+// A cell's paragraphs' indents, and those of the cells of the rows nested in it, as a paragraph's.
+void ClampParas(TRichCell& C, int Depth) {
+  if (C.Paras.size() > MaxCellParagraphs) C.Paras.resize(MaxCellParagraphs);
+  for (TRichCell::TPara& Para : C.Paras) {
+    Para.LeftIndent = std::clamp(Para.LeftIndent, 0, MaxIndentTwips);
+    Para.RightIndent = std::clamp(Para.RightIndent, 0, MaxIndentTwips);
+    Para.FirstIndent = std::clamp(Para.FirstIndent, -MaxIndentTwips, MaxIndentTwips);
+  }
+  if (Depth < 64)
+    for (TRichNestedRow& N : C.Nested)
+      for (TRichCell& Cell : N.Cells) ClampParas(Cell, Depth + 1);
+}
+}  // namespace
+
 const std::shared_ptr<const TRichParaFormat>& TRichTextDocument::SharedParaFormat(const TRichParaFormat& Format) {
   TRichParaFormat F = Format;
   F.LeftIndent = std::clamp(F.LeftIndent, 0, MaxIndentTwips);
@@ -459,12 +474,7 @@ const std::shared_ptr<const TRichParaFormat>& TRichTextDocument::SharedParaForma
     for (TRichBorder* B : {&C.Left, &C.Top, &C.RightBorder, &C.Bottom}) B->Width = std::clamp(B->Width, 0, 300);
     for (int* Pad : {&C.PadLeft, &C.PadRight, &C.PadTop, &C.PadBottom}) *Pad = std::clamp(*Pad, -1, MaxIndentTwips);
     C.VerticalAlignment = std::clamp(C.VerticalAlignment, 0, 2);
-    if (C.Paras.size() > MaxCellParagraphs) C.Paras.resize(MaxCellParagraphs);
-    for (TRichCell::TPara& Para : C.Paras) {
-      Para.LeftIndent = std::clamp(Para.LeftIndent, 0, MaxIndentTwips);
-      Para.RightIndent = std::clamp(Para.RightIndent, 0, MaxIndentTwips);
-      Para.FirstIndent = std::clamp(Para.FirstIndent, -MaxIndentTwips, MaxIndentTwips);
-    }
+    ClampParas(C, 1);
   }
   F.Columns = std::clamp(F.Columns, 1, MaxColumns);
   F.ColumnSpace = std::clamp(F.ColumnSpace, 0, MaxIndentTwips);

@@ -156,49 +156,82 @@ bool CellRightToLeft(const TRichParaFormat& Row, const TRichCell& Cell, size_t K
   return K < Cell.Paras.size() ? Cell.Paras[K].RightToLeft : Row.RightToLeft;
 }
 
-// The levels of a paragraph's text: a row's cells each alone, and each paragraph of a cell (up to
-// the line break that ends it) in its own direction.
+// The levels of a cell's text [From, To) into Levels (Def: its definition; none for text past a row's
+// cells): each of the cell's paragraphs (up to the line break that ends it) in its own direction, and
+// each row nested in it a cell at a time so, as deep as rows are laid out.
+void CellLevels(std::u16string_view Text, int From, int To, const TRichCell* Def, const TRichParaFormat& Row,
+                std::vector<uint8_t>& Levels, int Depth) {
+  constexpr int MaxNesting = 64;
+  const std::vector<TRichNestedRow> None;
+  const std::vector<TRichNestedRow>& Rows = Def && Depth < MaxNesting ? Def->Nested : None;
+  const std::vector<int> NoEnds;
+  const std::vector<int>& Ends = Def ? Def->ParagraphEnds : NoEnds;
+  // The position after the line break numbered Count, counting from At's (Upto); To when fewer.
+  auto After = [&](int At, int Count, int Upto) {
+    for (int I = At; I < To; ++I)
+      if (Text[static_cast<size_t>(I)] == u'\v' && Upto++ == Count) return I + 1;
+    return To;
+  };
+  auto Rtl = [&](int Break) {
+    const size_t Para = static_cast<size_t>(std::lower_bound(Ends.begin(), Ends.end(), Break) - Ends.begin());
+    return Def ? CellRightToLeft(Row, *Def, Para) : Row.RightToLeft;
+  };
+  size_t Next = 0;  // the first nested row not passed
+  int Break = 0;
+  for (int At = From; At < To;) {
+    while (Next < Rows.size() && Rows[Next].FirstBreak < Break) ++Next;
+    if (Next < Rows.size() && Rows[Next].FirstBreak == Break && Rows[Next].EndBreak >= Break) {
+      // A nested row: its cells, then the line break that ends it (its cell's paragraph's).
+      const TRichNestedRow& N = Rows[Next++];
+      const int RowEnd = After(At, N.EndBreak, Break);
+      const int Stop = RowEnd > At && Text[static_cast<size_t>(RowEnd - 1)] == u'\v' ? RowEnd - 1 : RowEnd;
+      const std::vector<std::pair<int, int>> Cells = RichLayout::CellTexts(Text, At, Stop, RichNestedCellMark, N.Cells);
+      std::fill(Levels.begin() + At, Levels.begin() + RowEnd, static_cast<uint8_t>(Rtl(N.EndBreak) ? 1 : 0));
+      for (size_t C = 0; C < Cells.size(); ++C)
+        CellLevels(Text, Cells[C].first, Cells[C].second, C < N.Cells.size() ? &N.Cells[C] : nullptr, Row, Levels,
+                   Depth + 1);
+      Break = N.EndBreak + 1;
+      At = RowEnd;
+      continue;
+    }
+    // Text to the line break that ends its paragraph, or to the next nested row, in its direction.
+    const auto End = std::lower_bound(Ends.begin(), Ends.end(), Break);
+    int Stop = End == Ends.end() ? To : After(At, *End, Break);
+    if (Next < Rows.size() && Rows[Next].FirstBreak > Break) Stop = std::min(Stop, After(At, Rows[Next].FirstBreak - 1, Break));
+    const std::vector<uint8_t> Part = Bidi::TextLevels(Text.substr(static_cast<size_t>(At), static_cast<size_t>(Stop - At)), Rtl(Break));
+    std::copy(Part.begin(), Part.end(), Levels.begin() + At);
+    for (int I = At; I < Stop; ++I) Break += Text[static_cast<size_t>(I)] == u'\v';
+    At = Stop;
+  }
+}
+
+// The levels of a paragraph's text: a row's cells each alone, each as CellLevels says.
 std::vector<uint8_t> TextLevels(std::u16string_view Text, const TRichParaFormat& F) {
   std::vector<uint8_t> Levels(Text.size(), F.RightToLeft ? 1 : 0);
   size_t Cell = 0;
-  for (size_t From = 0; From <= Text.size();) {
+  for (size_t From = 0; From <= Text.size(); ++Cell) {
     size_t CellEnd = Text.find(RichCellMark, From);
     if (CellEnd == std::u16string::npos) CellEnd = Text.size();
-    const TRichCell* Def = Cell < F.Cells.size() ? &F.Cells[Cell] : nullptr;
-    size_t Para = 0, End = 0;
-    int Break = 0;
-    for (size_t At = From; At <= CellEnd;) {
-      // The cell's paragraph Para runs to the line break that ends it, or to the cell's end.
-      size_t To = CellEnd;
-      if (Def) {
-        while (End < Def->ParagraphEnds.size() && Def->ParagraphEnds[End] < Break) ++End;
-        for (size_t I = At; I < CellEnd; ++I)
-          if (Text[I] == u'\v' && Break++ == (End < Def->ParagraphEnds.size() ? Def->ParagraphEnds[End] : -1)) {
-            To = I + 1;
-            break;
-          }
-      }
-      const bool Rtl = Def ? CellRightToLeft(F, *Def, Para) : F.RightToLeft;
-      const std::vector<uint8_t> Part = Bidi::TextLevels(Text.substr(At, To - At), Rtl);
-      std::copy(Part.begin(), Part.end(), Levels.begin() + static_cast<std::ptrdiff_t>(At));
-      ++Para;
-      if (To >= CellEnd) break;
-      At = To;
-    }
+    CellLevels(Text, static_cast<int>(From), static_cast<int>(CellEnd), Cell < F.Cells.size() ? &F.Cells[Cell] : nullptr,
+               F, Levels, 1);
     From = CellEnd + 1;
-    ++Cell;
   }
   return Levels;
 }
 
-// Whether any of a paragraph's text reads from the right by its direction (a row's: any cell's).
-bool AnyRightToLeft(const TRichParaFormat& F) {
-  if (F.RightToLeft) return true;
-  for (const TRichCell& C : F.Cells)
+// Whether any of a paragraph's text reads from the right by its direction (a row's: any cell's, at
+// any depth).
+bool AnyRightToLeft(const std::vector<TRichCell>& Cells, int Depth = 1) {
+  for (const TRichCell& C : Cells) {
     for (const TRichCell::TPara& Para : C.Paras)
       if (Para.RightToLeft) return true;
+    if (Depth < 64)
+      for (const TRichNestedRow& N : C.Nested)
+        if (AnyRightToLeft(N.Cells, Depth + 1)) return true;
+  }
   return false;
 }
+bool AnyRightToLeft(const TRichParaFormat& F) { return F.RightToLeft || AnyRightToLeft(F.Cells); }
 
 // Whether a character is one of rule BD16's paired brackets: a look at the character first, as few are.
 bool MaybeBracket(char16_t C) {

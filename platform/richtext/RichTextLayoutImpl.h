@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -91,6 +92,10 @@ TRichDrawObserver* SwapObserver(TLineDrawer& Drawer, TRichDrawObserver* Observer
 // A border from (X0, Y0) to (X1, Y1): one line, or two of its width with as much between them; Across:
 // a top or bottom one.
 void DrawBorder(TLineDrawer& Drawer, const TRichBorder& B, double X0, double Y0, double X1, double Y1, bool Across);
+// The text of each cell of a row in [From, To) of its paragraph's text: up to its Mark, the marks of
+// the tables nested in it being theirs (RichTextRows.cpp).
+std::vector<std::pair<int, int>> CellTexts(std::u16string_view Text, int From, int To, char16_t Mark,
+                                           const std::vector<TRichCell>& Defs);
 }  // namespace RichLayout
 
 // Table rows (RichTextRows.cpp), laid out across a rectangle: a band of rows at a time, those that

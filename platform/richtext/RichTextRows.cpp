@@ -46,6 +46,34 @@ void DrawBorder(TLineDrawer& Drawer, const TRichBorder& B, double X0, double Y0,
     }
   }
 }
+
+// The text of each cell of a row in [From, To) of its paragraph: up to the mark that ends it, the marks
+// of the tables nested in it (inside the line breaks their rows take, as the cell counts them) being
+// theirs. Text after the last mark goes with the last cell, and so do the cells past the definition.
+std::vector<std::pair<int, int>> CellTexts(std::u16string_view Text, int From, int To, char16_t Mark,
+                                           const std::vector<TRichCell>& Defs) {
+  std::vector<std::pair<int, int>> Out;
+  int At = From, Breaks = 0;
+  size_t Nested = 0;  // the first of the cell's nested rows not ended before
+  for (int I = From; I < To; ++I) {
+    const char16_t C = Text[static_cast<size_t>(I)];
+    if (C == u'\v') ++Breaks;
+    if (C != Mark) continue;
+    if (Out.size() < Defs.size()) {
+      const std::vector<TRichNestedRow>& Rows = Defs[Out.size()].Nested;
+      while (Nested < Rows.size() && Rows[Nested].EndBreak < Breaks) ++Nested;
+      if (Nested < Rows.size() && Rows[Nested].FirstBreak <= Breaks) continue;
+    }
+    Out.push_back({At, I});
+    At = I + 1, Breaks = 0, Nested = 0;
+  }
+  if (At < To) Out.push_back({At, To});
+  if (!Defs.empty() && Out.size() > Defs.size()) {
+    Out[Defs.size() - 1].second = To;
+    Out.resize(Defs.size());
+  }
+  return Out;
+}
 }  // namespace RichLayout
 
 namespace {
@@ -143,34 +171,6 @@ TRichParaFormat CellParaFormat(const TRichParaFormat& Row, const TRichCell& Def,
 // The room a cell's border and padding take above and below its text.
 double TopSpace(const TRichCell& C) { return Thickness(C.Top) + std::max(0, C.PadTop); }
 double BottomSpace(const TRichCell& C) { return Thickness(C.Bottom) + std::max(0, C.PadBottom); }
-
-// The text of each cell of a row in [From, To) of its paragraph: up to the mark that ends it, the marks
-// of the tables nested in it (inside the line breaks their rows take, as the cell counts them) being
-// theirs. Text after the last mark goes with the last cell, and so do the cells past the definition.
-std::vector<std::pair<int, int>> CellTexts(const std::u16string& Text, int From, int To, char16_t Mark,
-                                           const std::vector<TRichCell>& Defs) {
-  std::vector<std::pair<int, int>> Out;
-  int At = From, Breaks = 0;
-  size_t Nested = 0;  // the first of the cell's nested rows not ended before
-  for (int I = From; I < To; ++I) {
-    const char16_t C = Text[static_cast<size_t>(I)];
-    if (C == u'\v') ++Breaks;
-    if (C != Mark) continue;
-    if (Out.size() < Defs.size()) {
-      const std::vector<TRichNestedRow>& Rows = Defs[Out.size()].Nested;
-      while (Nested < Rows.size() && Rows[Nested].EndBreak < Breaks) ++Nested;
-      if (Nested < Rows.size() && Rows[Nested].FirstBreak <= Breaks) continue;
-    }
-    Out.push_back({At, I});
-    At = I + 1, Breaks = 0, Nested = 0;
-  }
-  if (At < To) Out.push_back({At, To});
-  if (!Defs.empty() && Out.size() > Defs.size()) {
-    Out[Defs.size() - 1].second = To;
-    Out.resize(Defs.size());
-  }
-  return Out;
-}
 
 // The boxes of a band whose stretch down meets [From, To), in the order of their tops: an implicit
 // search tree over them by top, each node knowing the lowest bottom below it.

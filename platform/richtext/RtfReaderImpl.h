@@ -242,6 +242,9 @@ private:
   // A paragraph in a nested table's cell: the rows of its depth and those around it are open from the
   // line break of their cells counted here.
   void NestedParagraph();
+  // A paragraph inside a nested table's cell ends (\par): a line break that ends one of its cell's
+  // paragraphs, the format it had kept.
+  void NestedParagraphEnd();
   void LooseNestedMarks(TRichTextDocument& Doc, int Index);
   // A row nested in a cell being read, one for each depth from 2 (\itap2): open from its cell's line
   // break FirstBreak, its cells' alignments, the cells read (the rows nested in each) and the one
@@ -260,7 +263,8 @@ private:
   std::vector<TRichNestedRow>& RowsAround(int Depth) {
     return Depth <= 2 ? FCellNow.Nested : FNested[static_cast<size_t>(Depth) - 3].Now.Nested;
   }
-  TRichParaFormat FOuterRow;  // the row definition nested props stand in for
+  TRichParaFormat FOuterRow;  // the row definition nested props stand in for, and whether it says its direction
+  bool FOuterRowDirection = false;
   int FPropsDepth = 2;        // and the depth of the row they define
   // The format of the paragraph a row's end closes: the row's, or a plain paragraph's when the row has
   // no definition (Text: its cell marks are to become tabs then).

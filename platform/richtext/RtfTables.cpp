@@ -199,6 +199,18 @@ void TRtfReader::NestedParagraph() {
   }
 }
 
+void TRtfReader::NestedParagraphEnd() {
+  NestedParagraph();
+  const size_t Depth = static_cast<size_t>(FState.Nesting);
+  const int Breaks = FNested.size() + 1 >= Depth ? FNested[Depth - 2].Breaks : 0;
+  Special(u'\v');
+  if (FNested.size() + 1 < Depth) return;
+  TNestedRead& N = FNested[Depth - 2];
+  if (N.Breaks == Breaks || N.Now.Paras.size() >= MaxCellParagraphs) return;
+  N.Now.Paras.push_back(CellPara());
+  N.Now.ParagraphEnds.push_back(N.Breaks - 1);
+}
+
 void TRtfReader::NestedCell() {
   if (FState.Destination != TDestination::Text) return;
   if (FState.Nesting < 2 || FRow.Cells.empty() || FState.NestedProps) return Special(u'\t');
@@ -208,6 +220,7 @@ void TRtfReader::NestedCell() {
   FNested.resize(static_cast<size_t>(FState.Nesting) - 1);
   if (N.Alignments.size() < static_cast<size_t>(MaxTableCells)) {
     N.Alignments.push_back(FState.Para.Alignment);
+    if (N.Now.Paras.size() < MaxCellParagraphs) N.Now.Paras.push_back(CellPara());  // the cell's last paragraph
     N.Cells.push_back(std::move(N.Now));
   }
   N.Now = TRichCell{};
@@ -226,7 +239,7 @@ void TRtfReader::NestedProps() {
     return SkipDestination();
   FState.NestedProps = true;
   FPropsDepth = FState.Nesting;
-  FOuterRow = FRow;
+  FOuterRow = FRow, FOuterRowDirection = FRowDirection;
 }
 
 void TRtfReader::NestedRow() {
@@ -235,7 +248,7 @@ void TRtfReader::NestedRow() {
   FState.NestedProps = false;
   // A row whose cells a paragraph's or a cell's end has closed meanwhile is none.
   if (FNested.size() < static_cast<size_t>(Depth) - 1) {
-    FRow = FOuterRow;
+    FRow = FOuterRow, FRowDirection = FOuterRowDirection;
     return;
   }
   TNestedRead N = std::move(FNested[static_cast<size_t>(Depth) - 2]);
@@ -246,9 +259,11 @@ void TRtfReader::NestedRow() {
   for (size_t I = 0; I < Row.Cells.size() && I < N.Alignments.size(); ++I) {
     Row.Cells[I].Alignment = N.Alignments[I];
     Row.Cells[I].Nested = std::move(N.Cells[I].Nested);
+    Row.Cells[I].Paras = std::move(N.Cells[I].Paras);
+    Row.Cells[I].ParagraphEnds = std::move(N.Cells[I].ParagraphEnds);
   }
   Row.RowLeft = FRow.RowLeft, Row.CellGap = FRow.CellGap, Row.RowHeight = FRow.RowHeight;
-  FRow = FOuterRow;
+  FRow = FOuterRow, FRowDirection = FOuterRowDirection;
   if (Row.Cells.empty()) return;
   // The row ends a paragraph of the cell around it (no list item: it makes no number), and the next
   // has a number of its own.
@@ -257,7 +272,13 @@ void TRtfReader::NestedRow() {
   Special(u'\v');
   FParaStarted = FParaNumbered = false;
   if (BreaksAround(Depth) == Breaks) return;
-  if (Depth == 2) CellParagraphEnd();
+  if (Depth == 2) {
+    CellParagraphEnd();
+  } else if (TRichCell& Around = FNested[static_cast<size_t>(Depth) - 3].Now; Around.Paras.size() < MaxCellParagraphs) {
+    // The nested cell around the row goes on in a paragraph of its own.
+    Around.Paras.push_back(CellPara());
+    Around.ParagraphEnds.push_back(BreaksAround(Depth) - 1);
+  }
   Row.EndBreak = BreaksAround(Depth) - 1;
   if (RowsAround(Depth).size() < MaxCellParagraphs) RowsAround(Depth).push_back(std::move(Row));
 }

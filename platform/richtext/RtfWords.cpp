@@ -354,7 +354,7 @@ struct TRtfWords {
       r.FParaStarted = true;
     }
     if (r.FState.InTable && !r.FRow.Cells.empty() && r.FState.Nesting >= 2) {  // in a nested cell
-      r.Special(u'\v');
+      r.NestedParagraphEnd();
       r.FParaStarted = r.FParaNumbered = false;
       return;
     }

@@ -499,7 +499,16 @@ private:
       for (TNestedWrite& O : FNested) ++O.Break;
       ++FCellBreak;
       if (N.Row->EndBreak != Around) {
-        FOut += "\\par ";
+        // A nested cell's line break: one that ends its paragraph (all do in a cell that keeps none)
+        // as \par, the next one's format after it.
+        const TRichCell* In = InnerCell(C);
+        if (In && !In->Paras.empty() && !std::binary_search(In->ParagraphEnds.begin(), In->ParagraphEnds.end(), N.Break)) {
+          FOut += "\\line ";
+          return;
+        }
+        FOut += "\\par";
+        if (In) NestedParagraph(*In, ++FNested.back().Para);
+        FOut += ' ';
         return NestedStart(C);
       }
       const std::string Depth = std::to_string(FNested.size() + 1), Outer = std::to_string(FNested.size());
@@ -512,7 +521,7 @@ private:
         ++FCellParagraph;
         CellParagraph(C);
       } else if (const TRichCell* In = InnerCell(C)) {
-        Alignment(In->Alignment);
+        NestedParagraph(*In, ++FNested.back().Para);
       }
       FOut += ' ';
       return NestedStart(C);
@@ -552,7 +561,7 @@ private:
     if (FNested.size() == Before) return;
     FOut += "\\pard\\intbl\\itap" + std::to_string(FNested.size() + 1);
     FParaState = {};
-    Alignment(FNested.back().Row->Cells[0].Alignment);
+    NestedParagraph(FNested.back().Row->Cells[0], 0);
     FOut += ' ';
   }
 
@@ -564,22 +573,40 @@ private:
     }
     TNestedWrite& N = FNested.back();
     FOut += "\\nestcell";
-    ++N.Cell, N.Break = 0;
-    if (N.Cell < N.Row->Cells.size()) Alignment(N.Row->Cells[N.Cell].Alignment);
+    ++N.Cell, N.Break = 0, N.Para = 0;
+    if (N.Cell < N.Row->Cells.size()) NestedParagraph(N.Row->Cells[N.Cell], 0);
     FOut += ' ';
     NestedStart(C);
   }
 
-  // The format of the cell's paragraph that starts (its alignment, direction, indents and the space
-  // around it), where it differs from the state's.
-  void CellParagraph(const TRichCell& C) {
+  // The format of a cell's paragraph K: its own, or after the last it keeps the cell's alignment and
+  // the row's direction and indents.
+  TRichCell::TPara CellPara(const TRichCell& C, size_t K) const {
+    if (K < C.Paras.size()) return C.Paras[K];
     TRichCell::TPara S;
-    if (FCellParagraph < C.Paras.size()) {
-      S = C.Paras[FCellParagraph];
-    } else {
-      S.Alignment = C.Alignment, S.RightToLeft = FRow->RightToLeft;
-      S.LeftIndent = FRow->LeftIndent, S.RightIndent = FRow->RightIndent, S.FirstIndent = FRow->FirstIndent;
-    }
+    S.Alignment = C.Alignment, S.RightToLeft = FRow->RightToLeft;
+    S.LeftIndent = FRow->LeftIndent, S.RightIndent = FRow->RightIndent, S.FirstIndent = FRow->FirstIndent;
+    return S;
+  }
+
+  // The format of the cell's paragraph that starts, with its list's number.
+  void CellParagraph(const TRichCell& C) {
+    const TRichCell::TPara S = CellPara(C, FCellParagraph);
+    ParagraphFormat(S);
+    FCellNumber = S.List ? std::max(0, S.ListText) : 0;
+    if (S.List && FCellNumber == 0) FOut += "{\\listtext}";
+  }
+
+  // A nested cell's paragraph K that starts (no list of its own: its number is its text).
+  void NestedParagraph(const TRichCell& C, size_t K) {
+    TRichCell::TPara S = CellPara(C, K);
+    S.List = S.ListLevel = 0;
+    ParagraphFormat(S);
+  }
+
+  // A cell paragraph's format (its alignment, direction, indents, the space around it and its list),
+  // where it differs from the state's.
+  void ParagraphFormat(const TRichCell::TPara& S) {
     if (S.Alignment != FParaState.Alignment) Alignment(S.Alignment);
     if (S.RightToLeft != FParaState.RightToLeft) FOut += S.RightToLeft ? "\\rtlpar" : "\\ltrpar";
     const std::tuple<const char*, int, int> Numbers[] = {{"li", S.LeftIndent, FParaState.LeftIndent},
@@ -592,8 +619,6 @@ private:
     // A list paragraph's list (\ls0: none), and its number, as the paragraphs outside tables have them.
     if (S.List != FParaState.List || S.ListLevel != FParaState.ListLevel)
       FOut += "\\ls" + std::to_string(S.List) + "\\ilvl" + std::to_string(S.ListLevel);
-    FCellNumber = S.List ? std::max(0, S.ListText) : 0;
-    if (S.List && FCellNumber == 0) FOut += "{\\listtext}";
     FParaState = S;
   }
 
@@ -695,6 +720,7 @@ private:
     const TRichNestedRow* Row = nullptr;
     size_t Cell = 0;
     int Break = 0;
+    size_t Para = 0;  // the cell's paragraph being written
   };
   std::vector<TNestedWrite> FNested;
 };

@@ -139,12 +139,15 @@ TText ReadText(const TRichTextDocument& Doc) {
         for (const TRichCell& D : N.Cells) Reach = std::max(Reach, C.Right + D.Right);
     }
     T.Reach.push_back({ReachLeft, Reach});
-    // A cell's paragraph may read from the right in a row that does not.
-    auto RightToLeftCell = [](const TRichCell& C) {
-      return std::any_of(C.Paras.begin(), C.Paras.end(), [](const TRichCell::TPara& Para) { return Para.RightToLeft; });
+    // A cell's paragraph may read from the right in a row that does not, and so may a nested cell's.
+    auto RightToLeftCell = [](const TRichCell& C, auto& Self) -> bool {
+      return std::any_of(C.Paras.begin(), C.Paras.end(), [](const TRichCell::TPara& Para) { return Para.RightToLeft; }) ||
+             std::any_of(C.Nested.begin(), C.Nested.end(), [&](const TRichNestedRow& N) {
+               return std::any_of(N.Cells.begin(), N.Cells.end(), [&](const TRichCell& D) { return Self(D, Self); });
+             });
     };
     const bool Ltr = !F.RightToLeft && !F.RowRightToLeft && !Bidi::HasRightToLeft(P.Text) &&
-                     std::none_of(F.Cells.begin(), F.Cells.end(), RightToLeftCell);
+                     std::none_of(F.Cells.begin(), F.Cells.end(), [&](const TRichCell& C) { return RightToLeftCell(C, RightToLeftCell); });
     int64_t Segment = -1 - Start;
     // A box's paragraphs are anchored in the paragraph before the first of them.
     size_t Anchor = PI;
@@ -542,6 +545,17 @@ int AnchorParagraph(const TRichTextDocument& Doc, int Para) {
   return Para;
 }
 
+// The most space before any paragraph of cells, at any depth of the rows nested in them.
+double SpaceBefore(const std::vector<TRichCell>& Cells, int Depth = 1) {
+  double Most = 0;
+  for (const TRichCell& C : Cells) {
+    for (const TRichCell::TPara& Para : C.Paras) Most = std::max(Most, static_cast<double>(Para.Before));
+    if (Depth < 64)
+      for (const TRichNestedRow& N : C.Nested) Most = std::max(Most, SpaceBefore(N.Cells, Depth + 1));
+  }
+  return Most;
+}
+
 // A page ends only when what comes next would not have fitted below what it holds: its used bottom,
 // the space after its last paragraph, and the first line of the next page (in a row, the first
 // line of each of its cells there).
@@ -575,11 +589,12 @@ void CheckPageEnds(const TRichTextDocument& Doc, const TText& T, const TLaidOut&
       if (Of == Para) Need = std::max(Need, S.Bottom - Next.Rc.Top);
     }
     // A row that starts the next page needs its least height, and room for its cells' padding and
-    // borders below the line.
+    // borders below the line; a cell paragraph's first line the space before it (at any depth).
     if (!F.Cells.empty()) {
       if (AtStart) Need = std::max(Need, static_cast<double>(F.RowHeight));
       for (const TRichCell& C : F.Cells)
         Slack = std::max(Slack, 60.0 + std::max(0, C.PadBottom) + 3 * C.Bottom.Width + std::max(0, C.PadTop) + 3 * C.Top.Width);
+      Slack += SpaceBefore(F.Cells);
     }
     // The space after the paragraph before (a text box's paragraphs are no paragraph of the text).
     int Before = Para - 1;

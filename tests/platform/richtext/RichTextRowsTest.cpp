@@ -287,3 +287,58 @@ TEST(RichTextRowsTest, AMergeOverPagesIsShadedAsItsRowWhereThePageBeforeEnded) {
     }
   }
 }
+
+// A nested cell's paragraphs keep their own alignment, direction, indents and space, as a cell's do:
+// read, laid out and written back. A right-aligned paragraph whose indents leave a narrow nested cell
+// less than its least room breaks its words inside the cell (a row ending in a right-to-left
+// paragraph once gave it that direction, and its line started left of the page).
+TEST(RichTextRowsTest, NestedCellParagraphsKeepTheirOwnFormats) {
+  REQUIRE_METRIC_FONTS();
+  const std::string Rtf =
+      std::string(RowsHead) +
+      "\\trowd\\trgaph0\\trleft0\\ltrrow\\cellx1304\\cellx2608"
+      "\\pard\\intbl\\qr\\li360\\ri240\\fs18\\itap2 word rich of {\\u1490?\\u1491?\\u1498?} merged\\par "
+      "\\pard\\intbl\\qr\\ri600\\fi360\\sb300\\fs30\\itap2 page wrapping\\line table\\nestcell "
+      "\\pard\\intbl\\rtlpar\\qj\\fs18\\itap2 {\\u1494?\\u1496?} box cell\\nestcell "
+      "{\\*\\nesttableprops\\trowd\\trgaph0\\trleft0\\ltrrow\\cellx497\\cellx995\\nestrow}{\\nonesttables\\par}"
+      "\\pard\\intbl\\rtlpar\\fs20\\itap1 after\\cell\\pard\\intbl\\rtlpar next\\cell\\row\\pard z1\\par}";
+  TRichEdit E = Loaded(Rtf);
+  auto NestedCells = [](TRichEdit& Edit) {
+    std::lock_guard<TCriticalSection> Lock(RichTextLock());
+    return Edit.Document().Paragraphs().front().Format().Cells.at(0).Nested.at(0).Cells;
+  };
+  const std::vector<TRichCell> Cells = NestedCells(E);
+  ASSERT_EQ(Cells.size(), 2u);
+  ASSERT_EQ(Cells[0].Paras.size(), 2u);
+  EXPECT_EQ(Cells[0].ParagraphEnds, std::vector<int>{0});  // the \line is no paragraph's end
+  EXPECT_EQ(Cells[0].Paras[0].LeftIndent, 360);
+  EXPECT_EQ(Cells[0].Paras[0].RightIndent, 240);
+  EXPECT_EQ(Cells[0].Paras[1].RightIndent, 600);
+  EXPECT_EQ(Cells[0].Paras[1].FirstIndent, 360);
+  EXPECT_EQ(Cells[0].Paras[1].Before, 300);
+  EXPECT_EQ(Cells[0].Paras[1].Alignment, TParaAlignment::Right);
+  EXPECT_FALSE(Cells[0].Paras[1].RightToLeft);
+  ASSERT_EQ(Cells[1].Paras.size(), 1u);
+  EXPECT_TRUE(Cells[1].Paras[0].RightToLeft);
+  EXPECT_EQ(Cells[1].Paras[0].Alignment, TParaAlignment::Justify);
+  // Written back the same.
+  const std::string Written = E.SaveToBytes();
+  TRichEdit Again = Loaded(Written);
+  EXPECT_EQ(Again.Text(), E.Text());
+  EXPECT_EQ(NestedCells(Again), Cells);
+  EXPECT_EQ(Again.SaveToBytes(), Written);
+  // Every character of the first nested cell drawn inside it.
+  const std::u16string Text = E.Text();
+  const int CellEnd = static_cast<int>(Text.find(RichNestedCellMark));
+  for (const int Height : {2800, 1000, 900, 1100, 1200, 800, 700}) {
+    SCOPED_TRACE(Height);
+    const layoutcheck::TLaidOut Laid = layoutcheck::LayOutPages(E.Document(), TRect{0, 0, 5400, Height});
+    EXPECT_EQ(layoutcheck::CheckLaidOut(E.Document(), Laid), std::vector<std::string>{});
+    for (const layoutcheck::TPage& Page : Laid.Pages)
+      for (const layoutcheck::TDrawnChar& C : Page.Chars)
+        if (C.Position < CellEnd && Text[static_cast<size_t>(C.Position)] != u' ') {
+          EXPECT_GE(C.Left, -0.5) << C.Position;
+          EXPECT_LE(C.Right, 497.5) << C.Position;
+        }
+  }
+}
