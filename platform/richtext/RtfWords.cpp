@@ -381,10 +381,12 @@ struct TRtfWords {
   }
   static void pagebb(R& r, bool H, int P) { r.FState.Para.PageBreakBefore = On(H, P); }
   // A section's end ends its paragraph, as a page break does; the next section starts on a new page
-  // unless it says otherwise.
+  // unless it says otherwise. In a row it ends a cell's paragraph; right after a row (nothing of the
+  // next begun, the row's \intbl left in force) it ends the table's section, as LibreOffice reads it.
   static void sect(R& r, bool H, int P) {
     if (r.FState.Destination != TDestination::Text) return;
-    if (r.FState.InTable && !r.FRow.Cells.empty()) return par(r, H, P);
+    if (r.FState.InTable && !r.FRow.Cells.empty() && (!r.FCellAlignments.empty() || r.FParaStarted || !r.FText.empty()))
+      return par(r, H, P);
     if (r.FParaStarted || !r.FText.empty()) r.Paragraph();
     r.FSectionBreak = true;
   }

@@ -440,6 +440,16 @@ void CheckCovers(const TText& T, const TLaidOut& Laid, TFaults& Faults) {
   }
 }
 
+// Which of a page's columns a character stands in: its middle's, each column with half the space on
+// either side (a line's last space hangs into it, at the right of a left-to-right line and at the
+// left of a right-to-left one); 0 outside sections of columns.
+int PageColumn(const TText::TColumns& Columns, const TRect& Rc, const TDrawnChar& C) {
+  if (Columns.Count <= 1) return 0;
+  const double Width = (Rc.Right - Rc.Left - (Columns.Count - 1.0) * Columns.Space) / Columns.Count;
+  const double Middle = (C.Left + C.Right) / 2 - Rc.Left + Columns.Space / 2.0;
+  return std::clamp(static_cast<int>(std::floor(Middle / (Width + Columns.Space))), 0, Columns.Count - 1);
+}
+
 // (page, run of paragraphs in the same columns, column, top) of a character: where a reader comes to
 // it.
 struct TPlace {
@@ -454,19 +464,10 @@ struct TPlace {
 void CheckOrder(const TText& T, const TLaidOut& Laid, const std::vector<TWhere>& Where, TFaults& Faults) {
   std::unordered_map<int64_t, size_t> Last;  // each flow's last character drawn
   auto PlaceOf = [&](size_t P) {
-    const TDrawnChar& C = *Where[P].Char;
     const TText::TColumns& Columns = T.Columns[static_cast<size_t>(T.Info[P].Para)];
-    int Column = 0;
-    if (Columns.Count > 1) {
-      // Which of the page's columns the character stands in: its middle's, each column with half
-      // the space on either side (a line's last space hangs into it, at the right of a left-to-right
-      // line and at the left of a right-to-left one).
-      const TRect& Rc = Laid.Pages[static_cast<size_t>(Where[P].Page)].Rc;
-      const double Width = (Rc.Right - Rc.Left - (Columns.Count - 1.0) * Columns.Space) / Columns.Count;
-      const double Middle = (C.Left + C.Right) / 2 - Rc.Left + Columns.Space / 2.0;
-      Column = std::clamp(static_cast<int>(std::floor(Middle / (Width + Columns.Space))), 0, Columns.Count - 1);
-    }
-    return TPlace{Where[P].Page, Columns.Band, Column, C.Top};
+    const TDrawnChar& C = *Where[P].Char;
+    return TPlace{Where[P].Page, Columns.Band, PageColumn(Columns, Laid.Pages[static_cast<size_t>(Where[P].Page)].Rc, C),
+                  C.Top};
   };
   // The text outside boxes: rows as units, a row not above the one before it, what follows a table
   // below all of it.
@@ -566,16 +567,34 @@ void CheckPageEnds(const TRichTextDocument& Doc, const TText& T, const TLaidOut&
     const int Para = T.Info[static_cast<size_t>(Next.First)].Para;
     const TRichParaFormat& F = Paras[static_cast<size_t>(Para)].Format();
     const bool AtStart = T.Starts[static_cast<size_t>(Para)] == Next.First;
-    if ((AtStart && F.PageBreakBefore) || Next.Rc.Bottom != Page.Rc.Bottom || Page.Rc.Bottom - Page.Rc.Top != Next.Rc.Bottom - Next.Rc.Top)
+    // The paragraph before (a text box's paragraphs are no paragraph of the text).
+    int Before = Para - 1;
+    while (Before > 0 && Paras[static_cast<size_t>(Before)].Format().Box) --Before;
+    // A column break after the page's last column (or in one column) starts the next page.
+    const bool ColumnBreak =
+        AtStart && F.ColumnBreakBefore &&
+        (F.Columns <= 1 || std::any_of(Page.Chars.begin(), Page.Chars.end(), [&](const TDrawnChar& C) {
+           return C.Position >= 0 && C.Position < static_cast<int>(T.Flat.size()) &&
+                  T.Info[static_cast<size_t>(C.Position)].Para == Before &&
+                  PageColumn(T.Columns[static_cast<size_t>(Before)], Page.Rc, C) == F.Columns - 1;
+         }));
+    if ((AtStart && F.PageBreakBefore) || ColumnBreak || Next.Rc.Bottom != Page.Rc.Bottom || Page.Rc.Bottom - Page.Rc.Top != Next.Rc.Bottom - Next.Rc.Top)
       continue;
     // A row of a fixed height goes whole.
     if (Fixed(F)) continue;
-    // The first line: the bottom of the highest character of the next page (of each cell of a row).
+    // The first line: the bottom of the highest character of the next page (of each cell of a row;
+    // in a section of columns, of the first column the paragraph is in there).
     std::unordered_map<int64_t, double> FirstBottom;
+    auto ColumnOf = [&](const TDrawnChar& C) { return PageColumn(T.Columns[static_cast<size_t>(Para)], Next.Rc, C); };
+    int FirstColumn = INT32_MAX;
+    for (const TDrawnChar& C : Next.Chars)
+      if (C.Position >= 0 && C.Position < static_cast<int>(T.Flat.size()) &&
+          T.Info[static_cast<size_t>(C.Position)].Para == Para && T.Info[static_cast<size_t>(C.Position)].Box < 0)
+        FirstColumn = std::min(FirstColumn, ColumnOf(C));
     for (const TDrawnChar& C : Next.Chars) {
       if (C.Position < 0 || C.Position >= static_cast<int>(T.Flat.size())) continue;
       const TCharInfo& I = T.Info[static_cast<size_t>(C.Position)];
-      if (I.Box >= 0 || I.Para != Para) continue;
+      if (I.Box >= 0 || I.Para != Para || ColumnOf(C) != FirstColumn) continue;
       auto [It, New] = FirstBottom.try_emplace(I.Flow, C.Bottom);
       if (!New && C.Top < It->second - Eps) It->second = std::min(It->second, C.Bottom);
     }
@@ -596,9 +615,7 @@ void CheckPageEnds(const TRichTextDocument& Doc, const TText& T, const TLaidOut&
         Slack = std::max(Slack, 60.0 + std::max(0, C.PadBottom) + 3 * C.Bottom.Width + std::max(0, C.PadTop) + 3 * C.Top.Width);
       Slack += SpaceBefore(F.Cells);
     }
-    // The space after the paragraph before (a text box's paragraphs are no paragraph of the text).
-    int Before = Para - 1;
-    while (Before > 0 && Paras[static_cast<size_t>(Before)].Format().Box) --Before;
+    // The space after the paragraph before.
     const double After = AtStart && Before >= 0 ? std::max(0, Paras[static_cast<size_t>(Before)].Format().SpaceAfter) : 0;
     if (Page.UsedBottom + After + Need <= Page.Rc.Bottom - Slack)
       Faults.Add("page " + std::to_string(PageNo + 1) + " ends at " + std::to_string(Page.UsedBottom) + " of " +

@@ -15,7 +15,7 @@
 // - the pages finite and in proportion to the text: each moves on, none ends while the next one's
 //   first line would have fitted below what it holds (the layout's own used bottom, which covers
 //   everything it drew, shapes too), with the shapes anchored in that line's paragraph, but at a
-//   page break or before a row of a fixed height.
+//   page break, a column break after the last column or before a row of a fixed height.
 // Used by the rich text tests and by fuzz_rtf on every input; the checker takes the rich text lock.
 #include <string>
 #include <vector>

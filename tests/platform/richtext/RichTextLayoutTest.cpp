@@ -1283,7 +1283,10 @@ TEST(RichTextLayoutTest, IndentsWiderThanTheirCellKeepTheTextInIt) {
 // Sections of columns, each through the layout checker: a section balanced at its page's end, the
 // section after it going on on the next page, is drawn as it was measured (balanced, not filled
 // column after column below what the page said it used); a line's last spaces past its column take
-// no room in the space between the columns (the next line, in the same column, comes after them).
+// no room in the space between the columns (the next line, in the same column, comes after them); a
+// column break in the last column starts the next page; a paragraph that goes to the next page for
+// want of room for its space before and first line, though the line of its second column there
+// would have fitted.
 TEST(RichTextLayoutTest, SectionsOfColumnsAreDrawnAsMeasured) {
   REQUIRE_METRIC_FONTS();
   std::string Fives;
@@ -1297,6 +1300,11 @@ TEST(RichTextLayoutTest, SectionsOfColumnsAreDrawnAsMeasured) {
                                      "layout page cell picture the layout a\\par\\sect\\sectd\\sbknone\\pard page text",
        {0, 0, 3000, 1000}},
       {"last spaces past the column", "\\sectd\\cols2\\colsx120\\pard " + Fives, {0, 0, 1320, 1000}},
+      {"a column break in the last column", "\\sectd\\cols2\\colsx240\\pard a\\par\\pard\\column b\\par\\pard\\column c\\par"
+                                            "\\sect\\sectd\\sbknone\\pard after", {0, 0, 3000, 1000}},
+      {"space before at the next page's top", "abc abc abc abc abc abc\\par\\sect\\sectd\\sbknone\\cols2"
+                                              "\\colsx240\\pard\\sb300 " + Fives + "\\par\\sect\\sectd\\sbknone\\pard after",
+       {0, 0, 1200, 1000}},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);

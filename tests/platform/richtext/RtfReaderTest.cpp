@@ -503,6 +503,11 @@ TEST(RtfReaderTest, CellsListsLeadersAndSectionsAreRead) {
                                         {1, 720, false, false, false, true},
                                         {1, 720, false, false, false, false},
                                         {1, 720, false, false, false, false}}));
+  // A section's end right after a row, its \intbl left in force, ends the table's section: no line
+  // break in a cell or before the next section's text.
+  E.LoadFromBytes(Fonts + "\\trowd\\cellx1000\\pard\\intbl a\\cell\\row\\sect\\sectd\\sbknone\\cols2\\pard b\\par}");
+  ASSERT_EQ(U8(E.Text()), "a\a\rb\r");
+  EXPECT_EQ(E.Document().ParaFormat(3).Columns, 2);
 }
 
 // A row's definition may follow its cells, before the row's end (RTF allows it there, and
