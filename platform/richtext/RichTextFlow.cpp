@@ -147,6 +147,14 @@ private:
   double FAnchorTop = 0;  // of the paragraph laid out
   bool FEnded = false;    // the rectangle ended in the paragraph laid out (an empty one too)
   double FShapesBottom = -HUGE_VAL;  // of the shapes placed in the rectangle
+  // Where the shapes are cut: at the rectangle's bottom, or above a line of text that has no room
+  // beside them down to there (at the top of a rectangle that holds nothing yet).
+  double FShapeCut = HUGE_VAL;
+  TRect ShapeFrame() const {
+    TRect R = FRc;
+    if (FShapeCut < R.Bottom) R.Bottom = static_cast<int>(std::floor(FShapeCut + 0.01));
+    return R;
+  }
   TWrapShapes FWrap;
   struct TBoxToDraw {
     size_t Para;
@@ -223,7 +231,8 @@ int TRichLayoutPass::Finish(int Next) {
     for (const TBoxToDraw& B : FBoxes) DrawBox(B.Para, B.AnchorTop, B.RightToLeft);
   // What the rectangle holds reaches down to its shapes' bottoms too (cut at its own).
   if (FUsedBottom && FShapesBottom > *FUsedBottom)
-    *FUsedBottom = static_cast<int>(std::ceil(std::min<double>(FShapesBottom, FRc.Bottom) - 0.01));
+    *FUsedBottom =
+        std::max(*FUsedBottom, static_cast<int>(std::ceil(std::min<double>(FShapesBottom, ShapeFrame().Bottom) - 0.01)));
   return Next;
 }
 
@@ -280,7 +289,7 @@ int TRichLayoutPass::Text(size_t PI, int Offset, int End) {
     // A shape anchored where the rectangle ends is the next one's: a try without drawing finds where
     // that is, with all of them. The text then ends before the line of the first left out, even when
     // it would fit now that its room is back.
-    const double Y = FY;
+    const double Y = FY, Cut = FShapeCut;
     const bool Placed = FPlaced;
     const TWrapShapes Wrap = FWrap;
     TLineDrawer* const Drawer = FDrawer;
@@ -290,7 +299,7 @@ int TRichLayoutPass::Text(size_t PI, int Offset, int End) {
       if (S.Anchor < Limit) Add(S);
     const int Fits = Lines(PI, Offset, End, Limit, Levels);
     const bool Ended = FEnded;
-    FY = Y, FPlaced = Placed, FWrap = Wrap, FDrawer = Drawer, FUsedBottom = UsedBottom, FEnded = false;
+    FY = Y, FShapeCut = Cut, FPlaced = Placed, FWrap = Wrap, FDrawer = Drawer, FUsedBottom = UsedBottom, FEnded = false;
     if (Fits < End || Ended)
       for (const TAnchored& S : Anchored)
         if (S.Anchor >= Fits) Limit = std::min(Limit, S.Anchor);
@@ -412,11 +421,16 @@ int TRichLayoutPass::Lines(size_t PI, int Offset, int End, int Limit, TRichLevel
         continue;
       }
       if (Row.Lines.empty()) {
-        // Not a word fits beside them: the text goes on below the first of them to end. A rectangle
-        // that holds nothing yet takes its text over shapes that reach below it.
+        // Not a word fits beside them: the text goes on below the first of them to end. In a
+        // rectangle that holds nothing yet (the next would hold the same), shapes that reach below it
+        // are cut above the row, which goes at its bottom, so that the text goes on and none of it
+        // lies under them.
         const double Below = FWrap.Below(Top, Top + Guess);
         if (Below == HUGE_VAL) break;
         if (!FPlaced && Below + Guess > FRc.Bottom + 0.01) {
+          FShapeCut = std::max(Top, FRc.Bottom - Guess);
+          FY += FShapeCut - Top;
+          if (FDrawer) SetFrame(*FDrawer, ShapeFrame(), FAnchorTop);
           FWrap.Clear();
           break;
         }
@@ -445,8 +459,8 @@ int TRichLayoutPass::Lines(size_t PI, int Offset, int End, int Limit, TRichLevel
 // below the rectangle (one its paragraph's place at the rectangle's top left no room) is cut there.
 void TRichLayoutPass::DrawBox(size_t First, double AnchorTop, bool RightToLeft) {
   const TRichTextBox& B = *FParas[First].Format().Box;
-  DrawTextBox(FDoc, FCache, *FDrawer, First, PlaceShape(B.Place, B.Width, B.Height, FRc, AnchorTop, RightToLeft), FRc,
-              FDoc.FStarts);
+  DrawTextBox(FDoc, FCache, *FDrawer, First, PlaceShape(B.Place, B.Width, B.Height, FRc, AnchorTop, RightToLeft),
+              ShapeFrame(), FDoc.FStarts);
 }
 
 namespace RichLayout {

@@ -409,8 +409,7 @@ void CheckCovers(const TText& T, const TLaidOut& Laid, TFaults& Faults) {
     }
     if (MinX > MaxX) continue;
     // The shapes the text goes around: no character of the text outside boxes under one. One the text
-    // goes above and below keeps the page's whole width. A page whose text could go nowhere else has
-    // it over a shape that reaches its bottom (the rectangle always takes text).
+    // goes above and below keeps the page's whole width.
     for (const TRichDrawnShape& S : Page.Shapes) {
       if (!KeepsOut(S.Wrap)) continue;
       // One in a cell takes its room in the cell: the other cells' text may go beside it.
@@ -427,7 +426,6 @@ void CheckCovers(const TText& T, const TLaidOut& Laid, TFaults& Faults) {
         for (const TDrawnChar* D : It->second) {
           if (T.Info[static_cast<size_t>(D->Position)].Box >= 0 || !Overlap(L, S.Top, R, S.Bottom, D->Left, D->Top, D->Right, D->Bottom))
             continue;
-          if (S.Bottom + S.Wrap.Bottom + (D->Bottom - D->Top) > Page.Rc.Bottom) continue;
           Hit = D;
           return;
         }

@@ -1053,8 +1053,8 @@ std::string PictureShape(int Left, int Width, int Height, const std::string& Wra
 }  // namespace
 
 // A picture the text wraps around taller than the rectangle: each rectangle still takes text, every
-// line of it inside the rectangle (beside the picture where there is room, else over it), and every
-// character is reached.
+// line of it inside the rectangle (beside the picture where there is room, else below it, at the
+// rectangle's bottom, the picture cut above it), and every character is reached.
 TEST(RichTextLayoutTest, AShapeTallerThanTheRectangleLosesNoPage) {
   REQUIRE_METRIC_FONTS();
   std::string Words;
@@ -1204,8 +1204,9 @@ TEST(RichTextLayoutTest, EmptyCellsAreOneEmptyLine) {
 
 // Pictures and text boxes placed on their own take their room wherever word processors anchor them:
 // at the end of their paragraph or in an empty one as at its start, in a table cell at any depth (in
-// the cell's text, not over it or the paragraph after the table), taller than the page, beside a
-// paragraph a table follows (the table below it); a picture in a cell's
+// the cell's text, not over it or the paragraph after the table), taller than the page (one that
+// leaves no room beside it cut above the line of its paragraph that goes at the page's bottom),
+// beside a paragraph a table follows (the table below it); a picture in a cell's
 // line wider than the cell is cut at its side, not drawn over the next cell. Each document laid out
 // over small pages holds every character once, none under a shape it goes around, and every shape,
 // its frame and lines together, inside its page.
@@ -1229,6 +1230,9 @@ TEST(RichTextLayoutTest, ShapesTakeTheirRoomWhereverTheyAreAnchored) {
       {"box in an empty paragraph", "first\\par " + Shape(1500, 900, false) + "\\par " + Words},
       {"box taller than the page at its paragraph's end", "anchor" + Shape(1500, 5000, false) + "\\par " + Words},
       {"box taller than the page first", Shape(1500, 5000, false) + Words},
+      {"picture wider and taller than the page first", Shape(3000, 5000, true) + Words},
+      {"box wider and taller than the page first", Shape(3000, 5000, false) + Words},
+      {"box wider and taller than the page at a line's end", "anchor" + Shape(3000, 5000, false) + "\\par " + Words},
       {"picture in a cell", "\\trowd\\cellx1500\\cellx3000\\pard\\intbl a few cell words" + Shape(1200, 700, true) +
                                 " more words of the cell\\cell b\\cell\\row\\pard " + Words},
       {"box in a cell's last line", "\\trowd\\cellx1500\\cellx3000\\pard\\intbl cell words" + Shape(1200, 700, false) +
