@@ -139,8 +139,12 @@ double SharedBorder(const std::vector<TRichCell>& Above, uint64_t GoOn, const st
     Thick[1] = std::max(Thick[1], Thickness(Cell.Top));
     if (!Bit(Merged, C)) Room[1] = std::min(Room[1], Thickness(Cell.Top) + std::max(0, Cell.PadTop));
   }
+  // Every cell above going on below, there is no border between them: the row above has no height of
+  // its own, and the one below starts at its top, not above it (where a cell of its own beside the
+  // merge had its first line above the part's top, never drawn).
+  if (Room[0] == INT32_MAX) return 0;
   const double Share = std::min(Thick[0], Thick[1]);
-  if (Room[0] == INT32_MAX || Room[1] == INT32_MAX) return Share;
+  if (Room[1] == INT32_MAX) return Share;
   return std::min(Share, static_cast<double>(Room[0]) + Room[1]);
 }
 

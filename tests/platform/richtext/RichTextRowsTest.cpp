@@ -128,6 +128,9 @@ TEST(RichTextRowsTest, RowsGoOnOverPagesALineAtATime) {
        "to the next page",
        Row + "\\cellx3000\\cellx6000\\pard\\intbl\\fs30 " + Flow('a', 40, 1, "\\line ") +
            "\\cell\\pard\\intbl\\sb120\\fs24 " + Flow('b', 60, 1, "\\line ") + "\\cell\\row"},
+      {"a row wider than the one above, whose every cell is merged into it: its own cell's words beside the merge",
+       Row + "\\clvmgf\\cellx3000\\pard\\intbl " + Flow('a', 30, 1, "\\line ") + "\\cell\\row" + Row +
+           "\\clvmrg\\cellx3000\\clbrdrt\\brdrs\\cellx6000\\pard\\intbl c1\\cell " + Flow('x', 30, 1, "\\line ") + "\\cell\\row"},
       {"a picture taller than the page in a cell, words after it",
        "\\trowd\\trgaph108\\cellx4000\\cellx8000\\pard\\intbl a1\\par " + TallPicture(1500, 9000) + "\\par " +
            Flow('a', 200, 2) + "\\cell b1\\cell\\row"},
