@@ -216,10 +216,14 @@ std::vector<TRowLayout::TCellEdges> TRowLayout::Edges(const TRowDefView& Row, do
     Across = std::max(0.0, (Row.Alignment == TParaAlignment::Center ? Room / 2 : Room) - (Row.RowLeft - Row.CellGap));
   }
   const double Shift = Origin + Across - (Row.Nested ? 0 : Row.CellGap);
+  // A nested row reaching past its cell's text is fitted to it, its cells narrowed alike, so that its
+  // text stays in the cell (LibreOffice draws it on past the cell, over the next one's text).
+  const double Scale =
+      Row.Nested && !Defs.empty() && Defs.back().Right > Width ? std::max(0.0, Width) / Defs.back().Right : 1.0;
   std::vector<TCellEdges> Out(Defs.size());
   for (size_t C = 0; C < Defs.size(); ++C) {
-    Out[C].Left = (C == 0 ? static_cast<double>(Row.RowLeft) : Defs[C - 1].Right) + Shift;
-    Out[C].Right = Defs[C].Right + Shift;
+    Out[C].Left = (C == 0 ? static_cast<double>(Row.RowLeft) : Defs[C - 1].Right) * Scale + Shift;
+    Out[C].Right = Defs[C].Right * Scale + Shift;
   }
   for (size_t C = 1; C < Defs.size(); ++C)
     if (Defs[C].MergeAcross == 2) {

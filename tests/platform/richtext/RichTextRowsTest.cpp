@@ -345,3 +345,42 @@ TEST(RichTextRowsTest, NestedCellParagraphsKeepTheirOwnFormats) {
         }
   }
 }
+
+// A table nested in a cell that reaches past the cell's text is fitted to it, its cells narrowed alike:
+// each nested cell's words stay inside the cell, none over the next cell's, at every depth, whichever
+// way the nested row reads.
+TEST(RichTextRowsTest, ANestedTableWiderThanItsCellIsFittedToIt) {
+  REQUIRE_METRIC_FONTS();
+  const std::string Borders = "\\clbrdrl\\brdrs\\clbrdrr\\brdrs";
+  auto Nested = [&](int Depth, const std::string& Cells, const std::string& Direction) {
+    const std::string D = "\\itap" + std::to_string(Depth);
+    return "\\pard\\intbl" + D + " " + Cells + "{\\*\\nesttableprops\\trowd" + D + "\\trgaph108" + Direction + Borders +
+           "\\cellx2500" + Borders + "\\cellx5000\\nestrow}{\\nonesttables\\par}";
+  };
+  for (const char* Direction : {"\\ltrrow", "\\rtlrow"}) {
+    SCOPED_TRACE(Direction);
+    // Two levels: the second nested table in the first cell of the first, each twice its cell's width.
+    const std::string Inner = Nested(3, Flow('d', 9) + "\\nestcell " + Flow('e', 9) + "\\nestcell", Direction);
+    const std::string Rtf = std::string(RowsHead) + "\\trowd\\trgaph108" + Borders + "\\cellx3000" + Borders +
+                            "\\cellx6000\\pard\\intbl before\\par " +
+                            Nested(2, "\\pard\\intbl\\itap2 " + Flow('a', 9) + "\\par " + Inner + "\\pard\\intbl\\itap2 " +
+                                          "a10\\nestcell " + Flow('b', 9) + "\\nestcell",
+                                   Direction) +
+                            "\\pard\\intbl\\itap1 after\\cell " + Flow('c', 30) + "\\cell\\row\\pard z1\\par}";
+    TRichEdit E = Loaded(Rtf);
+    const std::u16string Text = E.Text();
+    const int CellEnd = static_cast<int>(Text.find(RichCellMark));
+    const layoutcheck::TLaidOut Laid = layoutcheck::LayOutPages(E.Document(), TRect{0, 0, 9000, 6000});
+    EXPECT_EQ(layoutcheck::CheckLaidOut(E.Document(), Laid), std::vector<std::string>{});
+    ASSERT_EQ(Laid.Pages.size(), 1u);
+    size_t Seen = 0;
+    for (const layoutcheck::TDrawnChar& C : Laid.Pages[0].Chars)
+      if (C.Position < CellEnd && Text[static_cast<size_t>(C.Position)] != u' ') {
+        ++Seen;
+        EXPECT_GE(C.Left, 0) << C.Position;
+        EXPECT_LE(C.Right, 3000 - 108) << C.Position;  // the outer cell's text
+      }
+    EXPECT_EQ(Seen, static_cast<size_t>(std::count_if(Text.begin(), Text.begin() + CellEnd,
+                                                      [](char16_t C) { return C > u' '; })));
+  }
+}

@@ -2,7 +2,7 @@
 // Documents composed from a seed, for the layout checker (LayoutChecker.h): paragraphs in several
 // fonts, sizes, alignments, indents, spacings and directions, lists (numbered from the list table,
 // Symbol's bullets, in cells too), tab stops with leaders, page breaks, sections of columns; tables
-// whose cells are merged across and down, nested two and three deep, rows right to left, header
+// whose cells are merged across and down, nested two and three deep (some wider than their cells), rows right to left, header
 // rows, tall and of a fixed height, wider than the page, cells whose paragraphs have their own
 // formats and the other direction than their row; pictures inline and placed on their own, and
 // text boxes, in paragraphs and in cells, anchored at a paragraph's start, inside it, at its end
@@ -55,6 +55,8 @@ struct TSwitches {
   bool CellsOfTheOtherDirection = true;
   // Tables nested two and three deep, each no wider than its cell.
   bool NestedTables = true;
+  // Of those, some wider than their cells (as word processors keep one pasted into a narrower cell).
+  bool WideNestedTables = true;
   // Sections of two and three columns, balanced or broken, among the text above.
   bool Columns = true;
 
@@ -77,7 +79,7 @@ struct TComposition {
 class TComposer {
 public:
   TComposer(uint32_t Seed, const TSwitches& Switches, std::string PictureHex)
-      : FRandom(Seed), FOwn(Seed ^ 0x9E3779B9u), S(Switches), FPicture(std::move(PictureHex)) {}
+      : FRandom(Seed), FOwn(Seed ^ 0x9E3779B9u), FNestedWidth(Seed ^ 0x85EBCA6Bu), S(Switches), FPicture(std::move(PictureHex)) {}
 
   TComposition Compose() {
     TComposition C;
@@ -349,10 +351,12 @@ private:
     if (!Width) Width = FWidth;
     // A nested table is as wide as its cell at most, with as many cells as leave each room for its
     // text beside its gaps: word processors make a table nested in a cell inside it, and none
-    // writes a cell narrower than its gaps.
+    // writes a cell narrower than its gaps. Some are half again as wide (a table pasted into a
+    // narrower cell keeps its width), drawn from a stream of their own.
     const int Cells = Depth > 1 ? std::clamp(1 + Next(4), 1, std::max(1, Width / 500)) : 1 + Next(4);
     std::vector<int> Rights;
-    const int Total = Use(S.WideTables, 8) && Depth == 1 ? Width + 500 : Width - Next(Width / 4 + 1);
+    int Total = Use(S.WideTables, 8) && Depth == 1 ? Width + 500 : Width - Next(Width / 4 + 1);
+    if (Depth > 1 && FNestedWidth() % 5 == 0 && S.WideNestedTables) Total = Width * 3 / 2;
     for (int C = 1; C <= Cells; ++C) Rights.push_back(std::max(C * 200, Total * C / Cells));
     const bool Rtl = Use(S.RightToLeftRows, 5);
     std::vector<int> Down(static_cast<size_t>(Cells), 0);
@@ -405,6 +409,7 @@ private:
   std::mt19937 FRandom;
   // Draws of content added after seeds were kept, so that those documents stay as they were.
   std::mt19937 FOwn;
+  std::mt19937 FNestedWidth;  // and of the nested tables wider than their cells, added after those
   const TSwitches S;
   std::string FPicture;
   int FWidth = 0, FHeight = 0;
