@@ -686,7 +686,8 @@ const TRichBand& TRowLayout::Band(int First) {
       TRichBandLine& Row = Band.Lines[I];
       Row.Boundary = false;
       if (Row.Format != -1) continue;
-      Band.Lines[I + 1].Fit = std::max(Band.Lines[I + 1].Fit, Row.Fit);
+      // Where that text stands above the row's top, it asks for no room below it.
+      if (Band.Lines[I + 1].Key > Row.Key) Band.Lines[I + 1].Fit = std::max(Band.Lines[I + 1].Fit, Row.Fit);
       Row.Fit = Row.Key;
     }
   Band.ByTop.resize(Band.Boxes.size());
@@ -860,6 +861,12 @@ TRowLayout::TPart TRowLayout::LayOut(size_t PI, int Offset, int Last, double& Y,
     // The rows before the first whose top is past the split end in it, but the last of them.
     const size_t After = static_cast<size_t>(std::upper_bound(Band.Tops.begin() + 1, Band.Tops.end(), Split) - Band.Tops.begin());
     if (After >= 2) Reach = std::max(Reach, Band.Bottoms[After - 2]);
+    // So do the cells of the tables nested in them that end at the split or above: a nested row of a
+    // least height taller than its text is cut at the rectangle's bottom, not where its text ends, as
+    // what follows it goes on in the next.
+    Meeting(Band, 0, Band.ByTop.size(), Done, Split, [&](const TRichBandBox& X) {
+      if (X.Bottom <= Split + 0.01) Reach = std::max(Reach, X.Bottom);
+    });
     End = std::min(Reach, std::max(Limit, Lowest));
   } else {
     Part.Whole = true;

@@ -62,6 +62,7 @@ TEST(RichTextRowsTest, RowsGoOnOverPagesALineAtATime) {
   struct TCase {
     const char* Name;
     std::string Body;
+    bool AsAsked = false;  // every page of the size asked (none as tall as a line or row needs)
   } Cases[] = {
       {"a cell merged down over three rows whose text runs over two pages",
        Row + "\\clvmgf\\cellx3000\\cellx6000\\pard\\intbl " + Flow('a', 60, 1, "\\line ") + "\\cell " + Flow('b', 5) +
@@ -131,6 +132,13 @@ TEST(RichTextRowsTest, RowsGoOnOverPagesALineAtATime) {
       {"a row wider than the one above, whose every cell is merged into it: its own cell's words beside the merge",
        Row + "\\clvmgf\\cellx3000\\pard\\intbl " + Flow('a', 30, 1, "\\line ") + "\\cell\\row" + Row +
            "\\clvmrg\\cellx3000\\clbrdrt\\brdrs\\cellx6000\\pard\\intbl c1\\cell " + Flow('x', 30, 1, "\\line ") + "\\cell\\row"},
+      {"a row whose cell merged from above has its text far above the row's top, beside a cell taller than the page",
+       Row + "\\clvmgf\\cellx3000\\cellx6000\\pard\\intbl a1\\cell " + Flow('b', 40, 1, "\\line ") + "\\cell\\row" + Row +
+           "\\clvmrg\\cellx3000\\cellx6000\\pard\\intbl " + Flow('c', 2) + "\\cell d1\\cell\\row", true},
+      {"a nested row of a least height taller than its text, past the page's end, the cell's text after it",
+       "\\pard " + Flow('y', 8, 1, "\\par ") + "\\trowd\\trgaph108\\cellx6000\\pard\\intbl\\itap1 o1\\par\\pard\\intbl\\itap2 n1\\nestcell"
+       "{\\*\\nesttableprops\\trowd\\trgaph108\\trrh3000\\clbrdrb\\brdrs\\cellx3000\\nestrow}{\\nonesttables\\par}"
+       "\\pard\\intbl\\itap1 " + Flow('o', 3, 2) + "\\cell\\row", true},
       {"a picture taller than the page in a cell, words after it",
        "\\trowd\\trgaph108\\cellx4000\\cellx8000\\pard\\intbl a1\\par " + TallPicture(1500, 9000) + "\\par " +
            Flow('a', 200, 2) + "\\cell b1\\cell\\row"},
@@ -143,6 +151,8 @@ TEST(RichTextRowsTest, RowsGoOnOverPagesALineAtATime) {
       const layoutcheck::TLaidOut Laid = layoutcheck::LayOutPages(E.Document(), TRect{1440, 1440, 10800, 6000});
       EXPECT_EQ(layoutcheck::CheckLaidOut(E.Document(), Laid), std::vector<std::string>{});
       EXPECT_GE(Laid.Pages.size(), 2u);
+      if (C.AsAsked)
+        for (const layoutcheck::TPage& Page : Laid.Pages) EXPECT_EQ(Page.Rc.Bottom, 6000) << "a page from " << Page.First;
     }
   }
 }
