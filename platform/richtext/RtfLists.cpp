@@ -127,7 +127,7 @@ bool TRtfReader::AtParagraphStart() {
   if (FState.InTable && FState.Nesting >= 2) return false;
   const std::u16string& Before = FText.empty() ? Target().Paragraphs().back().Text : FText;
   if (Before.empty()) return true;
-  if (!FState.InTable || FRow.Cells.empty()) return false;
+  if (!InRow()) return false;
   // After a cell's mark, or a line break that ended the cell's paragraph (not a \line).
   return Before.back() == RichCellMark || (Before.back() == u'\v' && !FCellNow.ParagraphEnds.empty() &&
                                            FCellNow.ParagraphEnds.back() == FCellBreaks - 1);

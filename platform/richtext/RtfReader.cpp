@@ -51,7 +51,7 @@ void ReadRichText(std::string_view Bytes, TRichTextDocument& Doc) {
 }
 
 TRtfReader::TRtfReader(std::string_view Bytes, TRichTextDocument& Doc, bool RawUtf8)
-    : FIn(reinterpret_cast<const uint8_t*>(Bytes.data()), Bytes.size()), FDoc(Doc), FRawUtf8(RawUtf8) {
+    : FIn(reinterpret_cast<const uint8_t*>(Bytes.data()), Bytes.size()), FBytes(Bytes), FDoc(Doc), FRawUtf8(RawUtf8) {
   // RTF's own default size (12 points) for text that names none; plain text
   // keeps the document's default.
   FDefaultChar = Doc.DefaultCharFormat();

@@ -129,6 +129,7 @@ private:
   friend struct TRtfWords;
 
   TByteReader FIn;
+  std::string_view FBytes;  // all of them, for a look ahead
   TRichTextDocument& FDoc;
   const bool FRawUtf8;
   bool FDone = false;
@@ -275,6 +276,11 @@ private:
   // Row definitions read (\trowd, not a nested row's), and how many when the row's cells began: a
   // definition read after them, before the row's end, is the row's own (RTF allows it there).
   int FRowDefs = 0, FRowDefsAtCells = 0;
+  // In a table's cell: a table paragraph with a definition in force, or one that comes before the
+  // next row's end (the first row of a table written so); the bytes ahead looked at once a row.
+  bool InRow();
+  size_t FAheadUntil = 0;
+  bool FAheadDefinition = false;
   TRichCell FCellDef;
   // The borders the border words (\brdrs, \brdrw...) go to: a cell's side, or a paragraph's sides.
   std::vector<TRichBorder*> FBorders;

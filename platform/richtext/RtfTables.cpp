@@ -2,6 +2,7 @@
 // end closes with the row's definition as its format: the one in force where its cells began, or
 // one that follows them before the row's end. A row with no definition keeps its cells as tabs.
 #include <algorithm>
+#include <cctype>
 
 #include "platform/richtext/RtfReaderImpl.h"
 
@@ -69,6 +70,23 @@ void TRtfReader::Row() {
   if (Text) CellMarksAsTabs(Target(), Target().ParagraphCount() - 2);
   LooseNestedMarks(Target(), Target().ParagraphCount() - 2);
   if (!FInBox) PutBoxes(false);
+}
+
+bool TRtfReader::InRow() {
+  if (!FState.InTable) return false;
+  if (!FRow.Cells.empty()) return true;
+  const size_t At = FIn.Offset();
+  if (At >= FAheadUntil) {
+    // Up to the next row's end, once: a definition (\trowd) before it makes the paragraph a cell's.
+    size_t End = At;
+    while ((End = FBytes.find("\\row", End)) != std::string_view::npos &&
+           End + 4 < FBytes.size() && std::isalpha(static_cast<unsigned char>(FBytes[End + 4])))
+      ++End;
+    End = End == std::string_view::npos ? FBytes.size() : End;
+    FAheadDefinition = FBytes.substr(At, End - At).find("\\trowd") != std::string_view::npos;
+    FAheadUntil = std::max(End, At + 1);
+  }
+  return FAheadDefinition;
 }
 
 // The cell marks of a paragraph just ended whose row had no definition: tabs.
@@ -213,7 +231,7 @@ void TRtfReader::NestedParagraphEnd() {
 
 void TRtfReader::NestedCell() {
   if (FState.Destination != TDestination::Text) return;
-  if (FState.Nesting < 2 || FRow.Cells.empty() || FState.NestedProps) return Special(u'\t');
+  if (FState.Nesting < 2 || !InRow() || FState.NestedProps) return Special(u'\t');
   NestedParagraph();
   TNestedRead& N = FNested[static_cast<size_t>(FState.Nesting) - 2];
   // Rows nested deeper and never ended are no rows.

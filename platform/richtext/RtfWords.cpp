@@ -349,16 +349,16 @@ struct TRtfWords {
   static void par(R& r, bool, int) {
     // A paragraph inside a table cell goes on in the cell, on a new line; the next one has a number
     // of its own (an empty list item still shows its number).
-    if (r.FState.InTable && !r.FRow.Cells.empty() && r.FState.Destination == TDestination::Text) {
+    if (r.InRow() && r.FState.Destination == TDestination::Text) {
       if (!r.FParaStarted) r.ParagraphText();
       r.FParaStarted = true;
     }
-    if (r.FState.InTable && !r.FRow.Cells.empty() && r.FState.Nesting >= 2) {  // in a nested cell
+    if (r.InRow() && r.FState.Nesting >= 2) {  // in a nested cell
       r.NestedParagraphEnd();
       r.FParaStarted = r.FParaNumbered = false;
       return;
     }
-    if (r.FState.InTable && !r.FRow.Cells.empty()) {
+    if (r.InRow()) {
       const int Breaks = r.FCellBreaks;
       r.Special(u'\v');
       r.FParaStarted = r.FParaNumbered = false;
@@ -375,7 +375,7 @@ struct TRtfWords {
   // is a line break.
   static void page(R& r, bool, int) {
     if (r.FState.Destination != TDestination::Text) return;
-    if (r.FState.InTable && !r.FRow.Cells.empty()) return r.Special(u'\v');
+    if (r.InRow()) return r.Special(u'\v');
     if (r.FParaStarted || !r.FText.empty()) r.Paragraph();
     r.FPageBreak = true;
   }
@@ -385,7 +385,7 @@ struct TRtfWords {
   // next begun, the row's \intbl left in force) it ends the table's section, as LibreOffice reads it.
   static void sect(R& r, bool H, int P) {
     if (r.FState.Destination != TDestination::Text) return;
-    if (r.FState.InTable && !r.FRow.Cells.empty() && (!r.FCellAlignments.empty() || r.FParaStarted || !r.FText.empty()))
+    if (r.InRow() && (!r.FCellAlignments.empty() || r.FParaStarted || !r.FText.empty()))
       return par(r, H, P);
     if (r.FParaStarted || !r.FText.empty()) r.Paragraph();
     r.FSectionBreak = true;
@@ -406,7 +406,7 @@ struct TRtfWords {
   // break.
   static void column(R& r, bool, int) {
     if (r.FState.Destination != TDestination::Text) return;
-    if (r.FState.InTable && !r.FRow.Cells.empty()) return r.Special(u'\v');
+    if (r.InRow()) return r.Special(u'\v');
     if (r.FParaStarted || !r.FText.empty()) r.Paragraph();
     r.FColumnBreak = !r.FInBox;  // a text box has no columns
   }

@@ -94,3 +94,21 @@ TEST(RichTextCompositionTest, ComposedDocumentsHoldTheLayoutInvariants) {
   }
   EXPECT_EQ(Failed, 0) << "of " << Seeds.size() << " compositions";
 }
+
+// The kept seeds' documents with each top-level row's definition after its cells, or both before
+// and after them, read as the same document as with it before them: the same text, and written back
+// alike (cells, merges, header rows, directions and heights each in its own row).
+TEST(RichTextCompositionTest, ARowsDefinitionReadsAlikeWhereverItStands) {
+  const std::string Picture = SolidPngHex(8, 4, qRgb(40, 120, 200));
+  using TForm = compositions::TSwitches::TRowDefinitions;
+  for (const uint32_t Seed : KeptSeeds().Seeds) {
+    compositions::TSwitches S = Switches();
+    const TRichEdit Expected = Loaded(compositions::TComposer(Seed, S, Picture).Compose().Rtf);
+    for (const TForm Form : {TForm::After, TForm::Both}) {
+      S.RowDefinitions = Form;
+      const TRichEdit E = Loaded(compositions::TComposer(Seed, S, Picture).Compose().Rtf);
+      if (E.Text() == Expected.Text() && E.SaveToBytes() == Expected.SaveToBytes()) continue;
+      ADD_FAILURE() << "seed " << Seed << (Form == TForm::After ? ", definitions after the cells" : ", both");
+    }
+  }
+}

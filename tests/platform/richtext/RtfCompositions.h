@@ -59,6 +59,10 @@ struct TSwitches {
   bool WideNestedTables = true;
   // Sections of two and three columns, balanced or broken, among the text above.
   bool Columns = true;
+  // Where each top-level row's definition stands: before its cells, after them (just before \row, as
+  // RTF allows), or in both places (Word's way). It draws nothing, so one seed composes the same
+  // table in each form.
+  enum class TRowDefinitions { Before, After, Both } RowDefinitions = TRowDefinitions::Before;
 
   // Faults known and not mended yet: content that meets one is made only when its switch is on,
   // by the change that mends it.
@@ -378,7 +382,9 @@ private:
                                      : 0;
       std::string Def = RowDef(Rights, Down, Across, Rtl, Height);
       if (R < Heads && R + 1 < Rows) Def.insert(6, "\\trhdr");  // after \trowd
-      if (Depth == 1) T += Def;
+      const bool Before = S.RowDefinitions != TSwitches::TRowDefinitions::After,
+                 After = S.RowDefinitions != TSwitches::TRowDefinitions::Before;
+      if (Depth == 1 && Before) T += Def;
       std::string Text;
       for (int C = 0; C < Cells; ++C) {
         const size_t K = static_cast<size_t>(C);
@@ -393,7 +399,7 @@ private:
         Text += ParaFormat(true) + (Depth > 1 ? "\\itap" + std::to_string(Depth) + " " : "") + Cell +
                 (Depth > 1 ? "\\nestcell\n" : "\\cell\n");
       }
-      if (Depth == 1) T += Text + "\\row\n";
+      if (Depth == 1) T += Text + (After ? "{" + Def + "\\row}\n" : "\\row\n");
       else T += Text + "{\\*\\nesttableprops" + Def + "\\nestrow}{\\nonesttables\\par}\n";
     }
     return S.Tables || Depth > 1 ? T : "";
