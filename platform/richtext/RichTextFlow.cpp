@@ -111,8 +111,9 @@ public:
         FDrawer(Drawer), FUsedBottom(UsedBottom), FY(Rc.Top), FPlaced(!Fresh), FFresh(Fresh) {}
 
   int Run(int First, int Last);
-  // Where the next paragraph goes: below the last one laid out and the space after it.
-  double EndY() const { return FY; }
+  // Where the next paragraph goes: below the last one laid out and the space after it, and below the
+  // shapes still beside the text, which a pass after this one (a section's columns) does not go around.
+  double EndY() const { return std::max(FY, FWrap.Bottom()); }
 
 private:
   // The text of paragraph PI from Offset to End, and the shapes anchored there: the offset of the

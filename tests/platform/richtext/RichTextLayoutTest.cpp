@@ -1206,7 +1206,7 @@ TEST(RichTextLayoutTest, EmptyCellsAreOneEmptyLine) {
 // at the end of their paragraph or in an empty one as at its start, in a table cell at any depth (in
 // the cell's text, not over it or the paragraph after the table), taller than the page (one that
 // leaves no room beside it cut above the line of its paragraph that goes at the page's bottom),
-// beside a paragraph a table follows (the table below it); a picture in a cell's
+// beside a paragraph a table or a section of columns follows (which starts below it); a picture in a cell's
 // line wider than the cell is cut at its side, not drawn over the next cell. Each document laid out
 // over small pages holds every character once, none under a shape it goes around, and every shape,
 // its frame and lines together, inside its page.
@@ -1245,6 +1245,8 @@ TEST(RichTextLayoutTest, ShapesTakeTheirRoomWhereverTheyAreAnchored) {
       {"box in a cell two tables deep", "\\trowd\\cellx3000\\pard\\intbl outer\\par\\itap2 nested words" +
                                             Shape(1200, 700, false) + " " + Words + "\\nestcell{\\*\\nesttableprops"
                                             "\\trowd\\cellx2600\\nestrow}{\\nonesttables\\par}\\pard\\intbl after\\cell\\row"},
+      {"columns after a short paragraph beside a box", "anchor" + Shape(1500, 900, false) +
+                                                          " short\\par\\sect\\sectd\\sbknone\\cols2\\colsx240\\pard " + Words},
       {"picture in a line wider than its cell", "\\trowd\\cellx1000\\cellx3000\\pard\\intbl a {\\pict\\pngblip\\picwgoal2400"
                                                     "\\pichgoal600 " + Png + "} b\\cell words of the next cell\\cell\\row"},
   };
