@@ -109,8 +109,13 @@ int TRichTextDocument::LayOut(int First, int Last, const TRect& Rc, TLineDrawer*
           (Fill(Mid, SectionLast, nullptr) > SectionLast ? Height : Lo) = Mid;
         }
       }
+      // A range that ends where the columns of the section's whole text stop (a page drawn to the
+      // character measured last) is laid out with that text, so that a line that ended before a word
+      // too long for it ends so again, not with the piece of the word the range holds.
+      int To = BlockLast;
+      if (Drawer && BlockLast < SectionLast && Fill(Height, SectionLast, nullptr) == BlockLast + 1) To = SectionLast;
       Bottom = Y, Lowest = Top;
-      Next = Fill(Height, BlockLast, Drawer);
+      Next = Fill(Height, To, Drawer);
       // A line in the space between the columns, down what they hold.
       if (Drawer && F.ColumnLine && Next > At)
         for (int C = 1; C < Count; ++C) {

@@ -1292,7 +1292,8 @@ TEST(RichTextLayoutTest, IndentsWiderThanTheirCellKeepTheTextInIt) {
 // no room in the space between the columns (the next line, in the same column, comes after them); a
 // column break in the last column starts the next page; a paragraph that goes to the next page for
 // want of room for its space before and first line, though the line of its second column there
-// would have fitted.
+// would have fitted; a page ending inside a word too long for its line, the line before it (in the
+// column before) ending before the word: drawn so, not with the piece of the word the page holds.
 TEST(RichTextLayoutTest, SectionsOfColumnsAreDrawnAsMeasured) {
   REQUIRE_METRIC_FONTS();
   std::string Fives;
@@ -1311,10 +1312,16 @@ TEST(RichTextLayoutTest, SectionsOfColumnsAreDrawnAsMeasured) {
       {"space before at the next page's top", "abc abc abc abc abc abc\\par\\sect\\sectd\\sbknone\\cols2"
                                               "\\colsx240\\pard\\sb300 " + Fives + "\\par\\sect\\sectd\\sbknone\\pard after",
        {0, 0, 1200, 1000}},
+      {"a line before a word too long for the next, the page ending in it",
+       "\\sectd\\cols2\\colsx240\\pard\\li1440\\fi-360 {\\fs28 a)}\\tab{\\f1\\fs28 merged of the words}\\par"
+       "\\sect\\sectd\\sbknone\\pard after",
+       {0, 0, 4000, 400}},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
-    TRichEdit E = Loaded(std::string(Mono) + C.Body + "\\par}");
+    // Courier New 10 points, and Arial.
+    TRichEdit E = Loaded("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fmodern Courier New;}{\\f1\\fswiss Arial;}}\\f0\\fs20 " +
+                         C.Body + "\\par}");
     EXPECT_EQ(layoutcheck::CheckLayout(E.Document(), C.Page), std::vector<std::string>{});
   }
 }
