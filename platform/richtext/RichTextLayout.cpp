@@ -675,7 +675,9 @@ public:
       const std::vector<Bidi::TClass> Classes =
           Bidi::TextClasses(std::u16string_view(P.Text).substr(static_cast<size_t>(From), N));
       Bidi::ResetWhitespace(Classes.data(), LineLevels.data(), N, Base);
-      double Drawn = F.RightToLeft ? Width - X.back() : X.front();
+      // A right-to-left line wider than its room (a letter wider than a narrow cell) starts at the
+      // room's left and goes on past its right, as a left-to-right one does (and LibreOffice draws it).
+      double Drawn = F.RightToLeft ? std::max(Width - X.back(), Width - (Indent + Room)) : X.front();
       for (int K : Bidi::VisualOrder(LineLevels.data(), N)) {
         const size_t I = static_cast<size_t>(K);
         CharLeft[I] = Drawn;
@@ -731,11 +733,26 @@ public:
              P.Text[static_cast<size_t>(J)] != RichObjectChar && P.Text[static_cast<size_t>(J)] != RichCellMark)
         ++J;
       if (J == I) ++J;  // an object character of no picture goes as text
-      Piece(P, I, J, Format, LevelAt(I) % 2 != 0, CharLeft, CharRight, From, Left, Top, Bottom, Base);
+      // In a cell, letters past its room (one wider than the cell) are cut at the cell's sides, as a
+      // picture is, not drawn over the next cell's text.
+      double Lo = HUGE_VAL, Hi = -HUGE_VAL;
+      for (int K = I; K < J; ++K)
+        Lo = std::min(Lo, CharLeft[static_cast<size_t>(K - From)]), Hi = std::max(Hi, CharRight[static_cast<size_t>(K - From)]);
+      const bool Cut = InCell && (Lo < -0.5 || Hi > Width + 0.5);
+      if (Cut) {
+        auto Saved = SaveDCScope(FDc);
+        const double Tall = Bottom - Top;
+        FDc.IntersectClipRect(TRect{Px(Left), Py(Top - Tall), Px(Left + Width), Py(Bottom + Tall)});
+        Piece(P, I, J, Format, LevelAt(I) % 2 != 0, CharLeft, CharRight, From, Left, Top, Bottom, Base);
+      } else {
+        Piece(P, I, J, Format, LevelAt(I) % 2 != 0, CharLeft, CharRight, From, Left, Top, Bottom, Base);
+      }
       if (FObserver)
-        for (int K = I; K < J; ++K)
-          FObserver->DrawnChar(Start + K, Left + CharLeft[static_cast<size_t>(K - From)], Top,
-                               Left + CharRight[static_cast<size_t>(K - From)], Bottom);
+        for (int K = I; K < J; ++K) {
+          double X1 = Left + CharLeft[static_cast<size_t>(K - From)], X2 = Left + CharRight[static_cast<size_t>(K - From)];
+          if (Cut) X1 = std::clamp(X1, Left, Left + Width), X2 = std::clamp(X2, X1, Left + Width);
+          FObserver->DrawnChar(Start + K, X1, Top, X2, Bottom);
+        }
       I = J;
     }
   }

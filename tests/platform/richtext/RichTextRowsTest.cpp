@@ -394,3 +394,34 @@ TEST(RichTextRowsTest, ANestedTableWiderThanItsCellIsFittedToIt) {
                                                       [](char16_t C) { return C > u' '; })));
   }
 }
+
+// A letter wider than its narrow cell, in either direction, starts at the room's left as LibreOffice
+// draws it and is cut at the cell's sides, as a picture is, never drawn over the cells beside it (a
+// right-to-left one started left of its cell, over the cell before).
+TEST(RichTextRowsTest, ALetterWiderThanItsCellIsCutAtTheCellsSides) {
+  REQUIRE_METRIC_FONTS();
+  std::string Rows;
+  for (const char* Direction : {"\\rtlpar", "\\ltrpar"})
+    Rows += std::string("\\trowd\\trgaph20\\trleft0\\cellx1000\\cellx1300\\cellx2300\\pard\\intbl ") + Flow('a', 6) +
+            "\\cell\\pard\\intbl" + Direction + "\\fs96 WMW\\cell\\pard\\intbl\\fs20 " + Flow('c', 6) + "\\cell\\row";
+  TRichEdit E = Loaded(std::string(RowsHead) + "z1\\par " + Rows + "\\pard z2\\par}");
+  const TRect Page{0, 0, 5000, 3000};
+  const layoutcheck::TLaidOut Laid = layoutcheck::LayOutPages(E.Document(), Page);
+  EXPECT_EQ(layoutcheck::CheckLaidOut(E.Document(), Laid), std::vector<std::string>{});
+  const std::u16string Text = E.Text();
+  size_t Wide = 0, Clipped = 0;
+  for (const layoutcheck::TPage& P : Laid.Pages) {
+    for (const layoutcheck::TDrawnChar& C : P.Chars) {
+      const char16_t Ch = Text[static_cast<size_t>(C.Position)];
+      if (Ch != u'W' && Ch != u'M') continue;
+      ++Wide;
+      // The middle cell's text: its edges the gap left of those given, less the gap each side.
+      EXPECT_GE(C.Left, 1000 - 0.5) << C.Position;
+      EXPECT_LE(C.Right, 1260 + 0.5) << C.Position;
+      EXPECT_GT(C.Right - C.Left, 200) << C.Position;
+    }
+    for (const std::string& Call : PageCalls(E, Page, P)) Clipped += Call.starts_with("IntersectClipRect(");
+  }
+  EXPECT_EQ(Wide, 6u);
+  EXPECT_GE(Clipped, 6u);
+}
