@@ -528,7 +528,8 @@ double TRowLayout::NestedRow(TBuild& B, const TParagraph& P, const TRichNestedRo
       if (Cell < 0 || B.Band.Boxes[static_cast<size_t>(Cell)].Bottom != Bottom) continue;
       if (I >= FirstLine && L.Top >= Y - 0.01) L.Key = Key;  // a merge's line above the row keeps its place
       L.Drawn = L.Drawn && L.Top + L.Height <= Bottom + 0.01;
-      L.Fit = std::min(L.Fit + Aligned(B.Band, L.Box, Parent), Bottom + Below);
+      const bool FromAbove = B.Band.Boxes[static_cast<size_t>(Cell)].Top < Y - 0.01;  // as in a table's rows
+      L.Fit = std::min(L.Fit + (FromAbove ? 0 : Aligned(B.Band, L.Box, Parent)), Bottom + Below);
     }
   }
   // The next row shares the border between them.
@@ -643,7 +644,10 @@ const TRichBand& TRowLayout::Band(int First) {
         while (Root >= 0 && Band.Boxes[static_cast<size_t>(Root)].Parent >= 0) Root = Band.Boxes[static_cast<size_t>(Root)].Parent;
         if (Root < 0 || Band.Boxes[static_cast<size_t>(Root)].Bottom != Bottom) continue;  // a merge's that goes on
         if (I > Mark && L.Top >= Top - 0.01) L.Key = Top;  // a merge's line above the row keeps its place
-        L.Fit = std::min(L.Fit + Aligned(Band, L.Box, -1), Bottom);
+        // A merge from the rows above is aligned only where it is whole on a page, inside its box: its
+        // lines fit as they stand, so that a merge taller than the page goes on from where it starts.
+        const bool FromAbove = Band.Boxes[static_cast<size_t>(Root)].Top < Top - 0.01;
+        L.Fit = std::min(L.Fit + (FromAbove ? 0 : Aligned(Band, L.Box, -1)), Bottom);
         L.Drawn = L.Drawn && L.Top + L.Height <= Bottom + 0.01;
       }
     }
@@ -861,13 +865,10 @@ TRowLayout::TPart TRowLayout::LayOut(size_t PI, int Offset, int Last, double& Y,
     // The rows before the first whose top is past the split end in it, but the last of them.
     const size_t After = static_cast<size_t>(std::upper_bound(Band.Tops.begin() + 1, Band.Tops.end(), Split) - Band.Tops.begin());
     if (After >= 2) Reach = std::max(Reach, Band.Bottoms[After - 2]);
-    // So do the cells of the tables nested in them that end at the split or above: a nested row of a
-    // least height taller than its text is cut at the rectangle's bottom, not where its text ends, as
-    // what follows it goes on in the next.
-    Meeting(Band, 0, Band.ByTop.size(), Done, Split, [&](const TRichBandBox& X) {
-      if (X.Bottom <= Split + 0.01) Reach = std::max(Reach, X.Bottom);
-    });
-    End = std::min(Reach, std::max(Limit, Lowest));
+    // And down to the line it ends before, when that is inside the rectangle: what lies between is
+    // the room of what it holds (a nested row of a least height taller than its text, the space after
+    // a cell's paragraph), as what follows goes on in the next.
+    End = std::min(std::max(Reach, Split), std::max(Limit, Lowest));
   } else {
     Part.Whole = true;
     Part.LastPara = static_cast<size_t>(LastRow);

@@ -139,6 +139,16 @@ TEST(RichTextRowsTest, RowsGoOnOverPagesALineAtATime) {
        "\\pard " + Flow('y', 8, 1, "\\par ") + "\\trowd\\trgaph108\\cellx6000\\pard\\intbl\\itap1 o1\\par\\pard\\intbl\\itap2 n1\\nestcell"
        "{\\*\\nesttableprops\\trowd\\trgaph108\\trrh3000\\clbrdrb\\brdrs\\cellx3000\\nestrow}{\\nonesttables\\par}"
        "\\pard\\intbl\\itap1 " + Flow('o', 3, 2) + "\\cell\\row", true},
+      {"a row nested in a cell, of a least height that fits the page, the cell's words after it on the next",
+       "\\trowd\\trgaph108\\clbrdrb\\brdrs\\cellx6000\\pard\\intbl\\itap2 n1\\nestcell{\\*\\nesttableprops\\trowd"
+       "\\trgaph108\\trrh4200\\clbrdrb\\brdrs\\cellx3000\\nestrow}{\\nonesttables\\par}\\pard\\intbl\\itap1 o1 o2\\cell\\row",
+       true},
+      {"a cell's paragraphs with space after them, the page ending in the space",
+       Row + "\\cellx3000\\cellx6000\\pard\\intbl\\sa600 " + Flow('a', 9, 1, "\\par ") + "\\cell b1\\cell\\row", true},
+      {"a centred cell merged down beside a tall cell into a row of a fixed height, starting down the page",
+       Flow('y', 6, 1, "\\par ") + Row + "\\clvmgf\\clvertalc\\cellx3000\\cellx6000\\pard\\intbl " +
+           Flow('a', 5, 1, "\\line ") + "\\cell " + Flow('b', 50, 1, "\\line ") + "\\cell\\row" + Row +
+           "\\trrh-800\\clvmrg\\cellx3000\\cellx6000\\pard\\intbl\\cell c1\\cell\\row", true},
       {"a picture taller than the page in a cell, words after it",
        "\\trowd\\trgaph108\\cellx4000\\cellx8000\\pard\\intbl a1\\par " + TallPicture(1500, 9000) + "\\par " +
            Flow('a', 200, 2) + "\\cell b1\\cell\\row"},

@@ -83,7 +83,7 @@ struct TComposition {
 class TComposer {
 public:
   TComposer(uint32_t Seed, const TSwitches& Switches, std::string PictureHex)
-      : FRandom(Seed), FOwn(Seed ^ 0x9E3779B9u), FNestedWidth(Seed ^ 0x85EBCA6Bu), S(Switches), FPicture(std::move(PictureHex)) {}
+      : FRandom(Seed), FOwn(Seed ^ 0x9E3779B9u), FNestedWidth(Seed ^ 0x85EBCA6Bu), FTall(Seed ^ 0x7F4A7C15u), S(Switches), FPicture(std::move(PictureHex)) {}
 
   TComposition Compose() {
     TComposition C;
@@ -320,7 +320,14 @@ private:
 
   // The text of a cell Width wide: words (many, Tall), and maybe a picture or a shape.
   std::string CellText(int Width, bool Tall, bool Nested) {
-    std::string T = Words(Tall ? 30 + Next(60) : Next(12));
+    std::string T = Words(Next(12));
+    // The many words of a tall cell come from a stream of their own, so that the rest of the
+    // document stays as it was without them.
+    if (Tall) {
+      std::swap(FRandom, FTall);
+      T += (T.empty() ? "" : " ") + Words(30 + Next(60));
+      std::swap(FRandom, FTall);
+    }
     const int PictureHeight = 100 + Next(S.TallNestedRows ? 2 * FHeight : FHeight / 3);
     const int PictureWidth = 100 + Next(Width);
     const std::string Pict = Picture(PictureWidth, PictureHeight);
@@ -416,6 +423,7 @@ private:
   // Draws of content added after seeds were kept, so that those documents stay as they were.
   std::mt19937 FOwn;
   std::mt19937 FNestedWidth;  // and of the nested tables wider than their cells, added after those
+  std::mt19937 FTall;  // a tall cell's words
   const TSwitches S;
   std::string FPicture;
   int FWidth = 0, FHeight = 0;
