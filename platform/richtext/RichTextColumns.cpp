@@ -64,14 +64,16 @@ int TRichTextDocument::LayOut(int First, int Last, const TRect& Rc, TLineDrawer*
     const int End = Cache.ColumnsEnd[static_cast<size_t>(PI)];
     const int BlockLast = End < static_cast<int>(Paras.size()) ? std::min(Last, StartOf(End) - 1) : Last;
     const int Top = static_cast<int>(std::lround(Y));
-    // A pass of [From, To] into a rectangle: what it placed counts.
+    // A pass of [From, To] into a rectangle: what it placed counts. What follows the section goes below
+    // the space after its last paragraph, not that of one ending another column, as LibreOffice lays
+    // it out.
     double Bottom = Y;
     int Lowest = Top;
     auto Pass = [&](int From, int To, const TRect& R, TLineDrawer* D) {
       int U = R.Top;
       double EndY = R.Top;
       const int Next = LayOutPass(*this, From, To, R, D, &U, !Placed, &EndY);
-      if (Next > From) Lowest = std::max(Lowest, U), Bottom = std::max(Bottom, EndY);
+      if (Next > From) Lowest = std::max(Lowest, U), Bottom = std::max(Bottom, Next >= StartOf(End) ? EndY : U);
       return Next;
     };
     int Next;

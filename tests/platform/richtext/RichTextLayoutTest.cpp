@@ -1325,3 +1325,19 @@ TEST(RichTextLayoutTest, SectionsOfColumnsAreDrawnAsMeasured) {
     EXPECT_EQ(layoutcheck::CheckLayout(E.Document(), C.Page), std::vector<std::string>{});
   }
 }
+
+// What follows a section of columns goes below the space after its last paragraph, not below that of
+// a paragraph ending an earlier column, as LibreOffice lays it out.
+TEST(RichTextLayoutTest, ASectionEndsBelowItsLastParagraphsSpaceAfter) {
+  REQUIRE_METRIC_FONTS();
+  std::string Bs;
+  for (int I = 1; I <= 20; ++I) Bs += " b" + std::to_string(I);
+  std::map<bool, int> After;  // the top of what follows, by which paragraph has the space after
+  for (const bool Last : {false, true}) {
+    TRichEdit E = Loaded(std::string(Mono) + "\\sectd\\cols2\\colsx240\\pard" + (Last ? "" : "\\sa1000") +
+                         " a1 a2 a3 a4 a5 a6 a7 a8\\par\\pard\\column" + (Last ? "\\sa1000" : "") + Bs +
+                         "\\par\\sect\\sectd\\sbknone\\pard after\\par}");
+    After[Last] = DrawnAt(E, 4000, 4000).at("after").second;
+  }
+  EXPECT_EQ(After[true] - After[false], 1000) << "the first column's three lines and space after end above the second's six";
+}
