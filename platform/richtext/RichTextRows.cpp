@@ -872,6 +872,15 @@ TRowLayout::TPart TRowLayout::LayOut(size_t PI, int Offset, int Last, double& Y,
   } else {
     Part.Whole = true;
     Part.LastPara = static_cast<size_t>(LastRow);
+    // Every line fits, but a row (one nested in a cell, of a least height) may reach past the
+    // rectangle: it is cut at the bottom, below its lowest line, and its cells' text keeps to their
+    // tops there, not aligned down past the rectangle.
+    if (End > Limit) {
+      double Lowest = Limit;
+      for (auto It = Begin; It != Band.ByKey.end(); ++It)
+        if (const TRichBandLine& L = Band.Lines[*It]; L.Format >= 0) Lowest = std::max(Lowest, L.Top + L.Height);
+      End = std::min(End, Lowest);
+    }
   }
   // The rows whose tops it holds, for the boxes anchored in them.
   for (size_t R = static_cast<size_t>(std::lower_bound(Band.Tops.begin(), Band.Tops.end(), Done) - Band.Tops.begin());

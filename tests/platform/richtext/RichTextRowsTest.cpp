@@ -149,6 +149,10 @@ TEST(RichTextRowsTest, RowsGoOnOverPagesALineAtATime) {
        Flow('y', 6, 1, "\\par ") + Row + "\\clvmgf\\clvertalc\\cellx3000\\cellx6000\\pard\\intbl " +
            Flow('a', 5, 1, "\\line ") + "\\cell " + Flow('b', 50, 1, "\\line ") + "\\cell\\row" + Row +
            "\\trrh-800\\clvmrg\\cellx3000\\cellx6000\\pard\\intbl\\cell c1\\cell\\row", true},
+      {"a nested row of a least height past the page's end, the last of its table, its cell's text centred",
+       "\\pard " + Flow('y', 8, 1, "\\par ") + "\\trowd\\trgaph108\\cellx6000\\pard\\intbl\\itap1 o1\\par\\pard\\intbl\\itap2 " +
+           Flow('n', 2) + "\\nestcell{\\*\\nesttableprops\\trowd\\trgaph108\\trrh6000\\clvertalc\\cellx3000\\nestrow}"
+           "{\\nonesttables\\par}\\cell\\row", true},
       {"a picture taller than the page in a cell, words after it",
        "\\trowd\\trgaph108\\cellx4000\\cellx8000\\pard\\intbl a1\\par " + TallPicture(1500, 9000) + "\\par " +
            Flow('a', 200, 2) + "\\cell b1\\cell\\row"},
