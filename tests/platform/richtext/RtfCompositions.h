@@ -63,6 +63,9 @@ struct TSwitches {
   // RTF allows), or in both places (Word's way). It draws nothing, so one seed composes the same
   // table in each form.
   enum class TRowDefinitions { Before, After, Both } RowDefinitions = TRowDefinitions::Before;
+  // Pictures taller than the page in cells, nested ones too; with TallCells, nested tables of tall
+  // cells (rows taller than the page).
+  bool TallNestedRows = true;
 
   // Faults known and not mended yet: content that meets one is made only when its switch is on,
   // by the change that mends it.
@@ -71,8 +74,6 @@ struct TSwitches {
   bool TallCells = false;
   // A cell merged down whose text runs past its rows (and past the page's end).
   bool TallSpans = false;
-  // Nested tables of tall cells (rows taller than the page), pictures taller than the page in cells.
-  bool TallNestedRows = false;
 };
 
 struct TComposition {
