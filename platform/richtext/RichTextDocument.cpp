@@ -535,6 +535,12 @@ void TRichTextDocument::AppendText(std::u16string_view Text, const TRichCharForm
   Changed();
 }
 
+void TRichTextDocument::ReplaceInLastParagraph(char16_t From, char16_t To) {
+  TLock L(RichTextLock());
+  std::replace(FParas.back().Text.begin(), FParas.back().Text.end(), From, To);
+  Changed();
+}
+
 void TRichTextDocument::AppendParagraphMark(const TRichCharFormat& MarkFormat, const TRichParaFormat& ParaFormat) {
   TLock L(RichTextLock());
   SetLastParagraph(MarkFormat, ParaFormat);

@@ -138,6 +138,9 @@ public:
   void AppendParagraphMark(const TRichCharFormat& MarkFormat, const TRichParaFormat& ParaFormat);
   // The last paragraph's (the one without a mark).
   void SetLastParagraph(const TRichCharFormat& MarkFormat, const TRichParaFormat& ParaFormat);
+  // The last paragraph's characters From become To, its formats kept (what a reader learns only at
+  // the paragraph's end).
+  void ReplaceInLastParagraph(char16_t From, char16_t To);
   // A paragraph's format by its index (the reader's second look at one it ended).
   void SetParagraphFormatAt(int Index, const TRichParaFormat& ParaFormat);
   // Adds a picture to the document's table; its index, for a format's Picture (-1 when the table

@@ -270,7 +270,6 @@ private:
   // The format of the paragraph a row's end closes: the row's, or a plain paragraph's when the row has
   // no definition (Text: its cell marks are to become tabs then).
   TRichParaFormat RowFormat(bool& Text);
-  void CellMarksAsTabs(TRichTextDocument& Doc, int Index);
   TRichParaFormat FRow, FRowInUse;
   bool FRowDirection = false, FRowInUseDirection = false;  // the definition says its direction (\rtlrow, \ltrrow)
   // Row definitions read (\trowd, not a nested row's), and how many when the row's cells began: a

@@ -66,8 +66,9 @@ void TRtfReader::Row() {
   FComplexBefore.reset();
   ++FKept;
   bool Text = false;
-  Target().AppendParagraphMark(FState.Char, RowFormat(Text));
-  if (Text) CellMarksAsTabs(Target(), Target().ParagraphCount() - 2);
+  const TRichParaFormat Format = RowFormat(Text);
+  if (Text) Target().ReplaceInLastParagraph(RichCellMark, u'\t');
+  Target().AppendParagraphMark(FState.Char, Format);
   LooseNestedMarks(Target(), Target().ParagraphCount() - 2);
   if (!FInBox) PutBoxes(false);
 }
@@ -87,17 +88,6 @@ bool TRtfReader::InRow() {
     FAheadUntil = std::max(End, At + 1);
   }
   return FAheadDefinition;
-}
-
-// The cell marks of a paragraph just ended whose row had no definition: tabs.
-void TRtfReader::CellMarksAsTabs(TRichTextDocument& Doc, int Index) {
-  if (Index < 0 || Index >= Doc.ParagraphCount()) return;
-  const std::u16string& Text = Doc.Paragraphs()[static_cast<size_t>(Index)].Text;
-  std::vector<int> Marks;
-  for (size_t I = 0; I < Text.size(); ++I)
-    if (Text[I] == RichCellMark) Marks.push_back(static_cast<int>(I));
-  const int Start = Doc.ParagraphStart(Index);
-  for (int At : Marks) Doc.Replace(Start + At, 1, u"\t");
 }
 
 namespace {

@@ -756,13 +756,12 @@ void TRtfReader::Finish() {
   const bool Boxes = FBoxDoc.ParagraphCount() > 1;
   bool Text = false;
   const TRichParaFormat Format = FCellAlignments.empty() ? EndingParaFormat(FState.Para) : RowFormat(Text);
+  if (Text) FDoc.ReplaceInLastParagraph(RichCellMark, u'\t');
   if (!Boxes) {
     FDoc.SetLastParagraph(FState.Char, Format);
-    if (Text) CellMarksAsTabs(FDoc, FDoc.ParagraphCount() - 1);
     return LooseNestedMarks(FDoc, FDoc.ParagraphCount() - 1);
   }
   FDoc.AppendParagraphMark(FState.Char, Format);
-  if (Text) CellMarksAsTabs(FDoc, FDoc.ParagraphCount() - 2);
   LooseNestedMarks(FDoc, FDoc.ParagraphCount() - 2);
   PutBoxes(true);
 }

@@ -238,6 +238,12 @@ TEST(RtfReaderTest, ManyParagraphMarksReadInLinearTime) {
   EXPECT_EQ(E.Document().ParaFormat(0).Alignment, TParaAlignment::Left);
 }
 
+std::string Repeated(const std::string& S, int Count) {
+  std::string Out;
+  for (int I = 0; I < Count; ++I) Out += S;
+  return Out;
+}
+
 // Hostile input: deep nesting, endless numbers, huge counts, tables without
 // end. Each is read without recursion to a bounded document (a hang fails
 // by the test's time-out).
@@ -269,6 +275,9 @@ TEST(RtfReaderTest, HostileInputIsReadSafelyAndBounded) {
       {"\\' at end", "{\\rtf1 x\\'"},
       {"\\'g1 not hex", "{\\rtf1 x\\'g1y}"},
       {"long word", "{\\rtf1 \\" + std::string(100000, 'a') + " x}"},
+      // Rows of no definition, whose cells become text at the row's end: each once, not the
+      // document's positions counted again a row (minutes for these).
+      {"rows of no definition", "{\\rtf1 " + Repeated("\\pard\\intbl a\\cell b\\cell\\row ", 100000) + "}"},
   };
   for (const THostile& C : Cases) {
     TRichEdit E = Loaded(C.Rtf);
