@@ -14,6 +14,7 @@
 
 #include "platform/graphics/Bidi.h"
 #include "platform/graphics/CallLogDC.h"
+#include "platform/richtext/RichTextLayoutImpl.h"
 #include "platform/richtext/RichTextLock.h"
 #include "platform/rtl/Win1252.h"
 
@@ -72,6 +73,8 @@ struct TText {
   std::vector<bool> BoxDrawn;  // by paragraph: the text box whose paragraphs start there was drawn
   std::vector<bool> BoxInFixedRow;  // likewise: it is anchored in a row of a fixed height or merged into one
   std::u16string Flat;  // the document's text, marks included
+  // By position: the space before the cell paragraph (at any depth) whose first character it is.
+  std::vector<double> SpaceAbove;
   // By paragraph: how far left and right of the page's left edge a row's cells reach.
   std::vector<std::pair<int, int>> Reach;
   std::vector<TCharInfo> Info;
@@ -96,6 +99,39 @@ bool FixedNested(const std::vector<TRichCell>& Cells) {
 }
 
 bool Fixed(const TRichParaFormat& F) { return F.RowHeight < 0 || FixedNested(F.Cells); }
+
+// The space before each paragraph of a cell's text [From, To) of a row's Text, at its first character
+// in Above (from Offset), and so in the cells of the rows nested in it.
+void CellSpaceAbove(const std::u16string& Text, int From, int To, const TRichCell& Def, size_t Offset,
+                    std::vector<double>& Above, int Depth) {
+  int Break = 0;
+  size_t Next = 0;  // the first nested row not passed
+  for (int At = From; At < To;) {
+    const size_t Para = static_cast<size_t>(
+        std::lower_bound(Def.ParagraphEnds.begin(), Def.ParagraphEnds.end(), Break) - Def.ParagraphEnds.begin());
+    while (Next < Def.Nested.size() && Def.Nested[Next].FirstBreak < Break) ++Next;
+    if (Depth < 64 && Next < Def.Nested.size() && Def.Nested[Next].FirstBreak == Break &&
+        Def.Nested[Next].EndBreak >= Break) {
+      const TRichNestedRow& N = Def.Nested[Next++];
+      int End = At;
+      for (int Count = Break; End < To; ++End)
+        if (Text[static_cast<size_t>(End)] == u'\v' && Count++ == N.EndBreak) break;
+      const auto Cells = RichLayout::CellTexts(Text, At, End, RichNestedCellMark, N.Cells);
+      for (size_t C = 0; C < Cells.size() && C < N.Cells.size(); ++C)
+        CellSpaceAbove(Text, Cells[C].first, Cells[C].second, N.Cells[C], Offset, Above, Depth + 1);
+      Break = N.EndBreak + 1;
+      At = End + 1;
+      continue;
+    }
+    if (Para < Def.Paras.size()) Above[Offset + static_cast<size_t>(At)] = std::max(0, Def.Paras[Para].Before);
+    // On to the next paragraph's first character, or the next nested row's.
+    while (At < To) {
+      const bool Ends = Text[static_cast<size_t>(At++)] == u'\v' &&
+                        std::binary_search(Def.ParagraphEnds.begin(), Def.ParagraphEnds.end(), Break++);
+      if (Ends || (Next < Def.Nested.size() && Def.Nested[Next].FirstBreak == Break)) break;
+    }
+  }
+}
 
 TText ReadText(const TRichTextDocument& Doc) {
   TText T;
@@ -177,6 +213,14 @@ TText ReadText(const TRichTextDocument& Doc) {
           }
       }
       T.Info.push_back(I);
+    }
+    T.SpaceAbove.resize(T.Flat.size() + P.Text.size() + 1);
+    for (int From = 0, Cell = 0; Row && From <= static_cast<int>(P.Text.size()) && Cell < static_cast<int>(F.Cells.size());
+         ++Cell) {
+      const size_t Mark = P.Text.find(RichCellMark, static_cast<size_t>(From));
+      const int To = Mark == std::u16string::npos ? static_cast<int>(P.Text.size()) : static_cast<int>(Mark);
+      CellSpaceAbove(P.Text, From, To, F.Cells[static_cast<size_t>(Cell)], T.Flat.size(), T.SpaceAbove, 1);
+      From = To + 1;
     }
     T.Flat += P.Text;
     if (PI + 1 < Paras.size()) {
@@ -544,17 +588,6 @@ int AnchorParagraph(const TRichTextDocument& Doc, int Para) {
   return Para;
 }
 
-// The most space before any paragraph of cells, at any depth of the rows nested in them.
-double SpaceBefore(const std::vector<TRichCell>& Cells, int Depth = 1) {
-  double Most = 0;
-  for (const TRichCell& C : Cells) {
-    for (const TRichCell::TPara& Para : C.Paras) Most = std::max(Most, static_cast<double>(Para.Before));
-    if (Depth < 64)
-      for (const TRichNestedRow& N : C.Nested) Most = std::max(Most, SpaceBefore(N.Cells, Depth + 1));
-  }
-  return Most;
-}
-
 // A page ends only when what comes next would not have fitted below what it holds: its used bottom,
 // the space after its last paragraph, and the first line of the next page (in a row, the first
 // line of each of its cells there).
@@ -597,8 +630,17 @@ void CheckPageEnds(const TRichTextDocument& Doc, const TText& T, const TLaidOut&
       if (!New && C.Top < It->second - Eps) It->second = std::min(It->second, C.Bottom);
     }
     if (FirstBottom.empty()) continue;
+    // Where the first line starts a cell's paragraph, the space before it too.
+    std::unordered_map<int64_t, double> Above;
+    for (const TDrawnChar& C : Next.Chars) {
+      if (C.Position < 0 || C.Position >= static_cast<int>(T.Flat.size())) continue;
+      const TCharInfo& I = T.Info[static_cast<size_t>(C.Position)];
+      const auto First = FirstBottom.find(I.Flow);
+      if (I.Box < 0 && I.Para == Para && First != FirstBottom.end() && C.Top < First->second - Eps)
+        Above[I.Flow] = std::max(Above[I.Flow], T.SpaceAbove[static_cast<size_t>(C.Position)]);
+    }
     double Need = 0, Slack = 60;
-    for (const auto& [Flow, Bottom] : FirstBottom) Need = std::max(Need, Bottom - Next.Rc.Top);
+    for (const auto& [Flow, Bottom] : FirstBottom) Need = std::max(Need, Bottom - Next.Rc.Top + Above[Flow]);
     // A shape anchored in the paragraph goes with it: the page has to hold it too.
     for (const TRichDrawnShape& S : Next.Shapes) {
       const int Anchor = S.Anchor >= 0 && S.Anchor < static_cast<int>(T.Flat.size()) ? S.Anchor : 0;
@@ -611,7 +653,6 @@ void CheckPageEnds(const TRichTextDocument& Doc, const TText& T, const TLaidOut&
       if (AtStart) Need = std::max(Need, static_cast<double>(F.RowHeight));
       for (const TRichCell& C : F.Cells)
         Slack = std::max(Slack, 60.0 + std::max(0, C.PadBottom) + 3 * C.Bottom.Width + std::max(0, C.PadTop) + 3 * C.Top.Width);
-      Slack += SpaceBefore(F.Cells);
     }
     // The space after the paragraph before.
     const double After = AtStart && Before >= 0 ? std::max(0, Paras[static_cast<size_t>(Before)].Format().SpaceAfter) : 0;
