@@ -125,14 +125,17 @@ std::vector<TExtent> Extents(const std::vector<TRichCell>& Cells) {
 // How far a row moves up into the row above it, so that the border between them is drawn once: as
 // far as the thinner of their thickest borders there, and no further than the room below the text of
 // the cells ending above (those that go on below left out) and above the text of those starting below
-// (those merged into the one above left out) take together, so that no line lies over another.
+// (those merged into the one above left out) take together, so that no line lies over another. A cell
+// above merged into one above it (MergedAbove) ends with that one's border and padding, not its own:
+// it counts no room.
 double SharedBorder(const std::vector<TRichCell>& Above, uint64_t GoOn, const std::vector<TRichCell>& Below,
-                    uint64_t Merged) {
+                    uint64_t Merged, uint64_t MergedAbove = 0) {
   int Thick[2] = {0, 0}, Room[2] = {INT32_MAX, INT32_MAX};
   for (size_t C = 0; C < Above.size(); ++C) {
     const TRichCell& Cell = Above[C];
     Thick[0] = std::max(Thick[0], Thickness(Cell.Bottom));
-    if (!Bit(GoOn, C)) Room[0] = std::min(Room[0], Thickness(Cell.Bottom) + std::max(0, Cell.PadBottom));
+    if (!Bit(GoOn, C))
+      Room[0] = std::min(Room[0], Bit(MergedAbove, C) ? 0 : Thickness(Cell.Bottom) + std::max(0, Cell.PadBottom));
   }
   for (size_t C = 0; C < Below.size(); ++C) {
     const TRichCell& Cell = Below[C];
@@ -657,7 +660,7 @@ const TRichBand& TRowLayout::Band(int First) {
     Top = Bottom;
     if (R + 1 < Band.Paras.size()) {
       const TRichParaFormat& Next = Paras[static_cast<size_t>(Band.Paras[R + 1])].Format();
-      Top -= SharedBorder(F.Cells, Down, Next.Cells, FCache.MergedUp[static_cast<size_t>(Band.Paras[R + 1])]);
+      Top -= SharedBorder(F.Cells, Down, Next.Cells, FCache.MergedUp[static_cast<size_t>(Band.Paras[R + 1])], Up);
     }
   }
   std::stable_sort(Band.RowCells.begin(), Band.RowCells.end(),
@@ -802,7 +805,8 @@ TRowLayout::TPart TRowLayout::LayOut(size_t PI, int Offset, int Last, double& Y,
   if (!AtTop && Done == 0 && First > 0) {
     const TRichParaFormat& Above = Paras[static_cast<size_t>(First) - 1].Format();
     if (!Above.Cells.empty() && !Above.Box)
-      Shared = SharedBorder(Above.Cells, 0, Paras[static_cast<size_t>(First)].Format().Cells, 0);
+      Shared = SharedBorder(Above.Cells, 0, Paras[static_cast<size_t>(First)].Format().Cells, 0,
+                            FCache.MergedUp[static_cast<size_t>(First) - 1]);
   }
   const double Top = Y - Shared;
   const double Limit = Done + (FRc.Bottom - Top);

@@ -153,6 +153,12 @@ TEST(RichTextRowsTest, RowsGoOnOverPagesALineAtATime) {
        "\\pard " + Flow('y', 8, 1, "\\par ") + "\\trowd\\trgaph108\\cellx6000\\pard\\intbl\\itap1 o1\\par\\pard\\intbl\\itap2 " +
            Flow('n', 2) + "\\nestcell{\\*\\nesttableprops\\trowd\\trgaph108\\trrh6000\\clvertalc\\cellx3000\\nestrow}"
            "{\\nonesttables\\par}\\cell\\row", true},
+      {"a row below a merge's last row, whose cell has a bottom border the merge's first has not: no line under "
+       "the border they share",
+       "\\trowd\\trgaph108\\clvmgf\\cellx3000\\pard\\intbl a1\\cell\\row\\trowd\\trgaph108\\clvmrg\\clbrdrb\\brdrs\\brdrw10"
+       "\\cellx3000\\pard\\intbl\\qr " + Flow('b', 30) +
+           "\\cell\\row\\trowd\\trgaph108\\clbrdrt\\brdrs\\brdrw10\\cellx1500\\cellx3000\\pard\\intbl c1\\cell " + Flow('d', 8) +
+           "\\cell\\row\\pard " + Flow('y', 30, 1, "\\par "), true},
       {"a picture taller than the page in a cell, words after it",
        "\\trowd\\trgaph108\\cellx4000\\cellx8000\\pard\\intbl a1\\par " + TallPicture(1500, 9000) + "\\par " +
            Flow('a', 200, 2) + "\\cell b1\\cell\\row"},
