@@ -66,14 +66,10 @@ struct TSwitches {
   // Pictures taller than the page in cells, nested ones too; with TallCells, nested tables of tall
   // cells (rows taller than the page).
   bool TallNestedRows = true;
-
-  // Faults known and not mended yet: content that meets one is made only when its switch is on,
-  // by the change that mends it.
-  // Cells of many lines, their rows over pages (lines drawn past a page's bottom, pages ended
-  // with room left).
-  bool TallCells = false;
-  // A cell merged down whose text runs past its rows (and past the page's end).
-  bool TallSpans = false;
+  // Cells of many lines (their words from a stream of their own), their rows over pages.
+  bool TallCells = true;
+  // Of those, cells merged down whose text runs past their rows and past the page's end.
+  bool TallSpans = true;
 };
 
 struct TComposition {
