@@ -877,12 +877,13 @@ TRowLayout::TPart TRowLayout::LayOut(size_t PI, int Offset, int Last, double& Y,
     Part.Whole = true;
     Part.LastPara = static_cast<size_t>(LastRow);
     // Every line fits, but a row (one nested in a cell, of a least height) may reach past the
-    // rectangle: it is cut at the bottom, below its lowest line, and its cells' text keeps to their
-    // tops there, not aligned down past the rectangle.
+    // rectangle: it is cut at the bottom, below its lowest line drawn (not those a row of a fixed
+    // height clips), and its cells' text keeps to their tops there, not aligned down past the
+    // rectangle.
     if (End > Limit) {
       double Lowest = Limit;
       for (auto It = Begin; It != Band.ByKey.end(); ++It)
-        if (const TRichBandLine& L = Band.Lines[*It]; L.Format >= 0) Lowest = std::max(Lowest, L.Top + L.Height);
+        if (const TRichBandLine& L = Band.Lines[*It]; L.Format >= 0 && L.Drawn) Lowest = std::max(Lowest, L.Top + L.Height);
       End = std::min(End, Lowest);
     }
   }
