@@ -35,64 +35,6 @@ bool SameBox(const TRichParaFormat& A, const TRichParaFormat& B) {
 double Before(const TRichParaFormat& F) { return std::max(0, F.SpaceBefore); }
 double After(const TRichParaFormat& F) { return std::max(0, F.SpaceAfter); }
 
-// The shapes the text goes beside on this page, until it is below them: where each keeps the text
-// away (across from the rectangle's left, down as the layout's Y) and on which of its sides the text
-// goes (TRichWrap::Side).
-class TWrapShapes {
-public:
-  struct TArea {
-    double Left, Top, Right, Bottom;
-    int Side;
-  };
-  // The shape at S of a paragraph of that direction: the sides are mirrored in a right-to-left one.
-  void Add(const TRichWrap& W, const TShapeRect& S, const TRect& Rc, bool RightToLeft) {
-    const int Side = RightToLeft && (W.Side == 1 || W.Side == 2) ? 3 - W.Side : W.Side;
-    // One the text goes above and below takes the whole width.
-    if (!W.Beside()) return FAreas.push_back({-HUGE_VAL, S.Top - W.Top, HUGE_VAL, S.Bottom + W.Bottom, 0});
-    FAreas.push_back({S.Left - Rc.Left - W.Left, S.Top - W.Top, S.Right - Rc.Left + W.Right, S.Bottom + W.Bottom, Side});
-  }
-  bool Empty() const { return FAreas.empty(); }
-  void Clear() { FAreas.clear(); }
-  // Those the text is below now leave it.
-  void DropAbove(double Y) {
-    std::erase_if(FAreas, [&](const TArea& S) { return S.Bottom <= Y; });
-  }
-  // The pieces of [Lo, Hi) the shapes across the band [Top, Bottom) leave to the text, left to right.
-  std::vector<TRoom> Rooms(double Top, double Bottom, double Lo, double Hi) const {
-    std::vector<std::pair<double, double>> Taken;
-    for (const TArea& S : FAreas) {
-      if (S.Top >= Bottom || S.Bottom <= Top) continue;
-      const int Side = S.Side != 3 ? S.Side : S.Left - Lo >= Hi - S.Right ? 1 : 2;
-      Taken.push_back({Side == 2 ? Lo : S.Left, Side == 1 ? Hi : S.Right});  // 1: its left side only
-    }
-    std::sort(Taken.begin(), Taken.end());
-    std::vector<TRoom> Free;
-    double X = Lo;
-    for (const auto& [L, R] : Taken) {
-      if (std::min(L, Hi) > X) Free.push_back({X, std::min(L, Hi)});
-      X = std::max(X, R);
-    }
-    if (X < Hi) Free.push_back({X, Hi});
-    return Free;
-  }
-  // The bottom of the last of them to end.
-  double Bottom() const {
-    double Y = -HUGE_VAL;
-    for (const TArea& S : FAreas) Y = std::max(Y, S.Bottom);
-    return Y;
-  }
-  // The bottom of the first of the shapes across the band to end (HUGE_VAL: none is).
-  double Below(double Top, double Bottom) const {
-    double Y = HUGE_VAL;
-    for (const TArea& S : FAreas)
-      if (S.Top < Bottom && S.Bottom > Top) Y = std::min(Y, S.Bottom);
-    return Y;
-  }
-
-private:
-  std::vector<TArea> FAreas;
-};
-
 // A shape of a paragraph (a placed picture the text goes beside, a text box) and its anchor's offset.
 struct TAnchored {
   int Anchor;
@@ -278,7 +220,7 @@ int TRichLayoutPass::Text(size_t PI, int Offset, int End) {
   std::vector<TAnchored> Anchored = Shapes(PI, Offset, Open, FirstOfRange);
   auto Place = [&](const TAnchored& S) { return PlaceShape(*S.Place, S.Width, S.Height, FRc, FAnchorTop, F.RightToLeft); };
   auto Add = [&](const TAnchored& S) {
-    if (S.Place->Wrap.Around()) FWrap.Add(S.Place->Wrap, Place(S), FRc, F.RightToLeft);
+    if (S.Place->Wrap.Around()) FWrap.Add(S.Place->Wrap, Place(S), FRc.Left, F.RightToLeft);
   };
   // A shape that reaches below the rectangle is the next one's: the rectangle ends before the line of
   // its anchor. One whose paragraph starts the rectangle would stand alike in the next: it is cut at

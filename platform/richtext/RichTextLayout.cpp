@@ -478,8 +478,9 @@ bool BreakInto(const TRichTextDocument& Doc, const TParagraph& P, const TRichPar
         }
         double Next = C == u'\t' ? TabEnd(F, Doc.DefaultTabWidth(), X, SegmentAfter(P.Text, From, I, N, Adv))
                                   : X + Adv[static_cast<size_t>(I)];
-        if (C != u' ' && Next > Right + 0.01 && (I > Start || Room)) {
-          if (Room && LastBreak <= Start) return false;  // not a word fits beside the shape
+        const bool Fits = Room && !Room->CutWords;  // words are not cut in the room
+        if (C != u' ' && Next > Right + 0.01 && (I > Start || Fits)) {
+          if (Fits && LastBreak <= Start) return false;  // not a word fits beside the shape
           Stop = LastBreak > Start ? LastBreak : I;
           Cut = LastBreak <= Start;
           if (Stop < N && IsLowSurrogate(P.Text[static_cast<size_t>(From + Stop)]) && Stop - 1 > Start) --Stop;
@@ -550,6 +551,11 @@ std::vector<TRichLine> BreakLines(const TRichTextDocument& Doc, const TParagraph
   Chain.Next = From;
   BreakInto(Doc, P, F, From, true, End, Width, Chain, SIZE_MAX, Levels, nullptr);
   return std::move(Chain.Lines);
+}
+
+bool BreakLines(const TRichTextDocument& Doc, const TParagraph& P, const TRichParaFormat& F, int ParaStart, int End,
+                int Width, TRichLineChain& Chain, size_t Want, TRichLevels* Levels, const TRoom* Room) {
+  return BreakInto(Doc, P, F, ParaStart, true, End, Width, Chain, Want, Levels, Room);
 }
 
 // The lines of [Offset, End) of a paragraph at Width, and the index of the first: a chain that

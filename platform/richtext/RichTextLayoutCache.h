@@ -80,6 +80,9 @@ struct TRichBandLine {
   // Fit (its bottom, with the padding and borders of the cells around it below).
   double Key = 0, Fit = 0;
   bool Drawn = true;  // false: past the height a row is fixed at
+  // A shape the cell's text goes around: it stands from its paragraph's top, keyed with the
+  // paragraph's first line (placed before it, at its position), so a part that starts there holds it.
+  bool Beside = false;
   // Where a part may end, the next starting at its position: the first in the text of those at its
   // key, before every line of a lower key. The parts' first positions then move on with their keys,
   // as a rectangle's range of the text after the one before.

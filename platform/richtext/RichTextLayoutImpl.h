@@ -4,6 +4,8 @@
 // placed on their own, the text beside them and text boxes; RichTextRows.cpp lays out table rows;
 // RichTextColumns.cpp a range over its sections' columns.
 // Twips throughout; across, from the left edge of the rectangle laid out in unless said otherwise.
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -38,6 +40,7 @@ TRichLevels* ParagraphLevels(TRichLayoutCache& Cache, int Index, const TParagrap
 // as its indents are.
 struct TRoom {
   double Left, Right;
+  bool CutWords = false;  // a word wider than the room is cut in it, as in a line of its own
 };
 // Breaks the lines of a paragraph from Chain.Next to End, at most Width twips each, into Chain until
 // it holds Want lines or the range is broken to its end. Given a Room, it breaks one line there
@@ -48,6 +51,10 @@ bool BreakLines(const TRichTextDocument& Doc, const TParagraph& P, int End, int 
 // cell's): its first line is the first of a paragraph, its last the last.
 std::vector<TRichLine> BreakLines(const TRichTextDocument& Doc, const TParagraph& P, int From, int End, int Width,
                                   TRichLevels* Levels, const TRichParaFormat& F);
+// Lines of such a paragraph, starting at ParaStart, from Chain.Next to End: one in Room (none, false,
+// when not even a word fits there), or with no Room at Width until Chain holds Want.
+bool BreakLines(const TRichTextDocument& Doc, const TParagraph& P, const TRichParaFormat& F, int ParaStart, int End,
+                int Width, TRichLineChain& Chain, size_t Want, TRichLevels* Levels, const TRoom* Room);
 // The lines of [Offset, End) of a paragraph at Width, and the index of the first: a chain that layouts
 // break further as they need.
 std::pair<TRichLineChain*, size_t> ParagraphLines(TRichLayoutCache& Cache, int Para, int Offset, int End, int Width);
@@ -64,6 +71,65 @@ struct TShapeRect {
 // and below its top, as a rectangle has no margins to hold it.
 TShapeRect PlaceShape(const TRichPlacement& Place, double Width, double Height, const TRect& Rc, double AnchorTop,
                       bool RightToLeft);
+
+// The shapes the text goes beside on this page (or in a cell), until it is below them: where each
+// keeps the text away (across from the rectangle's or the cell's left, down as the layout's Y) and
+// on which of its sides the text goes (TRichWrap::Side).
+class TWrapShapes {
+public:
+  struct TArea {
+    double Left, Top, Right, Bottom;
+    int Side;
+  };
+  // The shape at S of a paragraph of that direction, its across counted from Origin: the sides are
+  // mirrored in a right-to-left one.
+  void Add(const TRichWrap& W, const TShapeRect& S, double Origin, bool RightToLeft) {
+    const int Side = RightToLeft && (W.Side == 1 || W.Side == 2) ? 3 - W.Side : W.Side;
+    // One the text goes above and below takes the whole width.
+    if (!W.Beside()) return FAreas.push_back({-HUGE_VAL, S.Top - W.Top, HUGE_VAL, S.Bottom + W.Bottom, 0});
+    FAreas.push_back({S.Left - Origin - W.Left, S.Top - W.Top, S.Right - Origin + W.Right, S.Bottom + W.Bottom, Side});
+  }
+  bool Empty() const { return FAreas.empty(); }
+  void Clear() { FAreas.clear(); }
+  // Those the text is below now leave it.
+  void DropAbove(double Y) {
+    std::erase_if(FAreas, [&](const TArea& S) { return S.Bottom <= Y; });
+  }
+  // The pieces of [Lo, Hi) the shapes across the band [Top, Bottom) leave to the text, left to right.
+  std::vector<TRoom> Rooms(double Top, double Bottom, double Lo, double Hi) const {
+    std::vector<std::pair<double, double>> Taken;
+    for (const TArea& S : FAreas) {
+      if (S.Top >= Bottom || S.Bottom <= Top) continue;
+      const int Side = S.Side != 3 ? S.Side : S.Left - Lo >= Hi - S.Right ? 1 : 2;
+      Taken.push_back({Side == 2 ? Lo : S.Left, Side == 1 ? Hi : S.Right});  // 1: its left side only
+    }
+    std::sort(Taken.begin(), Taken.end());
+    std::vector<TRoom> Free;
+    double X = Lo;
+    for (const auto& [L, R] : Taken) {
+      if (std::min(L, Hi) > X) Free.push_back({X, std::min(L, Hi)});
+      X = std::max(X, R);
+    }
+    if (X < Hi) Free.push_back({X, Hi});
+    return Free;
+  }
+  // The bottom of the last of them to end.
+  double Bottom() const {
+    double Y = -HUGE_VAL;
+    for (const TArea& S : FAreas) Y = std::max(Y, S.Bottom);
+    return Y;
+  }
+  // The bottom of the first of the shapes across the band to end (HUGE_VAL: none is).
+  double Below(double Top, double Bottom) const {
+    double Y = HUGE_VAL;
+    for (const TArea& S : FAreas)
+      if (S.Top < Bottom && S.Bottom > Top) Y = std::min(Y, S.Bottom);
+    return Y;
+  }
+
+private:
+  std::vector<TArea> FAreas;
+};
 
 // A range laid out into a rectangle paragraph by paragraph (RichTextFlow.cpp), as FormatRange answers
 // it; Fresh: the rectangle is a page's (or a column's) top, nothing laid out above it. EndY, when
@@ -160,7 +226,7 @@ private:
   const TRichBand& Band(int First);
   double Content(TBuild& B, const TParagraph& P, int From, int To, const TRichCell& Def, double X, double Width,
                  double Y, double Key, double Below, int Box, bool Fresh, int Depth);
-  double CellShapes(TBuild& B, const TParagraph& P, const TRichBandLine& Of, double Y, double Below);
+  double CellShapes(TBuild& B, const TRichBandLine& Of, double Y, double Below);
   double NestedRow(TBuild& B, const TParagraph& P, const TRichNestedRow& N, const TRichNestedRow* Next, TOpen& Open,
                    int From, int To, double X, double Width, double Y, double Key, double Below, int Parent, int Depth);
   static void ShadedAs(TRichBand& Band, TTarget& T, const TRichCell& Def, double Top);

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <span>
 
 #include "platform/richtext/RichTextLayoutImpl.h"
 
@@ -89,7 +90,7 @@ bool Bit(uint64_t Bits, size_t I) { return I < 64 && (Bits >> I & 1); }
 bool GoesWithNext(const TRichBand& Band, size_t I) {
   if (I + 1 >= Band.Lines.size()) return false;
   const TRichBandLine &L = Band.Lines[I], &Next = Band.Lines[I + 1];
-  return L.Format < 0 && Next.Para == L.Para && Next.Line.Start == L.Line.Start && Next.Key != L.Key;
+  return L.Format < 0 && !L.Beside && Next.Para == L.Para && Next.Line.Start == L.Line.Start && Next.Key != L.Key;
 }
 
 // How far a line of Box moves down with the vertical alignment of its box and those around it, up to
@@ -320,6 +321,46 @@ void TRowLayout::Links() {
   }
 }
 
+namespace {
+// Each shape anchored in [From, To) of a row's text, the format run Run (at RunStart) holding From:
+// its pictures placed on their own, and the row's text boxes anchored there or at the mark that ends
+// it (one past the row's text, at its last mark; a row in a box has none: the paragraphs after it are
+// its box's). Fn(Picture, BoxPara, Anchor, Width, Height, Place).
+template <class TFn>
+void EachShape(const TRichTextDocument& Doc, size_t Para, int From, int To, int Run, int RunStart, TFn&& Fn) {
+  const std::vector<TRichTextDocument::TParagraph>& Paras = Doc.Paragraphs();
+  const TRichTextDocument::TParagraph& P = Paras[Para];
+  const int Size = static_cast<int>(P.Text.size());
+  int Pos = RunStart;
+  for (size_t K = static_cast<size_t>(Run); K < P.Runs.size() && Pos < To; Pos += P.Runs[K++].Length) {
+    const TRichPicture* Picture = Doc.PictureOf(Doc.FormatAt(P.Runs[K].Format));
+    if (!Picture || !Picture->Floating) continue;
+    for (int I = std::max(Pos, From); I < std::min(Pos + P.Runs[K].Length, To); ++I)
+      if (P.Text[static_cast<size_t>(I)] == RichObjectChar)
+        Fn(Picture, -1, I, Picture->Width, Picture->Height, Picture->Place);
+  }
+  for (size_t Q = Para + 1; !P.Format().Box && Q < Paras.size() && Paras[Q].Format().Box; ++Q) {
+    if (Q > Para + 1 && Paras[Q - 1].Format().Box == Paras[Q].Format().Box) continue;
+    const TRichTextBox& X = *Paras[Q].Format().Box;
+    const int Anchor = std::clamp(X.Anchor, 0, std::max(0, Size - 1));
+    const bool AtMark = Anchor == To && (Anchor >= Size || P.Text[static_cast<size_t>(Anchor)] == RichCellMark ||
+                                         P.Text[static_cast<size_t>(Anchor)] == RichNestedCellMark);
+    if ((Anchor >= From && Anchor < To) || AtMark) Fn(nullptr, static_cast<int>(Q), Anchor, X.Width, X.Height, X.Place);
+  }
+}
+
+// A shape in a cell Width wide: no wider than it (a picture keeping its shape), from the cell's side
+// its placement says; across from the cell's text, and its height.
+std::pair<double, double> CellShapeBox(const TRichPicture* Picture, double& W, double H, const TRichPlacement& Place,
+                                       double Width, bool Rtl) {
+  if (W > Width && W > 0) {
+    if (Picture) H *= Width / W;
+    W = Width;
+  }
+  return {std::clamp(Rtl ? Width - Place.X - W : static_cast<double>(Place.X), 0.0, std::max(0.0, Width - W)), H};
+}
+}  // namespace
+
 // [From, To) of a cell's text laid out Width wide from X and Y (its paragraphs' space before and after
 // them, the rows nested in it) into the band; the Y below it. Key: the first line's (or first nested
 // row's) key; Below: the room the cells around take below a line; Box: the innermost cell's box, which
@@ -351,10 +392,18 @@ double TRowLayout::Content(TBuild& B, const TParagraph& P, int From, int To, con
   // rows go on in the next (Open), kept while the next row follows it with no text between them.
   auto Laid = [&](auto Row) { return Row != Def.Nested.end() && Row->EndBreak >= Row->FirstBreak && Depth < MaxNesting; };
   TOpen Open;
+  // The shapes the text goes around, and the lowest bottom of those placed.
+  TWrapShapes Wrap;
+  double ShapesBottom = -HUGE_VAL;
+  // The format run holding a paragraph's start, for its pictures (none looked at when there are none).
+  int Run = FCache.FloatingPictures ? 0 : static_cast<int>(P.Runs.size()), RunStart = 0;
   for (int At = From; At < To || (At == From && Fresh);) {
     const auto Nested = std::find_if(Def.Nested.begin(), Def.Nested.end(),
                                      [&](const TRichNestedRow& N) { return N.FirstBreak >= Break; });
     if (Laid(Nested) && Nested->FirstBreak == Break) {
+      // A nested table does not go around the shapes above it: it starts below them.
+      Wrap.DropAbove(Y);
+      if (!Wrap.Empty()) Y = std::max(Y, Wrap.Bottom()), Wrap.Clear();
       // The nested row's cells, less its ending line break.
       const int RowEnd = After(At, Nested->EndBreak, Break);
       const auto Next = Nested + 1;
@@ -375,70 +424,135 @@ double TRowLayout::Content(TBuild& B, const TParagraph& P, int From, int To, con
     const int ParaEnd = Ends == Def.ParagraphEnds.end() ? Stop : std::min(Stop, After(At, *Ends, Break));
     const int Format = static_cast<int>(B.Band.Formats.size());
     B.Band.Formats.push_back(CellParaFormat(F, Def, Para));
-    std::vector<TRichLine> Lines = BreakLines(FDoc, P, At, ParaEnd, LineWidth, B.Levels, B.Band.Formats.back());
-    // The empty line after a line break that ends a paragraph, or that a nested row follows, is the
-    // next one's.
-    if (ParaEnd < To && Lines.size() > 1 && Lines.back().Length == 0) Lines.pop_back();
-    for (const TRichLine& Line : Lines) {
-      const auto [H, Base] = LineBox(Line, F);
-      TRichBandLine L;
-      L.Line = Line, L.Para = B.Para, L.Row = B.Row, L.Box = Box, L.Format = Format;
-      L.Top = Y, L.Height = H, L.Base = Base, L.Left = X, L.Width = Width;
-      L.Key = First ? Key : Y, L.Fit = Y + H + Below;
-      B.Band.Lines.push_back(L);
+    const TRichParaFormat CF = B.Band.Formats.back();
+    const double ParaTop = Y;
+    // A row of lines at Top (more than one beside a shape, in the pieces of room it leaves), each
+    // with the shapes anchored in it that the text does not go around below it.
+    auto Place = [&](std::span<const TRichLine> Row, double Top) {
+      double H = 0, Base = 0;
+      for (const TRichLine& Line : Row) {
+        const auto [LineH, LineBase] = LineBox(Line, F);
+        H = std::max(H, LineH), Base = std::max(Base, LineBase);
+      }
+      // The cell's first line takes the row's key, unless it goes below a shape that does.
+      const double RowKey = First && Top <= ParaTop ? Key : Top;
       First = false;
-      Y = CellShapes(B, P, B.Band.Lines.back(), Y + H, Below);
-      if (Line.Length > 0 && P.Text[static_cast<size_t>(Line.Start + Line.Length - 1)] == u'\v') ParagraphEnd();
+      Y = Top + H;
+      for (const TRichLine& Line : Row) {
+        TRichBandLine L;
+        L.Line = Line, L.Para = B.Para, L.Row = B.Row, L.Box = Box, L.Format = Format;
+        L.Top = Top, L.Height = H, L.Base = Base, L.Left = X, L.Width = Width;
+        L.Key = RowKey, L.Fit = Top + H + Below;
+        B.Band.Lines.push_back(L);
+        Y = CellShapes(B, B.Band.Lines.back(), Y, Below);
+        if (Line.Length > 0 && P.Text[static_cast<size_t>(Line.Start + Line.Length - 1)] == u'\v') ParagraphEnd();
+      }
+    };
+    // The shapes anchored in the paragraph that its text goes around stand from its top, as word
+    // processors place them in the cell, placed before its first line with the paragraph's key.
+    Wrap.DropAbove(Y);
+    while (Run + 1 < static_cast<int>(P.Runs.size()) && RunStart + P.Runs[static_cast<size_t>(Run)].Length <= At)
+      RunStart += P.Runs[static_cast<size_t>(Run++)].Length;
+    EachShape(FDoc, static_cast<size_t>(B.Para), At, ParaEnd, Run, RunStart,
+              [&](const TRichPicture* Picture, int BoxPara, int Anchor, double W, double H, const TRichPlacement& Place) {
+                if (!Place.Wrap.Around()) return;
+                const auto [Across, Height] = CellShapeBox(Picture, W, H, Place, Width, CF.RightToLeft);
+                TRichBandLine S;
+                S.Para = B.Para, S.Row = B.Row, S.Box = Box, S.Format = -2, S.Beside = true;
+                S.Picture = Picture, S.BoxPara = BoxPara, S.Anchor = Anchor;
+                S.Line.Start = At;
+                S.Top = ParaTop + (Place.FromParagraph ? std::max(0, Place.Y) : 0), S.Height = Height;
+                S.Left = X + Across, S.Width = W;
+                S.Key = First ? Key : ParaTop, S.Fit = S.Top + Height + Below;
+                B.Band.Lines.push_back(S);
+                Wrap.Add(Place.Wrap, {S.Left, S.Top, S.Left + W, S.Top + Height}, X, CF.RightToLeft);
+                ShapesBottom = std::max(ShapesBottom, S.Top + Height);
+              });
+    TRichLineChain Chain;
+    Chain.Next = At;
+    bool Any = false;  // a line of the paragraph laid out
+    // Beside the shapes the lines are broken a row at a time, in the room each row leaves (counted
+    // from the paragraph's start, its rightmost first in a right-to-left one); below them, as
+    // everywhere else.
+    auto Across = [&](double V) { return CF.RightToLeft ? Width - V : V; };
+    for (double Guess = 0; Chain.Next < ParaEnd;) {
+      Wrap.DropAbove(Y);
+      if (Wrap.Empty()) break;
+      const double Lo = LineIndent(CF, Chain.Next == At, Width), Hi = RightEdge(CF, Width);
+      // The band a row takes: as tall as its lines (a twip before they are broken).
+      const double Band = std::max(Guess, 1.0);
+      std::vector<TRoom> Rooms =
+          Wrap.Rooms(Y, Y + Band, std::min(Across(Lo), Across(Hi)), std::max(Across(Lo), Across(Hi)));
+      if (CF.RightToLeft) {
+        std::reverse(Rooms.begin(), Rooms.end());
+        for (TRoom& R : Rooms) R = {Width - R.Right, Width - R.Left};
+      }
+      Chain.Lines.clear();
+      const TRichLineChain Was = Chain;
+      // A line break ends the row, not only the piece of room it is in.
+      for (const TRoom& Room : Rooms)
+        if (Chain.Lines.empty() || (Chain.Next < ParaEnd && P.Text[static_cast<size_t>(Chain.Next - 1)] != u'\v'))
+          BreakLines(FDoc, P, CF, At, ParaEnd, LineWidth, Chain, 0, B.Levels, &Room);
+      // A word wider than all the room there is, with no shape across the row, is cut as it is
+      // outside shapes: a line in the cell's width.
+      if (Chain.Lines.empty() && Wrap.Below(Y, Y + Band) == HUGE_VAL) {
+        const TRoom Whole{Lo, Hi, true};
+        BreakLines(FDoc, P, CF, At, ParaEnd, LineWidth, Chain, 0, B.Levels, &Whole);
+      }
+      // A row taller than guessed may meet shapes below the band its rooms were found in.
+      double Height = 0;
+      for (const TRichLine& Line : Chain.Lines) Height = std::max(Height, LineBox(Line, F).first);
+      if (Height > Guess + 0.01) {
+        Chain = Was;
+        Guess = Height;
+        continue;
+      }
+      if (Chain.Lines.empty()) {
+        // Not a word fits beside them: the text goes on below the first of them to end.
+        const double Past = Wrap.Below(Y, Y + Band);
+        if (Past == HUGE_VAL) break;
+        Y = Past;
+        continue;
+      }
+      Place(Chain.Lines, Y);
+      Any = true;
+    }
+    Chain.Lines.clear();
+    if (Chain.Next < ParaEnd || !Any) {
+      BreakLines(FDoc, P, CF, At, ParaEnd, LineWidth, Chain, SIZE_MAX, B.Levels, nullptr);
+      // The empty line after a line break that ends a paragraph, or that a nested row follows, is the
+      // next one's.
+      if (ParaEnd < To && (Chain.Lines.size() > 1 || Any) && !Chain.Lines.empty() && Chain.Lines.back().Length == 0)
+        Chain.Lines.pop_back();
+      for (const TRichLine& Line : Chain.Lines) Place({&Line, 1}, Y);
+      Any = Any || !Chain.Lines.empty();
     }
     At = ParaEnd;
     Fresh = false;  // an empty cell's one empty line is laid out once
-    if (Lines.empty()) break;
+    if (!Any) break;
   }
-  return Y + SpacingOf(Def, Para).After;
+  return std::max(Y + SpacingOf(Def, Para).After, ShapesBottom);
 }
 
-// The shapes anchored in a line of a cell (pictures placed on their own, text boxes), from Y below it:
-// each takes its room there, inside the cell (no wider than it, a picture keeping its shape), from the
-// cell's side its placement says, as word processors keep a shape in the cell it is anchored in and
-// lay the cell's text out around it; the Y below them.
-double TRowLayout::CellShapes(TBuild& B, const TParagraph& P, const TRichBandLine& Of, double Y, double Below) {
+// The shapes anchored in a line of a cell that the text does not go around, from Y below it: each
+// takes its room there, inside the cell, as word processors keep a shape in the cell it is anchored
+// in; the Y below them. (Those the text goes around stand beside it: Content.)
+double TRowLayout::CellShapes(TBuild& B, const TRichBandLine& Of, double Y, double Below) {
   const TRichBandLine L = Of;  // the band's lines grow
-  const int From = L.Line.Start, To = From + L.Line.Length, Size = static_cast<int>(P.Text.size());
   const bool Rtl = B.Band.Formats[static_cast<size_t>(L.Format)].RightToLeft;
-  auto Add = [&](const TRichPicture* Picture, int BoxPara, int Anchor, double W, double H, const TRichPlacement& Place) {
-    if (W > L.Width && W > 0) {
-      if (Picture) H *= L.Width / W;
-      W = L.Width;
-    }
-    const double X = std::clamp(Rtl ? L.Width - Place.X - W : static_cast<double>(Place.X), 0.0, std::max(0.0, L.Width - W));
-    TRichBandLine S;
-    S.Para = L.Para, S.Row = L.Row, S.Box = L.Box, S.Format = -2;
-    S.Picture = Picture, S.BoxPara = BoxPara, S.Anchor = Anchor;
-    S.Line.Start = To;
-    S.Top = Y, S.Height = H, S.Left = L.Left + X, S.Width = W;
-    S.Key = L.Key, S.Fit = Y + H + Below;
-    B.Band.Lines.push_back(S);
-    Y += H;
-  };
-  int Pos = L.Line.RunStart;
-  for (size_t K = static_cast<size_t>(L.Line.Run); K < P.Runs.size() && Pos < To; Pos += P.Runs[K++].Length) {
-    const TRichPicture* Picture = FDoc.PictureOf(FDoc.FormatAt(P.Runs[K].Format));
-    if (!Picture || !Picture->Floating) continue;
-    for (int I = std::max(Pos, From); I < std::min(Pos + P.Runs[K].Length, To); ++I)
-      if (P.Text[static_cast<size_t>(I)] == RichObjectChar)
-        Add(Picture, -1, I, Picture->Width, Picture->Height, Picture->Place);
-  }
-  // The row's text boxes, anchored in the line or at the mark that ends it (one past the row's text,
-  // at its last mark). A row in a box has none: the paragraphs after it are its box's.
-  const std::vector<TParagraph>& Paras = FDoc.Paragraphs();
-  for (size_t Q = static_cast<size_t>(B.Para) + 1; !P.Format().Box && Q < Paras.size() && Paras[Q].Format().Box; ++Q) {
-    if (Q > static_cast<size_t>(B.Para) + 1 && Paras[Q - 1].Format().Box == Paras[Q].Format().Box) continue;
-    const TRichTextBox& X = *Paras[Q].Format().Box;
-    const int Anchor = std::clamp(X.Anchor, 0, std::max(0, Size - 1));
-    const bool AtMark = Anchor == To && (Anchor >= Size || P.Text[static_cast<size_t>(Anchor)] == RichCellMark ||
-                                         P.Text[static_cast<size_t>(Anchor)] == RichNestedCellMark);
-    if ((Anchor >= From && Anchor < To) || AtMark) Add(nullptr, static_cast<int>(Q), Anchor, X.Width, X.Height, X.Place);
-  }
+  EachShape(FDoc, static_cast<size_t>(B.Para), L.Line.Start, L.Line.Start + L.Line.Length, L.Line.Run, L.Line.RunStart,
+            [&](const TRichPicture* Picture, int BoxPara, int Anchor, double W, double H, const TRichPlacement& Place) {
+              if (Place.Wrap.Around()) return;
+              const auto [X, Height] = CellShapeBox(Picture, W, H, Place, L.Width, Rtl);
+              TRichBandLine S;
+              S.Para = L.Para, S.Row = L.Row, S.Box = L.Box, S.Format = -2;
+              S.Picture = Picture, S.BoxPara = BoxPara, S.Anchor = Anchor;
+              S.Line.Start = L.Line.Start + L.Line.Length;
+              S.Top = Y, S.Height = Height, S.Left = L.Left + X, S.Width = W;
+              S.Key = L.Key, S.Fit = Y + Height + Below;
+              B.Band.Lines.push_back(S);
+              Y += Height;
+            });
   return Y;
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <set>
 #include <string>
@@ -444,4 +445,58 @@ TEST(RichTextRowsTest, ALetterWiderThanItsCellIsCutAtTheCellsSides) {
   }
   EXPECT_EQ(Wide, 6u);
   EXPECT_GE(Clipped, 6u);
+}
+
+// A cell's text goes beside the shapes anchored in the cell, as outside tables: a text box or a
+// picture the text goes around on both sides (the wider one taken), a box in a nested cell and one
+// in a right-to-left cell (its text at its left), and above and below one; what follows the cell's
+// paragraph (the table, the nested table) below the shapes. Where LibreOffice draws w1 and the word
+// after, within 45 twips (a picture's as it draws a box's: LibreOffice keeps a picture's text below
+// it in a cell).
+TEST(RichTextRowsTest, CellTextGoesBesideTheShapesAnchoredInTheCell) {
+  REQUIRE_METRIC_FONTS();
+  auto Shape = [](int W, int H, const std::string& Wrap, bool Picture) {
+    return "{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright" + std::to_string(W) + "\\shpbottom" + std::to_string(H) +
+           "\\shpbypara\\shpbxcolumn" + Wrap +
+           "{\\sp{\\sn dxWrapDistLeft}{\\sv 114300}}{\\sp{\\sn dxWrapDistRight}{\\sv 114300}}"
+           "{\\sp{\\sn dyWrapDistBottom}{\\sv 0}}" +
+           (Picture ? "{\\sp{\\sn pib}{\\sv " + TallPicture(W, H) + "}}}}"
+                    : "{\\sp{\\sn fFilled}{\\sv 1}}{\\shptxt\\pard boxed\\par}}}");
+  };
+  const std::string Row = "\\trowd\\trgaph108\\trleft0";
+  const std::string Cells = "\\cellx4000\\cellx6000\\pard\\intbl";
+  const std::string End = Flow('w', 40) + "\\cell b\\cell\\row\\pard\\ltrpar after\\par}";
+  const std::string Beside = "\\shpwr2\\shpwrk0";
+  struct TCase {
+    const char* Name;
+    std::string Body;
+    double X, Y, AfterY;  // w1's left and top, and the top of the word after
+  } Cases[] = {
+      {"box", Row + "\\ltrrow" + Cells + " " + Shape(1500, 1000, Beside, false) + End, 2682, 978, 2794},
+      {"picture", Row + "\\ltrrow" + Cells + " " + Shape(1500, 1000, Beside, true) + End, 2682, 978, 2794},
+      {"above and below", Row + "\\ltrrow" + Cells + " " + Shape(1500, 1000, "\\shpwr1", false) + End, 1002, 1978, 3112},
+      {"right to left", Row + "\\rtlrow" + Cells + "\\rtlpar " + Shape(1500, 1000, Beside, false) + End, 2998, 978, 2850},
+      {"nested", Row + "\\ltrrow\\cellx6000\\pard\\intbl outer\\par\\itap2 " + Shape(1200, 800, Beside, false) +
+                     Flow('w', 40) + "\\nestcell{\\*\\nesttableprops" + Row + "\\cellx4500\\nestrow}{\\nonesttables\\par}"
+                     "\\pard\\intbl after\\cell\\row\\pard x\\par}",
+       2490, 1204, 2566},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TRichEdit E = Loaded("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fmodern Courier New;}}\\f0\\fs20 " + C.Body);
+    const std::u16string Text = E.Text();
+    const layoutcheck::TLaidOut Laid = layoutcheck::LayOutPages(E.Document(), TRect{1000, 1000, 7000, 7000});
+    EXPECT_EQ(layoutcheck::CheckLaidOut(E.Document(), Laid), std::vector<std::string>{});
+    ASSERT_EQ(Laid.Pages.size(), 1u);
+    auto Where = [&](std::u16string_view Word) {
+      const int At = static_cast<int>(Text.find(Word));
+      for (const layoutcheck::TDrawnChar& D : Laid.Pages[0].Chars)
+        if (D.Position == At) return std::pair(D.Left, D.Top);
+      return std::pair(-HUGE_VAL, -HUGE_VAL);
+    };
+    const auto [X, Y] = Where(u"w1 ");
+    EXPECT_NEAR(X, C.X, 45);
+    EXPECT_NEAR(Y, C.Y, 45);
+    EXPECT_NEAR(Where(u"after").second, C.AfterY, 45);
+  }
 }
