@@ -1247,6 +1247,9 @@ TEST(RichTextLayoutTest, ShapesTakeTheirRoomWhereverTheyAreAnchored) {
                                             "\\trowd\\cellx2600\\nestrow}{\\nonesttables\\par}\\pard\\intbl after\\cell\\row"},
       {"columns after a short paragraph beside a box", "anchor" + Shape(1500, 900, false) +
                                                           " short\\par\\sect\\sectd\\sbknone\\cols2\\colsx240\\pard " + Words},
+      {"box across a narrow cell of words wider than it", "\\trowd\\cellx700\\cellx3000\\pard\\intbl "
+                                                              "wrapping" + Shape(1200, 700, false) + " reporting layouts"
+                                                              "\\cell b\\cell\\row\\pard " + Words},
       {"picture in a line wider than its cell", "\\trowd\\cellx1000\\cellx3000\\pard\\intbl a {\\pict\\pngblip\\picwgoal2400"
                                                     "\\pichgoal600 " + Png + "} b\\cell words of the next cell\\cell\\row"},
   };
