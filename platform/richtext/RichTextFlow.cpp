@@ -336,18 +336,11 @@ int TRichLayoutPass::Lines(size_t PI, int Offset, int End, int Limit, TRichLevel
     TRichLineChain Row;
     Row.Next = Offset, Row.Run = FirstOfRange.Run, Row.RunStart = FirstOfRange.RunStart;
     double Guess = LineBox(FirstOfRange, F).first;  // a row's height before it is broken
-    auto Across = [&](double X) { return F.RightToLeft ? FWidth - X : X; };
     while (At < End) {
       FWrap.DropAbove(FY);
       if (FWrap.Empty()) break;
       const double Top = FY + (At == 0 ? Before(F) + TopExtra(PI) : 0);
-      const double Lo = LineIndent(F, At == 0, FWidth), Hi = RightEdge(F, FWidth);
-      std::vector<TRoom> Rooms = FWrap.Rooms(Top, Top + Guess, std::min(Across(Lo), Across(Hi)),
-                                             std::max(Across(Lo), Across(Hi)));
-      if (F.RightToLeft) {
-        std::reverse(Rooms.begin(), Rooms.end());
-        for (TRoom& R : Rooms) R = {FWidth - R.Right, FWidth - R.Left};
-      }
+      const std::vector<TRoom> Rooms = FWrap.RowRooms(F, At == 0, FWidth, Top, Top + Guess);
       Row.Lines.clear();
       const TRichLineChain Before = Row;
       // A line break ends the row, not only the piece of room it is in.

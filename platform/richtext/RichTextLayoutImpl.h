@@ -113,6 +113,17 @@ public:
     if (X < Hi) Free.push_back({X, Hi});
     return Free;
   }
+  // The pieces of room they leave a row of a paragraph of format F, Width wide, across the band [Top,
+  // Bottom) (First: its first line's indent), counted from the paragraph's start as its indents are;
+  // a right-to-left one's from its right, the rightmost first.
+  std::vector<TRoom> RowRooms(const TRichParaFormat& F, bool First, double Width, double Top, double Bottom) const {
+    const double Lo = LineIndent(F, First, Width), Hi = RightEdge(F, Width);
+    if (!F.RightToLeft) return Rooms(Top, Bottom, Lo, Hi);
+    std::vector<TRoom> Out = Rooms(Top, Bottom, Width - Hi, Width - Lo);
+    std::reverse(Out.begin(), Out.end());
+    for (TRoom& R : Out) R = {Width - R.Right, Width - R.Left};
+    return Out;
+  }
   // The bottom of the last of them to end.
   double Bottom() const {
     double Y = -HUGE_VAL;

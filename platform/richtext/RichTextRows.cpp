@@ -474,19 +474,12 @@ double TRowLayout::Content(TBuild& B, const TParagraph& P, int From, int To, con
     // Beside the shapes the lines are broken a row at a time, in the room each row leaves (counted
     // from the paragraph's start, its rightmost first in a right-to-left one); below them, as
     // everywhere else.
-    auto Across = [&](double V) { return CF.RightToLeft ? Width - V : V; };
     for (double Guess = 0; Chain.Next < ParaEnd;) {
       Wrap.DropAbove(Y);
       if (Wrap.Empty()) break;
-      const double Lo = LineIndent(CF, Chain.Next == At, Width), Hi = RightEdge(CF, Width);
       // The band a row takes: as tall as its lines (a twip before they are broken).
       const double Band = std::max(Guess, 1.0);
-      std::vector<TRoom> Rooms =
-          Wrap.Rooms(Y, Y + Band, std::min(Across(Lo), Across(Hi)), std::max(Across(Lo), Across(Hi)));
-      if (CF.RightToLeft) {
-        std::reverse(Rooms.begin(), Rooms.end());
-        for (TRoom& R : Rooms) R = {Width - R.Right, Width - R.Left};
-      }
+      const std::vector<TRoom> Rooms = Wrap.RowRooms(CF, Chain.Next == At, Width, Y, Y + Band);
       Chain.Lines.clear();
       const TRichLineChain Was = Chain;
       // A line break ends the row, not only the piece of room it is in.
@@ -496,7 +489,7 @@ double TRowLayout::Content(TBuild& B, const TParagraph& P, int From, int To, con
       // A word wider than all the room there is, with no shape across the row, is cut as it is
       // outside shapes: a line in the cell's width.
       if (Chain.Lines.empty() && Wrap.Below(Y, Y + Band) == HUGE_VAL) {
-        const TRoom Whole{Lo, Hi, true};
+        const TRoom Whole{LineIndent(CF, Chain.Next == At, Width), RightEdge(CF, Width), true};
         BreakLines(FDoc, P, CF, At, ParaEnd, LineWidth, Chain, 0, B.Levels, &Whole);
       }
       // A row taller than guessed may meet shapes below the band its rooms were found in.
