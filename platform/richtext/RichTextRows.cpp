@@ -424,7 +424,7 @@ double TRowLayout::Content(TBuild& B, const TParagraph& P, int From, int To, con
     const int ParaEnd = Ends == Def.ParagraphEnds.end() ? Stop : std::min(Stop, After(At, *Ends, Break));
     const int Format = static_cast<int>(B.Band.Formats.size());
     B.Band.Formats.push_back(CellParaFormat(F, Def, Para));
-    const TRichParaFormat CF = B.Band.Formats.back();
+    const TRichParaFormat& CF = B.Band.Formats.back();  // nothing is added to them while it is laid out
     const double ParaTop = Y;
     // A row of lines at Top (more than one beside a shape, in the pieces of room it leaves), each
     // with the shapes anchored in it that the text does not go around below it.
