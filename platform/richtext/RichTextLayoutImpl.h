@@ -233,6 +233,7 @@ private:
   };
   using TOpen = std::map<std::pair<int, int>, TTarget>;
   static std::vector<TCellEdges> Edges(const TRowDefView& Row, double Origin, double Width);
+  static void StartsInItsRow(TTarget& T, bool Own, std::pair<int, int> Text, double Y);
   void Links();
   const TRichBand& Band(int First);
   double Content(TBuild& B, const TParagraph& P, int From, int To, const TRichCell& Def, double X, double Width,

@@ -5,9 +5,9 @@
 // cell's first line does not fit moves whole), so that rows, merged cells and nested tables go on
 // over pages a line at a time; shading behind and borders over the text, cut to what the part holds.
 // Cells merged across are one cell over their columns, holding the text of those merged into it
-// after its own; a cell merged with those below it stands over their rows, their text after its own,
-// and only the last of its rows grows when it needs more room; a right-to-left row has its first cell
-// at its right.
+// after its own; a cell merged with those below it stands over their rows, their text after its own
+// (each row's no higher than the row), and only the last of its rows grows when it needs more room;
+// a right-to-left row has its first cell at its right.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -549,6 +549,13 @@ double TRowLayout::CellShapes(TBuild& B, const TRichBandLine& Of, double Y, doub
   return Y;
 }
 
+// The text of a cell merged into the one above goes on the merge's text, but no higher than where a
+// cell of its own row would start it (Y): it reads after the rows before it, whose own text may stand
+// lower beside a merge taller than them. An empty one leaves the merge as it is.
+void TRowLayout::StartsInItsRow(TTarget& T, bool Own, std::pair<int, int> Text, double Y) {
+  if (Own && T.Span && Text.first < Text.second) T.Y = std::max(T.Y, Y);
+}
+
 // A merge going on in a row at Top, whose cell there is Def: the row is kept (RowCells) where its
 // shading differs from the row before it kept, so a merge shaded alike over its rows keeps none.
 void TRowLayout::ShadedAs(TRichBand& Band, TTarget& T, const TRichCell& Def, double Top) {
@@ -597,6 +604,7 @@ double TRowLayout::NestedRow(TBuild& B, const TParagraph& P, const TRichNestedRo
     }
     if (C >= Texts.size()) continue;
     TTarget& T = Targets[Owner];
+    StartsInItsRow(T, C == Owner, Texts[C], Y + TopSpace(Def));
     const bool Fresh = C == Owner && !T.Span;
     T.Y = Content(B, P, Texts[C].first, Texts[C].second, Def, E[Owner].TextLeft, E[Owner].TextRight - E[Owner].TextLeft,
                   T.Y, Fresh ? Key : T.Y, T.Below, T.Box, Fresh, Depth);
@@ -712,6 +720,7 @@ const TRichBand& TRowLayout::Band(int First) {
       }
       if (C >= Texts.size()) continue;
       TTarget& T = Targets[Owner];
+      StartsInItsRow(T, C == Owner, Texts[C], Top + TopSpace(Def));
       const bool Fresh = C == Owner && !T.Span;
       T.Y = Content(B, P, Texts[C].first, Texts[C].second, Def, E[Owner].TextLeft, E[Owner].TextRight - E[Owner].TextLeft,
                     T.Y, Fresh ? Top : T.Y, T.Below, T.Box, Fresh, 0);

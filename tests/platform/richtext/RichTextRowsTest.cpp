@@ -64,6 +64,7 @@ TEST(RichTextRowsTest, RowsGoOnOverPagesALineAtATime) {
     const char* Name;
     std::string Body;
     bool AsAsked = false;  // every page of the size asked (none as tall as a line or row needs)
+    const char* Then[2] = {};  // a word, and one of a later row drawn no higher (nested rows are the cell's text)
   } Cases[] = {
       {"a cell merged down over three rows whose text runs over two pages",
        Row + "\\clvmgf\\cellx3000\\cellx6000\\pard\\intbl " + Flow('a', 60, 1, "\\line ") + "\\cell " + Flow('b', 5) +
@@ -160,6 +161,17 @@ TEST(RichTextRowsTest, RowsGoOnOverPagesALineAtATime) {
        "\\cellx3000\\pard\\intbl\\qr " + Flow('b', 30) +
            "\\cell\\row\\trowd\\trgaph108\\clbrdrt\\brdrs\\brdrw10\\cellx1500\\cellx3000\\pard\\intbl c1\\cell " + Flow('d', 8) +
            "\\cell\\row\\pard " + Flow('y', 30, 1, "\\par "), true},
+      {"a row whose cell merged from above has text, after a row whose own text stands below a merge beside it",
+       Row + "\\cellx3000\\clvmgf\\cellx6000\\pard\\intbl a1\\cell " + Flow('b', 30, 1, "\\line ") + "\\cell\\row" + Row +
+           "\\clvmgf\\cellx3000\\clvmrg\\cellx6000\\pard\\intbl\\cell " + Flow('c', 2) + "\\cell\\row" + Row +
+           "\\clvmrg\\cellx3000\\cellx6000\\pard\\intbl " + Flow('d', 2) + "\\cell e1\\cell\\row", false, {"c1", "d1"}},
+      {"the same in a table nested in a cell",
+       "\\trowd\\trgaph108\\cellx8000\\pard\\intbl\\itap2 a1\\nestcell " + Flow('b', 30, 1, "\\line ") +
+           "\\nestcell{\\*\\nesttableprops\\trowd\\trgaph60\\cellx3000\\clvmgf\\cellx6000\\nestrow}{\\nonesttables\\par}"
+           "\\pard\\intbl\\itap2\\nestcell " + Flow('c', 2) + "\\nestcell{\\*\\nesttableprops\\trowd\\trgaph60\\clvmgf"
+           "\\cellx3000\\clvmrg\\cellx6000\\nestrow}{\\nonesttables\\par}\\pard\\intbl\\itap2 " + Flow('d', 2) +
+           "\\nestcell e1\\nestcell{\\*\\nesttableprops\\trowd\\trgaph60\\clvmrg\\cellx3000\\cellx6000\\nestrow}"
+           "{\\nonesttables\\par}\\pard\\intbl\\itap1 o1\\cell\\row", false, {"c1", "d1"}},
       {"a picture taller than the page in a cell, words after it",
        "\\trowd\\trgaph108\\cellx4000\\cellx8000\\pard\\intbl a1\\par " + TallPicture(1500, 9000) + "\\par " +
            Flow('a', 200, 2) + "\\cell b1\\cell\\row"},
@@ -174,6 +186,19 @@ TEST(RichTextRowsTest, RowsGoOnOverPagesALineAtATime) {
       EXPECT_GE(Laid.Pages.size(), 2u);
       if (C.AsAsked)
         for (const layoutcheck::TPage& Page : Laid.Pages) EXPECT_EQ(Page.Rc.Bottom, 6000) << "a page from " << Page.First;
+      if (C.Then[0]) {
+        const std::u16string Text = E.Text();
+        // The page and top of a word's first character.
+        auto Where = [&](const char* Word) {
+          const int At = static_cast<int>(Text.find(U16(Word)));
+          for (size_t P = 0; P < Laid.Pages.size(); ++P)
+            for (const layoutcheck::TDrawnChar& Ch : Laid.Pages[P].Chars)
+              if (Ch.Position == At) return std::pair{P, Ch.Top};
+          ADD_FAILURE() << Word << " not drawn";
+          return std::pair{size_t{0}, 0.0};
+        };
+        EXPECT_LE(Where(C.Then[0]), Where(C.Then[1])) << C.Then[1] << " drawn above " << C.Then[0];
+      }
     }
   }
 }
