@@ -87,6 +87,9 @@ struct TRichBandLine {
   // key, before every line of a lower key. The parts' first positions then move on with their keys,
   // as a rectangle's range of the text after the one before.
   bool Boundary = false;
+  // The lowest Fit of the lines before it in the text: a part that ends before it leaves those of
+  // them below its key to the parts after, which can end only before lines after it in the text.
+  double FitBefore = 0;
 };
 struct TRichBandBox {
   double Left = 0, Right = 0, Top = 0, Bottom = 0;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <span>
+#include <vector>
 
 #include "platform/richtext/RichTextLayoutImpl.h"
 
@@ -786,6 +787,8 @@ const TRichBand& TRowLayout::Band(int First) {
     if (X.RowsFrom == X.RowsTo) X.RowsFrom = static_cast<int>(I);
     X.RowsTo = static_cast<int>(I) + 1;
   }
+  for (size_t I = 1; I < Band.Lines.size(); ++I)
+    Band.Lines[I].FitBefore = std::max(Band.Lines[I - 1].FitBefore, Band.Lines[I - 1].Fit);
   Band.ByKey.resize(Band.Lines.size());
   for (size_t I = 0; I < Band.ByKey.size(); ++I) Band.ByKey[I] = static_cast<uint32_t>(I);
   std::stable_sort(Band.ByKey.begin(), Band.ByKey.end(),
@@ -935,26 +938,55 @@ TRowLayout::TPart TRowLayout::LayOut(size_t PI, int Offset, int Last, double& Y,
   auto Position = [&](uint32_t I) { return FStarts[static_cast<size_t>(Band.Lines[I].Para)] + Band.Lines[I].Line.Start; };
   const auto Begin = ByKey(Band.ByKey.begin(), Done);
   double Split = Upto;
-  // Where the part may end: before the lowest boundary, or lower still before the lowest line that
-  // comes after its start in the text (the first such at its key), so that the next part starts
-  // further on.
+  // Where the part may end: before the lowest line that comes after its start in the text (the
+  // first such at its key), so that the next part starts further on. One that comes after lower
+  // lines in the text leaves those to the parts after it, which can end only before lines after it:
+  // such an end is taken only where the next rectangle holds all the lines it leaves; else the part
+  // ends higher, before a line that leaves none (a page ended early rather than one made taller than
+  // asked, or drawn past its bottom). The next rectangle's room: this one's below what stands at its
+  // top (the header rows repeated there) when the part starts there.
   const int From = FStarts[PI] + Offset;
-  auto Best = Band.ByKey.end(), Cut = Band.ByKey.end();
+  const double Room = AtTop ? FRc.Bottom - Top : FRc.Bottom - FRc.Top;
+  auto Best = Band.ByKey.end(), Cut = Band.ByKey.end(), Back = Band.ByKey.end();
+  std::vector<std::vector<uint32_t>::const_iterator> Ends;  // where it may end, by key
+  // Whether a part may end before the line at It: the next, starting at its position, starts there,
+  // after this one's start.
+  auto CanEnd = [&](std::vector<uint32_t>::const_iterator It, int Start) {
+    return !GoesWithNext(Band, *It) && Position(*It) > Start;
+  };
   for (auto It = Begin; It != Band.ByKey.end() && Band.Lines[*It].Key < Upto; ++It) {
     const TRichBandLine& L = Band.Lines[*It];
     if (Cut != Band.ByKey.end() && L.Key != Band.Lines[*Cut].Key) break;
-    // A part ends only where the next one, starting at that position, starts at that key.
     const bool Moved = GoesWithNext(Band, *It);
     if (Moved && L.Format == -1) continue;
-    if (L.Key > Done && !Moved && (L.Boundary || Position(*It) > From) &&
-        (Best == Band.ByKey.end() || L.Key > Band.Lines[*Best].Key))
-      Best = It;
+    if (L.Key > Done && CanEnd(It, From)) {
+      if (Ends.empty() || L.Key > Band.Lines[*Ends.back()].Key) Ends.push_back(It);
+    } else if (L.Key > Done && !Moved && L.Boundary && (Back == Band.ByKey.end() || L.Key > Band.Lines[*Back].Key)) {
+      Back = It;
+    }
     if (Cut != Band.ByKey.end() || L.Fit <= Limit + 0.01) continue;
     // Not even the first line of a cell fits: the rows move to the next rectangle; at its top, the
     // rectangle takes nothing, as for a paragraph's line taller than it (a report then gives them a
     // page as tall as they need).
     if (L.Key <= Done) return Part;
     if (Upto == HUGE_VAL) Cut = It;
+  }
+  if (!Ends.empty()) {
+    Best = Ends.back();
+    if (Cut != Band.ByKey.end()) {
+      // The lowest end that leaves the parts after it one.
+      auto Safe = Band.ByKey.end();
+      for (auto E = Ends.rbegin(); E != Ends.rend() && Safe == Band.ByKey.end(); ++E)
+        if (const TRichBandLine& L = Band.Lines[**E]; L.Boundary || L.FitBefore <= L.Key + Room + 0.01) Safe = *E;
+      // None: the rows go on in the next rectangle, from its top, when this one holds something
+      // above them.
+      if (Safe != Band.ByKey.end()) Best = Safe;
+      else if (!AtTop) return Part;
+    }
+  } else {
+    // None after the start (a part before left lines lower than any after it): before a boundary,
+    // which gives the range no progress, so a report gives the page the room it needs.
+    Best = Back;
   }
   Part.Placed = true;
   if (Cut != Band.ByKey.end()) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
@@ -588,9 +589,64 @@ int AnchorParagraph(const TRichTextDocument& Doc, int Para) {
   return Para;
 }
 
+// What the first thing of a page needs below its top: the bottom of its first line (of each cell's
+// first line of a row, with the space before it where it starts a cell's paragraph; in a section of
+// columns, of the first column its paragraph is in there), the shapes anchored in its paragraph, a
+// row's least height where the row starts the page; and the room left for what is not drawn (a
+// cell's padding and borders below its line). With Earlier, the lines of the rows above going on
+// there (a merge's) count too. Nothing: no line of it drawn there.
+struct TFirstNeed {
+  double Need = 0, Slack = 60;
+};
+std::optional<TFirstNeed> FirstNeed(const TRichTextDocument& Doc, const TText& T, const TPage& Page, bool Earlier) {
+  const auto& Paras = Doc.Paragraphs();
+  const int Para = T.Info[static_cast<size_t>(Page.First)].Para;
+  const TRichParaFormat& F = Paras[static_cast<size_t>(Para)].Format();
+  const bool AtStart = T.Starts[static_cast<size_t>(Para)] == Page.First;
+  auto Counts = [&](const TCharInfo& I) { return I.Box < 0 && (I.Para == Para || (Earlier && I.Para < Para)); };
+  auto Valid = [&](const TDrawnChar& C) { return C.Position >= 0 && C.Position < static_cast<int>(T.Flat.size()); };
+  std::unordered_map<int64_t, double> FirstBottom;
+  auto ColumnOf = [&](const TDrawnChar& C) { return PageColumn(T.Columns[static_cast<size_t>(Para)], Page.Rc, C); };
+  int FirstColumn = INT32_MAX;
+  for (const TDrawnChar& C : Page.Chars)
+    if (Valid(C) && Counts(T.Info[static_cast<size_t>(C.Position)])) FirstColumn = std::min(FirstColumn, ColumnOf(C));
+  for (const TDrawnChar& C : Page.Chars) {
+    if (!Valid(C)) continue;
+    const TCharInfo& I = T.Info[static_cast<size_t>(C.Position)];
+    if (!Counts(I) || ColumnOf(C) != FirstColumn) continue;
+    auto [It, New] = FirstBottom.try_emplace(I.Flow, C.Bottom);
+    if (!New && C.Top < It->second - Eps) It->second = std::min(It->second, C.Bottom);
+  }
+  if (FirstBottom.empty()) return std::nullopt;
+  // Where the first line starts a cell's paragraph, the space before it too.
+  std::unordered_map<int64_t, double> Above;
+  for (const TDrawnChar& C : Page.Chars) {
+    if (!Valid(C)) continue;
+    const TCharInfo& I = T.Info[static_cast<size_t>(C.Position)];
+    const auto First = FirstBottom.find(I.Flow);
+    if (Counts(I) && First != FirstBottom.end() && C.Top < First->second - Eps)
+      Above[I.Flow] = std::max(Above[I.Flow], T.SpaceAbove[static_cast<size_t>(C.Position)]);
+  }
+  TFirstNeed N;
+  for (const auto& [Flow, Bottom] : FirstBottom) N.Need = std::max(N.Need, Bottom - Page.Rc.Top + Above[Flow]);
+  // A shape anchored in the paragraph goes with it: the page has to hold it too.
+  for (const TRichDrawnShape& S : Page.Shapes) {
+    const int Anchor = S.Anchor >= 0 && S.Anchor < static_cast<int>(T.Flat.size()) ? S.Anchor : 0;
+    const int Of = S.TextBox ? AnchorParagraph(Doc, T.Info[static_cast<size_t>(Anchor)].Para) : T.Info[static_cast<size_t>(Anchor)].Para;
+    if (Of == Para) N.Need = std::max(N.Need, S.Bottom - Page.Rc.Top);
+  }
+  // A row that starts the page needs its height (least or fixed), and room for its cells' padding
+  // and borders below the line.
+  if (!F.Cells.empty()) {
+    if (AtStart) N.Need = std::max(N.Need, static_cast<double>(std::abs(F.RowHeight)));
+    for (const TRichCell& C : F.Cells)
+      N.Slack = std::max(N.Slack, 60.0 + std::max(0, C.PadBottom) + 3 * C.Bottom.Width + std::max(0, C.PadTop) + 3 * C.Top.Width);
+  }
+  return N;
+}
+
 // A page ends only when what comes next would not have fitted below what it holds: its used bottom,
-// the space after its last paragraph, and the first line of the next page (in a row, the first
-// line of each of its cells there).
+// the space after its last paragraph, and the first thing of the next page.
 void CheckPageEnds(const TRichTextDocument& Doc, const TText& T, const TLaidOut& Laid, TFaults& Faults) {
   const auto& Paras = Doc.Paragraphs();
   for (size_t PageNo = 0; PageNo + 1 < Laid.Pages.size(); ++PageNo) {
@@ -613,53 +669,31 @@ void CheckPageEnds(const TRichTextDocument& Doc, const TText& T, const TLaidOut&
       continue;
     // A row of a fixed height goes whole.
     if (Fixed(F)) continue;
-    // The first line: the bottom of the highest character of the next page (of each cell of a row;
-    // in a section of columns, of the first column the paragraph is in there).
-    std::unordered_map<int64_t, double> FirstBottom;
-    auto ColumnOf = [&](const TDrawnChar& C) { return PageColumn(T.Columns[static_cast<size_t>(Para)], Next.Rc, C); };
-    int FirstColumn = INT32_MAX;
-    for (const TDrawnChar& C : Next.Chars)
-      if (C.Position >= 0 && C.Position < static_cast<int>(T.Flat.size()) &&
-          T.Info[static_cast<size_t>(C.Position)].Para == Para && T.Info[static_cast<size_t>(C.Position)].Box < 0)
-        FirstColumn = std::min(FirstColumn, ColumnOf(C));
-    for (const TDrawnChar& C : Next.Chars) {
-      if (C.Position < 0 || C.Position >= static_cast<int>(T.Flat.size())) continue;
-      const TCharInfo& I = T.Info[static_cast<size_t>(C.Position)];
-      if (I.Box >= 0 || I.Para != Para || ColumnOf(C) != FirstColumn) continue;
-      auto [It, New] = FirstBottom.try_emplace(I.Flow, C.Bottom);
-      if (!New && C.Top < It->second - Eps) It->second = std::min(It->second, C.Bottom);
-    }
-    if (FirstBottom.empty()) continue;
-    // Where the first line starts a cell's paragraph, the space before it too.
-    std::unordered_map<int64_t, double> Above;
-    for (const TDrawnChar& C : Next.Chars) {
-      if (C.Position < 0 || C.Position >= static_cast<int>(T.Flat.size())) continue;
-      const TCharInfo& I = T.Info[static_cast<size_t>(C.Position)];
-      const auto First = FirstBottom.find(I.Flow);
-      if (I.Box < 0 && I.Para == Para && First != FirstBottom.end() && C.Top < First->second - Eps)
-        Above[I.Flow] = std::max(Above[I.Flow], T.SpaceAbove[static_cast<size_t>(C.Position)]);
-    }
-    double Need = 0, Slack = 60;
-    for (const auto& [Flow, Bottom] : FirstBottom) Need = std::max(Need, Bottom - Next.Rc.Top + Above[Flow]);
-    // A shape anchored in the paragraph goes with it: the page has to hold it too.
-    for (const TRichDrawnShape& S : Next.Shapes) {
-      const int Anchor = S.Anchor >= 0 && S.Anchor < static_cast<int>(T.Flat.size()) ? S.Anchor : 0;
-      const int Of = S.TextBox ? AnchorParagraph(Doc, T.Info[static_cast<size_t>(Anchor)].Para) : T.Info[static_cast<size_t>(Anchor)].Para;
-      if (Of == Para) Need = std::max(Need, S.Bottom - Next.Rc.Top);
-    }
-    // A row that starts the next page needs its least height, and room for its cells' padding and
-    // borders below the line; a cell paragraph's first line the space before it (at any depth).
-    if (!F.Cells.empty()) {
-      if (AtStart) Need = std::max(Need, static_cast<double>(F.RowHeight));
-      for (const TRichCell& C : F.Cells)
-        Slack = std::max(Slack, 60.0 + std::max(0, C.PadBottom) + 3 * C.Bottom.Width + std::max(0, C.PadTop) + 3 * C.Top.Width);
-    }
+    const std::optional<TFirstNeed> N = FirstNeed(Doc, T, Next, false);
+    if (!N) continue;
     // The space after the paragraph before.
     const double After = AtStart && Before >= 0 ? std::max(0, Paras[static_cast<size_t>(Before)].Format().SpaceAfter) : 0;
-    if (Page.UsedBottom + After + Need <= Page.Rc.Bottom - Slack)
+    if (Page.UsedBottom + After + N->Need <= Page.Rc.Bottom - N->Slack)
       Faults.Add("page " + std::to_string(PageNo + 1) + " ends at " + std::to_string(Page.UsedBottom) + " of " +
                  std::to_string(Page.Rc.Bottom) + ", though " + At(T, Next.First) + ", first on the next page, needs " +
-                 Num(After + Need));
+                 Num(After + N->Need));
+  }
+}
+
+// A page is made taller than asked only for a first thing that is taller than the page asked: a page
+// grown for less is a document drawn on paper it was not given.
+void CheckTallPages(const TRichTextDocument& Doc, const TText& T, const TLaidOut& Laid, TFaults& Faults) {
+  const int Asked = Laid.Asked.Bottom - Laid.Asked.Top;
+  for (size_t PageNo = 0; PageNo < Laid.Pages.size(); ++PageNo) {
+    const TPage& Page = Laid.Pages[PageNo];
+    if (Page.Rc.Bottom - Page.Rc.Top <= Asked) continue;
+    // Rows nested in its cells of a fixed height are cut, not measured by their lines.
+    if (FixedNested(Doc.Paragraphs()[static_cast<size_t>(T.Info[static_cast<size_t>(Page.First)].Para)].Format().Cells)) continue;
+    const std::optional<TFirstNeed> N = FirstNeed(Doc, T, Page, true);
+    if (N && N->Need <= Asked - N->Slack)
+      Faults.Add("page " + std::to_string(PageNo + 1) + " from " + At(T, Page.First) + " is made " +
+                 std::to_string(Page.Rc.Bottom - Page.Rc.Top) + " tall, taller than the " + std::to_string(Asked) +
+                 " asked, though its first line needs " + Num(N->Need));
   }
 }
 }  // namespace
@@ -667,6 +701,7 @@ void CheckPageEnds(const TRichTextDocument& Doc, const TText& T, const TLaidOut&
 TLaidOut LayOutPages(TRichTextDocument& Doc, const TRect& Page, int Ppi, size_t MaxPages) {
   std::lock_guard<TCriticalSection> Lock(RichTextLock());
   TLaidOut Out;
+  Out.Asked = Page;
   TCallLogDC Dc(Ppi);
   const int Length = Doc.Length();
   for (int First = 0; First < Length;) {
@@ -726,6 +761,7 @@ std::vector<std::string> CheckLaidOut(const TRichTextDocument& Doc, const TLaidO
   CheckCovers(T, Laid, Faults);
   CheckOrder(T, Laid, Where, Faults);
   CheckPageEnds(Doc, T, Laid, Faults);
+  CheckTallPages(Doc, T, Laid, Faults);
   return Faults.Done();
 }
 

@@ -71,6 +71,8 @@ TEST(LayoutCheckerTest, FindsEachKindOfFault) {
          for (auto& P : L.Pages) P.Rc.Bottom += 2000;
        },
        "page 1 ends at"},
+      {"a page made taller than asked for lines that fit the page asked",
+       [](TLaidOut& L) { L.Pages[1].Rc.Bottom *= 4; }, "taller than the 960 asked"},
       {"a page drawn short of what was measured", [](TLaidOut& L) { --L.Pages[0].DrawnTo; }, "is drawn to character"},
   };
   for (const TCase& C : Cases) {

@@ -69,7 +69,7 @@ TEST(RichTextRowsTest, RowsGoOnOverPagesALineAtATime) {
       {"a cell merged down over three rows whose text runs over two pages",
        Row + "\\clvmgf\\cellx3000\\cellx6000\\pard\\intbl " + Flow('a', 60, 1, "\\line ") + "\\cell " + Flow('b', 5) +
            "\\cell\\row" + Row + "\\clvmrg\\cellx3000\\cellx6000\\pard\\intbl\\cell " + Flow('c', 30, 1, "\\line ") +
-           "\\cell\\row" + Row + "\\clvmrg\\cellx3000\\cellx6000\\pard\\intbl\\cell d1\\cell\\row"},
+           "\\cell\\row" + Row + "\\clvmrg\\cellx3000\\cellx6000\\pard\\intbl\\cell d1\\cell\\row", true},
       {"cells merged down whose rows hold text of their own, cells merged with none above, merged across too",
        Row + "\\clvmrg\\cellx3000\\cellx6000\\pard\\intbl " + Flow('a', 3) + "\\cell b1\\cell\\row" + Row +
            "\\clmgf\\clvmgf\\cellx2000\\clmrg\\cellx4000\\cellx6000\\pard\\intbl " + Flow('c', 40, 1, "\\line ") +
@@ -126,7 +126,7 @@ TEST(RichTextRowsTest, RowsGoOnOverPagesALineAtATime) {
       {"a row starting near the page's bottom, a cell's second line below the first's of a cell beside it "
        "with taller lines, the page's bottom between",
        "\\pard\\sa160 y0\\par\\pard " + Flow('y', 16, 1, "\\par ") + Row + "\\cellx3000\\cellx6000\\pard\\intbl\\fs28 " + Flow('a', 40, 1, "\\line ") + "\\cell\\fs20 " +
-           Flow('b', 60, 1, "\\line ") + "\\cell\\row"},
+           Flow('b', 60, 1, "\\line ") + "\\cell\\row", true},
       {"a cell's lines beside taller ones of the cell before, a space above them: lines that fit are not left "
        "to the next page",
        Row + "\\cellx3000\\cellx6000\\pard\\intbl\\fs30 " + Flow('a', 40, 1, "\\line ") +
