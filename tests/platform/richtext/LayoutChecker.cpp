@@ -101,6 +101,26 @@ bool FixedNested(const std::vector<TRichCell>& Cells) {
 
 bool Fixed(const TRichParaFormat& F) { return F.RowHeight < 0 || FixedNested(F.Cells); }
 
+// Whether the row of paragraph Para goes whole: of a fixed height, or of no height of its own (each
+// of its cells merged into the next row) above a row that goes whole, so that the band moves as one.
+bool GoesWhole(const TRichTextDocument& Doc, size_t Para) {
+  const auto& Paras = Doc.Paragraphs();
+  for (;;) {
+    const TRichParaFormat& F = Paras[Para].Format();
+    if (Fixed(F)) return true;
+    size_t Next = Para + 1;
+    while (Next < Paras.size() && Paras[Next].Format().Box && !F.Box) ++Next;
+    if (F.Cells.empty() || F.RowHeight > 0 || Next >= Paras.size()) return false;
+    const std::vector<TRichCell>& Below = Paras[Next].Format().Cells;
+    for (const TRichCell& C : F.Cells)
+      if (C.MergeDown == 0 || std::none_of(Below.begin(), Below.end(), [&](const TRichCell& B) {
+            return B.MergeDown == 2 && B.Right == C.Right;
+          }))
+        return false;
+    Para = Next;
+  }
+}
+
 // The space before each paragraph of a cell's text [From, To) of a row's Text, at its first character
 // in Above (from Offset), and so in the cells of the rows nested in it.
 void CellSpaceAbove(const std::u16string& Text, int From, int To, const TRichCell& Def, size_t Offset,
@@ -667,8 +687,8 @@ void CheckPageEnds(const TRichTextDocument& Doc, const TText& T, const TLaidOut&
          }));
     if ((AtStart && F.PageBreakBefore) || ColumnBreak || Next.Rc.Bottom != Page.Rc.Bottom || Page.Rc.Bottom - Page.Rc.Top != Next.Rc.Bottom - Next.Rc.Top)
       continue;
-    // A row of a fixed height goes whole.
-    if (Fixed(F)) continue;
+    // A row of a fixed height goes whole, and the rows merged into it with no height of their own.
+    if (GoesWhole(Doc, static_cast<size_t>(Para))) continue;
     const std::optional<TFirstNeed> N = FirstNeed(Doc, T, Next, false);
     if (!N) continue;
     // The space after the paragraph before.

@@ -15,9 +15,10 @@
 // - the pages finite and in proportion to the text: each moves on, none ends while the next one's
 //   first line would have fitted below what it holds (the layout's own used bottom, which covers
 //   everything it drew, shapes too), with the shapes anchored in that line's paragraph, but at a
-//   page break, a column break after the last column or before a row of a fixed height; none is
-//   made taller than asked but for a first thing (a line, a picture, a row's first lines together,
-//   a row's least or fixed height) that is itself taller.
+//   page break, a column break after the last column or before a row of a fixed height (or rows
+//   of no height of their own merged whole into one, which go with it); none is made taller than
+//   asked but for a first thing (a line, a picture, a row's first lines together, a row's least or
+//   fixed height) that is itself taller.
 // Used by the rich text tests and by fuzz_rtf on every input; the checker takes the rich text lock.
 #include <string>
 #include <vector>

@@ -172,6 +172,10 @@ TEST(RichTextRowsTest, RowsGoOnOverPagesALineAtATime) {
            "\\cellx3000\\clvmrg\\cellx6000\\nestrow}{\\nonesttables\\par}\\pard\\intbl\\itap2 " + Flow('d', 2) +
            "\\nestcell e1\\nestcell{\\*\\nesttableprops\\trowd\\trgaph60\\clvmrg\\cellx3000\\cellx6000\\nestrow}"
            "{\\nonesttables\\par}\\pard\\intbl\\itap1 o1\\cell\\row", false, {"c1", "d1"}},
+      {"a row merged whole into a row of a fixed height whose lines the page has no room for, its own first line "
+       "room: both go on, as LibreOffice moves them",
+       "\\pard " + Flow('y', 17, 1, "\\par ") + Row + "\\clvmgf\\cellx3000\\pard\\intbl " + Flow('a', 3) + "\\cell\\row" +
+           Row + "\\trrh-2400\\clvmrg\\cellx3000\\pard\\intbl " + Flow('b', 3, 1, "\\line ") + "\\cell\\row", true},
       {"a picture taller than the page in a cell, words after it",
        "\\trowd\\trgaph108\\cellx4000\\cellx8000\\pard\\intbl a1\\par " + TallPicture(1500, 9000) + "\\par " +
            Flow('a', 200, 2) + "\\cell b1\\cell\\row"},
