@@ -58,12 +58,16 @@ public:
   double EndY() const { return std::max(FY, FWrap.Bottom()); }
 
 private:
-  // The text of paragraph PI from Offset to End, and the shapes anchored there: the offset of the
-  // first line that did not fit (End when all did).
-  int Text(size_t PI, int Offset, int End);
-  // Its lines from Y, beside the shapes and below them; the rectangle ends before the line that holds
-  // Limit (an anchor's place: the paragraph's length for one at its end; past End: none does).
-  int Lines(size_t PI, int Offset, int End, int Limit, TRichLevels* Levels);
+  // The text of paragraph PI from Offset to Upto (the range's end in it), and the shapes anchored
+  // there: the offset of the first line that did not fit (Upto when all did). Its lines are broken
+  // as the paragraph's whole text breaks them, so that a range ending where a rectangle measured
+  // before ended is drawn in the lines measured: where a line may break, and how much of a word too
+  // long for its line one holds, depend on the text after it.
+  int Text(size_t PI, int Offset, int Upto);
+  // Its lines from Y, beside the shapes and below them, to Upto; the rectangle ends before the line
+  // that holds Limit (an anchor's place: the paragraph's length for one at its end; past it: none
+  // does). A line that holds Upto and goes on past it is broken again as the range's end.
+  int Lines(size_t PI, int Offset, int Upto, int Limit, TRichLevels* Levels);
   // A row of lines at Y (more than one beside a shape, in the pieces of room it leaves); false when it
   // does not fit.
   bool PlaceRow(size_t PI, std::span<const TRichLine> Row, TRichLevels* Levels);
@@ -162,9 +166,9 @@ int TRichLayoutPass::Run(int First, int Last) {
       PI = Part.LastPara;
       continue;
     }
-    const int End = std::min(static_cast<int>(P.Text.size()), Last - Start + 1);
-    const int Stop = Text(PI, Offset, End);
-    if (Stop < End || FEnded) return Finish(Start + Stop);
+    const int Upto = std::min(static_cast<int>(P.Text.size()), Last - Start + 1);
+    const int Stop = Text(PI, Offset, Upto);
+    if (Stop < Upto || FEnded) return Finish(Start + Stop);
   }
   return Finish(Last < Length ? Last + 1 : Length);
 }
@@ -204,19 +208,20 @@ std::vector<TAnchored> TRichLayoutPass::Shapes(size_t PI, int Offset, int End, c
   return Out;
 }
 
-int TRichLayoutPass::Text(size_t PI, int Offset, int End) {
+int TRichLayoutPass::Text(size_t PI, int Offset, int Upto) {
   const TParagraph& P = FParas[PI];
   const TRichParaFormat& F = P.Format();
   TRichLevels* Levels = ParagraphLevels(FCache, static_cast<int>(PI), P);
+  const int End = static_cast<int>(P.Text.size());
   const auto [Chain, FirstLine] = ParagraphLines(FCache, static_cast<int>(PI), Offset, End, FWidth);
   if (FirstLine >= Chain->Lines.size() && !Chain->Done) BreakLines(FDoc, P, End, FWidth, *Chain, FirstLine + 1, Levels);
   const TRichLine FirstOfRange = Chain->Lines[FirstLine];
   FAnchorTop = Offset == 0 ? FY + Before(F) : FY;
   if (FDrawer) SetFrame(*FDrawer, FRc, FAnchorTop);
-  const int Size = static_cast<int>(P.Text.size());
   // A shape anchored at the paragraph's end (a box word processors anchor there, or in an empty
-  // paragraph) is laid out with its last part: the anchors taken are those before Open.
-  const int Open = End == Size ? Size + 1 : End;
+  // paragraph) is laid out with its last part. The shapes of the whole paragraph are placed as when
+  // it was measured, those the rectangle ends before left out alike; those past Upto are not drawn.
+  const int Open = End + 1;
   std::vector<TAnchored> Anchored = Shapes(PI, Offset, Open, FirstOfRange);
   auto Place = [&](const TAnchored& S) { return PlaceShape(*S.Place, S.Width, S.Height, FRc, FAnchorTop, F.RightToLeft); };
   auto Add = [&](const TAnchored& S) {
@@ -249,10 +254,10 @@ int TRichLayoutPass::Text(size_t PI, int Offset, int End) {
   }
   for (const TAnchored& S : Anchored)
     if (S.Anchor < Limit) Add(S);
-  const int Stop = Lines(PI, Offset, End, Limit, Levels);
+  const int Stop = Lines(PI, Offset, Upto, Limit, Levels);
   // The shapes of the lines laid out are drawn with them (the boxes over the text, after it).
   for (const TAnchored& S : Anchored)
-    if (S.Anchor < Stop || (!FEnded && Stop == End && End == Size)) {
+    if (S.Anchor < Stop || (!FEnded && Stop == End)) {
       FShapesBottom = std::max(FShapesBottom, Place(S).Bottom);
       if (FDrawer && S.BoxPara) FBoxes.push_back({S.BoxPara, FAnchorTop, F.RightToLeft});
     }
@@ -313,16 +318,15 @@ bool TRichLayoutPass::PlaceRow(size_t PI, std::span<const TRichLine> Row, TRichL
   return true;
 }
 
-int TRichLayoutPass::Lines(size_t PI, int Offset, int End, int Limit, TRichLevels* Levels) {
+int TRichLayoutPass::Lines(size_t PI, int Offset, int Upto, int Limit, TRichLevels* Levels) {
   const TParagraph& P = FParas[PI];
   const TRichParaFormat& F = P.Format();
+  const int End = static_cast<int>(P.Text.size());
   const auto [Chain, FirstLine] = ParagraphLines(FCache, static_cast<int>(PI), Offset, End, FWidth);
   if (FirstLine >= Chain->Lines.size() && !Chain->Done) BreakLines(FDoc, P, End, FWidth, *Chain, FirstLine + 1, Levels);
   // A row of lines holding Limit ends the rectangle (the last line holds the paragraph's end).
-  const int Size = static_cast<int>(P.Text.size());
-  const int Open = End == Size ? Size + 1 : End;
   auto Place = [&](std::span<const TRichLine> Row) {
-    if (Limit < Open && Row.back().Start + Row.back().Length >= std::min(Limit + 1, Size)) return FEnded = true, false;
+    if (Limit <= End && Row.back().Start + Row.back().Length >= std::min(Limit + 1, End)) return FEnded = true, false;
     if (!PlaceRow(PI, Row, Levels)) return FEnded = true, false;
     return true;
   };
@@ -332,11 +336,11 @@ int TRichLayoutPass::Lines(size_t PI, int Offset, int End, int Limit, TRichLevel
   // its right, and fills the rightmost first.
   int At = Offset;
   // An empty paragraph's one line (no word to go beside anything) is placed as below the shapes.
-  if (!FWrap.Empty() && Size > 0) {
+  if (!FWrap.Empty() && End > 0) {
     TRichLineChain Row;
     Row.Next = Offset, Row.Run = FirstOfRange.Run, Row.RunStart = FirstOfRange.RunStart;
     double Guess = LineBox(FirstOfRange, F).first;  // a row's height before it is broken
-    while (At < End) {
+    while (At < Upto) {
       FWrap.DropAbove(FY);
       if (FWrap.Empty()) break;
       const double Top = FY + (At == 0 ? Before(F) + TopExtra(PI) : 0);
@@ -344,9 +348,14 @@ int TRichLayoutPass::Lines(size_t PI, int Offset, int End, int Limit, TRichLevel
       Row.Lines.clear();
       const TRichLineChain Before = Row;
       // A line break ends the row, not only the piece of room it is in.
-      for (const TRoom& Room : Rooms)
-        if (Row.Lines.empty() || (Row.Next < End && P.Text[static_cast<size_t>(Row.Next - 1)] != u'\v'))
-          BreakLines(FDoc, P, End, FWidth, Row, 0, Levels, &Room);
+      auto BreakRow = [&](int To) {
+        for (const TRoom& Room : Rooms)
+          if (Row.Lines.empty() || (Row.Next < To && P.Text[static_cast<size_t>(Row.Next - 1)] != u'\v'))
+            BreakLines(FDoc, P, To, FWidth, Row, 0, Levels, &Room);
+      };
+      BreakRow(End);
+      // A row that goes on past the range's end is broken again as its end.
+      if (Row.Next > Upto) Row = Before, BreakRow(Upto);
       // A row taller than guessed (a larger font) may meet shapes below the band its rooms were
       // found in: broken again in the rooms of its height.
       double Height = 0;
@@ -377,7 +386,7 @@ int TRichLayoutPass::Lines(size_t PI, int Offset, int End, int Limit, TRichLevel
       At = Row.Next;
       Guess = LineBox(Row.Lines.front(), F).first;
     }
-    if (At >= End) return End;
+    if (At >= Upto) return Upto;
   }
   auto [Lines, K] = At == Offset ? std::pair{Chain, FirstLine}
                                  : ParagraphLines(FCache, static_cast<int>(PI), At, End, FWidth);
@@ -385,6 +394,18 @@ int TRichLayoutPass::Lines(size_t PI, int Offset, int End, int Limit, TRichLevel
     if (K >= Lines->Lines.size() && !Lines->Done) BreakLines(FDoc, P, End, FWidth, *Lines, K + 1, Levels);
     if (K >= Lines->Lines.size()) break;
     const TRichLine& Line = Lines->Lines[K];  // until the chain is broken further
+    if (Line.Start + Line.Length > Upto && Upto < End) {
+      if (Line.Start >= Upto) return Upto;
+      // The line goes on past the range's end: what it holds of the range is broken as its end.
+      const int From = Line.Start;
+      const auto [Tail, T0] = ParagraphLines(FCache, static_cast<int>(PI), From, Upto, FWidth);
+      for (size_t T = T0;; ++T) {
+        if (T >= Tail->Lines.size() && !Tail->Done) BreakLines(FDoc, P, Upto, FWidth, *Tail, T + 1, Levels);
+        if (T >= Tail->Lines.size()) return Upto;
+        const TRichLine& Piece = Tail->Lines[T];
+        if (!Place({&Piece, 1})) return Piece.Start;
+      }
+    }
     if (!Place({&Line, 1})) return Line.Start;
   }
   return End;

@@ -718,6 +718,26 @@ void CheckTallPages(const TRichTextDocument& Doc, const TText& T, const TLaidOut
 }
 }  // namespace
 
+namespace {
+// How a page drawn to its last character differs from the same page drawn to the text's end (empty:
+// it does not).
+std::string SameDrawing(const TPage& Page, const TPage& Whole) {
+  const size_t N = std::min(Page.Chars.size(), Whole.Chars.size());
+  for (size_t K = 0; K < N; ++K) {
+    const TDrawnChar &A = Page.Chars[K], &B = Whole.Chars[K];
+    if (A.Position != B.Position || std::abs(A.Left - B.Left) > Eps || std::abs(A.Top - B.Top) > Eps ||
+        std::abs(A.Right - B.Right) > Eps || std::abs(A.Bottom - B.Bottom) > Eps)
+      return "draws character " + std::to_string(A.Position) + " at " + Box(A.Left, A.Top, A.Right, A.Bottom) +
+             ", character " + std::to_string(B.Position) + " at " + Box(B.Left, B.Top, B.Right, B.Bottom) + " otherwise";
+  }
+  if (Page.Chars.size() != Whole.Chars.size())
+    return "draws " + std::to_string(Page.Chars.size()) + " characters, " + std::to_string(Whole.Chars.size()) + " otherwise";
+  if (Page.Shapes.size() != Whole.Shapes.size())
+    return "places " + std::to_string(Page.Shapes.size()) + " shapes, " + std::to_string(Whole.Shapes.size()) + " otherwise";
+  return {};
+}
+}  // namespace
+
 TLaidOut LayOutPages(TRichTextDocument& Doc, const TRect& Page, int Ppi, size_t MaxPages) {
   std::lock_guard<TCriticalSection> Lock(RichTextLock());
   TLaidOut Out;
@@ -756,6 +776,16 @@ TLaidOut LayOutPages(TRichTextDocument& Doc, const TRect& Page, int Ppi, size_t 
     R.Last = Next - 1;
     R.Observer = &Observer;
     P.DrawnTo = Doc.FormatRange(R, true);
+    // The page drawn to the text's end draws what it measured, no further: drawn to the character
+    // measured last, it must be drawn alike (the same characters, in the same places).
+    TPage Whole;
+    TPageObserver WholeObserver(Whole);
+    R.Last = Length - 1;
+    R.Observer = &WholeObserver;
+    Doc.FormatRange(R, true);
+    if (const std::string Fault = SameDrawing(P, Whole); !Fault.empty())
+      Out.Faults.push_back("page " + std::to_string(Out.Pages.size() + 1) + " drawn to character " +
+                           std::to_string(Next - 1) + " " + Fault + " than drawn to the text's end");
     Dc.Log.clear();
     Out.Pages.push_back(std::move(P));
     First = Next;

@@ -57,6 +57,7 @@ TKeptSeeds KeptSeeds() {
 // What the compositions make, and the faults known and not mended yet, which they leave out.
 compositions::TSwitches Switches() {
   compositions::TSwitches S;
+  if (const char* Long = std::getenv("MOR_LONG_WORDS")) S.LongWords = std::string(Long) == "1";
   return S;
 }
 }  // namespace

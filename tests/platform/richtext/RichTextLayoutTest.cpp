@@ -1344,3 +1344,61 @@ TEST(RichTextLayoutTest, ASectionEndsBelowItsLastParagraphsSpaceAfter) {
   }
   EXPECT_EQ(After[true] - After[false], 1000) << "the first column's three lines and space after end above the second's six";
 }
+
+
+// A page that ends inside a word too long for its line is drawn, to the character measured last, in
+// the lines measured (the checker compares each page drawn so with the page drawn to the text's end):
+// a line that ended before the word does not take in the piece of it the page holds, in a line wider
+// than those after it (a hanging indent), in either direction, in a cell and beside a shape. A range
+// that ends inside a line draws the line's characters to there, and answers the next.
+TEST(RichTextLayoutTest, APageEndingInsideAWordTooLongForItsLineIsDrawnAsMeasured) {
+  REQUIRE_METRIC_FONTS();
+  REQUIRE_SCRIPT_FONTS();
+  std::string Long, Hebrew;
+  for (int K = 0; K < 70; ++K) Long += static_cast<char>('a' + K * 7 % 26);
+  for (int K = 0; K < 40; ++K) Hebrew += "\\u" + std::to_string(0x05D0 + K * 5 % 27) + "?";
+  const std::string Shape = "{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright500\\shpbottom900\\shpbypara\\shpbxcolumn"
+                            "\\shpwr2\\shpwrk0{\\sp{\\sn fFilled}{\\sv 1}}{\\shptxt\\pard box\\par}}}";
+  const struct {
+    const char* Name;
+    std::string Body;
+  } Cases[] = {
+      {"a hanging first line", "\\pard\\li1000\\fi-1000 a " + Long + " of the " + Long + " page\\par"},
+      {"right to left", "\\pard\\rtlpar\\li1000\\fi-1000{\\f3 \\u1488?} {\\f3 " + Hebrew + " \\u1489?\\u1490? " + Hebrew +
+                            "}\\par"},
+      {"in a cell", "\\trowd\\cellx1400\\pard\\intbl\\li600\\fi-600 a " + Long + " of " + Long + "\\cell\\row\\pard after\\par"},
+      {"beside a shape", "\\pard a " + Shape + "of " + Long + " the " + Long + "\\par"},
+  };
+  const std::string Head = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f3\\fswiss\\fcharset177 Arial;}}\\f0\\fs20 ";
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TRichEdit E = Loaded(Head + C.Body + "}");
+    for (const int Width : {1500, 2600})
+      for (int Height = 300; Height <= 1400; Height += 37) {
+        SCOPED_TRACE(std::to_string(Width) + " x " + std::to_string(Height));
+        EXPECT_EQ(layoutcheck::CheckLayout(E.Document(), {0, 0, Width, Height}), std::vector<std::string>{});
+      }
+  }
+  // Ranges ending at every character of the first case: each draws its characters once, to its end.
+  TRichEdit E = Loaded(Head + Cases[0].Body + "}");
+  std::lock_guard<TCriticalSection> Lock(RichTextLock());
+  TCallLogDC Dc(600);
+  for (int Last = 0; Last < E.Document().Length(); Last += 3) {
+    struct TSeen : TRichDrawObserver {
+      std::vector<int> Positions;
+      void DrawnChar(int Position, double, double, double, double) override { Positions.push_back(Position); }
+      void DrawnShape(const TRichDrawnShape&) override {}
+    } Seen;
+    TRichFormatRange R;
+    R.Dc = &Dc;
+    R.Rc = R.RcPage = {0, 0, 2600, 20000};
+    R.Last = Last;
+    R.Observer = &Seen;
+    EXPECT_EQ(E.Document().FormatRange(R, true), Last + 1) << Last;
+    std::vector<int> Want(static_cast<size_t>(Last + 1));
+    for (int K = 0; K <= Last; ++K) Want[static_cast<size_t>(K)] = K;
+    std::sort(Seen.Positions.begin(), Seen.Positions.end());
+    EXPECT_EQ(Seen.Positions, Want) << Last;
+    Dc.Log.clear();
+  }
+}

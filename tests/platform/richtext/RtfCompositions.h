@@ -70,6 +70,11 @@ struct TSwitches {
   bool TallCells = true;
   // Of those, cells merged down whose text runs past their rows and past the page's end.
   bool TallSpans = true;
+  // Words wider than their line (a long name, an address), in paragraphs and cells, broken by
+  // characters; drawn from a stream of their own, so that the rest of the document stays as it was.
+  // Off in the kept seeds while rows over pages have faults named there: it changes most documents,
+  // and the seeds named would no longer be those that meet them (MOR_LONG_WORDS=1 turns it on).
+  bool LongWords = false;
 };
 
 struct TComposition {
@@ -80,7 +85,7 @@ struct TComposition {
 class TComposer {
 public:
   TComposer(uint32_t Seed, const TSwitches& Switches, std::string PictureHex)
-      : FRandom(Seed), FOwn(Seed ^ 0x9E3779B9u), FNestedWidth(Seed ^ 0x85EBCA6Bu), FTall(Seed ^ 0x7F4A7C15u), S(Switches), FPicture(std::move(PictureHex)) {}
+      : FRandom(Seed), FOwn(Seed ^ 0x9E3779B9u), FNestedWidth(Seed ^ 0x85EBCA6Bu), FTall(Seed ^ 0x7F4A7C15u), FLong(Seed ^ 0x2545F491u), S(Switches), FPicture(std::move(PictureHex)) {}
 
   TComposition Compose() {
     TComposition C;
@@ -138,6 +143,7 @@ private:
       if (I) W += ' ';
       const bool Other = Chance(12);
       const int Letters = 2 + Next(6), Style = Next(30), Size = 14 + 2 * Next(12), Word = Next(18);
+      if (S.LongWords && FLong() % 40 == 0) W += LongWord(Rtl || (Other && S.OtherScriptWords)) + ' ';
       if (Rtl || (Other && S.OtherScriptWords)) {
         // A Hebrew word (\uN with its fallback), in the face of a Hebrew character set.
         W += "{\\f3 ";
@@ -150,6 +156,20 @@ private:
       }
     }
     return W;
+  }
+
+  // A word of 15 to 74 letters, Latin or Hebrew, some of it bold.
+  std::string LongWord(bool Hebrew) {
+    const int Letters = 15 + static_cast<int>(FLong() % 60);
+    const int Bold = static_cast<int>(FLong() % static_cast<uint32_t>(Letters)), Plain = Letters - Bold;
+    std::string W = Hebrew ? "{\\f3 " : "{";
+    bool Bolded = false;
+    for (int K = 0; K < Letters; ++K) {
+      if (K == Plain && FLong() % 2) W += "{\\b ", Bolded = true;
+      const uint32_t L = FLong();
+      W += Hebrew ? "\\u" + std::to_string(0x05D0 + L % 27) + "?" : std::string(1, static_cast<char>('a' + L % 26));
+    }
+    return W + (Bolded ? "}}" : "}");
   }
 
   std::string ParaFormat(bool InCell = false) {
@@ -421,6 +441,7 @@ private:
   std::mt19937 FOwn;
   std::mt19937 FNestedWidth;  // and of the nested tables wider than their cells, added after those
   std::mt19937 FTall;  // a tall cell's words
+  std::mt19937 FLong;  // where words wider than their line go, and their letters
   const TSwitches S;
   std::string FPicture;
   int FWidth = 0, FHeight = 0;
