@@ -107,8 +107,12 @@ struct TRichBandRowCell {
   const TRichCell* Cell = nullptr;
 };
 struct TRichBand {
+  // Its first row in the whole band: a band laid out from a resume point (TRichBandResume) holds the
+  // rows from there to another point or the band's end.
+  int RowBase = 0;
   std::vector<int> Paras;              // the rows' paragraphs
   std::vector<double> Tops, Bottoms;  // of the rows
+  std::vector<double> TopsUpTo;       // the lowest top of the rows up to each
   std::vector<TRichBandLine> Lines;    // in the text's order
   std::vector<TRichParaFormat> Formats;  // of the cells' paragraphs
   std::vector<uint32_t> ByKey;         // Lines by key, the text's order among equal keys
@@ -116,6 +120,37 @@ struct TRichBand {
   std::vector<TRichBandRowCell> RowCells;  // by box, then top
   std::vector<uint32_t> ByTop;         // Boxes by top, an implicit search tree with...
   std::vector<double> MaxBottom;       // ...the lowest bottom under each node
+};
+
+// Where a band's layout may resume, recorded as the whole band is laid out, so that a rectangle of
+// its rows far down (a page drawn alone) lays out the rows from a little above it instead of the band
+// from its top. A point every few rows: the row, its top and the cells merged down from above that go
+// on in it; what the rows before it reach down to (Before: their keys and bottoms); and, for a layout
+// that stops there, what the rows from it on hold: the lowest key of their lines and boxes other than
+// the rows' own places (ItemLow), the lowest and highest of their tops, the lowest bottom of the
+// cells going on in it, and the lowest top of a row of them that shades a merge anew.
+struct TRichBandResume {
+  struct TOpenCell {
+    std::pair<int, int> Extent;
+    double Left = 0, Right = 0, Top = 0;  // its box
+    const TRichCell* Cell = nullptr;
+    double Y = 0, Below = 0;
+    const TRichCell* Shading = nullptr;
+    int Box = 0;  // in the whole band, while it is recorded
+  };
+  struct TPoint {
+    int Row = 0, Para = 0;
+    double Top = 0, Before = 0;
+    std::vector<TOpenCell> Open;
+    double ItemLow = 0, TopLow = 0, TopHigh = 0, OpenBottom = 0;
+    double ShadeLow = 0;  // the lowest top of the rows from it on that shade a merge anew
+    double FitBefore = 0;  // what the lines before it reach down to (TRichBandLine::FitBefore)
+    size_t Line = 0;       // its row's first line in the whole band, while it is recorded
+  };
+  static constexpr int Every = 16;
+  std::vector<TPoint> Points;  // by row, the first at the band's first
+  int LastPara = 0;            // the band's last row's paragraph
+  double SecondLastBottom = 0;  // the bottom of the row before the last
 };
 
 struct TRichLayoutCache {
@@ -137,6 +172,9 @@ struct TRichLayoutCache {
   // A row's table's header rows (\trhdr: its first rows, each marked), first and last paragraph; -1
   // for a row of none, or one of them.
   std::vector<int> HeadFirst, HeadLast;
+  // Bands' resume points by the band's first paragraph and width, kept while the document is unchanged
+  // (a page drawn alone after the layouts were dropped resumes its band near the page).
+  std::map<TKey, TRichBandResume> Resumes;
   // Each drawn paragraph's bidirectional levels, and what its text says of them: kept over the
   // passes of a document unchanged, as a device or a rectangle changes nothing of them.
   std::map<int, TRichLevels> Levels;
@@ -150,13 +188,11 @@ struct TRichLayoutCache {
   void Reset(uint64_t ForRevision) {
     Chains.clear();
     Bands.clear();
-    BandFirst.clear();
-    MergedUp.clear();
-    MergedDown.clear();
-    HeadFirst.clear();
-    HeadLast.clear();
-    if (ForRevision != Revision)
+    if (ForRevision != Revision) {
       Levels.clear(), BidiTexts.clear(), Columned = -1, ColumnsEnd.clear(), ColumnBreak.clear();
+      BandFirst.clear(), MergedUp.clear(), MergedDown.clear(), HeadFirst.clear(), HeadLast.clear();
+      Resumes.clear();
+    }
     FloatingPictures = -1;
     Revision = ForRevision;
   }

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -236,6 +237,13 @@ private:
   static void StartsInItsRow(TTarget& T, bool Own, std::pair<int, int> Text, double Y);
   void Links();
   const TRichBand& Band(int First);
+  TRichBand Build(int First, const TRichBandResume::TPoint* From, const TRichBandResume::TPoint* To,
+                  TRichBandResume* Record);
+  // What a part laid out from some rows of a band wants when they do not hold it.
+  enum class TWant { Placed, Further, Earlier };
+  std::optional<TPart> Place(const TRichBand& Band, const TRichBandResume* Resume, const TRichBandResume::TPoint* Start,
+                             const TRichBandResume::TPoint* To, size_t PI, int Offset, int Last, double& Y, bool AtTop,
+                             int* UsedBottom, TWant& Want, double* DoneOut = nullptr);
   double Content(TBuild& B, const TParagraph& P, int From, int To, const TRichCell& Def, double X, double Width,
                  double Y, double Key, double Below, int Box, bool Fresh, int Depth);
   double CellShapes(TBuild& B, const TRichBandLine& Of, double Y, double Below);

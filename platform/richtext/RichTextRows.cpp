@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -423,8 +424,10 @@ double TRowLayout::Content(TBuild& B, const TParagraph& P, int From, int To, con
                                                                               : To;
     const auto Ends = std::lower_bound(Def.ParagraphEnds.begin(), Def.ParagraphEnds.end(), Break);
     const int ParaEnd = Ends == Def.ParagraphEnds.end() ? Stop : std::min(Stop, After(At, *Ends, Break));
-    const int Format = static_cast<int>(B.Band.Formats.size());
-    B.Band.Formats.push_back(CellParaFormat(F, Def, Para));
+    // Cells one after another mostly lay their paragraphs out alike: one format for them all.
+    TRichParaFormat Laid = CellParaFormat(F, Def, Para);
+    if (B.Band.Formats.empty() || !(B.Band.Formats.back() == Laid)) B.Band.Formats.push_back(std::move(Laid));
+    const int Format = static_cast<int>(B.Band.Formats.size()) - 1;
     const TRichParaFormat& CF = B.Band.Formats.back();  // nothing is added to them while it is laid out
     const double ParaTop = Y;
     // A row of lines at Top (more than one beside a shape, in the pieces of room it leaves), each
@@ -665,26 +668,66 @@ double TRowLayout::NestedRow(TBuild& B, const TParagraph& P, const TRichNestedRo
   return Bottom - Shared;
 }
 
-// The band that starts with paragraph First, laid out across the rectangle's width.
+// The band that starts with paragraph First, laid out whole across the rectangle's width; its resume
+// points are kept for the layouts after this one is dropped.
 const TRichBand& TRowLayout::Band(int First) {
   const TRichLayoutCache::TKey Key{First, 0, 0, FRc.Right - FRc.Left};
   if (auto It = FCache.Bands.find(Key); It != FCache.Bands.end()) return It->second;
+  TRichBandResume Resume;
+  TRichBand Band = Build(First, nullptr, nullptr, &Resume);
+  FCache.Resumes[Key] = std::move(Resume);
+  return FCache.Bands.emplace(Key, std::move(Band)).first->second;
+}
+
+// The band's rows from the resume point From (none: its first) to the point To (none: its end), and
+// when Record is given, the points of the whole band recorded there.
+TRichBand TRowLayout::Build(int First, const TRichBandResume::TPoint* From, const TRichBandResume::TPoint* To,
+                            TRichBandResume* Record) {
   const std::vector<TParagraph>& Paras = FDoc.Paragraphs();
   TRichBand Band;
-  Band.Paras.push_back(First);
+  Band.RowBase = From ? From->Row : 0;
+  Band.Paras.push_back(From ? From->Para : First);
+  const size_t Rows = To ? static_cast<size_t>(To->Row - Band.RowBase) : SIZE_MAX;
   if (!Paras[static_cast<size_t>(First)].Format().Box)
-    for (size_t PI = static_cast<size_t>(First) + 1; PI < Paras.size(); ++PI) {
+    for (size_t PI = static_cast<size_t>(Band.Paras.back()) + 1; PI < Paras.size() && Band.Paras.size() < Rows; ++PI) {
       if (Paras[PI].Format().Box) continue;
       if (FCache.BandFirst[PI] != First) break;
       Band.Paras.push_back(static_cast<int>(PI));
     }
   TBuild B{Band};
   const double Width = FRc.Right - FRc.Left;
-  // The cells merged down whose rows go on, by their extents.
+  // The cells merged down whose rows go on, by their extents: from the resume point, each with its
+  // box again and shaded as the row before it left it.
   TOpen Open;
-  double Top = 0;
+  double Top = From ? From->Top : 0;
+  if (From)
+    for (const TRichBandResume::TOpenCell& O : From->Open) {
+      TTarget T;
+      T.Box = static_cast<int>(Band.Boxes.size());
+      Band.Boxes.push_back({O.Left, O.Right, O.Top, O.Top, O.Cell, -1, 0});
+      T.Y = O.Y, T.Below = O.Below, T.Span = true, T.Shading = O.Shading;
+      if (O.Shading != O.Cell) Band.RowCells.push_back({T.Box, O.Top, O.Shading});
+      Open[O.Extent] = T;
+    }
+  // What the rows reach down to, and for each row the lowest key of its lines and boxes other than its
+  // own place (for the points recorded).
+  double Before = -HUGE_VAL;
+  std::vector<double> ItemLows, ShadeLows;
   for (size_t R = 0; R < Band.Paras.size(); ++R) {
     const size_t PI = static_cast<size_t>(Band.Paras[R]);
+    if (Record && R % TRichBandResume::Every == 0) {
+      TRichBandResume::TPoint Point{.Row = static_cast<int>(R), .Para = static_cast<int>(PI), .Top = Top, .Before = Before};
+      Point.Line = Band.Lines.size();
+      for (const auto& [Extent, T] : Open) {
+        const TRichBandBox& X = Band.Boxes[static_cast<size_t>(T.Box)];
+        Point.Open.push_back({Extent, X.Left, X.Right, X.Top, X.Cell, T.Y, T.Below, T.Shading, T.Box});
+      }
+      // In the order of their boxes, which a layout from the point keeps (boxes of one top are drawn so).
+      std::sort(Point.Open.begin(), Point.Open.end(),
+                [](const TRichBandResume::TOpenCell& A, const TRichBandResume::TOpenCell& C) { return A.Box < C.Box; });
+      Record->Points.push_back(std::move(Point));
+    }
+    const size_t FirstBox = Band.Boxes.size(), FirstShade = Band.RowCells.size();
     const TParagraph& P = Paras[PI];
     const TRichParaFormat& F = P.Format();
     B.Para = static_cast<int>(PI), B.Row = static_cast<int>(R);
@@ -731,7 +774,7 @@ const TRichBand& TRowLayout::Band(int First) {
     std::vector<size_t> Ending;
     for (size_t C = 0; C < E.size(); ++C) {
       if (E[C].Hidden) continue;
-      if (Bit(Down, C) && R + 1 < Band.Paras.size()) {
+      if (Bit(Down, C) && (R + 1 < Band.Paras.size() || To)) {
         Targets[C].Span = true;
         Open[X[C]] = Targets[C];
         continue;
@@ -772,12 +815,52 @@ const TRichBand& TRowLayout::Band(int First) {
       }
     }
     Band.Tops.push_back(Top);
+    Band.TopsUpTo.push_back(Band.TopsUpTo.empty() ? Top : std::max(Top, Band.TopsUpTo.back()));
     Band.Bottoms.push_back(Bottom);
+    if (Record) {
+      double ItemLow = HUGE_VAL;
+      Before = std::max(Before, Bottom);
+      for (size_t I = Mark; I < Band.Lines.size(); ++I) {
+        Before = std::max(Before, Band.Lines[I].Key);
+        if (I > Mark) ItemLow = std::min(ItemLow, Band.Lines[I].Key);
+      }
+      for (size_t X = FirstBox; X < Band.Boxes.size(); ++X) {
+        ItemLow = std::min(ItemLow, Band.Boxes[X].Top);
+        if (Band.Boxes[X].Parent >= 0) Before = std::max(Before, Band.Boxes[X].Bottom);
+      }
+      ItemLows.push_back(ItemLow);
+      double ShadeLow = HUGE_VAL;
+      for (size_t X = FirstShade; X < Band.RowCells.size(); ++X) ShadeLow = std::min(ShadeLow, Band.RowCells[X].Top);
+      ShadeLows.push_back(ShadeLow);
+    }
     // The next row shares the border between them.
     Top = Bottom;
-    if (R + 1 < Band.Paras.size()) {
-      const TRichParaFormat& Next = Paras[static_cast<size_t>(Band.Paras[R + 1])].Format();
-      Top -= SharedBorder(F.Cells, Down, Next.Cells, FCache.MergedUp[static_cast<size_t>(Band.Paras[R + 1])], Up);
+    if (R + 1 < Band.Paras.size() || To) {
+      const int NextPara = R + 1 < Band.Paras.size() ? Band.Paras[R + 1] : To->Para;
+      const TRichParaFormat& Next = Paras[static_cast<size_t>(NextPara)].Format();
+      Top -= SharedBorder(F.Cells, Down, Next.Cells, FCache.MergedUp[static_cast<size_t>(NextPara)], Up);
+    }
+  }
+  // A layout that stops at a point: the cells going on there reach past what it lays out.
+  if (To)
+    for (const auto& [Extent, T] : Open) Band.Boxes[static_cast<size_t>(T.Box)].Bottom = HUGE_VAL;
+  if (Record) {
+    // What the rows from each point on hold, from the band's end up.
+    Record->LastPara = Band.Paras.back();
+    Record->SecondLastBottom = Band.Bottoms.size() >= 2 ? Band.Bottoms[Band.Bottoms.size() - 2] : -HUGE_VAL;
+    double ItemLow = HUGE_VAL, TopLow = HUGE_VAL, TopHigh = -HUGE_VAL, ShadeLow = HUGE_VAL;
+    size_t R = Band.Paras.size();
+    for (auto Point = Record->Points.rbegin(); Point != Record->Points.rend(); ++Point) {
+      for (; R > static_cast<size_t>(Point->Row); --R) {
+        ItemLow = std::min(ItemLow, ItemLows[R - 1]);
+        ShadeLow = std::min(ShadeLow, ShadeLows[R - 1]);
+        TopLow = std::min(TopLow, Band.Tops[R - 1]);
+        TopHigh = std::max(TopHigh, Band.Tops[R - 1]);
+      }
+      Point->ItemLow = ItemLow, Point->TopLow = TopLow, Point->TopHigh = TopHigh, Point->ShadeLow = ShadeLow;
+      Point->OpenBottom = HUGE_VAL;
+      for (const TRichBandResume::TOpenCell& O : Point->Open)
+        Point->OpenBottom = std::min(Point->OpenBottom, Band.Boxes[static_cast<size_t>(O.Box)].Bottom);
     }
   }
   std::stable_sort(Band.RowCells.begin(), Band.RowCells.end(),
@@ -787,8 +870,12 @@ const TRichBand& TRowLayout::Band(int First) {
     if (X.RowsFrom == X.RowsTo) X.RowsFrom = static_cast<int>(I);
     X.RowsTo = static_cast<int>(I) + 1;
   }
+  // From a resume point, what the lines before it reach down to.
+  if (From && !Band.Lines.empty()) Band.Lines[0].FitBefore = From->FitBefore;
   for (size_t I = 1; I < Band.Lines.size(); ++I)
     Band.Lines[I].FitBefore = std::max(Band.Lines[I - 1].FitBefore, Band.Lines[I - 1].Fit);
+  if (Record)
+    for (TRichBandResume::TPoint& Point : Record->Points) Point.FitBefore = Band.Lines[Point.Line].FitBefore;
   Band.ByKey.resize(Band.Lines.size());
   for (size_t I = 0; I < Band.ByKey.size(); ++I) Band.ByKey[I] = static_cast<uint32_t>(I);
   std::stable_sort(Band.ByKey.begin(), Band.ByKey.end(),
@@ -822,7 +909,7 @@ const TRichBand& TRowLayout::Band(int First) {
                    [&](uint32_t A, uint32_t C) { return Band.Boxes[A].Top < Band.Boxes[C].Top; });
   Band.MaxBottom.assign(Band.Boxes.size(), 0);
   BuildTree(Band, 0, Band.Boxes.size());
-  return FCache.Bands.emplace(Key, std::move(Band)).first->second;
+  return Band;
 }
 
 // The part of the band from From down to End (band twips) drawn with its top at Top: the lines whose
@@ -894,13 +981,70 @@ void TRowLayout::DrawPart(const TRichBand& Band, double From, double Upto, doubl
 }
 
 TRowLayout::TPart TRowLayout::LayOut(size_t PI, int Offset, int Last, double& Y, bool AtTop, int* UsedBottom) {
-  const std::vector<TParagraph>& Paras = FDoc.Paragraphs();
-  TPart Part;
   // The cache is bounded here, before anything of it is held.
   if (FCache.Bands.size() >= TRichLayoutCache::MaxEntries) FCache.Bands.clear();
   Links();
   const int First = FCache.BandFirst[PI] >= 0 ? FCache.BandFirst[PI] : static_cast<int>(PI);
-  const TRichBand& Band = this->Band(First);
+  const TRichLayoutCache::TKey Key{First, 0, 0, FRc.Right - FRc.Left};
+  const auto Resume = FCache.Resumes.find(Key);
+  TWant Want = TWant::Placed;
+  if (FCache.Bands.contains(Key) || Resume == FCache.Resumes.end()) {
+    const TRichBand& Band = this->Band(First);
+    return *Place(Band, nullptr, nullptr, nullptr, PI, Offset, Last, Y, AtTop, UsedBottom, Want);
+  }
+  // The band laid out before and dropped since (a page drawn alone): its rows from the last resume
+  // point at or above the row to one far enough below the part, so that what is laid out follows what
+  // the part holds, not how far down the band it is. A part that reaches past them asks for twice as
+  // many rows; one that rows above the point reach into starts from a point above them.
+  const std::vector<TRichBandResume::TPoint>& Points = Resume->second.Points;
+  const auto Upto = std::partition_point(Points.begin(), Points.end(),
+                                         [&](const TRichBandResume::TPoint& P) { return P.Para <= static_cast<int>(PI); });
+  size_t From = static_cast<size_t>(Upto - Points.begin()) - 1, To = From + 2;
+  // A first guess: down to the rows below a rectangle's height under the row's rows (the part's top is
+  // no lower than the keys they reach).
+  if (Upto != Points.end()) {
+    const double Below = Upto->Before + (FRc.Bottom - FRc.Top);
+    To = std::max(To, static_cast<size_t>(std::partition_point(Upto, Points.end(), [&](const TRichBandResume::TPoint& P) {
+                                            return P.ItemLow <= Below;
+                                          }) - Points.begin()));
+  }
+  for (;;) {
+    const TRichBandResume::TPoint* End = To < Points.size() ? &Points[To] : nullptr;
+    const TRichBand Band = Build(First, &Points[From], End, nullptr);
+    double Done = 0;
+    if (std::optional<TPart> Part = Place(Band, &Resume->second, &Points[From], End, PI, Offset, Last, Y, AtTop,
+                                          UsedBottom, Want, &Done))
+      return *std::move(Part);
+    if (Want == TWant::Earlier) {
+      From = static_cast<size_t>(std::partition_point(Points.begin(), Points.begin() + static_cast<std::ptrdiff_t>(From),
+                                                      [&](const TRichBandResume::TPoint& P) { return P.Before < Done; }) -
+                                 Points.begin()) - 1;
+    } else {
+      To += To - From;
+    }
+  }
+}
+
+// A part of the band (or of its rows from the resume point Start to To) as LayOut lays it out; none
+// when the rows laid out do not hold all it needs: Want then says whether it needs rows further down,
+// or rows above Start (which reach below Done).
+std::optional<TRowLayout::TPart> TRowLayout::Place(const TRichBand& Band, const TRichBandResume* Resume,
+                                                   const TRichBandResume::TPoint* Start,
+                                                   const TRichBandResume::TPoint* To, size_t PI,
+                                                   int Offset, int Last, double& Y, bool AtTop, int* UsedBottom,
+                                                   TWant& Want, double* DoneOut) {
+  const std::vector<TParagraph>& Paras = FDoc.Paragraphs();
+  TPart Part;
+  const int First = FCache.BandFirst[PI] >= 0 ? FCache.BandFirst[PI] : static_cast<int>(PI);
+  const int LastRow = Resume ? Resume->LastPara : Band.Paras.back();
+  // Whether the rows after To hold nothing from Done to K: no line or box, and no row's top there.
+  auto Inside = [&](double Done, double K) {
+    return !To || (K < To->ItemLow && (To->TopHigh < Done || K < To->TopLow));
+  };
+  auto More = [&] {
+    Want = TWant::Further;
+    return std::nullopt;
+  };
   // The key of the line holding a position (of the first after it; none: past the band's lines). An
   // empty line holds its place.
   auto KeyAt = [&](int Position) {
@@ -910,14 +1054,22 @@ TRowLayout::TPart TRowLayout::LayOut(size_t PI, int Offset, int Last, double& Y,
     if (It == Band.Lines.end()) return HUGE_VAL;
     return GoesWithNext(Band, static_cast<size_t>(It - Band.Lines.begin())) ? (It + 1)->Key : It->Key;
   };
-  const int LastRow = Band.Paras.back();
   const int BandEnd = FStarts[static_cast<size_t>(LastRow)] + static_cast<int>(Paras[static_cast<size_t>(LastRow)].Text.size());
   const double Done = static_cast<int>(PI) == First && Offset == 0 ? 0 : KeyAt(FStarts[PI] + Offset);
+  if (DoneOut) *DoneOut = Done;
+  if (Done == HUGE_VAL && To) return More();
+  if (Start && Start->Before >= Done) {
+    Want = TWant::Earlier;
+    return std::nullopt;
+  }
   if (Done == HUGE_VAL) {
     Part.Placed = Part.Whole = true;
     Part.LastPara = static_cast<size_t>(LastRow);
     return Part;
   }
+  // A merge going on from a part before is shaded as the last of its rows above Done: none of those
+  // may be after To.
+  if (!Inside(Done, Done) || (To && To->ShadeLow < Done)) return More();
   // A row right below another shares the border between them, drawn once where the row above drew
   // its bottom border.
   double Shared = 0;
@@ -932,6 +1084,7 @@ TRowLayout::TPart TRowLayout::LayOut(size_t PI, int Offset, int Last, double& Y,
   // The part ends before the line that holds Last + 1 (a rectangle measured before ended it there),
   // or before the first line, in the order of their keys, that does not fit.
   const double Upto = Last + 1 < BandEnd ? KeyAt(Last + 1) : HUGE_VAL;
+  if (Upto == HUGE_VAL && To) return More();
   auto ByKey = [&](auto From, double K) {
     return std::lower_bound(From, Band.ByKey.end(), K, [&](uint32_t I, double Y) { return Band.Lines[I].Key < Y; });
   };
@@ -971,6 +1124,9 @@ TRowLayout::TPart TRowLayout::LayOut(size_t PI, int Offset, int Last, double& Y,
     if (L.Key <= Done) return Part;
     if (Upto == HUGE_VAL) Cut = It;
   }
+  // How far down the part's choices looked.
+  double Need = Cut != Band.ByKey.end() ? Band.Lines[*Cut].Key : Upto;
+  if (To && !Inside(Done, Need)) return More();
   if (!Ends.empty()) {
     Best = Ends.back();
     if (Cut != Band.ByKey.end()) {
@@ -1000,6 +1156,8 @@ TRowLayout::TPart TRowLayout::LayOut(size_t PI, int Offset, int Last, double& Y,
     if (Best != Band.ByKey.end()) {
       Split = Band.Lines[*Best].Key;
       Part.Next = Position(*Best);
+    } else if (To) {
+      return More();
     }
   } else if (Upto < HUGE_VAL) {
     Part.Next = Last + 1;
@@ -1014,14 +1172,25 @@ TRowLayout::TPart TRowLayout::LayOut(size_t PI, int Offset, int Last, double& Y,
       Reach = std::max(Reach, L.Fit);
       if (L.Format >= 0) Lowest = std::max(Lowest, L.Top + L.Height);
     }
-    // The rows before the first whose top is past the split end in it, but the last of them.
-    const size_t After = static_cast<size_t>(std::upper_bound(Band.Tops.begin() + 1, Band.Tops.end(), Split) - Band.Tops.begin());
-    if (After >= 2) Reach = std::max(Reach, Band.Bottoms[After - 2]);
+    // The rows before the first whose top is past the split end in it, but the last of them (a row
+    // may start above the one before it, by the border between them).
+    const size_t After =
+        static_cast<size_t>(std::upper_bound(Band.TopsUpTo.begin() + 1, Band.TopsUpTo.end(), Split) - Band.TopsUpTo.begin());
+    if (To && After == Band.Tops.size() && To->TopLow <= Split) {
+      // The rows after To are above the split too (all above Done, else the part asks for more rows):
+      // the band's row before its last is the last of those that end in it.
+      Reach = std::max(Reach, Resume->SecondLastBottom);
+    } else if (After >= 2) {
+      Reach = std::max(Reach, Band.Bottoms[After - 2]);
+    }
     // And down to the line it ends before, when that is inside the rectangle: what lies between is
     // the room of what it holds (a nested row of a least height taller than its text, the space after
     // a cell's paragraph), as what follows goes on in the next.
     End = std::min(std::max(Reach, Split), std::max(Limit, Lowest));
+    Need = std::max({Need, Split, End});
+    if (To && (!Inside(Done, Need) || End + 0.01 >= To->OpenBottom || Split + 0.01 >= To->OpenBottom)) return More();
   } else {
+    if (To) return More();
     Part.Whole = true;
     Part.LastPara = static_cast<size_t>(LastRow);
     // Every line fits, but a row (one nested in a cell, of a least height) may reach past the
@@ -1036,9 +1205,9 @@ TRowLayout::TPart TRowLayout::LayOut(size_t PI, int Offset, int Last, double& Y,
     }
   }
   // The rows whose tops it holds, for the boxes anchored in them.
-  for (size_t R = static_cast<size_t>(std::lower_bound(Band.Tops.begin(), Band.Tops.end(), Done) - Band.Tops.begin());
+  for (size_t R = static_cast<size_t>(std::lower_bound(Band.TopsUpTo.begin(), Band.TopsUpTo.end(), Done) - Band.TopsUpTo.begin());
        R < Band.Tops.size() && Band.Tops[R] < Split; ++R)
-    Part.Tops.push_back({static_cast<size_t>(Band.Paras[R]), Top + (Band.Tops[R] - Done)});
+    if (Band.Tops[R] >= Done) Part.Tops.push_back({static_cast<size_t>(Band.Paras[R]), Top + (Band.Tops[R] - Done)});
   if (FDrawer) DrawPart(Band, Done, Split, End, Top);
   Y = Top + (End - Done);
   if (UsedBottom) *UsedBottom = static_cast<int>(std::ceil(std::min(Y, static_cast<double>(FRc.Bottom)) - 0.01));

@@ -14,6 +14,7 @@
 #include "tests/platform/graphics/FontTestUtil.h"
 #include "tests/platform/richtext/LayoutChecker.h"
 #include "tests/platform/richtext/OfficeWords.h"
+#include "tests/platform/richtext/PagesAlone.h"
 #include "tests/platform/richtext/RichTextTestUtil.h"
 #include "tests/platform/richtext/RtfCompositions.h"
 
@@ -111,5 +112,19 @@ TEST(RichTextCompositionTest, ARowsDefinitionReadsAlikeWhereverItStands) {
       if (E.Text() == Expected.Text() && E.SaveToBytes() == Expected.SaveToBytes()) continue;
       ADD_FAILURE() << "seed " << Seed << (Form == TForm::After ? ", definitions after the cells" : ", both");
     }
+  }
+}
+
+// The kept seeds' documents with each page drawn alone, the layouts dropped before it, in a shuffled
+// order: drawn call for call as in sequence.
+TEST(RichTextCompositionTest, APageDrawnAloneIsDrawnAsInSequence) {
+  REQUIRE_METRIC_FONTS();
+  REQUIRE_SCRIPT_FONTS();
+  const std::string Picture = SolidPngHex(8, 4, qRgb(40, 120, 200));
+  for (const uint32_t Seed : KeptSeeds().Seeds) {
+    const compositions::TComposition C = compositions::TComposer(Seed, Switches(), Picture).Compose();
+    TRichEdit E = Loaded(C.Rtf);
+    const std::vector<std::string> Faults = layoutcheck::PagesAloneDiffer(E.Document(), C.Page, Seed);
+    EXPECT_TRUE(Faults.empty()) << "seed " << Seed << ": " << (Faults.empty() ? "" : Faults.front());
   }
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "platform/richtext/RichTextLock.h"
 #include "tests/platform/graphics/FontTestUtil.h"
 #include "tests/platform/richtext/LayoutChecker.h"
+#include "tests/platform/richtext/PagesAlone.h"
 #include "tests/platform/richtext/RichTextTestUtil.h"
 
 namespace {
@@ -527,5 +529,59 @@ TEST(RichTextRowsTest, CellTextGoesBesideTheShapesAnchoredInTheCell) {
     EXPECT_NEAR(X, C.X, 45);
     EXPECT_NEAR(Y, C.Y, 45);
     EXPECT_NEAR(Where(u"after").second, C.AfterY, 45);
+  }
+}
+
+namespace {
+// A long table whose cells merge down over runs of rows (some over every row, as one band), with
+// text of their own beside the merges, shaded and bordered cells, rows of a least or fixed height,
+// and words numbered in the text's order: one band of many rows, split into many pages.
+std::string LongMergedTable(uint32_t Seed) {
+  std::mt19937 Random(Seed);
+  auto Next = [&](int Below) { return static_cast<int>(Random() % static_cast<uint32_t>(Below)); };
+  const int Columns = 2 + Next(5), Rows = 40 + Next(100);
+  const bool Whole = Next(4) == 0;  // every cell merged over every row
+  std::string Rtf = std::string(RowsHead) + "{\\colortbl ;\\red220\\green220\\blue250;\\red250\\green230\\blue200;}";
+  std::vector<bool> Merging(static_cast<size_t>(Columns));
+  int Word = 0;
+  for (int R = 0; R < Rows; ++R) {
+    Rtf += "\\trowd\\trgaph60";
+    if (const int H = Next(20); H == 0) Rtf += "\\trrh" + std::to_string(200 + Next(700));
+    else if (H == 1) Rtf += "\\trrh-" + std::to_string(300 + Next(500));
+    std::vector<bool> Continued(static_cast<size_t>(Columns));
+    for (int C = 0; C < Columns; ++C) {
+      const size_t K = static_cast<size_t>(C);
+      const bool Last = R + 1 == Rows;
+      Continued[K] = Merging[K] && (Whole || Next(8) != 0);
+      if (Continued[K]) Rtf += "\\clvmrg";
+      Merging[K] = !Last && (Whole || Continued[K] || Next(3) == 0);
+      if (Merging[K] && !Continued[K]) Rtf += "\\clvmgf";
+      if (Next(3) == 0) Rtf += "\\clcbpat" + std::to_string(1 + Next(2)) + "\\clshdng10000";
+      if (Next(2) == 0) Rtf += "\\clbrdrt\\brdrs\\brdrw" + std::to_string(10 + Next(40)) + "\\clbrdrb\\brdrs";
+      Rtf += "\\cellx" + std::to_string((C + 1) * 8000 / Columns);
+    }
+    Rtf += "\\pard\\intbl";
+    for (int C = 0; C < Columns; ++C) {
+      const int Words = Continued[static_cast<size_t>(C)] && Next(2) == 0 ? 0 : Next(5);
+      for (int W = 0; W < Words; ++W) Rtf += " w" + std::to_string(++Word) + (Next(3) == 0 ? "\\line" : "");
+      Rtf += "\\cell";
+    }
+    Rtf += "\\row\n";
+  }
+  return Rtf + "\\pard w" + std::to_string(++Word) + "\\par}";
+}
+}  // namespace
+
+// A page drawn alone (the layouts dropped, as a preview draws the page the user jumps to) lays out
+// only the rows near it, resuming the band where the measuring pass left a point to resume from: it
+// is drawn call for call as it is in sequence, whatever the order the pages are drawn in. Long
+// generated tables, their seeds kept here.
+TEST(RichTextRowsTest, APageDrawnAloneIsDrawnAsInSequence) {
+  REQUIRE_METRIC_FONTS();
+  for (uint32_t Seed = 1; Seed <= 40; ++Seed) {
+    TRichEdit E = Loaded(LongMergedTable(Seed));
+    const TRect Page{0, 0, 8400, 1500 + static_cast<int>(Seed % 7) * 500};
+    const std::vector<std::string> Faults = layoutcheck::PagesAloneDiffer(E.Document(), Page, Seed);
+    EXPECT_TRUE(Faults.empty()) << "seed " << Seed << ": " << (Faults.empty() ? "" : Faults.front());
   }
 }
