@@ -675,7 +675,12 @@ const TRichBand& TRowLayout::Band(int First) {
   if (auto It = FCache.Bands.find(Key); It != FCache.Bands.end()) return It->second;
   TRichBandResume Resume;
   TRichBand Band = Build(First, nullptr, nullptr, &Resume);
-  FCache.Resumes[Key] = std::move(Resume);
+  // A band of a few rows resumes from its top alone: nothing to keep. The points are bounded as the
+  // bands are.
+  if (Resume.Points.size() > 1) {
+    if (FCache.Resumes.size() >= TRichLayoutCache::MaxEntries) FCache.Resumes.clear();
+    FCache.Resumes[Key] = std::move(Resume);
+  }
   return FCache.Bands.emplace(Key, std::move(Band)).first->second;
 }
 
