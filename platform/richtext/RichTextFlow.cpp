@@ -214,7 +214,8 @@ int TRichLayoutPass::Text(size_t PI, int Offset, int Upto) {
   TRichLevels* Levels = ParagraphLevels(FCache, static_cast<int>(PI), P);
   const int End = static_cast<int>(P.Text.size());
   const auto [Chain, FirstLine] = ParagraphLines(FCache, static_cast<int>(PI), Offset, End, FWidth);
-  if (FirstLine >= Chain->Lines.size() && !Chain->Done) BreakLines(FDoc, P, End, FWidth, *Chain, FirstLine + 1, Levels);
+  if (FirstLine >= Chain->Lines.size() && !Chain->Done)
+    BreakLines(FDoc, P, End, FWidth, *Chain, FirstLine + 1, Levels, nullptr, Upto);
   const TRichLine FirstOfRange = Chain->Lines[FirstLine];
   FAnchorTop = Offset == 0 ? FY + Before(F) : FY;
   if (FDrawer) SetFrame(*FDrawer, FRc, FAnchorTop);
@@ -323,7 +324,8 @@ int TRichLayoutPass::Lines(size_t PI, int Offset, int Upto, int Limit, TRichLeve
   const TRichParaFormat& F = P.Format();
   const int End = static_cast<int>(P.Text.size());
   const auto [Chain, FirstLine] = ParagraphLines(FCache, static_cast<int>(PI), Offset, End, FWidth);
-  if (FirstLine >= Chain->Lines.size() && !Chain->Done) BreakLines(FDoc, P, End, FWidth, *Chain, FirstLine + 1, Levels);
+  if (FirstLine >= Chain->Lines.size() && !Chain->Done)
+    BreakLines(FDoc, P, End, FWidth, *Chain, FirstLine + 1, Levels, nullptr, Upto);
   // A row of lines holding Limit ends the rectangle (the last line holds the paragraph's end).
   auto Place = [&](std::span<const TRichLine> Row) {
     if (Limit <= End && Row.back().Start + Row.back().Length >= std::min(Limit + 1, End)) return FEnded = true, false;
@@ -391,7 +393,7 @@ int TRichLayoutPass::Lines(size_t PI, int Offset, int Upto, int Limit, TRichLeve
   auto [Lines, K] = At == Offset ? std::pair{Chain, FirstLine}
                                  : ParagraphLines(FCache, static_cast<int>(PI), At, End, FWidth);
   for (;; ++K) {
-    if (K >= Lines->Lines.size() && !Lines->Done) BreakLines(FDoc, P, End, FWidth, *Lines, K + 1, Levels);
+    if (K >= Lines->Lines.size() && !Lines->Done) BreakLines(FDoc, P, End, FWidth, *Lines, K + 1, Levels, nullptr, Upto);
     if (K >= Lines->Lines.size()) break;
     const TRichLine& Line = Lines->Lines[K];  // until the chain is broken further
     if (Line.Start + Line.Length > Upto && Upto < End) {

@@ -399,10 +399,14 @@ namespace {
 // last line the paragraph's last when Closes). Given a Room, it breaks one line there instead, and
 // none (false, Chain as it was) when not even a word fits.
 bool BreakInto(const TRichTextDocument& Doc, const TParagraph& P, const TRichParaFormat& F, int ParaStart, bool Closes,
-               int End, int Width, TRichLineChain& Chain, size_t Want, TRichLevels* Levels, const TRoom* Room) {
+               int End, int Width, TRichLineChain& Chain, size_t Want, TRichLevels* Levels, const TRoom* Room,
+               int Until = INT_MAX) {
   const TMetrics Mark = Metrics(Doc.FormatAt(P.MarkFormat));
   if (Room) Want = Chain.Lines.size() + 1;
   int Window = Room ? kRoomWindow : kBreakWindow;
+  // Lines wanted only as far as Until: a window a look-ahead past it, as lines break alike in any
+  // window (one too short for a line grows).
+  if (!Room && Until < End) Window = std::min(Window, std::max(0, Until - Chain.Next) + 2 * kBreakLookAhead);
   while (!Chain.Done && Chain.Lines.size() < Want) {
     const int From = Chain.Next;
     const bool Last = End - From <= Window;
@@ -540,9 +544,9 @@ bool BreakInto(const TRichTextDocument& Doc, const TParagraph& P, const TRichPar
 }  // namespace
 
 bool BreakLines(const TRichTextDocument& Doc, const TParagraph& P, int End, int Width, TRichLineChain& Chain,
-                size_t Want, TRichLevels* Levels, const TRoom* Room) {
+                size_t Want, TRichLevels* Levels, const TRoom* Room, int Until) {
   return BreakInto(Doc, P, P.Format(), 0, End == static_cast<int>(P.Text.size()), End, Width, Chain, Want, Levels,
-                   Room);
+                   Room, Until);
 }
 
 std::vector<TRichLine> BreakLines(const TRichTextDocument& Doc, const TParagraph& P, int From, int End, int Width,

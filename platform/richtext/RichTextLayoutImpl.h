@@ -5,6 +5,7 @@
 // RichTextColumns.cpp a range over its sections' columns.
 // Twips throughout; across, from the left edge of the rectangle laid out in unless said otherwise.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -45,9 +46,10 @@ struct TRoom {
 };
 // Breaks the lines of a paragraph from Chain.Next to End, at most Width twips each, into Chain until
 // it holds Want lines or the range is broken to its end. Given a Room, it breaks one line there
-// instead, and none (false, Chain as it was) when not even a word fits.
+// instead, and none (false, Chain as it was) when not even a word fits. Lines wanted only as far as
+// Until (a range drawn to there) are broken measuring little past it, alike all the same.
 bool BreakLines(const TRichTextDocument& Doc, const TParagraph& P, int End, int Width, TRichLineChain& Chain,
-                size_t Want, TRichLevels* Levels, const TRoom* Room = nullptr);
+                size_t Want, TRichLevels* Levels, const TRoom* Room = nullptr, int Until = INT_MAX);
 // All the lines of [From, End) of a paragraph, laid out as a paragraph of format F of its own (a
 // cell's): its first line is the first of a paragraph, its last the last.
 std::vector<TRichLine> BreakLines(const TRichTextDocument& Doc, const TParagraph& P, int From, int End, int Width,
