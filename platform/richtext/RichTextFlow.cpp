@@ -454,7 +454,9 @@ void DrawTextBox(const TRichTextDocument& Doc, TRichLayoutCache& Cache, TLineDra
       const TRichLine& Line = Chain->Lines[K];  // until the chain is broken further
       const auto [H, Base] = LineBox(Line, F);
       if (Y + H > Bottom + 0.01) break;
-      DrawLine(Drawer, P, Line, Inner.Left, Width, Y, Y + H, Y + Base, Levels);
+      // Its own format passed: letters wider than the box's room are cut at its sides, as in a
+      // cell, not drawn over the text beside the box.
+      DrawLine(Drawer, P, Line, Inner.Left, Width, Y, Y + H, Y + Base, Levels, &F);
       Y += H;
     }
     Y += After(F);

@@ -624,7 +624,7 @@ public:
   void Draw(const TParagraph& P, const TRichLine& L, double Left, double Width, double Top, double Bottom,
             double Base, TRichLevels* Levels, const TRichParaFormat* Format = nullptr) {
     const TRichParaFormat& F = Format ? *Format : P.Format();
-    const bool InCell = Format != nullptr;  // a row draws a cell's lines with its paragraph's format
+    const bool InCell = Format != nullptr;  // a row (or a text box) draws its lines with their paragraph's format
     const int From = L.Start, End = L.Start + L.Length;
     const std::vector<int> Formats = CharFormats(P, From, End, L.Run, L.RunStart);
     const std::vector<double> Adv = Advances(FDoc, P, From, End, Formats, Levels);

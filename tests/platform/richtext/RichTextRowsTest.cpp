@@ -585,3 +585,41 @@ TEST(RichTextRowsTest, APageDrawnAloneIsDrawnAsInSequence) {
     EXPECT_TRUE(Faults.empty()) << "seed " << Seed << ": " << (Faults.empty() ? "" : Faults.front());
   }
 }
+
+// A letter wider than its text box's room (a box narrower than its padding and the letter) is cut at
+// the box's sides, not drawn over the text beside it: in a nested cell, the next cell's words at the
+// box's right, and outside tables, words on both sides.
+TEST(RichTextRowsTest, ALetterWiderThanItsTextBoxIsCutAtTheBoxsSides) {
+  REQUIRE_METRIC_FONTS();
+  const std::string Box = "{\\shp{\\*\\shpinst\\shpleft800\\shptop0\\shpright1120\\shpbottom660\\shpbypara\\shpbxcolumn"
+                          "\\shpwr2\\shpwrk0{\\sp{\\sn fFilled}{\\sv 1}}{\\shptxt\\pard\\fs30 page\\par}}}";
+  struct TCase {
+    const char* Name;
+    std::string Body;
+  } Cases[] = {
+      {"nested cell", "\\trowd\\trgaph60\\cellx3000\\pard\\intbl\\itap2\\fs30 m1 " + Box + "\\nestcell\\fs16 " +
+                          Flow('n', 20) + "\\nestcell{\\*\\nesttableprops\\trowd\\trgaph0\\cellx531\\cellx1062\\nestrow}"
+                          "{\\nonesttables\\par}\\pard\\intbl after\\cell\\row\\pard x\\par}"},
+      {"paragraph", "\\pard " + Box + Flow('w', 60) + "\\par}"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TRichEdit E = Loaded(std::string(RowsHead) + C.Body);
+    const layoutcheck::TLaidOut Laid = layoutcheck::LayOutPages(E.Document(), TRect{0, 0, 2400, 3000});
+    EXPECT_EQ(layoutcheck::CheckLaidOut(E.Document(), Laid), std::vector<std::string>{});
+    const std::u16string Text = E.Text();
+    const int Page = static_cast<int>(Text.find(u"page"));
+    size_t Told = 0;
+    for (const layoutcheck::TPage& P : Laid.Pages)
+      for (const TRichDrawnShape& S : P.Shapes) {
+        if (!S.TextBox) continue;
+        for (const layoutcheck::TDrawnChar& D : P.Chars) {
+          if (D.Position < Page || D.Position >= Page + 4) continue;
+          ++Told;
+          EXPECT_GE(D.Left, S.Left - 0.5) << D.Position;
+          EXPECT_LE(D.Right, S.Right + 0.5) << D.Position;
+        }
+      }
+    EXPECT_GT(Told, 0u);
+  }
+}
