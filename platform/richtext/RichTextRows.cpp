@@ -721,7 +721,8 @@ TRichBand TRowLayout::Build(int First, const TRichBandResume::TPoint* From, cons
   for (size_t R = 0; R < Band.Paras.size(); ++R) {
     const size_t PI = static_cast<size_t>(Band.Paras[R]);
     if (Record && R % TRichBandResume::Every == 0) {
-      TRichBandResume::TPoint Point{.Row = static_cast<int>(R), .Para = static_cast<int>(PI), .Top = Top, .Before = Before};
+      TRichBandResume::TPoint Point;
+      Point.Row = static_cast<int>(R), Point.Para = static_cast<int>(PI), Point.Top = Top, Point.Before = Before;
       Point.Line = Band.Lines.size();
       for (const auto& [Extent, T] : Open) {
         const TRichBandBox& X = Band.Boxes[static_cast<size_t>(T.Box)];
