@@ -120,6 +120,10 @@ struct TRichBand {
   std::vector<TRichBandRowCell> RowCells;  // by box, then top
   std::vector<uint32_t> ByTop;         // Boxes by top, an implicit search tree with...
   std::vector<double> MaxBottom;       // ...the lowest bottom under each node
+  // Which lines a part may end before so that every part after it still finds an end inside a
+  // rectangle of Room (RichTextRows.cpp EndsFor), made again when asked for another room.
+  mutable double EndsRoom = -1;
+  mutable std::vector<uint8_t> EndsOk;
 };
 
 // Where a band's layout may resume, recorded as the whole band is laid out, so that a rectangle of

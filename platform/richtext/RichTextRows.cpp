@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <vector>
 
@@ -93,6 +94,52 @@ bool GoesWithNext(const TRichBand& Band, size_t I) {
   if (I + 1 >= Band.Lines.size()) return false;
   const TRichBandLine &L = Band.Lines[I], &Next = Band.Lines[I + 1];
   return L.Format < 0 && !L.Beside && Next.Para == L.Para && Next.Line.Start == L.Line.Start && Next.Key != L.Key;
+}
+
+// Which of the band's lines a part may end before, each part after it starting a rectangle of Room:
+// a line is such an end when it is a boundary, when the next rectangle holds the lines before it in
+// the text or all the band's lines from its key, or when a later line in the text that is such an end
+// stands at most a tenth of the room above the first line from its key that does not fit (the next
+// part ends there, its page nearly full). A part that ends before a line after lower lines in the
+// text leaves those to the parts after it, which can end only before lines after it: without such an
+// end one of them would be taller than its rectangle, or end early. From the text's end back, the
+// ends found kept by key; the first line from a key that does not fit found by halving maxima.
+const std::vector<uint8_t>& EndsFor(const TRichBand& Band, double Room) {
+  if (Band.EndsRoom == Room && Band.EndsOk.size() == Band.Lines.size()) return Band.EndsOk;
+  const size_t N = Band.ByKey.size();
+  std::vector<std::vector<double>> Max(1, std::vector<double>(N));
+  for (size_t Q = 0; Q < N; ++Q) Max[0][Q] = Band.Lines[Band.ByKey[Q]].Fit;
+  for (size_t W = 1; W * 2 <= N; W *= 2) {
+    const std::vector<double>& Prev = Max.back();
+    std::vector<double> Level(N - W * 2 + 1);
+    for (size_t Q = 0; Q < Level.size(); ++Q) Level[Q] = std::max(Prev[Q], Prev[Q + W]);
+    Max.push_back(std::move(Level));
+  }
+  std::vector<uint8_t> Ok(Band.Lines.size(), 0);
+  std::set<double> Keys;  // of the ends after the line in the text
+  for (size_t I = Band.Lines.size(); I-- > 0;) {
+    if (GoesWithNext(Band, I)) continue;
+    const TRichBandLine& L = Band.Lines[I];
+    const double Lim = L.Key + Room + 0.01;
+    size_t Q = static_cast<size_t>(std::lower_bound(Band.ByKey.begin(), Band.ByKey.end(), L.Key, [&](uint32_t J, double K) {
+                                     return Band.Lines[J].Key < K;
+                                   }) - Band.ByKey.begin());
+    for (size_t K = Max.size(); K-- > 0;)
+      if (Q < Max[K].size() && Max[K][Q] <= Lim) Q += size_t{1} << K;
+    bool Good = L.Boundary || Q >= N || L.FitBefore <= Lim;
+    if (!Good) {
+      const double T = Band.Lines[Band.ByKey[Q]].Key;
+      const auto Near = Keys.upper_bound(std::max(L.Key, T - Room * 0.1));
+      Good = Near != Keys.end() && *Near <= T;
+    }
+    if (Good) {
+      Ok[I] = 1;
+      Keys.insert(L.Key);
+    }
+  }
+  Band.EndsRoom = Room;
+  Band.EndsOk = std::move(Ok);
+  return Band.EndsOk;
 }
 
 // How far a line of Box moves down with the vertical alignment of its box and those around it, up to
@@ -1100,9 +1147,9 @@ std::optional<TRowLayout::TPart> TRowLayout::Place(const TRichBand& Band, const 
   // Where the part may end: before the lowest line that comes after its start in the text (the
   // first such at its key), so that the next part starts further on. One that comes after lower
   // lines in the text leaves those to the parts after it, which can end only before lines after it:
-  // such an end is taken only where the next rectangle holds all the lines it leaves; else the part
-  // ends higher, before a line that leaves none (a page ended early rather than one made taller than
-  // asked, or drawn past its bottom). The next rectangle's room: this one's below what stands at its
+  // such an end is taken only where each part after it still finds one inside its rectangle
+  // (EndsFor); else the part ends higher (a page ended early rather than one made taller than asked,
+  // or drawn past its bottom). The next rectangle's room: this one's below what stands at its
   // top (the header rows repeated there) when the part starts there.
   const int From = FStarts[PI] + Offset;
   const double Room = AtTop ? FRc.Bottom - Top : FRc.Bottom - FRc.Top;
@@ -1136,10 +1183,14 @@ std::optional<TRowLayout::TPart> TRowLayout::Place(const TRichBand& Band, const 
   if (!Ends.empty()) {
     Best = Ends.back();
     if (Cut != Band.ByKey.end()) {
-      // The lowest end that leaves the parts after it one.
+      // The lowest end that leaves the parts after it one. Ends found further on (EndsFor) only for a
+      // part at its rectangle's top: one below other things there would rather move to the next.
       auto Safe = Band.ByKey.end();
       for (auto E = Ends.rbegin(); E != Ends.rend() && Safe == Band.ByKey.end(); ++E)
-        if (const TRichBandLine& L = Band.Lines[**E]; L.Boundary || L.FitBefore <= L.Key + Room + 0.01) Safe = *E;
+        if (const TRichBandLine& L = Band.Lines[**E];
+            L.Boundary || L.FitBefore <= L.Key + Room + 0.01 ||
+            (AtTop && EndsFor(Band, Room)[**E]))
+          Safe = *E;
       // None: the rows go on in the next rectangle, from its top, when this one holds something
       // above them.
       if (Safe != Band.ByKey.end()) Best = Safe;
