@@ -406,7 +406,7 @@ bool BreakInto(const TRichTextDocument& Doc, const TParagraph& P, const TRichPar
   int Window = Room ? kRoomWindow : kBreakWindow;
   // Lines wanted only as far as Until: a window a look-ahead past it, as lines break alike in any
   // window (one too short for a line grows).
-  if (!Room && Until < End) Window = std::min(Window, std::max(0, Until - Chain.Next) + 2 * kBreakLookAhead);
+  if (!Room && Until < End) Window = std::min(Window, std::max(0, Until - Chain.Next) + kBreakLookAhead + 1);
   while (!Chain.Done && Chain.Lines.size() < Want) {
     const int From = Chain.Next;
     const bool Last = End - From <= Window;
