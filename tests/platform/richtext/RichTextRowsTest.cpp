@@ -178,6 +178,10 @@ TEST(RichTextRowsTest, RowsGoOnOverPagesALineAtATime) {
        "room: both go on, as LibreOffice moves them",
        "\\pard " + Flow('y', 17, 1, "\\par ") + Row + "\\clvmgf\\cellx3000\\pard\\intbl " + Flow('a', 3) + "\\cell\\row" +
            Row + "\\trrh-2400\\clvmrg\\cellx3000\\pard\\intbl " + Flow('b', 3, 1, "\\line ") + "\\cell\\row", true},
+      {"a cell of paragraphs far apart over pages beside a longer one of small lines: a page ends before a "
+       "small line, the paragraphs it leaves drawn on the next pages, not early before a paragraph",
+       "\\pard\\page " + Row + "\\cellx3000\\cellx6000\\pard\\intbl\\sa700 " + Flow('a', 40, 1, "\\par ") + "\\cell\\pard\\intbl\\fs16 " +
+           Flow('b', 300, 1, "\\line ") + "\\cell\\row", true},
       {"a picture taller than the page in a cell, words after it",
        "\\trowd\\trgaph108\\cellx4000\\cellx8000\\pard\\intbl a1\\par " + TallPicture(1500, 9000) + "\\par " +
            Flow('a', 200, 2) + "\\cell b1\\cell\\row"},
