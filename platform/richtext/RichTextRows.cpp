@@ -1213,6 +1213,10 @@ std::optional<TRowLayout::TPart> TRowLayout::Place(const TRichBand& Band, const 
     if (Best != Band.ByKey.end()) {
       Split = Band.Lines[*Best].Key;
       Part.Next = Position(*Best);
+      // One that holds nothing of the text from its start (only a shape standing above a cell's first
+      // line) is no part: below what the rectangle holds, the rows go on in the next, the shape with
+      // them, not drawn in both.
+      if (Part.Next <= From && !AtTop) return TPart{};
     } else if (To) {
       return More();
     }

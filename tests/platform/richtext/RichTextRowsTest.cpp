@@ -627,3 +627,21 @@ TEST(RichTextRowsTest, ALetterWiderThanItsTextBoxIsCutAtTheBoxsSides) {
     EXPECT_GT(Told, 0u);
   }
 }
+
+// A row whose cell's first line stands below a shape anchored in it (the text above and below it)
+// goes whole to the next page when the page has room for the shape but not the line: the shape is
+// not left alone at the page's bottom, drawn again with its row on the next page when the page is
+// drawn to the text's end. Pages of several heights, so that one ends between the shape and the line.
+TEST(RichTextRowsTest, ARowDoesNotLeaveItsShapeAloneOnThePageBefore) {
+  REQUIRE_METRIC_FONTS();
+  const std::string Shape = "{\\shp{\\*\\shpinst\\shpleft250\\shptop0\\shpright590\\shpbottom420\\shpbypara\\shpbxcolumn"
+                            "\\shpwr1{\\sp{\\sn pib}{\\sv " + TallPicture(340, 420) + "}}}}";
+  TRichEdit E = Loaded(std::string(RowsHead) + "\\pard " + Flow('a', 7, 1, "\\line ") + "\\par\\trowd\\trgaph60\\cellx2400"
+                       "\\pard\\intbl b1 b2\\cell\\row\\trowd\\trgaph60\\cellx2400\\pard\\intbl c1 " + Shape +
+                       "\\cell\\row\\pard z\\par}");
+  for (int Bottom = 1200; Bottom <= 2400; Bottom += 30) {
+    SCOPED_TRACE(Bottom);
+    const layoutcheck::TLaidOut Laid = layoutcheck::LayOutPages(E.Document(), TRect{0, 0, 2600, Bottom});
+    EXPECT_EQ(layoutcheck::CheckLaidOut(E.Document(), Laid), std::vector<std::string>{});
+  }
+}
