@@ -14,30 +14,41 @@
 //   bench_richtext --rtl [bytes]
 // With --rows, a table of rows of 63 cells split into pages and drawn (each page's draw with its
 // layouts forgotten, a page drawn alone; bench_pprichtext draws them as a report does): plain cells with a word
-// each, cells merged down over every row (\clvmgf, then \clvmrg) and empty, or merged and each
+// each (an 8-point "w", wider than the cell's room: each cut at the cell's sides), cells merged down over every row (\clvmgf, then \clvmrg) and empty, or merged and each
 // with its word (the merged cells' words after the first's). Layout must be linear in the rows.
 //   bench_richtext --rows ROWS plain|merged|text
+// Pages are drawn into a call log (a printer's calls written down); MOR_BENCH_DEVICE=emf records each
+// into an enhanced metafile instead (their bytes printed), MOR_BENCH_DEVICE=image paints them into a
+// 600 dpi image.
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <QGuiApplication>
+#include <QImage>
 #include <chrono>
 #include <cstdio>
 #include <cerrno>
 #include <cstdlib>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bench/RichTextRows.h"
 #include "platform/graphics/CallLogDC.h"
+#include "platform/graphics/EmfRecorder.h"
 #include "platform/graphics/GraphicsInit.h"
+#include "platform/graphics/QtPainterDC.h"
 #include "platform/richtext/RichEdit.h"
 
 extern char** environ;
 
 namespace {
+// The bytes of the pages' metafiles, when drawn into them.
+size_t MetafileBytes = 0;
+
 double Ms(std::chrono::steady_clock::duration D) { return std::chrono::duration<double, std::milli>(D).count(); }
 
 std::string Sample(int Paragraphs) {
@@ -71,13 +82,23 @@ size_t PaginateAndDraw(TRichEdit& E, double& Paginate, double& Draw) {
     First = Next;
   }
   auto T1 = Clock::now();
+  // The pages drawn into the device asked for: the call log (the default), an enhanced metafile
+  // recorded, or a 600 dpi image painted.
+  const char* Device = std::getenv("MOR_BENCH_DEVICE");
+  const std::string Into = Device ? Device : "";
+  std::optional<QImage> Image;
+  if (Into == "image") Image.emplace(9000 * 600 / 1440, 13000 * 600 / 1440, QImage::Format_ARGB32_Premultiplied);
   for (auto [First, Last] : Pages) {
-    TCallLogDC Page(600);
-    R.Dc = &Page;
+    std::unique_ptr<TDeviceContext> Page;
+    if (Into == "emf") Page = std::make_unique<TEmfRecorderDC>(TRect{}, 600);
+    else if (Image) Page = std::make_unique<TQtPainterDC>(&*Image, 600, 600);
+    else Page = std::make_unique<TCallLogDC>(600);
+    R.Dc = Page.get();
     R.First = First;
     R.Last = Last;
     E.Document().ClearFormatCache();
     E.FormatRange(R, true);
+    if (Into == "emf") MetafileBytes += static_cast<TEmfRecorderDC&>(*Page).Finish().size();
   }
   Paginate = Ms(T1 - T0);
   Draw = Ms(Clock::now() - T1);
@@ -285,8 +306,10 @@ int main(int argc, char** argv) {
     const double Read = Ms(std::chrono::steady_clock::now() - T0);
     double Paginate = 0, Draw = 0;
     const size_t Pages = PaginateAndDraw(E, Paginate, Draw);
-    std::printf("rows %s %s: %zu bytes, %zu pages: read %.1f ms, paginate %.1f ms, draw %.1f ms\n", argv[2], argv[3],
+    std::printf("rows %s %s: %zu bytes, %zu pages: read %.1f ms, paginate %.1f ms, draw %.1f ms", argv[2], argv[3],
                 Rtf.size(), Pages, Read, Paginate, Draw);
+    if (MetafileBytes) std::printf(" (metafiles %zu bytes)", MetafileBytes);
+    std::printf("\n");
     FinalizeGraphics();
     return 0;
   }

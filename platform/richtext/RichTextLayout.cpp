@@ -750,10 +750,13 @@ public:
         Lo = std::min(Lo, CharLeft[static_cast<size_t>(K - From)]), Hi = std::max(Hi, CharRight[static_cast<size_t>(K - From)]);
       const bool Cut = InCell && (Lo < -0.5 || Hi > Width + 0.5);
       if (Cut) {
+        // Its colour and first font chosen before the clip's save stay chosen past its restore, so
+        // a metafile does not make the font again for each cell cut (a table of narrow cells).
+        Choose(P, I, Format);
         auto Saved = SaveDCScope(FDc);
         const double Tall = Bottom - Top;
         FDc.IntersectClipRect(TRect{Px(Left), Py(Top - Tall), Px(Left + Width), Py(Bottom + Tall)});
-        Piece(P, I, J, Format, LevelAt(I) % 2 != 0, CharLeft, CharRight, From, Left, Top, Bottom, Base);
+        Piece(P, I, J, Format, LevelAt(I) % 2 != 0, CharLeft, CharRight, From, Left, Top, Bottom, Base, true);
       } else {
         Piece(P, I, J, Format, LevelAt(I) % 2 != 0, CharLeft, CharRight, From, Left, Top, Bottom, Base);
       }
@@ -827,10 +830,19 @@ private:
     FDc.ExtTextOut(Px(X0), Py(Base - Shift(CF)), 0, nullptr, std::u16string(static_cast<size_t>(Count), Char), Dx.data());
   }
 
+  // The text colour and the first font of a piece of that format starting at I.
+  void Choose(const TParagraph& P, int I, int Format) {
+    const TRichCharFormat& CF = FDoc.FormatAt(Format);
+    FDc.SetTextColor(CF.AutoColor ? 0 : (CF.Color & 0xFFFFFF));
+    FDc.SelectFont(LogFont(CF, FScaleY, SmallCap(CF, P.Text[static_cast<size_t>(I)]) ? 0.8 : 1.0));
+  }
+
   // Characters [I, J) of one format and level, each between its CharLeft and CharRight (twips from
-  // Left); a right-to-left piece is drawn with right-to-left reading.
+  // Left); a right-to-left piece is drawn with right-to-left reading. Chosen: Choose has chosen its
+  // colour and first font.
   void Piece(const TParagraph& P, int I, int J, int Format, bool Rtl, const std::vector<double>& CharLeft,
-             const std::vector<double>& CharRight, int From, double Left, double Top, double Bottom, double Base) {
+             const std::vector<double>& CharRight, int From, double Left, double Top, double Bottom, double Base,
+             bool Chosen = false) {
     const TRichCharFormat& CF = FDoc.FormatAt(Format);
     auto Span = [&](int A, int B) {  // the left and right ends of [A, B)
       const auto L0 = CharLeft.begin() + (A - From), L1 = CharLeft.begin() + (B - From);
@@ -840,14 +852,14 @@ private:
     const auto [X0, X1] = Span(I, J);
     if (!CF.AutoBackColor)
       FDc.FillRect(TRect{Px(X0), Py(Top), Px(X1), Py(Bottom)}, TLogBrush{BS_SOLID, CF.BackColor & 0xFFFFFF, 0, {}});
-    FDc.SetTextColor(CF.AutoColor ? 0 : (CF.Color & 0xFFFFFF));
+    if (!Chosen) FDc.SetTextColor(CF.AutoColor ? 0 : (CF.Color & 0xFFFFFF));
     const int Y = Py(Base - Shift(CF));
     // Small capitals go as stretches of capitals and of lower-case letters drawn as smaller capitals.
     for (int A = I; A < J;) {
       const bool Small = SmallCap(CF, P.Text[static_cast<size_t>(A)]);
       int B = A + 1;
       while (B < J && SmallCap(CF, P.Text[static_cast<size_t>(B)]) == Small) ++B;
-      FDc.SelectFont(LogFont(CF, FScaleY, Small ? 0.8 : 1.0));
+      if (!Chosen || A > I) FDc.SelectFont(LogFont(CF, FScaleY, Small ? 0.8 : 1.0));
       std::u16string Text = P.Text.substr(static_cast<size_t>(A), static_cast<size_t>(B - A));
       if (Small) Text = Capitals(Text);
       std::vector<int> Dx(Text.size());

@@ -11,9 +11,13 @@
 #include <random>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/graphics/CallLogDC.h"
+#include "platform/graphics/EmfPlayer.h"
+#include "platform/graphics/EmfRecorder.h"
+#include "platform/graphics/EmfRecords.h"
 #include "platform/richtext/RichTextLock.h"
 #include "tests/platform/graphics/FontTestUtil.h"
 #include "tests/platform/richtext/LayoutChecker.h"
@@ -480,6 +484,69 @@ TEST(RichTextRowsTest, ALetterWiderThanItsCellIsCutAtTheCellsSides) {
   }
   EXPECT_EQ(Wide, 6u);
   EXPECT_GE(Clipped, 6u);
+}
+
+// Letters cut at their cells' sides are drawn each in its own colour and font, whatever the cells
+// before them were drawn in, and a metafile of such cells in one format makes its font once, not
+// again after each cell's clip is undone (a table of narrow cells made a font record for each).
+TEST(RichTextRowsTest, LettersCutAtTheirCellsKeepTheirFormatsAndAMetafileMakesTheirFontOnce) {
+  REQUIRE_METRIC_FONTS();
+  // What each text drawn was drawn in.
+  struct TTextsDC : TCallLogDC {
+    using TCallLogDC::TCallLogDC;
+    std::vector<std::tuple<std::u16string, int, TColorRef>> Texts;
+    void ExtTextOut(int X, int Y, uint32_t Options, const TRect* R, const std::u16string& Text,
+                    const int* Dx) override {
+      Texts.emplace_back(Text, State().Font.Weight, State().TextColor);
+      TCallLogDC::ExtTextOut(X, Y, Options, R, Text, Dx);
+    }
+  };
+  const std::string Head = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}"
+                           "{\\colortbl;\\red200\\green0\\blue0;\\red0\\green0\\blue200;}\\f0\\fs96 ";
+  // Rows of cells narrower than a letter: mixed, a cell of a blue W and a bold M (each a line of its
+  // own), then one of a bold red W; or all alike.
+  auto Table = [&](bool Mixed) {
+    std::string Row = "\\trowd\\trgaph20";
+    for (int C = 1; C <= 8; ++C) Row += "\\cellx" + std::to_string(C * 300);
+    Row += "\\pard\\intbl";
+    for (int C = 0; C < 8; ++C) Row += !Mixed ? " W\\cell" : C % 2 ? " {\\cf1\\b W}\\cell" : " {\\cf2 W{\\b M}}\\cell";
+    return Loaded(Head + Row + "\\row" + Row + "\\row" + Row + "\\row\\pard z\\par}");
+  };
+  auto Draw = [](TRichEdit& E, TDeviceContext& Dc) {
+    TRichFormatRange R;
+    R.Dc = &Dc;
+    R.Rc = R.RcPage = TRect{0, 0, 9000, 13000};
+    R.First = 0;
+    R.Last = E.Length() - 1;
+    ASSERT_EQ(E.FormatRange(R, true), E.Length());
+  };
+  TRichEdit Mixed = Table(true);
+  TTextsDC Dc(1440);
+  Draw(Mixed, Dc);
+  const TColorRef Red = 0x0000C8, Blue = 0xC80000;
+  std::vector<std::tuple<std::u16string, int, TColorRef>> Want;
+  for (int Row = 0; Row < 3; ++Row)
+    for (int C = 0; C < 8; ++C)
+      if (C % 2) Want.emplace_back(u"W", 700, Red);
+      else Want.emplace_back(u"W", 400, Blue), Want.emplace_back(u"M", 700, Blue);
+  Want.emplace_back(u"z", 400, 0);
+  // In the order drawn: a row's first lines before its second ones.
+  std::sort(Dc.Texts.begin(), Dc.Texts.end());
+  std::sort(Want.begin(), Want.end());
+  EXPECT_EQ(Dc.Texts, Want);
+  EXPECT_EQ(Dc.Calls("IntersectClipRect(").size(), Want.size() - 1);  // each letter cut
+
+  TRichEdit Alike = Table(false);
+  TEmfRecorderDC Emf(TRect{}, 1440);
+  Draw(Alike, Emf);
+  const std::vector<uint8_t> Bytes = Emf.Finish();
+  size_t Fonts = 0, Clips = 0;
+  for (const TEmfRecordRef& Record : ParseEnhMetaFile(Bytes.data(), Bytes.size())) {
+    Fonts += Record.Type == static_cast<uint32_t>(TEmr::ExtCreateFontIndirectW);
+    Clips += Record.Type == static_cast<uint32_t>(TEmr::IntersectClipRect);
+  }
+  EXPECT_EQ(Clips, 24u);
+  EXPECT_LE(Fonts, 2u);  // the letters' font, and the last paragraph's if it is made again
 }
 
 // A cell's text goes beside the shapes anchored in the cell, as outside tables: a text box or a
