@@ -482,9 +482,11 @@ bool BreakInto(const TRichTextDocument& Doc, const TParagraph& P, const TRichPar
         }
         double Next = C == u'\t' ? TabEnd(F, Doc.DefaultTabWidth(), X, SegmentAfter(P.Text, From, I, N, Adv))
                                   : X + Adv[static_cast<size_t>(I)];
-        const bool Fits = Room && !Room->CutWords;  // words are not cut in the room
+        // A word that starts beside a shape is not cut there (it goes below it, where it has a line
+        // of its own); the rest of one already cut goes on in the room, as word processors cut it.
+        const bool Fits = Room && !Room->CutWords;
         if (C != u' ' && Next > Right + 0.01 && (I > Start || Fits)) {
-          if (Fits && LastBreak <= Start) return false;  // not a word fits beside the shape
+          if (Fits && LastBreak <= Start && !(InWord && I > Start)) return false;  // not a word fits beside the shape
           Stop = LastBreak > Start ? LastBreak : I;
           Cut = LastBreak <= Start;
           if (Stop < N && IsLowSurrogate(P.Text[static_cast<size_t>(From + Stop)]) && Stop - 1 > Start) --Stop;

@@ -99,6 +99,7 @@ public:
     std::erase_if(FAreas, [&](const TArea& S) { return S.Bottom <= Y; });
   }
   // The pieces of [Lo, Hi) the shapes across the band [Top, Bottom) leave to the text, left to right.
+  // With none across it, the row is a line of its own: a word wider than it is cut there.
   std::vector<TRoom> Rooms(double Top, double Bottom, double Lo, double Hi) const {
     std::vector<std::pair<double, double>> Taken;
     for (const TArea& S : FAreas) {
@@ -106,6 +107,7 @@ public:
       const int Side = S.Side != 3 ? S.Side : S.Left - Lo >= Hi - S.Right ? 1 : 2;
       Taken.push_back({Side == 2 ? Lo : S.Left, Side == 1 ? Hi : S.Right});  // 1: its left side only
     }
+    if (Taken.empty()) return {TRoom{Lo, Hi, true}};
     std::sort(Taken.begin(), Taken.end());
     std::vector<TRoom> Free;
     double X = Lo;
@@ -124,7 +126,7 @@ public:
     if (!F.RightToLeft) return Rooms(Top, Bottom, Lo, Hi);
     std::vector<TRoom> Out = Rooms(Top, Bottom, Width - Hi, Width - Lo);
     std::reverse(Out.begin(), Out.end());
-    for (TRoom& R : Out) R = {Width - R.Right, Width - R.Left};
+    for (TRoom& R : Out) R = {Width - R.Right, Width - R.Left, R.CutWords};
     return Out;
   }
   // The bottom of the last of them to end.

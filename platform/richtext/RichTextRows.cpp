@@ -537,12 +537,6 @@ double TRowLayout::Content(TBuild& B, const TParagraph& P, int From, int To, con
       for (const TRoom& Room : Rooms)
         if (Chain.Lines.empty() || (Chain.Next < ParaEnd && P.Text[static_cast<size_t>(Chain.Next - 1)] != u'\v'))
           BreakLines(FDoc, P, CF, At, ParaEnd, LineWidth, Chain, 0, B.Levels, &Room);
-      // A word wider than all the room there is, with no shape across the row, is cut as it is
-      // outside shapes: a line in the cell's width.
-      if (Chain.Lines.empty() && Wrap.Below(Y, Y + Band) == HUGE_VAL) {
-        const TRoom Whole{LineIndent(CF, Chain.Next == At, Width), RightEdge(CF, Width), true};
-        BreakLines(FDoc, P, CF, At, ParaEnd, LineWidth, Chain, 0, B.Levels, &Whole);
-      }
       // A row taller than guessed may meet shapes below the band its rooms were found in.
       double Height = 0;
       for (const TRichLine& Line : Chain.Lines) Height = std::max(Height, LineBox(Line, F).first);

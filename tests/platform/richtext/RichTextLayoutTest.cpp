@@ -1080,6 +1080,50 @@ TEST(RichTextLayoutTest, AShapeTallerThanTheRectangleLosesNoPage) {
   }
 }
 
+// A word wider than its line near a picture the text wraps around (0 to 2400 across, 300 to 1020
+// down): cut at the line's end above it, its rest goes on in the room beside it, cut there too, as
+// LibreOffice cuts it; one that starts beside it goes below it, where it has a line of its own. In a
+// paragraph and in a cell, every piece drawn once, in order, none under the picture.
+TEST(RichTextLayoutTest, AWordWiderThanItsLineGoesOnBesideAPictureAsLibreOfficeCutsIt) {
+  REQUIRE_METRIC_FONTS();
+  std::string Long;  // 120 letters, 14,400 twips: three lines of 6000
+  for (int K = 0; K < 120; ++K) Long += static_cast<char>('a' + K * 7 % 26);
+  const std::string Picture = "{\\shp{\\*\\shpinst\\shpwr2\\shpleft0\\shpright2400\\shptop300\\shpbottom1020\\shpbypara"
+                              "\\shpbxcolumn{\\sp{\\sn pib}{\\sv {\\pict\\pngblip\\picwgoal2400\\pichgoal720 " +
+                              PngHex(8, 4) + "}}}}}";
+  struct TCase {
+    const char* Name;
+    std::string Body;
+    bool StartsBeside;  // the long word starts in a row beside the picture
+  } Cases[] = {
+      // Anchored at the paragraph's end, placed from its top.
+      {"above it", "\\pard " + Long + " tail" + Picture + "\\par", false},
+      {"beside it", "\\pard a " + Picture + "b c d e f g h i j k l m n o p q r s t u v w x y " + Long + " tail\\par", true},
+      {"in a cell", "\\trowd\\trgaph0\\cellx6000\\pard\\intbl " + Long + " tail" + Picture + "\\cell\\row", false},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TRichEdit E = Loaded(std::string(Mono) + C.Body + "\\pard end}");
+    EXPECT_EQ(layoutcheck::CheckLayout(E.Document(), TRect{0, 0, 6000, 20000}, {}, 1440), std::vector<std::string>{});
+    TCallLogDC Dc(1440);
+    Format(E, Dc, 0, -1, TRect{0, 0, 6000, 20000}, true);
+    std::string Text;
+    int Beside = 0;
+    for (const TDrawnText& T : DrawnTexts(Dc)) {
+      if (T.Text.find_first_of("abcdefghijklmnopqrstuvwxyz") == std::string::npos) continue;
+      Text += T.Text;
+      // The baselines of the rows beside the picture, and none of its room taken across it.
+      const bool Across = T.Y > 300 && T.Y < 1020 + 240;
+      if (Across && T.X >= 2580) ++Beside;
+      if (Across && T.Y < 1020) EXPECT_GE(T.X, 2580) << T.Text << " at " << T.Y;
+      if (T.Text.starts_with(Long.substr(0, 10)) && C.StartsBeside) EXPECT_GT(T.Y, 1020) << "below the picture";
+    }
+    std::erase(Text, ' ');
+    EXPECT_NE(Text.find(Long + "tail"), std::string::npos) << Text;
+    if (!C.StartsBeside) EXPECT_GE(Beside, 2) << "rows beside the picture";
+  }
+}
+
 // A text box holding more than it has room for shows the lines that fit inside its line, as
 // LibreOffice does: none below it over the text. Its fill is drawn behind its words and its line
 // around them, in their colours.
