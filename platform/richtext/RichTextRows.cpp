@@ -632,6 +632,7 @@ double TRowLayout::NestedRow(TBuild& B, const TParagraph& P, const TRichNestedRo
   std::vector<TTarget> Targets(E.size());
   TOpen Going;
   size_t Owner = 0;
+  uint64_t Up = 0;  // the cells merged into the one above: they end with its border and padding
   for (size_t C = 0; C < E.size(); ++C) {
     const TRichCell& Def = N.Cells[C];
     if (!E[C].Hidden) {
@@ -640,6 +641,7 @@ double TRowLayout::NestedRow(TBuild& B, const TParagraph& P, const TRichNestedRo
       if (const auto It = Def.MergeDown == 2 ? Open.find(Ext[C]) : Open.end(); It != Open.end()) {
         T = It->second;
         ShadedAs(B.Band, T, Def, Y);
+        if (C < 64) Up |= uint64_t{1} << C;
       } else {
         T.Box = static_cast<int>(B.Band.Boxes.size());
         B.Band.Boxes.push_back({E[C].Left, E[C].Right, Y, Y, &Def, Parent, 0});
@@ -703,7 +705,7 @@ double TRowLayout::NestedRow(TBuild& B, const TParagraph& P, const TRichNestedRo
       if (!E[C].Hidden && Targets[C].Span) GoOn |= uint64_t{1} << C;
     for (size_t C = 0; C < Next->Cells.size() && C < 64; ++C)
       if (Next->Cells[C].MergeDown == 2 && Going.contains(NextExt[C])) Merged |= uint64_t{1} << C;
-    Shared = SharedBorder(N.Cells, GoOn, Next->Cells, Merged);
+    Shared = SharedBorder(N.Cells, GoOn, Next->Cells, Merged, Up);
   }
   Open = std::move(Going);
   return Bottom - Shared;

@@ -167,6 +167,13 @@ TEST(RichTextRowsTest, RowsGoOnOverPagesALineAtATime) {
        "\\cellx3000\\pard\\intbl\\qr " + Flow('b', 30) +
            "\\cell\\row\\trowd\\trgaph108\\clbrdrt\\brdrs\\brdrw10\\cellx1500\\cellx3000\\pard\\intbl c1\\cell " + Flow('d', 8) +
            "\\cell\\row\\pard " + Flow('y', 30, 1, "\\par "), true},
+      {"the same in a table nested in a cell",
+       "\\trowd\\trgaph108\\cellx8000\\pard\\intbl\\itap2 a1\\nestcell{\\*\\nesttableprops\\trowd\\trgaph108\\clvmgf"
+       "\\cellx3000\\nestrow}{\\nonesttables\\par}\\pard\\intbl\\itap2\\qr " + Flow('b', 30) +
+           "\\nestcell{\\*\\nesttableprops\\trowd\\trgaph108\\clvmrg\\clbrdrb\\brdrs\\brdrw10\\cellx3000\\nestrow}"
+           "{\\nonesttables\\par}\\pard\\intbl\\itap2 c1\\nestcell " + Flow('d', 8) + "\\nestcell{\\*\\nesttableprops"
+           "\\trowd\\trgaph108\\clbrdrt\\brdrs\\brdrw10\\cellx1500\\cellx3000\\nestrow}{\\nonesttables\\par}"
+           "\\pard\\intbl\\itap1 o1\\cell\\row\\pard " + Flow('y', 30, 1, "\\par "), true},
       {"a row whose cell merged from above has text, after a row whose own text stands below a merge beside it",
        Row + "\\cellx3000\\clvmgf\\cellx6000\\pard\\intbl a1\\cell " + Flow('b', 30, 1, "\\line ") + "\\cell\\row" + Row +
            "\\clvmgf\\cellx3000\\clvmrg\\cellx6000\\pard\\intbl\\cell " + Flow('c', 2) + "\\cell\\row" + Row +
