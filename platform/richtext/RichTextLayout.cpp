@@ -471,10 +471,14 @@ bool BreakInto(const TRichTextDocument& Doc, const TParagraph& P, const TRichPar
       double X = Indent(Start), Inked = X;
       int LastBreak = -1, Stop = N;
       bool Forced = false, Cut = false;
+      // The anchors of shapes placed on their own take no room: a line holding nothing else is no
+      // line, so a word too long for its line after them is cut there, not left to the next.
+      bool Anchors = true;
       for (int I = Start; I < N; ++I) {
         char16_t C = P.Text[static_cast<size_t>(From + I)];
         Breaks.setPosition(I);
-        if (I > Start && Breaks.isAtBoundary()) LastBreak = I;
+        if (I > Start && !Anchors && Breaks.isAtBoundary()) LastBreak = I;
+        Anchors = Anchors && C == RichObjectChar && Adv[static_cast<size_t>(I)] == 0;
         if (C == u'\v') {
           Stop = I + 1;
           Forced = true;

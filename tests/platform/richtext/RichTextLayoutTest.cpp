@@ -1081,9 +1081,10 @@ TEST(RichTextLayoutTest, AShapeTallerThanTheRectangleLosesNoPage) {
 }
 
 // A word wider than its line near a picture the text wraps around (0 to 2400 across, 300 to 1020
-// down): cut at the line's end above it, its rest goes on in the room beside it, cut there too, as
-// LibreOffice cuts it; one that starts beside it goes below it, where it has a line of its own. In a
-// paragraph and in a cell, every piece drawn once, in order, none under the picture.
+// down): cut at the line's end above it (on the first line, after the picture's anchor too), its
+// rest goes on in the room beside it, cut there too, as LibreOffice cuts it; one that starts beside
+// it goes below it, where it has a line of its own. In a paragraph and in a cell, every piece drawn
+// once, in order, none under the picture.
 TEST(RichTextLayoutTest, AWordWiderThanItsLineGoesOnBesideAPictureAsLibreOfficeCutsIt) {
   REQUIRE_METRIC_FONTS();
   std::string Long;  // 120 letters, 14,400 twips: three lines of 6000
@@ -1098,6 +1099,8 @@ TEST(RichTextLayoutTest, AWordWiderThanItsLineGoesOnBesideAPictureAsLibreOfficeC
   } Cases[] = {
       // Anchored at the paragraph's end, placed from its top.
       {"above it", "\\pard " + Long + " tail" + Picture + "\\par", false},
+      // Its anchor, first in the paragraph, takes no line of its own.
+      {"anchored before it", "\\pard " + Picture + Long + " tail\\par", false},
       {"beside it", "\\pard a " + Picture + "b c d e f g h i j k l m n o p q r s t u v w x y " + Long + " tail\\par", true},
       {"in a cell", "\\trowd\\trgaph0\\cellx6000\\pard\\intbl " + Long + " tail" + Picture + "\\cell\\row", false},
   };
@@ -1116,7 +1119,10 @@ TEST(RichTextLayoutTest, AWordWiderThanItsLineGoesOnBesideAPictureAsLibreOfficeC
       const bool Across = T.Y > 300 && T.Y < 1020 + 240;
       if (Across && T.X >= 2580) ++Beside;
       if (Across && T.Y < 1020) EXPECT_GE(T.X, 2580) << T.Text << " at " << T.Y;
-      if (T.Text.starts_with(Long.substr(0, 10)) && C.StartsBeside) EXPECT_GT(T.Y, 1020) << "below the picture";
+      if (T.Text.starts_with(Long.substr(0, 10))) {
+        if (C.StartsBeside) EXPECT_GT(T.Y, 1020) << "below the picture";
+        else EXPECT_LT(T.Y, 300) << "on the first line";
+      }
     }
     std::erase(Text, ' ');
     EXPECT_NE(Text.find(Long + "tail"), std::string::npos) << Text;
