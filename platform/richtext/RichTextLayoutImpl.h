@@ -240,6 +240,12 @@ private:
   static std::vector<TCellEdges> Edges(const TRowDefView& Row, double Origin, double Width);
   static void StartsInItsRow(TTarget& T, bool Own, std::pair<int, int> Text, double Y);
   void Links();
+  // The header rows of paragraph Para's table from Y, each band of them whole; false when Para's rows
+  // are not past them or they do not lay out whole.
+  bool Heads(size_t Para, TLineDrawer* Drawer, double& Y);
+  // How tall the header rows Repeat lays out at a rectangle's top before paragraph Para's rows are
+  // (0: none).
+  double HeadsHeight(size_t Para);
   const TRichBand& Band(int First);
   TRichBand Build(int First, const TRichBandResume::TPoint* From, const TRichBandResume::TPoint* To,
                   TRichBandResume* Record);
@@ -261,4 +267,5 @@ private:
   const TRect FRc;
   TLineDrawer* const FDrawer;
   const std::vector<int>& FStarts;
+  double FHeads = 0;  // HeadsHeight of the rows LayOut lays out: the room the next rectangle has below them
 };

@@ -104,6 +104,9 @@ bool GoesWithNext(const TRichBand& Band, size_t I) {
 // text leaves those to the parts after it, which can end only before lines after it: without such an
 // end one of them would be taller than its rectangle, or end early. From the text's end back, the
 // ends found kept by key; the first line from a key that does not fit found by halving maxima.
+// Each such end has bit 1; bit 2 marks those that leave the parts after them ends all the same, one
+// of them ending its rectangle early (the next has a marked end after it in the text, up to its first
+// line that does not fit).
 const std::vector<uint8_t>& EndsFor(const TRichBand& Band, double Room) {
   if (Band.EndsRoom == Room && Band.EndsOk.size() == Band.Lines.size()) return Band.EndsOk;
   const size_t N = Band.ByKey.size();
@@ -116,7 +119,7 @@ const std::vector<uint8_t>& EndsFor(const TRichBand& Band, double Room) {
     Max.push_back(std::move(Level));
   }
   std::vector<uint8_t> Ok(Band.Lines.size(), 0);
-  std::set<double> Keys;  // of the ends after the line in the text
+  std::set<double> Keys, Early;  // of the ends after the line in the text
   for (size_t I = Band.Lines.size(); I-- > 0;) {
     if (GoesWithNext(Band, I)) continue;
     const TRichBandLine& L = Band.Lines[I];
@@ -126,15 +129,21 @@ const std::vector<uint8_t>& EndsFor(const TRichBand& Band, double Room) {
                                    }) - Band.ByKey.begin());
     for (size_t K = Max.size(); K-- > 0;)
       if (Q < Max[K].size() && Max[K][Q] <= Lim) Q += size_t{1} << K;
-    bool Good = L.Boundary || Q >= N || L.FitBefore <= Lim;
+    bool Good = L.Boundary || Q >= N || L.FitBefore <= Lim, Some = Good;
     if (!Good) {
       const double T = Band.Lines[Band.ByKey[Q]].Key;
       const auto Near = Keys.upper_bound(std::max(L.Key, T - Room * 0.1));
       Good = Near != Keys.end() && *Near <= T;
+      const auto Any = Early.upper_bound(L.Key);
+      Some = Good || (Any != Early.end() && *Any <= T);
     }
     if (Good) {
-      Ok[I] = 1;
+      Ok[I] |= 1;
       Keys.insert(L.Key);
+    }
+    if (Some) {
+      Ok[I] |= 2;
+      Early.insert(L.Key);
     }
   }
   Band.EndsRoom = Room;
@@ -1030,6 +1039,8 @@ void TRowLayout::DrawPart(const TRichBand& Band, double From, double Upto, doubl
 }
 
 TRowLayout::TPart TRowLayout::LayOut(size_t PI, int Offset, int Last, double& Y, bool AtTop, int* UsedBottom) {
+  // Found before the band is held: laying the header rows out may bound the cache.
+  FHeads = HeadsHeight(PI);
   // The cache is bounded here, before anything of it is held.
   if (FCache.Bands.size() >= TRichLayoutCache::MaxEntries) FCache.Bands.clear();
   Links();
@@ -1145,10 +1156,8 @@ std::optional<TRowLayout::TPart> TRowLayout::Place(const TRichBand& Band, const 
   // lines in the text leaves those to the parts after it, which can end only before lines after it:
   // such an end is taken only where each part after it still finds one inside its rectangle
   // (EndsFor); else the part ends higher (a page ended early rather than one made taller than asked,
-  // or drawn past its bottom). The next rectangle's room: this one's below what stands at its
-  // top (the header rows repeated there) when the part starts there.
+  // or drawn past its bottom).
   const int From = FStarts[PI] + Offset;
-  const double Room = AtTop ? FRc.Bottom - Top : FRc.Bottom - FRc.Top;
   auto Best = Band.ByKey.end(), Cut = Band.ByKey.end(), Back = Band.ByKey.end();
   std::vector<std::vector<uint32_t>::const_iterator> Ends;  // where it may end, by key
   // Whether a part may end before the line at It: the next, starting at its position, starts there,
@@ -1181,12 +1190,19 @@ std::optional<TRowLayout::TPart> TRowLayout::Place(const TRichBand& Band, const 
     if (Cut != Band.ByKey.end()) {
       // The lowest end that leaves the parts after it one. Ends found further on (EndsFor) only for a
       // part at its rectangle's top: one below other things there would rather move to the next.
+      // The next rectangle's room: below the header rows repeated at its top, and no more than this
+      // one's when the part starts there.
+      const double Room = std::min(AtTop ? FRc.Bottom - Top : HUGE_VAL, FRc.Bottom - FRc.Top - FHeads);
       auto Safe = Band.ByKey.end();
       for (auto E = Ends.rbegin(); E != Ends.rend() && Safe == Band.ByKey.end(); ++E)
         if (const TRichBandLine& L = Band.Lines[**E];
             L.Boundary || L.FitBefore <= L.Key + Room + 0.01 ||
-            (AtTop && EndsFor(Band, Room)[**E]))
+            (AtTop && EndsFor(Band, Room)[**E] & 1))
           Safe = *E;
+      // Else, at its top, the lowest that leaves them one all the same (a page ended early), rather
+      // than one that leaves the next none up to its bottom, which would make it taller than asked.
+      for (auto E = Ends.rbegin(); AtTop && E != Ends.rend() && Safe == Band.ByKey.end(); ++E)
+        if (EndsFor(Band, Room)[**E] & 2) Safe = *E;
       // None: the rows go on in the next rectangle, from its top, when this one holds something
       // above them.
       if (Safe != Band.ByKey.end()) Best = Safe;
@@ -1271,31 +1287,37 @@ std::optional<TRowLayout::TPart> TRowLayout::Place(const TRichBand& Band, const 
   return Part;
 }
 
-bool TRowLayout::Repeat(size_t PI, int Offset, int Last, double& Y) {
+bool TRowLayout::Heads(size_t PI, TLineDrawer* Drawer, double& Y) {
   const std::vector<TParagraph>& Paras = FDoc.Paragraphs();
   Links();
   const int First = FCache.HeadFirst[PI], End = FCache.HeadLast[PI];
   // Rows merged down with the header rows are not past them.
   if (First < 0 || FCache.BandFirst[PI] <= End) return false;
   const int HeadEnd = FStarts[static_cast<size_t>(End)] + static_cast<int>(Paras[static_cast<size_t>(End)].Text.size());
-  // The header rows, each band of them whole, in a rectangle as tall as they need.
+  // Each band of them whole, in a rectangle as tall as they need.
   const TRect Tall{FRc.Left, FRc.Top, FRc.Right, INT32_MAX / 4};
-  auto Heads = [&](TLineDrawer* Drawer, double& At) {
-    for (size_t H = static_cast<size_t>(First); H <= static_cast<size_t>(End);) {
-      const TPart Part = TRowLayout(FDoc, FCache, Tall, Drawer, FStarts).LayOut(H, 0, HeadEnd, At, H == static_cast<size_t>(First), nullptr);
-      if (!Part.Placed || !Part.Whole || Part.LastPara > static_cast<size_t>(End)) return false;
-      for (H = Part.LastPara + 1; H <= static_cast<size_t>(End) && Paras[H].Format().Box;) ++H;
-    }
-    return true;
-  };
+  for (size_t H = static_cast<size_t>(First); H <= static_cast<size_t>(End);) {
+    const TPart Part = TRowLayout(FDoc, FCache, Tall, Drawer, FStarts).LayOut(H, 0, HeadEnd, Y, H == static_cast<size_t>(First), nullptr);
+    if (!Part.Placed || !Part.Whole || Part.LastPara > static_cast<size_t>(End)) return false;
+    for (H = Part.LastPara + 1; H <= static_cast<size_t>(End) && Paras[H].Format().Box;) ++H;
+  }
+  return true;
+}
+
+double TRowLayout::HeadsHeight(size_t PI) {
+  double Below = FRc.Top;
+  return Heads(PI, nullptr, Below) && Below - FRc.Top <= (FRc.Bottom - FRc.Top) / 2.0 ? Below - FRc.Top : 0;
+}
+
+bool TRowLayout::Repeat(size_t PI, int Offset, int Last, double& Y) {
   double Below = Y;
-  if (!Heads(nullptr, Below) || Below - Y > (FRc.Bottom - FRc.Top) / 2.0) return false;
+  if (!Heads(PI, nullptr, Below) || Below - Y > (FRc.Bottom - FRc.Top) / 2.0) return false;
   double After = Below;
   if (!TRowLayout(FDoc, FCache, FRc, nullptr, FStarts).LayOut(PI, Offset, Last, After, true, nullptr).Placed) return false;
   if (FDrawer) {
     TRichDrawObserver* const Observer = SwapObserver(*FDrawer, nullptr);
     double At = Y;
-    Heads(FDrawer, At);
+    Heads(PI, FDrawer, At);
     SwapObserver(*FDrawer, Observer);
   }
   Y = Below;

@@ -193,6 +193,12 @@ TEST(RichTextRowsTest, RowsGoOnOverPagesALineAtATime) {
        "small line, the paragraphs it leaves drawn on the next pages, not early before a paragraph",
        "\\pard\\page " + Row + "\\cellx3000\\cellx6000\\pard\\intbl\\sa700 " + Flow('a', 40, 1, "\\par ") + "\\cell\\pard\\intbl\\fs16 " +
            Flow('b', 300, 1, "\\line ") + "\\cell\\row", true},
+      {"a cell going on past the last line of a shorter cell of larger lines beside it, below header rows: a page "
+       "ends where the next holds, below the header rows repeated there, the lines the first cell leaves it",
+       Flow('y', 2, 1, "\\par ") + "\\trowd\\trhdr\\trgaph108\\cellx3000\\cellx6000\\pard\\intbl h1\\line h2\\line h3"
+           "\\cell h4\\cell\\row\\trowd\\trgaph108\\cellx3000\\cellx6000\\pard\\intbl " + Flow('a', 31, 1, "\\line ") +
+           "\\cell\\pard\\intbl\\fs28 " + Flow('b', 10, 1, "\\line ") +
+           "\\cell\\row\\trowd\\trgaph108\\cellx3000\\cellx6000\\pard\\intbl c1\\cell d1\\cell\\row", true},
       {"a picture taller than the page in a cell, words after it",
        "\\trowd\\trgaph108\\cellx4000\\cellx8000\\pard\\intbl a1\\par " + TallPicture(1500, 9000) + "\\par " +
            Flow('a', 200, 2) + "\\cell b1\\cell\\row"},
@@ -719,3 +725,4 @@ TEST(RichTextRowsTest, ARowDoesNotLeaveItsShapeAloneOnThePageBefore) {
     EXPECT_EQ(layoutcheck::CheckLaidOut(E.Document(), Laid), std::vector<std::string>{});
   }
 }
+
