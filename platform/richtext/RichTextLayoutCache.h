@@ -126,6 +126,17 @@ struct TRichBand {
   mutable std::vector<uint8_t> EndsOk;
 };
 
+// A cell's box in a band being laid out and where its text has come to, with the room below it that
+// its cell takes, and the band's first line of it; Span: merged down, its rows going on (kept by its
+// extent, left and right edges, until the row its merge ends in).
+struct TRichBandTarget {
+  int Box = -1;
+  double Y = 0, Below = 0;
+  size_t FirstLine = 0;
+  bool Span = false;
+  const TRichCell* Shading = nullptr;  // the cell it is shaded as in the row it has come to
+};
+
 // Where a band's layout may resume, recorded as the whole band is laid out, so that a rectangle of
 // its rows far down (a page drawn alone) lays out the rows from a little above it instead of the band
 // from its top. A point every few rows: the row, its top and the cells merged down from above that go
@@ -134,13 +145,12 @@ struct TRichBand {
 // the rows' own places (ItemLow), the lowest and highest of their tops, the lowest bottom of the
 // cells going on in it, and the lowest top of a row of them that shades a merge anew.
 struct TRichBandResume {
+  // A cell merged down going on at the point, by its extent: its box as it stands there, and where its
+  // text has come to (its box and first line counted in the whole band, while it is recorded).
   struct TOpenCell {
     std::pair<int, int> Extent;
-    double Left = 0, Right = 0, Top = 0;  // its box
-    const TRichCell* Cell = nullptr;
-    double Y = 0, Below = 0;
-    const TRichCell* Shading = nullptr;
-    int Box = 0;  // in the whole band, while it is recorded
+    TRichBandBox Box;
+    TRichBandTarget Target;
   };
   struct TPoint {
     int Row = 0, Para = 0;

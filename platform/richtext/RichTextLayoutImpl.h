@@ -226,16 +226,7 @@ private:
     double Left = 0, Right = 0, TextLeft = 0, TextRight = 0;
     bool Hidden = false;  // merged into the one before
   };
-  // A cell's box and where its text has come to, with the room below it that its cell takes, and the
-  // band's first line of it; Span: merged down, its rows going on (kept by its extent, left and right
-  // edges, until the row its merge ends in).
-  struct TTarget {
-    int Box = -1;
-    double Y = 0, Below = 0;
-    size_t FirstLine = 0;
-    bool Span = false;
-    const TRichCell* Shading = nullptr;  // the cell it is shaded as in the row it has come to
-  };
+  using TTarget = TRichBandTarget;
   using TOpen = std::map<std::pair<int, int>, TTarget>;
   static std::vector<TCellEdges> Edges(const TRowDefView& Row, double Origin, double Width);
   static void StartsInItsRow(TTarget& T, bool Own, std::pair<int, int> Text, double Y);

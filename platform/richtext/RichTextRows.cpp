@@ -759,11 +759,11 @@ TRichBand TRowLayout::Build(int First, const TRichBandResume::TPoint* From, cons
   double Top = From ? From->Top : 0;
   if (From)
     for (const TRichBandResume::TOpenCell& O : From->Open) {
-      TTarget T;
-      T.Box = static_cast<int>(Band.Boxes.size());
-      Band.Boxes.push_back({O.Left, O.Right, O.Top, O.Top, O.Cell, -1, 0});
-      T.Y = O.Y, T.Below = O.Below, T.Span = true, T.Shading = O.Shading;
-      if (O.Shading != O.Cell) Band.RowCells.push_back({T.Box, O.Top, O.Shading});
+      // Its box and first line anew in this band: its first line is above the point's rows.
+      TTarget T = O.Target;
+      T.Box = static_cast<int>(Band.Boxes.size()), T.FirstLine = 0;
+      Band.Boxes.push_back(O.Box);
+      if (T.Shading != O.Box.Cell) Band.RowCells.push_back({T.Box, O.Box.Top, T.Shading});
       Open[O.Extent] = T;
     }
   // What the rows reach down to, and for each row the lowest key of its lines and boxes other than its
@@ -777,12 +777,14 @@ TRichBand TRowLayout::Build(int First, const TRichBandResume::TPoint* From, cons
       Point.Row = static_cast<int>(R), Point.Para = static_cast<int>(PI), Point.Top = Top, Point.Before = Before;
       Point.Line = Band.Lines.size();
       for (const auto& [Extent, T] : Open) {
-        const TRichBandBox& X = Band.Boxes[static_cast<size_t>(T.Box)];
-        Point.Open.push_back({Extent, X.Left, X.Right, X.Top, X.Cell, T.Y, T.Below, T.Shading, T.Box});
+        TRichBandResume::TOpenCell O;
+        O.Extent = Extent, O.Box = Band.Boxes[static_cast<size_t>(T.Box)], O.Target = T;
+        Point.Open.push_back(O);
       }
       // In the order of their boxes, which a layout from the point keeps (boxes of one top are drawn so).
+      using TOpenCell = TRichBandResume::TOpenCell;
       std::sort(Point.Open.begin(), Point.Open.end(),
-                [](const TRichBandResume::TOpenCell& A, const TRichBandResume::TOpenCell& C) { return A.Box < C.Box; });
+                [](const TOpenCell& A, const TOpenCell& C) { return A.Target.Box < C.Target.Box; });
       Record->Points.push_back(std::move(Point));
     }
     const size_t FirstBox = Band.Boxes.size(), FirstShade = Band.RowCells.size();
@@ -918,7 +920,7 @@ TRichBand TRowLayout::Build(int First, const TRichBandResume::TPoint* From, cons
       Point->ItemLow = ItemLow, Point->TopLow = TopLow, Point->TopHigh = TopHigh, Point->ShadeLow = ShadeLow;
       Point->OpenBottom = HUGE_VAL;
       for (const TRichBandResume::TOpenCell& O : Point->Open)
-        Point->OpenBottom = std::min(Point->OpenBottom, Band.Boxes[static_cast<size_t>(O.Box)].Bottom);
+        Point->OpenBottom = std::min(Point->OpenBottom, Band.Boxes[static_cast<size_t>(O.Target.Box)].Bottom);
     }
   }
   std::stable_sort(Band.RowCells.begin(), Band.RowCells.end(),
