@@ -185,26 +185,18 @@ int TRichLayoutPass::Finish(int Next) {
 
 std::vector<TAnchored> TRichLayoutPass::Shapes(size_t PI, int Offset, int End, const TRichLine& FirstLine) {
   const TParagraph& P = FParas[PI];
-  std::vector<TAnchored> Out;
-  for (size_t K = static_cast<size_t>(FirstLine.Run), Pos = static_cast<size_t>(FirstLine.RunStart);
-       FCache.FloatingPictures && K < P.Runs.size() && Pos < static_cast<size_t>(End); Pos += P.Runs[K++].Length) {
-    const TRichPicture* Picture = FDoc.PictureOf(FDoc.FormatAt(P.Runs[K].Format));
-    if (!Picture || !Picture->Floating) continue;
-    for (size_t I = std::max(Pos, static_cast<size_t>(Offset));
-         I < std::min(Pos + static_cast<size_t>(P.Runs[K].Length), static_cast<size_t>(End)); ++I)
-      if (P.Text[I] == RichObjectChar)
-        Out.push_back({static_cast<int>(I), &Picture->Place, static_cast<double>(Picture->Width),
-                       static_cast<double>(Picture->Height), 0});
-  }
   const int Size = static_cast<int>(P.Text.size());
-  for (size_t K = PI + 1; K < FParas.size() && FParas[K].Format().Box; ++K) {
-    const TRichTextBox& B = *FParas[K].Format().Box;
-    if (K > PI + 1 && FParas[K - 1].Format().Box == FParas[K].Format().Box) continue;
-    // One anchored past the text is anchored at its end.
-    const int Anchor = std::clamp(B.Anchor, 0, Size);
-    if (Anchor >= Offset && (Anchor < End || (End > Size && Anchor == Size)))
-      Out.push_back({Anchor, &B.Place, static_cast<double>(B.Width), static_cast<double>(B.Height), K});
-  }
+  std::vector<TAnchored> Out;
+  // A box anchored past the text is anchored at its end.
+  auto Anchored = [&](int Anchor) {
+    Anchor = std::clamp(Anchor, 0, Size);
+    return Anchor >= Offset && (Anchor < End || (End > Size && Anchor == Size)) ? Anchor : -1;
+  };
+  EachShape(FDoc, PI, Offset, End, FCache.FloatingPictures ? static_cast<size_t>(FirstLine.Run) : P.Runs.size(),
+            FirstLine.RunStart, Anchored,
+            [&](const TRichPicture*, int BoxPara, int Anchor, double Width, double Height, const TRichPlacement& Place) {
+              Out.push_back({Anchor, &Place, Width, Height, BoxPara < 0 ? 0 : static_cast<size_t>(BoxPara)});
+            });
   return Out;
 }
 
@@ -341,54 +333,27 @@ int TRichLayoutPass::Lines(size_t PI, int Offset, int Upto, int Limit, TRichLeve
   if (!FWrap.Empty() && End > 0) {
     TRichLineChain Row;
     Row.Next = Offset, Row.Run = FirstOfRange.Run, Row.RunStart = FirstOfRange.RunStart;
-    double Guess = LineBox(FirstOfRange, F).first;  // a row's height before it is broken
-    while (At < Upto) {
-      FWrap.DropAbove(FY);
-      if (FWrap.Empty()) break;
-      const double Top = FY + (At == 0 ? Before(F) + TopExtra(PI) : 0);
-      const std::vector<TRoom> Rooms = FWrap.RowRooms(F, At == 0, FWidth, Top, Top + Guess);
-      Row.Lines.clear();
-      const TRichLineChain Before = Row;
-      // A line break ends the row, not only the piece of room it is in.
-      auto BreakRow = [&](int To) {
-        for (const TRoom& Room : Rooms)
-          if (Row.Lines.empty() || (Row.Next < To && P.Text[static_cast<size_t>(Row.Next - 1)] != u'\v'))
-            BreakLines(FDoc, P, To, FWidth, Row, 0, Levels, &Room);
-      };
-      BreakRow(End);
-      // A row that goes on past the range's end is broken again as its end.
-      if (Row.Next > Upto) Row = Before, BreakRow(Upto);
-      // A row taller than guessed (a larger font) may meet shapes below the band its rooms were
-      // found in: broken again in the rooms of its height.
-      double Height = 0;
-      for (const TRichLine& Line : Row.Lines) Height = std::max(Height, LineBox(Line, F).first);
-      if (Height > Guess + 0.01) {
-        Row = Before;
-        Guess = Height;
-        continue;
-      }
-      if (Row.Lines.empty()) {
-        // Not a word fits beside them: the text goes on below the first of them to end. In a
-        // rectangle that holds nothing yet (the next would hold the same), shapes that reach below it
-        // are cut above the row, which goes at its bottom, so that the text goes on and none of it
-        // lies under them.
-        const double Below = FWrap.Below(Top, Top + Guess);
-        if (Below == HUGE_VAL) break;
-        if (!FPlaced && Below + Guess > FRc.Bottom + 0.01) {
-          FShapeCut = std::max(Top, FRc.Bottom - Guess);
-          FY += FShapeCut - Top;
-          if (FDrawer) SetFrame(*FDrawer, ShapeFrame(), FAnchorTop);
-          FWrap.Clear();
-          break;
-        }
-        FY += Below - Top;
-        continue;
-      }
-      if (!Place(Row.Lines)) return Row.Lines.front().Start;
-      At = Row.Next;
-      Guess = LineBox(Row.Lines.front(), F).first;
-    }
-    if (At >= Upto) return Upto;
+    const TWrapText T{P.Text, F, F, static_cast<double>(FWidth), 0, End, Upto, Before(F) + TopExtra(PI),
+                      LineBox(FirstOfRange, F).first, false};
+    auto Break = [&](TRichLineChain& Into, int To, const TRoom& Room) {
+      BreakLines(FDoc, P, To, FWidth, Into, 0, Levels, &Room);
+    };
+    // In a rectangle that holds nothing yet (the next would hold the same), shapes that leave a row
+    // no word and reach below it are cut above the row, which goes at its bottom, so that the text
+    // goes on and none of it lies under them.
+    auto Cut = [&](double Top, double Below, double Height) {
+      if (FPlaced || Below + Height <= FRc.Bottom + 0.01) return false;
+      FShapeCut = std::max(Top, FRc.Bottom - Height);
+      FY += FShapeCut - Top;
+      if (FDrawer) SetFrame(*FDrawer, ShapeFrame(), FAnchorTop);
+      FWrap.Clear();
+      return true;
+    };
+    const TWrapStop Stop =
+        WrapRows(FWrap, T, Row, FY, Break, [&](std::span<const TRichLine> Lines, double) { return Place(Lines); }, Cut);
+    if (Stop == TWrapStop::Refused) return Row.Lines.front().Start;
+    if (Stop == TWrapStop::Reached) return Upto;
+    At = Row.Next;
   }
   auto [Lines, K] = At == Offset ? std::pair{Chain, FirstLine}
                                  : ParagraphLines(FCache, static_cast<int>(PI), At, End, FWidth);

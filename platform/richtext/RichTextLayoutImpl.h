@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -146,6 +148,97 @@ public:
 private:
   std::vector<TArea> FAreas;
 };
+
+// A paragraph's text beside the shapes it goes around, as WrapRows lays it out: the paragraph's Text
+// and format (Format: its lines' heights; Rooms: its indents and direction, a cell's own), Width wide;
+// Start: its first position (a row from there is its first line); its End and the range's (Upto: a row
+// that goes on past it is broken again as its end); Lead: the room above its first row (its space
+// before, a border); Guess: the first row's height before it is broken. Tallest: the next row guessed
+// as tall as the tallest before it, not as the first line of the one before.
+struct TWrapText {
+  const std::u16string& Text;
+  const TRichParaFormat& Format;
+  const TRichParaFormat& Rooms;
+  double Width = 0;
+  int Start = 0, End = 0, Upto = 0;
+  double Lead = 0, Guess = 0;
+  bool Tallest = false;
+};
+// Where WrapRows stopped: the text reached Upto; or it is below the shapes, the rest to be laid out
+// as everywhere else; or Place refused a row.
+enum class TWrapStop { Reached, Below, Refused };
+// The lines of T from Chain.Next beside the shapes of Wrap, a row at a time at Y: each row broken in the
+// pieces of room its band leaves (Break(Chain, To, Room): one line there, up to To), a line break ending
+// the row; a row taller than guessed broken again in the rooms of its height, as it may meet shapes
+// below the band guessed; a row with room for no word beside them moved below the first of them to
+// end, unless Cut(Top, Below, Height) takes the row there (true: it cut the shapes above it, the text
+// going on below them). Place(Row, Top) lays a row out at Top, which moves Y below it; false when it
+// does not fit. Chain then holds the row it stopped at (refused), Chain.Next where the rest starts.
+template <class TBreak, class TPlace, class TCut>
+TWrapStop WrapRows(TWrapShapes& Wrap, const TWrapText& T, TRichLineChain& Chain, double& Y, TBreak&& Break,
+                   TPlace&& Place, TCut&& Cut) {
+  double Guess = T.Guess;
+  while (Chain.Next < T.Upto) {
+    Wrap.DropAbove(Y);
+    if (Wrap.Empty()) return TWrapStop::Below;
+    const bool First = Chain.Next == T.Start;
+    const double Top = Y + (First ? T.Lead : 0);
+    const double Band = std::max(Guess, 1.0);  // a row's, a twip at the least
+    const std::vector<TRoom> Rooms = Wrap.RowRooms(T.Rooms, First, T.Width, Top, Top + Band);
+    Chain.Lines.clear();
+    const TRichLineChain Was = Chain;
+    auto BreakRow = [&](int To) {
+      for (const TRoom& Room : Rooms)
+        if (Chain.Lines.empty() || (Chain.Next < To && T.Text[static_cast<size_t>(Chain.Next - 1)] != u'\v'))
+          Break(Chain, To, Room);
+    };
+    BreakRow(T.End);
+    if (Chain.Next > T.Upto) Chain = Was, BreakRow(T.Upto);
+    double Height = 0;
+    for (const TRichLine& Line : Chain.Lines) Height = std::max(Height, LineBox(Line, T.Format).first);
+    if (Height > Guess + 0.01) {
+      Chain = Was;
+      Guess = Height;
+      continue;
+    }
+    if (Chain.Lines.empty()) {
+      const double Below = Wrap.Below(Top, Top + Band);
+      if (Below == HUGE_VAL || Cut(Top, Below, Band)) return TWrapStop::Below;
+      Y += Below - Top;
+      continue;
+    }
+    if (!Place(std::span<const TRichLine>(Chain.Lines), Top)) return TWrapStop::Refused;
+    if (!T.Tallest) Guess = LineBox(Chain.Lines.front(), T.Format).first;
+  }
+  return TWrapStop::Reached;
+}
+
+// Each shape anchored in [From, To) of paragraph Para: its pictures placed on their own (the format run
+// Run, at RunStart, holding From; none looked at from a run past the last), then the text boxes of the
+// paragraphs after it (each box's first) at the anchor Anchored makes of theirs (-1: none in the
+// range; a paragraph and a cell anchor a box otherwise). A paragraph in a box has none: the paragraphs
+// after it are its box's. Fn(Picture, BoxPara, Anchor, Width, Height, Place): no Picture for a box,
+// BoxPara -1 for a picture.
+template <class TAnchored, class TFn>
+void EachShape(const TRichTextDocument& Doc, size_t Para, int From, int To, size_t Run, int RunStart,
+               TAnchored&& Anchored, TFn&& Fn) {
+  const std::vector<TParagraph>& Paras = Doc.Paragraphs();
+  const TParagraph& P = Paras[Para];
+  int Pos = RunStart;
+  for (size_t K = Run; K < P.Runs.size() && Pos < To; Pos += P.Runs[K++].Length) {
+    const TRichPicture* Picture = Doc.PictureOf(Doc.FormatAt(P.Runs[K].Format));
+    if (!Picture || !Picture->Floating) continue;
+    for (int I = std::max(Pos, From); I < std::min(Pos + P.Runs[K].Length, To); ++I)
+      if (P.Text[static_cast<size_t>(I)] == RichObjectChar)
+        Fn(Picture, -1, I, Picture->Width, Picture->Height, Picture->Place);
+  }
+  for (size_t Q = Para + 1; !P.Format().Box && Q < Paras.size() && Paras[Q].Format().Box; ++Q) {
+    if (Q > Para + 1 && Paras[Q - 1].Format().Box == Paras[Q].Format().Box) continue;
+    const TRichTextBox& B = *Paras[Q].Format().Box;
+    if (const int Anchor = Anchored(B.Anchor); Anchor >= 0)
+      Fn(nullptr, static_cast<int>(Q), Anchor, B.Width, B.Height, B.Place);
+  }
+}
 
 // A range laid out into a rectangle paragraph by paragraph (RichTextFlow.cpp), as FormatRange answers
 // it; Fresh: the rectangle is a page's (or a column's) top, nothing laid out above it. EndY, when

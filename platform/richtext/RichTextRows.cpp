@@ -382,29 +382,18 @@ void TRowLayout::Links() {
 namespace {
 // Each shape anchored in [From, To) of a row's text, the format run Run (at RunStart) holding From:
 // its pictures placed on their own, and the row's text boxes anchored there or at the mark that ends
-// it (one past the row's text, at its last mark; a row in a box has none: the paragraphs after it are
-// its box's). Fn(Picture, BoxPara, Anchor, Width, Height, Place).
+// it (one past the row's text, at its last mark). Fn as EachShape's.
 template <class TFn>
-void EachShape(const TRichTextDocument& Doc, size_t Para, int From, int To, int Run, int RunStart, TFn&& Fn) {
-  const std::vector<TRichTextDocument::TParagraph>& Paras = Doc.Paragraphs();
-  const TRichTextDocument::TParagraph& P = Paras[Para];
+void EachCellShape(const TRichTextDocument& Doc, size_t Para, int From, int To, int Run, int RunStart, TFn&& Fn) {
+  const TRichTextDocument::TParagraph& P = Doc.Paragraphs()[Para];
   const int Size = static_cast<int>(P.Text.size());
-  int Pos = RunStart;
-  for (size_t K = static_cast<size_t>(Run); K < P.Runs.size() && Pos < To; Pos += P.Runs[K++].Length) {
-    const TRichPicture* Picture = Doc.PictureOf(Doc.FormatAt(P.Runs[K].Format));
-    if (!Picture || !Picture->Floating) continue;
-    for (int I = std::max(Pos, From); I < std::min(Pos + P.Runs[K].Length, To); ++I)
-      if (P.Text[static_cast<size_t>(I)] == RichObjectChar)
-        Fn(Picture, -1, I, Picture->Width, Picture->Height, Picture->Place);
-  }
-  for (size_t Q = Para + 1; !P.Format().Box && Q < Paras.size() && Paras[Q].Format().Box; ++Q) {
-    if (Q > Para + 1 && Paras[Q - 1].Format().Box == Paras[Q].Format().Box) continue;
-    const TRichTextBox& X = *Paras[Q].Format().Box;
-    const int Anchor = std::clamp(X.Anchor, 0, std::max(0, Size - 1));
+  auto Anchored = [&](int Anchor) {
+    Anchor = std::clamp(Anchor, 0, std::max(0, Size - 1));
     const bool AtMark = Anchor == To && (Anchor >= Size || P.Text[static_cast<size_t>(Anchor)] == RichCellMark ||
                                          P.Text[static_cast<size_t>(Anchor)] == RichNestedCellMark);
-    if ((Anchor >= From && Anchor < To) || AtMark) Fn(nullptr, static_cast<int>(Q), Anchor, X.Width, X.Height, X.Place);
-  }
+    return (Anchor >= From && Anchor < To) || AtMark ? Anchor : -1;
+  };
+  EachShape(Doc, Para, From, To, static_cast<size_t>(Run), RunStart, Anchored, Fn);
 }
 
 // A shape in a cell Width wide: no wider than it (a picture keeping its shape), from the cell's side
@@ -513,57 +502,36 @@ double TRowLayout::Content(TBuild& B, const TParagraph& P, int From, int To, con
     Wrap.DropAbove(Y);
     while (Run + 1 < static_cast<int>(P.Runs.size()) && RunStart + P.Runs[static_cast<size_t>(Run)].Length <= At)
       RunStart += P.Runs[static_cast<size_t>(Run++)].Length;
-    EachShape(FDoc, static_cast<size_t>(B.Para), At, ParaEnd, Run, RunStart,
-              [&](const TRichPicture* Picture, int BoxPara, int Anchor, double W, double H, const TRichPlacement& Place) {
-                if (!Place.Wrap.Around()) return;
-                const auto [Across, Height] = CellShapeBox(Picture, W, H, Place, Width, CF.RightToLeft);
-                TRichBandLine S;
-                S.Para = B.Para, S.Row = B.Row, S.Box = Box, S.Format = -2, S.Beside = true;
-                S.Picture = Picture, S.BoxPara = BoxPara, S.Anchor = Anchor;
-                S.Line.Start = At;
-                S.Top = ParaTop + (Place.FromParagraph ? std::max(0, Place.Y) : 0), S.Height = Height;
-                S.Left = X + Across, S.Width = W;
-                S.Key = First ? Key : ParaTop, S.Fit = S.Top + Height + Below;
-                B.Band.Lines.push_back(S);
-                Wrap.Add(Place.Wrap, {S.Left, S.Top, S.Left + W, S.Top + Height}, X, CF.RightToLeft);
-                ShapesBottom = std::max(ShapesBottom, S.Top + Height);
-              });
+    EachCellShape(FDoc, static_cast<size_t>(B.Para), At, ParaEnd, Run, RunStart,
+                  [&](const TRichPicture* Picture, int BoxPara, int Anchor, double W, double H, const TRichPlacement& Place) {
+                    if (!Place.Wrap.Around()) return;
+                    const auto [Across, Height] = CellShapeBox(Picture, W, H, Place, Width, CF.RightToLeft);
+                    TRichBandLine S;
+                    S.Para = B.Para, S.Row = B.Row, S.Box = Box, S.Format = -2, S.Beside = true;
+                    S.Picture = Picture, S.BoxPara = BoxPara, S.Anchor = Anchor;
+                    S.Line.Start = At;
+                    S.Top = ParaTop + (Place.FromParagraph ? std::max(0, Place.Y) : 0), S.Height = Height;
+                    S.Left = X + Across, S.Width = W;
+                    S.Key = First ? Key : ParaTop, S.Fit = S.Top + Height + Below;
+                    B.Band.Lines.push_back(S);
+                    Wrap.Add(Place.Wrap, {S.Left, S.Top, S.Left + W, S.Top + Height}, X, CF.RightToLeft);
+                    ShapesBottom = std::max(ShapesBottom, S.Top + Height);
+                  });
     TRichLineChain Chain;
     Chain.Next = At;
     bool Any = false;  // a line of the paragraph laid out
     // Beside the shapes the lines are broken a row at a time, in the room each row leaves (counted
     // from the paragraph's start, its rightmost first in a right-to-left one); below them, as
-    // everywhere else.
-    for (double Guess = 0; Chain.Next < ParaEnd;) {
-      Wrap.DropAbove(Y);
-      if (Wrap.Empty()) break;
-      // The band a row takes: as tall as its lines (a twip before they are broken).
-      const double Band = std::max(Guess, 1.0);
-      const std::vector<TRoom> Rooms = Wrap.RowRooms(CF, Chain.Next == At, Width, Y, Y + Band);
-      Chain.Lines.clear();
-      const TRichLineChain Was = Chain;
-      // A line break ends the row, not only the piece of room it is in.
-      for (const TRoom& Room : Rooms)
-        if (Chain.Lines.empty() || (Chain.Next < ParaEnd && P.Text[static_cast<size_t>(Chain.Next - 1)] != u'\v'))
-          BreakLines(FDoc, P, CF, At, ParaEnd, LineWidth, Chain, 0, B.Levels, &Room);
-      // A row taller than guessed may meet shapes below the band its rooms were found in.
-      double Height = 0;
-      for (const TRichLine& Line : Chain.Lines) Height = std::max(Height, LineBox(Line, F).first);
-      if (Height > Guess + 0.01) {
-        Chain = Was;
-        Guess = Height;
-        continue;
-      }
-      if (Chain.Lines.empty()) {
-        // Not a word fits beside them: the text goes on below the first of them to end.
-        const double Past = Wrap.Below(Y, Y + Band);
-        if (Past == HUGE_VAL) break;
-        Y = Past;
-        continue;
-      }
-      Place(Chain.Lines, Y);
-      Any = true;
-    }
+    // everywhere else. Each row is guessed as tall as the tallest before it (a twip at first).
+    const TWrapText T{P.Text, F, CF, Width, At, ParaEnd, ParaEnd, 0, 0, true};
+    auto Break = [&](TRichLineChain& Into, int Upto, const TRoom& Room) {
+      BreakLines(FDoc, P, CF, At, Upto, LineWidth, Into, 0, B.Levels, &Room);
+    };
+    auto Row = [&](std::span<const TRichLine> Lines, double Top) {
+      Place(Lines, Top);
+      return Any = true;
+    };
+    WrapRows(Wrap, T, Chain, Y, Break, Row, [](double, double, double) { return false; });
     Chain.Lines.clear();
     if (Chain.Next < ParaEnd || !Any) {
       BreakLines(FDoc, P, CF, At, ParaEnd, LineWidth, Chain, SIZE_MAX, B.Levels, nullptr);
@@ -587,19 +555,20 @@ double TRowLayout::Content(TBuild& B, const TParagraph& P, int From, int To, con
 double TRowLayout::CellShapes(TBuild& B, const TRichBandLine& Of, double Y, double Below) {
   const TRichBandLine L = Of;  // the band's lines grow
   const bool Rtl = B.Band.Formats[static_cast<size_t>(L.Format)].RightToLeft;
-  EachShape(FDoc, static_cast<size_t>(B.Para), L.Line.Start, L.Line.Start + L.Line.Length, L.Line.Run, L.Line.RunStart,
-            [&](const TRichPicture* Picture, int BoxPara, int Anchor, double W, double H, const TRichPlacement& Place) {
-              if (Place.Wrap.Around()) return;
-              const auto [X, Height] = CellShapeBox(Picture, W, H, Place, L.Width, Rtl);
-              TRichBandLine S;
-              S.Para = L.Para, S.Row = L.Row, S.Box = L.Box, S.Format = -2;
-              S.Picture = Picture, S.BoxPara = BoxPara, S.Anchor = Anchor;
-              S.Line.Start = L.Line.Start + L.Line.Length;
-              S.Top = Y, S.Height = Height, S.Left = L.Left + X, S.Width = W;
-              S.Key = L.Key, S.Fit = Y + Height + Below;
-              B.Band.Lines.push_back(S);
-              Y += Height;
-            });
+  EachCellShape(FDoc, static_cast<size_t>(B.Para), L.Line.Start, L.Line.Start + L.Line.Length, L.Line.Run,
+                L.Line.RunStart,
+                [&](const TRichPicture* Picture, int BoxPara, int Anchor, double W, double H, const TRichPlacement& Place) {
+                  if (Place.Wrap.Around()) return;
+                  const auto [X, Height] = CellShapeBox(Picture, W, H, Place, L.Width, Rtl);
+                  TRichBandLine S;
+                  S.Para = L.Para, S.Row = L.Row, S.Box = L.Box, S.Format = -2;
+                  S.Picture = Picture, S.BoxPara = BoxPara, S.Anchor = Anchor;
+                  S.Line.Start = L.Line.Start + L.Line.Length;
+                  S.Top = Y, S.Height = Height, S.Left = L.Left + X, S.Width = W;
+                  S.Key = L.Key, S.Fit = Y + Height + Below;
+                  B.Band.Lines.push_back(S);
+                  Y += Height;
+                });
   return Y;
 }
 
