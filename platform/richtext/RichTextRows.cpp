@@ -1214,7 +1214,8 @@ std::optional<TRowLayout::TPart> TRowLayout::Place(const TRichBand& Band, const 
     for (auto It = Begin; It != Stop; ++It) {
       const TRichBandLine& L = Band.Lines[*It];
       Reach = std::max(Reach, L.Fit);
-      if (L.Format >= 0) Lowest = std::max(Lowest, L.Top + L.Height);
+      // Not the lines a row of a fixed height has no room for: they reach nowhere.
+      if (L.Format >= 0 && L.Drawn) Lowest = std::max(Lowest, L.Top + L.Height);
     }
     // The rows before the first whose top is past the split end in it, but the last of them (a row
     // may start above the one before it, by the border between them).

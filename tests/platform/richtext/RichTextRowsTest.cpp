@@ -126,6 +126,12 @@ TEST(RichTextRowsTest, RowsGoOnOverPagesALineAtATime) {
        Row + "\\clvmgf\\cellx3000\\cellx6000\\pard\\intbl " + Flow('a', 30, 1, "\\line ") + "\\cell b1\\cell\\row" + Row +
            "\\trrh300\\clvmrg\\cellx3000\\cellx6000\\pard\\intbl " + Flow('c', 2) + "\\cell d1\\cell\\row" + Row +
            "\\trrh4500\\clvmrg\\cellx3000\\cellx6000\\pard\\intbl e1\\cell f1\\cell\\row"},
+      {"a centred nested row of a least height past the page's end, below a nested row of a fixed height whose "
+       "lines past its height reach further down: its text keeps to its top on the page",
+       "\\trowd\\trgaph108\\cellx6000\\pard\\intbl\\itap2 " + Flow('a', 60, 1, "\\line ") +
+           "\\nestcell{\\*\\nesttableprops\\trowd\\trgaph108\\trrh-1000\\cellx3000\\nestrow}{\\nonesttables\\par}"
+           "\\pard\\intbl\\itap2 b1\\nestcell{\\*\\nesttableprops\\trowd\\trgaph108\\trrh8000\\clvertalc\\cellx3000"
+           "\\nestrow}{\\nonesttables\\par}\\pard\\intbl\\itap1 o1\\cell\\row"},
       {"a cell at the bottom of a row of a fixed height taller than the page",
        Row + "\\trrh-6000\\clvertalb\\cellx3000\\cellx6000\\pard\\intbl " + Flow('a', 3, 1, "\\line ") + "\\cell " +
            Flow('b', 2) + "\\cell\\row"},
