@@ -178,6 +178,8 @@ struct TRichLayoutCache {
   std::map<TKey, TRichLineChain> Chains;  // paragraphs'
   // Table rows laid out, by the band's first paragraph and width.
   std::map<TKey, TRichBand> Bands;
+  // How tall a table's header rows are, by their first paragraph and width (negative: not repeated).
+  std::map<TKey, double> HeadHeights;
   // Each paragraph's band: its first row (-1: no row); and the cells of a row merged with the cell
   // above them, and those merged with the cell below (bits by cell). Made for the whole document
   // once it is unchanged, when a row is first laid out.
@@ -202,6 +204,7 @@ struct TRichLayoutCache {
   void Reset(uint64_t ForRevision) {
     Chains.clear();
     Bands.clear();
+    HeadHeights.clear();
     if (ForRevision != Revision) {
       Levels.clear(), BidiTexts.clear(), Columned = -1, ColumnsEnd.clear(), ColumnBreak.clear();
       BandFirst.clear(), MergedUp.clear(), MergedDown.clear(), HeadFirst.clear(), HeadLast.clear();

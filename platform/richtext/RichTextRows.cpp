@@ -1277,8 +1277,18 @@ bool TRowLayout::Heads(size_t PI, TLineDrawer* Drawer, double& Y) {
 }
 
 double TRowLayout::HeadsHeight(size_t PI) {
-  double Below = FRc.Top;
-  return Heads(PI, nullptr, Below) && Below - FRc.Top <= (FRc.Bottom - FRc.Top) / 2.0 ? Below - FRc.Top : 0;
+  Links();
+  // Rows merged down with the header rows are not past them.
+  if (FCache.HeadFirst[PI] < 0 || FCache.BandFirst[PI] <= FCache.HeadLast[PI]) return 0;
+  // Kept for the table: each of its rows asks, in every rectangle.
+  if (FCache.HeadHeights.size() >= TRichLayoutCache::MaxEntries) FCache.HeadHeights.clear();
+  const TRichLayoutCache::TKey Key{FCache.HeadFirst[PI], 0, 0, FRc.Right - FRc.Left};
+  auto It = FCache.HeadHeights.find(Key);
+  if (It == FCache.HeadHeights.end()) {
+    double Below = FRc.Top;
+    It = FCache.HeadHeights.emplace(Key, Heads(PI, nullptr, Below) ? Below - FRc.Top : -1).first;
+  }
+  return It->second >= 0 && It->second <= (FRc.Bottom - FRc.Top) / 2.0 ? It->second : 0;
 }
 
 bool TRowLayout::Repeat(size_t PI, int Offset, int Last, double& Y) {
