@@ -272,6 +272,16 @@ private:
   TRichParaFormat RowFormat(bool& Text);
   TRichParaFormat FRow, FRowInUse;
   bool FRowDirection = false, FRowInUseDirection = false;  // the definition says its direction (\rtlrow, \ltrrow)
+  // A row that names no direction reads in the one its table names: the last row before it that
+  // names one, else the first after it (its format set then), else left to right, as word processors
+  // read such rows; the document's table being read and a text box's.
+  struct TTableDirection {
+    std::vector<int> Unnamed;  // paragraphs of the rows before the first that names one
+    bool Named = false, RightToLeft = false;
+  };
+  TTableDirection FTableDirections[2];
+  TTableDirection& TableDirection() { return FTableDirections[FInBox ? 1 : 0]; }
+  void RowRead(int Index, const TRichParaFormat& Format);
   // Row definitions read (\trowd, not a nested row's), and how many when the row's cells began: a
   // definition read after them, before the row's end, is the row's own (RTF allows it there).
   int FRowDefs = 0, FRowDefsAtCells = 0;
@@ -347,6 +357,7 @@ private:
     bool CellMarkLast = false;
     TParaAlignment CellMarkAlignment = TParaAlignment::Left;
     TRichParaFormat Row, RowInUse;
+    bool RowDirection = false, RowInUseDirection = false;
     std::vector<TNestedRead> Nested;
   } FSaved;
   std::string FShapeName, FShapeValue;

@@ -121,13 +121,15 @@ void TRtfReader::StartBoxText() {
   FShape.TextFirst = FBoxDoc.ParagraphCount() - 1;
   FSaved = TSavedReading{FParaStarted, FParaNumbered, FPageBreak, FSectionBreak, FEnded, std::move(FCellAlignments),
                          std::move(FCellParagraphs), std::move(FCellNow), FCellBreaks, FCellMarkLast,
-                         FCellMarkAlignment, FRow, FRowInUse, std::move(FNested)};
+                         FCellMarkAlignment, FRow, FRowInUse, FRowDirection, FRowInUseDirection, std::move(FNested)};
   FNested.clear();
   FParaStarted = FParaNumbered = FPageBreak = FSectionBreak = FCellMarkLast = false;
   FEnded = TEnded{};
   FCellAlignments.clear(), FCellParagraphs.clear(), FCellNow = TRichCell{}, FCellBreaks = 0;
   FRow = FRowInUse = TRichParaFormat{};
+  FRowDirection = FRowInUseDirection = false;
   FInBox = true;
+  TableDirection() = {};
   FState.Destination = TDestination::Text;
   FState.BoxText = true;
   FState.Para = TRichParaFormat{};
@@ -150,6 +152,7 @@ void TRtfReader::EndBoxText() {
   FCellNow = std::move(S.CellNow), FCellBreaks = S.CellBreaks;
   FCellMarkLast = S.CellMarkLast, FCellMarkAlignment = S.CellMarkAlignment;
   FRow = S.Row, FRowInUse = S.RowInUse;
+  FRowDirection = S.RowDirection, FRowInUseDirection = S.RowInUseDirection;
   FNested = std::move(S.Nested);
 }
 

@@ -69,8 +69,26 @@ void TRtfReader::Row() {
   const TRichParaFormat Format = RowFormat(Text);
   if (Text) Target().ReplaceInLastParagraph(RichCellMark, u'\t');
   Target().AppendParagraphMark(FState.Char, Format);
+  if (!Text) RowRead(Target().ParagraphCount() - 2, Format);
   LooseNestedMarks(Target(), Target().ParagraphCount() - 2);
   if (!FInBox) PutBoxes(false);
+}
+
+// A row of the table being read has ended as paragraph Index.
+void TRtfReader::RowRead(int Index, const TRichParaFormat& Format) {
+  TTableDirection& Table = TableDirection();
+  if (!FRowInUseDirection) {
+    if (!Table.Named) Table.Unnamed.push_back(Index);
+    return;
+  }
+  if (!Table.Named)
+    for (int At : Table.Unnamed) {
+      TRichParaFormat Before = Target().Paragraphs()[static_cast<size_t>(At)].Format();
+      Before.RowRightToLeft = Format.RowRightToLeft;
+      Target().SetParagraphFormatAt(At, Before);
+    }
+  Table.Unnamed.clear();
+  Table.Named = true, Table.RightToLeft = Format.RowRightToLeft;
 }
 
 bool TRtfReader::InRow() {
@@ -178,9 +196,7 @@ TRichParaFormat TRtfReader::RowFormat(bool& Text) {
   Format.CellGap = FRowInUse.CellGap;
   Format.RowHeight = FRowInUse.RowHeight;
   Format.RowAlignment = FRowInUse.RowAlignment;
-  // A row that does not say its direction reads as the paragraph its end is in, as LibreOffice reads
-  // the rich edit's rows.
-  Format.RowRightToLeft = FRowInUseDirection ? FRowInUse.RowRightToLeft : FState.Para.RightToLeft;
+  Format.RowRightToLeft = FRowInUseDirection ? FRowInUse.RowRightToLeft : TableDirection().RightToLeft;
   Format.RowHeader = FRowInUse.RowHeader;
   FCellAlignments.clear();
   FCellParagraphs.clear();

@@ -717,6 +717,7 @@ void TRtfReader::Paragraph() {
   FNested.clear();
   Flush();
   ++FKept;
+  TableDirection() = {};  // a paragraph between rows ends their table
   Target().AppendParagraphMark(FState.Char, EndingParaFormat(FState.Para));
   LooseNestedMarks(Target(), Target().ParagraphCount() - 2);
   if (!FInBox) PutBoxes(false);
@@ -755,13 +756,17 @@ void TRtfReader::Finish() {
   // Text boxes anchored in the last paragraph follow it, the last of them the document's last.
   const bool Boxes = FBoxDoc.ParagraphCount() > 1;
   bool Text = false;
-  const TRichParaFormat Format = FCellAlignments.empty() ? EndingParaFormat(FState.Para) : RowFormat(Text);
+  const bool Cells = !FCellAlignments.empty();
+  const TRichParaFormat Format = Cells ? RowFormat(Text) : EndingParaFormat(FState.Para);
   if (Text) FDoc.ReplaceInLastParagraph(RichCellMark, u'\t');
+  const bool Row = Cells && !Text;
   if (!Boxes) {
     FDoc.SetLastParagraph(FState.Char, Format);
+    if (Row) RowRead(FDoc.ParagraphCount() - 1, Format);
     return LooseNestedMarks(FDoc, FDoc.ParagraphCount() - 1);
   }
   FDoc.AppendParagraphMark(FState.Char, Format);
+  if (Row) RowRead(FDoc.ParagraphCount() - 2, Format);
   LooseNestedMarks(FDoc, FDoc.ParagraphCount() - 2);
   PutBoxes(true);
 }

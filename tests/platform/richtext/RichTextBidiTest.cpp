@@ -222,8 +222,8 @@ TEST(RichTextBidiTest, LevelsOfAStretchAreThoseOfTheWholeParagraph) {
 // which no slanted face has (drawn upright, no missing-glyph box); justified Hebrew (its spaces take
 // the line's room) and right-aligned Arabic; tables, in Word's, LibreOffice's and the rich edit's
 // forms, whose cells read in the other direction than their row (a right-to-left cell in a
-// left-to-right row and the reverse; a row that names no direction reads as the paragraph its end
-// is in), justified cells of both directions (their last lines at natural spacing) and cells'
+// left-to-right row and the reverse; a row that names no direction reads in the one a later row
+// of its table names), justified cells of both directions (their last lines at natural spacing) and cells'
 // paragraphs with their own indents. LibreOffice fills a justified Arabic line with kashidas, so
 // those lines are compared on their own below.
 TEST(RichTextBidiTest, WordProcessorsDocumentsAreDrawnWhereTheyDrawThem) {

@@ -435,10 +435,50 @@ TEST(RtfReaderTest, AWordProcessorReadsTheSameCharacters) {
 
 // What word processors write of cells, lists, tab stops and sections is read into the formats the
 // layout and the writer use: each cell paragraph's alignment, direction and indents, and a row that
-// names no direction reading as its end's paragraph; a list level's font and indents, its Symbol
+// names no direction reading left to right whatever its end's paragraph; a list level's font and indents, its Symbol
 // bullet (named by its private code) made the bullet it shows in that font, each list paragraph of a
 // cell (a nested one's too) numbered and a cell's keeping its list; tab leaders; sections' columns,
 // which sections start (a page or not) and column breaks (a line break in a cell).
+// A row that names no direction reads in the one its table names, as word processors read such
+// tables (the rich edit names only a right-to-left row's): the last row before it that names one,
+// else the first after it, else left to right, whatever the paragraphs its cells end in; a paragraph
+// between rows ends their table, and a table in a text box in a cell is a table of its own.
+TEST(RtfReaderTest, ARowThatNamesNoDirectionReadsInItsTables) {
+  auto R = [](const std::string& Direction) {
+    return "\\trowd" + Direction + "\\cellx1000\\pard\\intbl\\rtlpar x\\cell\\row";
+  };
+  const std::string Box = "{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright2000\\shpbottom1000\\shpwr3"
+                          "{\\sp{\\sn shapeType}{\\sv 202}}{\\shptxt \\trowd\\cellx1000\\pard\\intbl in\\cell\\row}}}";
+  const struct {
+    std::string Body;
+    std::vector<bool> RightToLeft;  // each row's, in order
+  } Cases[] = {
+      {R(""), {false}},
+      {R("") + R("\\rtlrow"), {true, true}},
+      {R("\\rtlrow") + R(""), {true, true}},
+      {R("") + R("\\rtlrow") + R(""), {true, true, true}},
+      {R("") + R("\\ltrrow") + R("\\rtlrow") + R(""), {false, false, true, true}},
+      {R("\\rtlrow") + "\\pard\\rtlpar between\\par" + R(""), {true, false}},
+      // A row the text ends in before its \row.
+      {R("") + "\\trowd\\rtlrow\\cellx1000\\pard\\intbl y\\cell", {true, true}},
+      {"\\trowd\\rtlrow\\cellx3000\\pard\\intbl " + Box + "x\\cell\\pard\\intbl\\ltrpar\\row", {true, false}},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Body);
+    TRichEdit E = Loaded("{\\rtf1\\ansi " + Case.Body + "}");
+    auto RowsOf = [](const TRichTextDocument& Doc) {
+      std::vector<bool> Rows;
+      for (const TRichTextDocument::TParagraph& P : Doc.Paragraphs())
+        if (!P.Format().Cells.empty()) Rows.push_back(P.Format().RowRightToLeft);
+      return Rows;
+    };
+    EXPECT_EQ(RowsOf(E.Document()), Case.RightToLeft);
+    // Written back, each row names the direction it was read in.
+    E.LoadFromBytes(E.SaveToBytes());
+    EXPECT_EQ(RowsOf(E.Document()), Case.RightToLeft);
+  }
+}
+
 TEST(RtfReaderTest, CellsListsLeadersAndSectionsAreRead) {
   const std::string Fonts = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f2\\froman\\fcharset2 Symbol;}}";
   TRichEdit E = Loaded(Fonts + "\\trowd\\cellx1000\\cellx2000\\pard\\intbl\\rtlpar\\qr\\li100\\ri50\\fi-20 x\\par"
@@ -449,7 +489,7 @@ TEST(RtfReaderTest, CellsListsLeadersAndSectionsAreRead) {
   EXPECT_EQ(Row.Cells[0].Paras, (std::vector<TPara>{{0, 0, 100, 50, -20, TParaAlignment::Right, true},
                                                     {0, 0, 100, 50, -20, TParaAlignment::Justify, false}}));
   EXPECT_EQ(Row.Cells[1].Paras, (std::vector<TPara>{{0, 0, 0, 0, 0, TParaAlignment::Left, false}}));
-  EXPECT_TRUE(Row.RowRightToLeft) << "no \\ltrrow: the direction of the paragraph the row ends in";
+  EXPECT_FALSE(Row.RowRightToLeft) << "no \\rtlrow: left to right, whatever the paragraph the row ends in";
   EXPECT_EQ(Row.LeftIndent, 0) << "the cells' indents are theirs";
   E.LoadFromBytes(Fonts + "\\trowd\\ltrrow\\cellx1000\\pard\\intbl x\\cell\\pard\\intbl\\rtlpar\\row}");
   EXPECT_FALSE(E.Document().ParaFormat(0).RowRightToLeft);
