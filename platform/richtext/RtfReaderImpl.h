@@ -278,10 +278,14 @@ private:
   struct TTableDirection {
     std::vector<int> Unnamed;  // paragraphs of the rows before the first that names one
     bool Named = false, RightToLeft = false;
+    bool Rows = false;  // a row of the table has ended
   };
   TTableDirection FTableDirections[2];
   TTableDirection& TableDirection() { return FTableDirections[FInBox ? 1 : 0]; }
   void RowRead(int Index, const TRichParaFormat& Format);
+  // The first paragraph of the row's first cell starts a page (\pagebb): a table's first row does, as
+  // word processors start a table on a new page; elsewhere in a table it is none.
+  bool FFirstCellPageBreak = false;
   // Row definitions read (\trowd, not a nested row's), and how many when the row's cells began: a
   // definition read after them, before the row's end, is the row's own (RTF allows it there).
   int FRowDefs = 0, FRowDefsAtCells = 0;

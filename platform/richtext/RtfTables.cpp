@@ -3,6 +3,7 @@
 // one that follows them before the row's end. A row with no definition keeps its cells as tabs.
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include "platform/richtext/RtfReaderImpl.h"
 
@@ -14,6 +15,7 @@ void TRtfReader::Cell() {
   if (FCellAlignments.empty()) {  // in force where its cells begin
     FRowInUse = FRow, FRowInUseDirection = FRowDirection;
     FRowDefsAtCells = FRowDefs;
+    if (FCellNow.Paras.empty()) FFirstCellPageBreak = FState.Para.PageBreakBefore;
   }
   // The cell's text is aligned as its last paragraph: one that ended with a mark just before (as in
   // "{\pard\intbl\qr Qty\par}\cell") had its alignment in a group that is closed now.
@@ -42,6 +44,7 @@ void TRtfReader::Cell() {
 
 // A paragraph inside a cell has just ended with a line break.
 void TRtfReader::CellParagraphEnd() {
+  if (FCellAlignments.empty() && FCellNow.Paras.empty()) FFirstCellPageBreak = FState.Para.PageBreakBefore;
   if (FCellNow.Paras.size() >= MaxCellParagraphs) return;
   FCellNow.Paras.push_back(CellPara());
   FCellNow.ParagraphEnds.push_back(FCellBreaks - 1);
@@ -77,6 +80,7 @@ void TRtfReader::Row() {
 // A row of the table being read has ended as paragraph Index.
 void TRtfReader::RowRead(int Index, const TRichParaFormat& Format) {
   TTableDirection& Table = TableDirection();
+  Table.Rows = true;
   if (!FRowInUseDirection) {
     if (!Table.Named) Table.Unnamed.push_back(Index);
     return;
@@ -173,6 +177,7 @@ TRichParaFormat TRtfReader::RowFormat(bool& Text) {
   if (FRowDefs != FRowDefsAtCells && !FRow.Cells.empty()) FRowInUse = FRow, FRowInUseDirection = FRowDirection;
   Text = FRowInUse.Cells.empty();
   if (Text) {
+    FFirstCellPageBreak = false;
     FCellAlignments.clear();
     FCellParagraphs.clear();
     FCellNow = TRichCell{};
@@ -180,7 +185,9 @@ TRichParaFormat TRtfReader::RowFormat(bool& Text) {
     FNested.clear();
     return EndingParaFormat(FState.Para);
   }
-  TRichParaFormat Format = EndingParaFormat(FState.Para, true);
+  TRichParaFormat Ending = FState.Para;
+  Ending.PageBreakBefore = std::exchange(FFirstCellPageBreak, false) && !TableDirection().Rows;
+  TRichParaFormat Format = EndingParaFormat(Ending, true);
   Format.Alignment = TParaAlignment::Left;
   // The space around the cells' paragraphs and their indents are theirs, not the row's.
   Format.SpaceBefore = Format.SpaceAfter = 0;

@@ -479,6 +479,41 @@ TEST(RtfReaderTest, ARowThatNamesNoDirectionReadsInItsTables) {
   }
 }
 
+// A page break before the first paragraph of a table's first cell (\pagebb, as word processors
+// write a table that starts a page) starts the table's first row on a new page; one in a later row
+// or a later cell is none, as word processors take it. Written back, it reads the same.
+TEST(RtfReaderTest, ATableStartsAPageWhereItsFirstCellSays) {
+  auto R = [](const char* First, const char* Second) {
+    return std::string("\\trowd\\cellx1000\\cellx2000\\pard\\intbl") + First + " a\\cell\\pard\\intbl" + Second +
+           " b\\cell\\row\\pard ";
+  };
+  const struct {
+    std::string Body;
+    std::vector<bool> Breaks;  // each paragraph's
+  } Cases[] = {
+      {R("\\pagebb", ""), {true, false}},
+      {"x\\par " + R("\\pagebb", "") + R("", ""), {false, true, false, false}},
+      {"x\\par " + R("", "") + R("\\pagebb", ""), {false, false, false, false}},
+      {"x\\par " + R("", "\\pagebb"), {false, false, false}},
+      {"x\\par " + R("\\pagebb", "") + "\\pard y\\par " + R("\\pagebb", ""), {false, true, false, true, false}},
+      // Its first paragraph's, not a later one's of the same cell.
+      {"x\\par \\trowd\\cellx1000\\pard\\intbl a\\par\\pard\\intbl\\pagebb c\\cell\\row\\pard ", {false, false, false}},
+      {"x\\par \\trowd\\cellx1000\\pard\\intbl\\pagebb a\\par\\pard\\intbl c\\cell\\row\\pard ", {false, true, false}},
+  };
+  auto Breaks = [](const TRichTextDocument& Doc) {
+    std::vector<bool> B;
+    for (const TRichTextDocument::TParagraph& P : Doc.Paragraphs()) B.push_back(P.Format().PageBreakBefore);
+    return B;
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Body);
+    TRichEdit E = Loaded("{\\rtf1\\ansi " + Case.Body + "}");
+    EXPECT_EQ(Breaks(E.Document()), Case.Breaks);
+    E.LoadFromBytes(E.SaveToBytes());
+    EXPECT_EQ(Breaks(E.Document()), Case.Breaks);
+  }
+}
+
 TEST(RtfReaderTest, CellsListsLeadersAndSectionsAreRead) {
   const std::string Fonts = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f2\\froman\\fcharset2 Symbol;}}";
   TRichEdit E = Loaded(Fonts + "\\trowd\\cellx1000\\cellx2000\\pard\\intbl\\rtlpar\\qr\\li100\\ri50\\fi-20 x\\par"
