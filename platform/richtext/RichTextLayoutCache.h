@@ -83,13 +83,6 @@ struct TRichBandLine {
   // A shape the cell's text goes around: it stands from its paragraph's top, keyed with the
   // paragraph's first line (placed before it, at its position), so a part that starts there holds it.
   bool Beside = false;
-  // Where a part may end, the next starting at its position: the first in the text of those at its
-  // key, before every line of a lower key. The parts' first positions then move on with their keys,
-  // as a rectangle's range of the text after the one before.
-  bool Boundary = false;
-  // The lowest Fit of the lines before it in the text: a part that ends before it leaves those of
-  // them below its key to the parts after, which can end only before lines after it in the text.
-  double FitBefore = 0;
 };
 struct TRichBandBox {
   double Left = 0, Right = 0, Top = 0, Bottom = 0;
@@ -120,10 +113,15 @@ struct TRichBand {
   std::vector<TRichBandRowCell> RowCells;  // by box, then top
   std::vector<uint32_t> ByTop;         // Boxes by top, an implicit search tree with...
   std::vector<double> MaxBottom;       // ...the lowest bottom under each node
-  // Which lines a part may end before so that every part after it still finds an end inside a
-  // rectangle of Room (RichTextRows.cpp EndsFor), made again when asked for another room.
-  mutable double EndsRoom = -1;
-  mutable std::vector<uint8_t> EndsOk;
+  // Where a part may end: the keys of the lines and shapes (not the rows' own places), rising, each
+  // with the position a range that ends there answers (EndAt, rising too), and a range starting at
+  // a position starts at the key of the last at or before it. A key's position is the first of the
+  // lines from it on (the first character not yet drawn), or one past the key's before when that is
+  // not past it, so that every key is told apart whatever the order of the cells' lines in the text.
+  // Keys whose position would reach the band's last mark are no ends. From a resume point, the first
+  // is the last end at or above what the rows before it reach (TRichBandResume::TPoint::EndKey).
+  std::vector<double> EndKeys;
+  std::vector<int> EndAt;
 };
 
 // A cell's box in a band being laid out and where its text has come to, with the room below it that
@@ -158,8 +156,10 @@ struct TRichBandResume {
     std::vector<TOpenCell> Open;
     double ItemLow = 0, TopLow = 0, TopHigh = 0, OpenBottom = 0;
     double ShadeLow = 0;  // the lowest top of the rows from it on that shade a merge anew
-    double FitBefore = 0;  // what the lines before it reach down to (TRichBandLine::FitBefore)
-    size_t Line = 0;       // its row's first line in the whole band, while it is recorded
+    // The band's last end at or above Before and its position (none: -HUGE_VAL, before the band's
+    // first position): the ends below it go on from there as in the whole band.
+    double EndKey = 0;
+    int EndAt = 0;
   };
   static constexpr int Every = 16;
   std::vector<TPoint> Points;  // by row, the first at the band's first
@@ -178,8 +178,6 @@ struct TRichLayoutCache {
   std::map<TKey, TRichLineChain> Chains;  // paragraphs'
   // Table rows laid out, by the band's first paragraph and width.
   std::map<TKey, TRichBand> Bands;
-  // How tall a table's header rows are, by their first paragraph and width (negative: not repeated).
-  std::map<TKey, double> HeadHeights;
   // Each paragraph's band: its first row (-1: no row); and the cells of a row merged with the cell
   // above them, and those merged with the cell below (bits by cell). Made for the whole document
   // once it is unchanged, when a row is first laid out.
@@ -204,7 +202,6 @@ struct TRichLayoutCache {
   void Reset(uint64_t ForRevision) {
     Chains.clear();
     Bands.clear();
-    HeadHeights.clear();
     if (ForRevision != Revision) {
       Levels.clear(), BidiTexts.clear(), Columned = -1, ColumnsEnd.clear(), ColumnBreak.clear();
       BandFirst.clear(), MergedUp.clear(), MergedDown.clear(), HeadFirst.clear(), HeadLast.clear();

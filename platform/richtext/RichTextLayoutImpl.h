@@ -327,12 +327,10 @@ private:
   // The header rows of paragraph Para's table from Y, each band of them whole; false when Para's rows
   // are not past them or they do not lay out whole.
   bool Heads(size_t Para, TLineDrawer* Drawer, double& Y);
-  // How tall the header rows Repeat lays out at a rectangle's top before paragraph Para's rows are
-  // (0: none).
-  double HeadsHeight(size_t Para);
   const TRichBand& Band(int First);
   TRichBand Build(int First, const TRichBandResume::TPoint* From, const TRichBandResume::TPoint* To,
-                  TRichBandResume* Record);
+                  TRichBandResume* Record, int LastPara = -1);
+  void Ends(TRichBand& Band, int First, const TRichBandResume::TPoint* From, int LastPara) const;
   // What a part laid out from some rows of a band wants when they do not hold it.
   enum class TWant { Placed, Further, Earlier };
   std::optional<TPart> Place(const TRichBand& Band, const TRichBandResume* Resume, const TRichBandResume::TPoint* Start,
@@ -351,5 +349,4 @@ private:
   const TRect FRc;
   TLineDrawer* const FDrawer;
   const std::vector<int>& FStarts;
-  double FHeads = 0;  // HeadsHeight of the rows LayOut lays out: the room the next rectangle has below them
 };

@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <set>
 #include <span>
 #include <vector>
 
@@ -85,71 +84,6 @@ namespace {
 constexpr int MaxNesting = 64;
 
 bool Bit(uint64_t Bits, size_t I) { return I < 64 && (Bits >> I & 1); }
-
-// Whether the band's line I (a row's own place, or a shape) shares its position with the next line,
-// which stands at another key: a part that starts at that position starts at the next line's key
-// (a row's first cell merged into the one above, its text going on that cell's; the line below a
-// shape in a cell).
-bool GoesWithNext(const TRichBand& Band, size_t I) {
-  if (I + 1 >= Band.Lines.size()) return false;
-  const TRichBandLine &L = Band.Lines[I], &Next = Band.Lines[I + 1];
-  return L.Format < 0 && !L.Beside && Next.Para == L.Para && Next.Line.Start == L.Line.Start && Next.Key != L.Key;
-}
-
-// Which of the band's lines a part may end before, each part after it starting a rectangle of Room:
-// a line is such an end when it is a boundary, when the next rectangle holds the lines before it in
-// the text or all the band's lines from its key, or when a later line in the text that is such an end
-// stands at most a tenth of the room above the first line from its key that does not fit (the next
-// part ends there, its page nearly full). A part that ends before a line after lower lines in the
-// text leaves those to the parts after it, which can end only before lines after it: without such an
-// end one of them would be taller than its rectangle, or end early. From the text's end back, the
-// ends found kept by key; the first line from a key that does not fit found by halving maxima.
-// Each such end has bit 1; bit 2 marks those that leave the parts after them ends all the same, one
-// of them ending its rectangle early (the next has a marked end after it in the text, up to its first
-// line that does not fit).
-const std::vector<uint8_t>& EndsFor(const TRichBand& Band, double Room) {
-  if (Band.EndsRoom == Room && Band.EndsOk.size() == Band.Lines.size()) return Band.EndsOk;
-  const size_t N = Band.ByKey.size();
-  std::vector<std::vector<double>> Max(1, std::vector<double>(N));
-  for (size_t Q = 0; Q < N; ++Q) Max[0][Q] = Band.Lines[Band.ByKey[Q]].Fit;
-  for (size_t W = 1; W * 2 <= N; W *= 2) {
-    const std::vector<double>& Prev = Max.back();
-    std::vector<double> Level(N - W * 2 + 1);
-    for (size_t Q = 0; Q < Level.size(); ++Q) Level[Q] = std::max(Prev[Q], Prev[Q + W]);
-    Max.push_back(std::move(Level));
-  }
-  std::vector<uint8_t> Ok(Band.Lines.size(), 0);
-  std::set<double> Keys, Early;  // of the ends after the line in the text
-  for (size_t I = Band.Lines.size(); I-- > 0;) {
-    if (GoesWithNext(Band, I)) continue;
-    const TRichBandLine& L = Band.Lines[I];
-    const double Lim = L.Key + Room + 0.01;
-    size_t Q = static_cast<size_t>(std::lower_bound(Band.ByKey.begin(), Band.ByKey.end(), L.Key, [&](uint32_t J, double K) {
-                                     return Band.Lines[J].Key < K;
-                                   }) - Band.ByKey.begin());
-    for (size_t K = Max.size(); K-- > 0;)
-      if (Q < Max[K].size() && Max[K][Q] <= Lim) Q += size_t{1} << K;
-    bool Good = L.Boundary || Q >= N || L.FitBefore <= Lim, Some = Good;
-    if (!Good) {
-      const double T = Band.Lines[Band.ByKey[Q]].Key;
-      const auto Near = Keys.upper_bound(std::max(L.Key, T - Room * 0.1));
-      Good = Near != Keys.end() && *Near <= T;
-      const auto Any = Early.upper_bound(L.Key);
-      Some = Good || (Any != Early.end() && *Any <= T);
-    }
-    if (Good) {
-      Ok[I] |= 1;
-      Keys.insert(L.Key);
-    }
-    if (Some) {
-      Ok[I] |= 2;
-      Early.insert(L.Key);
-    }
-  }
-  Band.EndsRoom = Room;
-  Band.EndsOk = std::move(Ok);
-  return Band.EndsOk;
-}
 
 // How far a line of Box moves down with the vertical alignment of its box and those around it, up to
 // Outer's: a row of a fixed height moves whole, its cells aligned, so its lines fit so far down.
@@ -475,6 +409,10 @@ double TRowLayout::Content(TBuild& B, const TParagraph& P, int From, int To, con
     const int Format = static_cast<int>(B.Band.Formats.size()) - 1;
     const TRichParaFormat& CF = B.Band.Formats.back();  // nothing is added to them while it is laid out
     const double ParaTop = Y;
+    // The shapes the paragraph's text goes around (below): where its first line goes below them, at
+    // a key of its own, they need that line to fit too, so that a rectangle does not end between them
+    // and leave them alone above its bottom (their row, or paragraph, goes on in the next with them).
+    size_t ShapesFrom = B.Band.Lines.size(), ShapesTo = ShapesFrom;
     // A row of lines at Top (more than one beside a shape, in the pieces of room it leaves), each
     // with the shapes anchored in it that the text does not go around below it.
     auto Place = [&](std::span<const TRichLine> Row, double Top) {
@@ -486,6 +424,9 @@ double TRowLayout::Content(TBuild& B, const TParagraph& P, int From, int To, con
       // The cell's first line takes the row's key, unless it goes below a shape that does.
       const double RowKey = First && Top <= ParaTop ? Key : Top;
       First = false;
+      for (size_t I = ShapesFrom; I < ShapesTo; ++I)
+        if (TRichBandLine& S = B.Band.Lines[I]; S.Key != RowKey) S.Fit = std::max(S.Fit, Top + H + Below);
+      ShapesTo = ShapesFrom;
       Y = Top + H;
       for (const TRichLine& Line : Row) {
         TRichBandLine L;
@@ -517,6 +458,7 @@ double TRowLayout::Content(TBuild& B, const TParagraph& P, int From, int To, con
                     Wrap.Add(Place.Wrap, {S.Left, S.Top, S.Left + W, S.Top + Height}, X, CF.RightToLeft);
                     ShapesBottom = std::max(ShapesBottom, S.Top + Height);
                   });
+    ShapesTo = B.Band.Lines.size();
     TRichLineChain Chain;
     Chain.Next = At;
     bool Any = false;  // a line of the paragraph laid out
@@ -705,10 +647,11 @@ const TRichBand& TRowLayout::Band(int First) {
   return FCache.Bands.emplace(Key, std::move(Band)).first->second;
 }
 
-// The band's rows from the resume point From (none: its first) to the point To (none: its end), and
-// when Record is given, the points of the whole band recorded there.
+// The band's rows from the resume point From (none: its first) to the point To (none: its end; else
+// LastPara is the band's last row), and when Record is given, the points of the whole band recorded
+// there.
 TRichBand TRowLayout::Build(int First, const TRichBandResume::TPoint* From, const TRichBandResume::TPoint* To,
-                            TRichBandResume* Record) {
+                            TRichBandResume* Record, int LastPara) {
   const std::vector<TParagraph>& Paras = FDoc.Paragraphs();
   TRichBand Band;
   Band.RowBase = From ? From->Row : 0;
@@ -744,7 +687,6 @@ TRichBand TRowLayout::Build(int First, const TRichBandResume::TPoint* From, cons
     if (Record && R % TRichBandResume::Every == 0) {
       TRichBandResume::TPoint Point;
       Point.Row = static_cast<int>(R), Point.Para = static_cast<int>(PI), Point.Top = Top, Point.Before = Before;
-      Point.Line = Band.Lines.size();
       for (const auto& [Extent, T] : Open) {
         TRichBandResume::TOpenCell O;
         O.Extent = Extent, O.Box = Band.Boxes[static_cast<size_t>(T.Box)], O.Target = T;
@@ -899,38 +841,27 @@ TRichBand TRowLayout::Build(int First, const TRichBandResume::TPoint* From, cons
     if (X.RowsFrom == X.RowsTo) X.RowsFrom = static_cast<int>(I);
     X.RowsTo = static_cast<int>(I) + 1;
   }
-  // From a resume point, what the lines before it reach down to.
-  if (From && !Band.Lines.empty()) Band.Lines[0].FitBefore = From->FitBefore;
-  for (size_t I = 1; I < Band.Lines.size(); ++I)
-    Band.Lines[I].FitBefore = std::max(Band.Lines[I - 1].FitBefore, Band.Lines[I - 1].Fit);
-  if (Record)
-    for (TRichBandResume::TPoint& Point : Record->Points) Point.FitBefore = Band.Lines[Point.Line].FitBefore;
   Band.ByKey.resize(Band.Lines.size());
   for (size_t I = 0; I < Band.ByKey.size(); ++I) Band.ByKey[I] = static_cast<uint32_t>(I);
   std::stable_sort(Band.ByKey.begin(), Band.ByKey.end(),
                    [&](uint32_t A, uint32_t C) { return Band.Lines[A].Key < Band.Lines[C].Key; });
-  // From the lowest key up: the first in the text at each key is a boundary when every line of a
-  // lower key comes after it (the lines are in the text's order, so their indices order them).
-  uint32_t Below = UINT32_MAX;
-  for (size_t I = Band.ByKey.size(); I-- > 0;) {
-    const uint32_t Line = Band.ByKey[I];
-    if (I == 0 || Band.Lines[Band.ByKey[I - 1]].Key != Band.Lines[Line].Key) {
-      Band.Lines[Line].Boundary = Line < Below;
-      for (size_t J = I; J < Band.ByKey.size() && Band.Lines[Band.ByKey[J]].Key == Band.Lines[Line].Key; ++J)
-        Below = std::min(Below, Band.ByKey[J]);
-    }
+  // A row whose first cell goes on the text of a cell merged into it from above (its own place and
+  // that text's first line at one position, their keys apart): its least height is fitted with that
+  // line, below what the merge holds above it, not at the row's top. Where that text stands above the
+  // row's top, it asks for no room below it.
+  for (size_t I = 0; I + 1 < Band.Lines.size(); ++I) {
+    TRichBandLine &Row = Band.Lines[I], &Next = Band.Lines[I + 1];
+    if (Row.Format != -1 || Next.Para != Row.Para || Next.Line.Start != Row.Line.Start || Next.Key == Row.Key) continue;
+    if (Next.Key > Row.Key) Next.Fit = std::max(Next.Fit, Row.Fit);
+    Row.Fit = Row.Key;
   }
-  // A row's own place shares its position with the row's first line, which goes for it where their keys
-  // differ (the row's first cell merged into the one above, its text going on that cell's): a part
-  // ends before that line, not before the row's place, and the row's least height is its line's to fit.
-  for (size_t I = 0; I + 1 < Band.Lines.size(); ++I)
-    if (GoesWithNext(Band, I)) {
-      TRichBandLine& Row = Band.Lines[I];
-      Row.Boundary = false;
-      if (Row.Format != -1) continue;
-      // Where that text stands above the row's top, it asks for no room below it.
-      if (Band.Lines[I + 1].Key > Row.Key) Band.Lines[I + 1].Fit = std::max(Band.Lines[I + 1].Fit, Row.Fit);
-      Row.Fit = Row.Key;
+  Ends(Band, First, From, LastPara >= 0 ? LastPara : Band.Paras.back());
+  if (Record)
+    for (TRichBandResume::TPoint& Point : Record->Points) {
+      const size_t I = static_cast<size_t>(std::upper_bound(Band.EndKeys.begin(), Band.EndKeys.end(), Point.Before) -
+                                           Band.EndKeys.begin());
+      Point.EndKey = I > 0 ? Band.EndKeys[I - 1] : -HUGE_VAL;
+      Point.EndAt = I > 0 ? Band.EndAt[I - 1] : FStarts[static_cast<size_t>(First)] - 1;
     }
   Band.ByTop.resize(Band.Boxes.size());
   for (size_t I = 0; I < Band.ByTop.size(); ++I) Band.ByTop[I] = static_cast<uint32_t>(I);
@@ -939,6 +870,42 @@ TRichBand TRowLayout::Build(int First, const TRichBandResume::TPoint* From, cons
   Band.MaxBottom.assign(Band.Boxes.size(), 0);
   BuildTree(Band, 0, Band.Boxes.size());
   return Band;
+}
+
+// The band's ends (TRichBand::EndKeys) and their positions, its lines sorted by key; LastPara: the
+// whole band's last row. From a resume point, the ends below what the rows before it reach go on
+// from the end it recorded: the first position of the lines from a key on is the rows' from the
+// point, as every line above it in the text stands above that, and the keys there are all theirs,
+// so that a part laid out from the point ends and starts as in the whole band.
+void TRowLayout::Ends(TRichBand& Band, int First, const TRichBandResume::TPoint* From, int LastPara) const {
+  const std::vector<TParagraph>& Paras = FDoc.Paragraphs();
+  const int BandEnd = FStarts[static_cast<size_t>(LastPara)] + static_cast<int>(Paras[static_cast<size_t>(LastPara)].Text.size());
+  const size_t N = Band.ByKey.size();
+  // The first position of the lines from each in the order of their keys on.
+  std::vector<int> FirstFrom(N + 1, INT32_MAX);
+  for (size_t Q = N; Q-- > 0;) {
+    const TRichBandLine& L = Band.Lines[Band.ByKey[Q]];
+    FirstFrom[Q] = std::min(FirstFrom[Q + 1], FStarts[static_cast<size_t>(L.Para)] + L.Line.Start);
+  }
+  const double Floor = From ? From->Before : -HUGE_VAL;
+  int At = From ? From->EndAt : FStarts[static_cast<size_t>(First)] - 1;
+  if (From) Band.EndKeys.push_back(From->EndKey), Band.EndAt.push_back(At);
+  for (size_t Q = 0, E = 0; Q < N; Q = E) {
+    const double Key = Band.Lines[Band.ByKey[Q]].Key;
+    bool End = false;  // a line or a shape stands there, not only a row's own place
+    for (E = Q; E < N && Band.Lines[Band.ByKey[E]].Key == Key; ++E) End = End || Band.Lines[Band.ByKey[E]].Format != -1;
+    if (!End || Key <= Floor) continue;
+    int P = std::max(FirstFrom[Q], At + 1);
+    if (P > FirstFrom[Q]) {
+      // Past the row's mark: the next row's first position, not a text box's paragraph between them.
+      size_t Para = static_cast<size_t>(std::upper_bound(FStarts.begin(), FStarts.end(), P) - FStarts.begin()) - 1;
+      while (Para + 1 < Paras.size() && Paras[Para].Format().Box) P = FStarts[++Para];
+    }
+    // A range ending at the band's last mark would end the band: no more ends (pages may end early).
+    if (P >= BandEnd) break;
+    Band.EndKeys.push_back(Key), Band.EndAt.push_back(P);
+    At = P;
+  }
 }
 
 // The part of the band from From down to End (band twips) drawn with its top at Top: the lines whose
@@ -1010,8 +977,6 @@ void TRowLayout::DrawPart(const TRichBand& Band, double From, double Upto, doubl
 }
 
 TRowLayout::TPart TRowLayout::LayOut(size_t PI, int Offset, int Last, double& Y, bool AtTop, int* UsedBottom) {
-  // Found before the band is held: laying the header rows out may bound the cache.
-  FHeads = HeadsHeight(PI);
   // The cache is bounded here, before anything of it is held.
   if (FCache.Bands.size() >= TRichLayoutCache::MaxEntries) FCache.Bands.clear();
   Links();
@@ -1041,15 +1006,20 @@ TRowLayout::TPart TRowLayout::LayOut(size_t PI, int Offset, int Last, double& Y,
   }
   for (;;) {
     const TRichBandResume::TPoint* End = To < Points.size() ? &Points[To] : nullptr;
-    const TRichBand Band = Build(First, &Points[From], End, nullptr);
+    const TRichBand Band = Build(First, &Points[From], End, nullptr, Resume->second.LastPara);
     double Done = 0;
     if (std::optional<TPart> Part = Place(Band, &Resume->second, &Points[From], End, PI, Offset, Last, Y, AtTop,
                                           UsedBottom, Want, &Done))
       return *std::move(Part);
     if (Want == TWant::Earlier) {
-      From = static_cast<size_t>(std::partition_point(Points.begin(), Points.begin() + static_cast<std::ptrdiff_t>(From),
-                                                      [&](const TRichBandResume::TPoint& P) { return P.Before < Done; }) -
-                                 Points.begin()) - 1;
+      // The last point whose rows before reach above the part's key; where that key is above the ends
+      // the rows laid out know, the last whose end recorded comes before the part's position.
+      const int At = FStarts[PI] + Offset;
+      const auto Above = Points.begin() + static_cast<std::ptrdiff_t>(From);
+      From = static_cast<size_t>(
+                 (Done == -HUGE_VAL ? std::partition_point(Points.begin(), Above, [&](const TRichBandResume::TPoint& P) { return P.EndAt < At; })
+                                    : std::partition_point(Points.begin(), Above, [&](const TRichBandResume::TPoint& P) { return P.Before < Done; })) -
+                 Points.begin()) - 1;
     } else {
       To += To - From;
     }
@@ -1076,19 +1046,31 @@ std::optional<TRowLayout::TPart> TRowLayout::Place(const TRichBand& Band, const 
     Want = TWant::Further;
     return std::nullopt;
   };
-  // The key of the line holding a position (of the first after it; none: past the band's lines). An
-  // empty line holds its place.
-  auto KeyAt = [&](int Position) {
-    const auto It = std::partition_point(Band.Lines.begin(), Band.Lines.end(), [&](const TRichBandLine& L) {
-      return FStarts[static_cast<size_t>(L.Para)] + L.Line.Start + std::max(1, L.Line.Length) <= Position;
-    });
-    if (It == Band.Lines.end()) return HUGE_VAL;
-    return GoesWithNext(Band, static_cast<size_t>(It - Band.Lines.begin())) ? (It + 1)->Key : It->Key;
-  };
   const int BandEnd = FStarts[static_cast<size_t>(LastRow)] + static_cast<int>(Paras[static_cast<size_t>(LastRow)].Text.size());
-  const double Done = static_cast<int>(PI) == First && Offset == 0 ? 0 : KeyAt(FStarts[PI] + Offset);
+  // The end at or before a position (its index in EndKeys; -1: before them all), and whether that is
+  // the whole band's: rows after To hold no end up to the next one.
+  auto EndOf = [&](int Position, bool& Sure) {
+    const size_t I = static_cast<size_t>(std::upper_bound(Band.EndAt.begin(), Band.EndAt.end(), Position) - Band.EndAt.begin());
+    Sure = !To || (I < Band.EndKeys.size() && Band.EndKeys[I] < To->ItemLow);
+    return static_cast<std::ptrdiff_t>(I) - 1;
+  };
+  // The key a range from a position starts at (-HUGE_VAL: above the ends of the rows laid out; the
+  // band's top before them all).
+  auto KeyOf = [&](std::ptrdiff_t I) {
+    if (I < 0) return Start ? -HUGE_VAL : 0.0;
+    const double K = Band.EndKeys[static_cast<size_t>(I)];
+    return K == -HUGE_VAL ? 0.0 : K;
+  };
+  const int From = FStarts[PI] + Offset;
+  bool Sure = true;
+  double Done = 0;
+  if (From >= BandEnd) {
+    Done = HUGE_VAL;
+  } else if (static_cast<int>(PI) != First || Offset != 0) {
+    Done = KeyOf(EndOf(From, Sure));
+    if (!Sure) return More();
+  }
   if (DoneOut) *DoneOut = Done;
-  if (Done == HUGE_VAL && To) return More();
   if (Start && Start->Before >= Done) {
     Want = TWant::Earlier;
     return std::nullopt;
@@ -1112,96 +1094,48 @@ std::optional<TRowLayout::TPart> TRowLayout::Place(const TRichBand& Band, const 
   }
   const double Top = Y - Shared;
   const double Limit = Done + (FRc.Bottom - Top);
-  // The part ends before the line that holds Last + 1 (a rectangle measured before ended it there),
-  // or before the first line, in the order of their keys, that does not fit.
-  const double Upto = Last + 1 < BandEnd ? KeyAt(Last + 1) : HUGE_VAL;
-  if (Upto == HUGE_VAL && To) return More();
+  // The part ends where a rectangle measured before ended it (Last + 1 tells the key), or before the
+  // first line, in the order of their keys, that does not fit.
+  double Upto = HUGE_VAL;
+  if (Last + 1 < BandEnd) {
+    Upto = KeyOf(EndOf(Last + 1, Sure));
+    if (!Sure) return More();
+  }
   auto ByKey = [&](auto From, double K) {
     return std::lower_bound(From, Band.ByKey.end(), K, [&](uint32_t I, double Y) { return Band.Lines[I].Key < Y; });
   };
-  auto Position = [&](uint32_t I) { return FStarts[static_cast<size_t>(Band.Lines[I].Para)] + Band.Lines[I].Line.Start; };
   const auto Begin = ByKey(Band.ByKey.begin(), Done);
-  double Split = Upto;
-  // Where the part may end: before the lowest line that comes after its start in the text (the
-  // first such at its key), so that the next part starts further on. One that comes after lower
-  // lines in the text leaves those to the parts after it, which can end only before lines after it:
-  // such an end is taken only where each part after it still finds one inside its rectangle
-  // (EndsFor); else the part ends higher (a page ended early rather than one made taller than asked,
-  // or drawn past its bottom).
-  const int From = FStarts[PI] + Offset;
-  auto Best = Band.ByKey.end(), Cut = Band.ByKey.end(), Back = Band.ByKey.end();
-  std::vector<std::vector<uint32_t>::const_iterator> Ends;  // where it may end, by key
-  // Whether a part may end before the line at It: the next, starting at its position, starts there,
-  // after this one's start.
-  auto CanEnd = [&](std::vector<uint32_t>::const_iterator It, int Start) {
-    return !GoesWithNext(Band, *It) && Position(*It) > Start;
-  };
+  auto Cut = Band.ByKey.end();
   for (auto It = Begin; It != Band.ByKey.end() && Band.Lines[*It].Key < Upto; ++It) {
-    const TRichBandLine& L = Band.Lines[*It];
-    if (Cut != Band.ByKey.end() && L.Key != Band.Lines[*Cut].Key) break;
-    const bool Moved = GoesWithNext(Band, *It);
-    if (Moved && L.Format == -1) continue;
-    if (L.Key > Done && CanEnd(It, From)) {
-      if (Ends.empty() || L.Key > Band.Lines[*Ends.back()].Key) Ends.push_back(It);
-    } else if (L.Key > Done && !Moved && L.Boundary && (Back == Band.ByKey.end() || L.Key > Band.Lines[*Back].Key)) {
-      Back = It;
-    }
-    if (Cut != Band.ByKey.end() || L.Fit <= Limit + 0.01) continue;
+    if (Band.Lines[*It].Fit <= Limit + 0.01) continue;
     // Not even the first line of a cell fits: the rows move to the next rectangle; at its top, the
     // rectangle takes nothing, as for a paragraph's line taller than it (a report then gives them a
     // page as tall as they need).
-    if (L.Key <= Done) return Part;
+    if (Band.Lines[*It].Key <= Done) return Part;
     if (Upto == HUGE_VAL) Cut = It;
+    break;
   }
   // How far down the part's choices looked.
   double Need = Cut != Band.ByKey.end() ? Band.Lines[*Cut].Key : Upto;
   if (To && !Inside(Done, Need)) return More();
-  if (!Ends.empty()) {
-    Best = Ends.back();
-    if (Cut != Band.ByKey.end()) {
-      // The lowest end that leaves the parts after it one. Ends found further on (EndsFor) only for a
-      // part at its rectangle's top: one below other things there would rather move to the next.
-      // The next rectangle's room: below the header rows repeated at its top, and no more than this
-      // one's when the part starts there.
-      const double Room = std::min(AtTop ? FRc.Bottom - Top : HUGE_VAL, FRc.Bottom - FRc.Top - FHeads);
-      auto Safe = Band.ByKey.end();
-      for (auto E = Ends.rbegin(); E != Ends.rend() && Safe == Band.ByKey.end(); ++E)
-        if (const TRichBandLine& L = Band.Lines[**E];
-            L.Boundary || L.FitBefore <= L.Key + Room + 0.01 ||
-            (AtTop && EndsFor(Band, Room)[**E] & 1))
-          Safe = *E;
-      // Else, at its top, the lowest that leaves them one all the same (a page ended early), rather
-      // than one that leaves the next none up to its bottom, which would make it taller than asked.
-      for (auto E = Ends.rbegin(); AtTop && E != Ends.rend() && Safe == Band.ByKey.end(); ++E)
-        if (EndsFor(Band, Room)[**E] & 2) Safe = *E;
-      // None: the rows go on in the next rectangle, from its top, when this one holds something
-      // above them.
-      if (Safe != Band.ByKey.end()) Best = Safe;
-      else if (!AtTop) return Part;
-    }
-  } else {
-    // None after the start (a part before left lines lower than any after it): before a boundary,
-    // which gives the range no progress, so a report gives the page the room it needs.
-    Best = Back;
-  }
   Part.Placed = true;
+  double Split = Upto;
   if (Cut != Band.ByKey.end()) {
-    // The part ends there, up to the line that does not fit: the lines of the cells beside it that
-    // stand below it go on in the next rectangle (keys, not the text's order, part the band), none
-    // drawn past this one's bottom, nor one that fits left to the next. No such line (those up to it
-    // all before the start in the text, beside a line much taller): at the next boundary, the lines
-    // before it laid out all the same.
-    for (auto It = Cut; Best == Band.ByKey.end() && It != Band.ByKey.end(); ++It)
-      if (Band.Lines[*It].Boundary) Best = It;
-    if (Best != Band.ByKey.end()) {
-      Split = Band.Lines[*Best].Key;
-      Part.Next = Position(*Best);
-      // One that holds nothing of the text from its start (only a shape standing above a cell's first
-      // line) is no part: below what the rectangle holds, the rows go on in the next, the shape with
-      // them, not drawn in both.
-      if (Part.Next <= From && !AtTop) return TPart{};
-    } else if (To) {
-      return More();
+    // The part ends at the last end at or above that line: every cell goes on in the next rectangle
+    // from its first line there (keys, not the text's order, part the band), none drawn past this
+    // one's bottom, nor one that fits left to the next.
+    std::ptrdiff_t I = std::upper_bound(Band.EndKeys.begin(), Band.EndKeys.end(), Band.Lines[*Cut].Key) - Band.EndKeys.begin() - 1;
+    if (I < 0 || Band.EndKeys[static_cast<size_t>(I)] <= Done) {
+      // None below the start (only a row's own place between, whose least height does not fit): the
+      // rows go on in the next rectangle; at its top, the part takes the lines to the next end.
+      if (!AtTop) return TPart{};
+      ++I;
+    }
+    if (static_cast<size_t>(I) < Band.EndKeys.size()) {
+      Split = Band.EndKeys[static_cast<size_t>(I)];
+      Part.Next = Band.EndAt[static_cast<size_t>(I)];
+    } else {
+      Split = HUGE_VAL;
     }
   } else if (Upto < HUGE_VAL) {
     Part.Next = Last + 1;
@@ -1274,21 +1208,6 @@ bool TRowLayout::Heads(size_t PI, TLineDrawer* Drawer, double& Y) {
     for (H = Part.LastPara + 1; H <= static_cast<size_t>(End) && Paras[H].Format().Box;) ++H;
   }
   return true;
-}
-
-double TRowLayout::HeadsHeight(size_t PI) {
-  Links();
-  // Rows merged down with the header rows are not past them.
-  if (FCache.HeadFirst[PI] < 0 || FCache.BandFirst[PI] <= FCache.HeadLast[PI]) return 0;
-  // Kept for the table: each of its rows asks, in every rectangle.
-  if (FCache.HeadHeights.size() >= TRichLayoutCache::MaxEntries) FCache.HeadHeights.clear();
-  const TRichLayoutCache::TKey Key{FCache.HeadFirst[PI], 0, 0, FRc.Right - FRc.Left};
-  auto It = FCache.HeadHeights.find(Key);
-  if (It == FCache.HeadHeights.end()) {
-    double Below = FRc.Top;
-    It = FCache.HeadHeights.emplace(Key, Heads(PI, nullptr, Below) ? Below - FRc.Top : -1).first;
-  }
-  return It->second >= 0 && It->second <= (FRc.Bottom - FRc.Top) / 2.0 ? It->second : 0;
 }
 
 bool TRowLayout::Repeat(size_t PI, int Offset, int Last, double& Y) {

@@ -638,6 +638,34 @@ std::optional<TFirstNeed> FirstNeed(const TRichTextDocument& Doc, const TText& T
     if (!New && C.Top < It->second - Eps) It->second = std::min(It->second, C.Bottom);
   }
   if (FirstBottom.empty()) return std::nullopt;
+  // A page that starts inside a table's rows starts with the first line of each of its cells going on
+  // there, whichever row holds it: the position it starts at is the first character not drawn yet,
+  // whose row's lines may stand below a later row's (a cell merged down beside it). The later rows'
+  // cells whose first line there stands no lower than the first lines of the position's row count too.
+  double RowNeed = 0;
+  if (!F.Cells.empty()) {
+    std::unordered_map<int64_t, double> Tops;  // each flow's highest character on the page
+    for (const TDrawnChar& C : Page.Chars)
+      if (Valid(C)) {
+        const auto [It, New] = Tops.try_emplace(T.Info[static_cast<size_t>(C.Position)].Flow, C.Top);
+        if (!New) It->second = std::min(It->second, C.Top);
+      }
+    double Lowest = -HUGE_VAL;
+    for (const auto& [Flow, Bottom] : FirstBottom) Lowest = std::max(Lowest, Tops[Flow]);
+    int Rows = Para;  // the table's last row after the position's
+    for (size_t Q = static_cast<size_t>(Para) + 1; Q < Paras.size() && (!Paras[Q].Format().Cells.empty() || Paras[Q].Format().Box); ++Q)
+      if (!Paras[Q].Format().Box) Rows = static_cast<int>(Q);
+    for (const TDrawnChar& C : Page.Chars) {
+      if (!Valid(C)) continue;
+      const TCharInfo& I = T.Info[static_cast<size_t>(C.Position)];
+      if (I.Box >= 0 || I.Para <= Para || I.Para > Rows || Tops[I.Flow] > Lowest + Eps) continue;
+      auto [It, New] = FirstBottom.try_emplace(I.Flow, C.Bottom);
+      if (!New && C.Top < It->second - Eps) It->second = std::min(It->second, C.Bottom);
+      // Such a row starting there needs its height too (one of a fixed height goes whole).
+      const int Height = Paras[static_cast<size_t>(I.Para)].Format().RowHeight;
+      if (Height < 0 || C.Position == T.Starts[static_cast<size_t>(I.Para)]) RowNeed = std::max(RowNeed, std::abs(static_cast<double>(Height)));
+    }
+  }
   // Where the first line starts a cell's paragraph, the space before it too.
   std::unordered_map<int64_t, double> Above;
   for (const TDrawnChar& C : Page.Chars) {
@@ -659,6 +687,7 @@ std::optional<TFirstNeed> FirstNeed(const TRichTextDocument& Doc, const TText& T
   // and borders below the line.
   if (!F.Cells.empty()) {
     if (AtStart) N.Need = std::max(N.Need, static_cast<double>(std::abs(F.RowHeight)));
+    N.Need = std::max(N.Need, RowNeed);
     for (const TRichCell& C : F.Cells)
       N.Slack = std::max(N.Slack, 60.0 + std::max(0, C.PadBottom) + 3 * C.Bottom.Width + std::max(0, C.PadTop) + 3 * C.Top.Width);
   }

@@ -732,3 +732,90 @@ TEST(RichTextRowsTest, ARowDoesNotLeaveItsShapeAloneOnThePageBefore) {
   }
 }
 
+// A page ends inside a band of rows wherever its lines stop fitting, each cell going on in the next
+// from its own first line left, whatever the order of the cells' lines in the text: a merged cell's
+// lines far below the text of the rows after its first, a later cell's lines higher than the end of
+// a cell before it in the text, a shape in a cell's text between two of its lines, cells nested
+// side by side. Each over pages of many heights: no page ends early or is made taller than asked,
+// each page drawn to the character measured last draws what it measured, and drawn alone what it
+// draws in sequence.
+TEST(RichTextRowsTest, APageEndsInsideABandWhereItsLinesStopFitting) {
+  REQUIRE_METRIC_FONTS();
+  const std::string Row = "\\trowd\\trgaph108";
+  const std::string Shape = "{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright900\\shpbottom500\\shpbypara\\shpbxcolumn"
+                            "\\shpwr3{\\sp{\\sn pib}{\\sv " + TallPicture(900, 500) + "}}}}";
+  const std::string Around = "{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright2800\\shpbottom900\\shpbypara\\shpbxcolumn"
+                             "\\shpwr2\\shpwrk0{\\sp{\\sn pib}{\\sv " + TallPicture(2800, 900) + "}}}}";
+  const std::string Nested = "{\\*\\nesttableprops\\trowd\\trgaph60\\cellx1500\\cellx3000\\nestrow}{\\nonesttables\\par}";
+  const struct {
+    const char* Name;
+    std::string Body;
+  } Cases[] = {
+      {"a merged cell of many lines beside a tall picture in the row below",
+       Row + "\\clvmgf\\cellx4000\\cellx8000\\pard\\intbl " + Flow('a', 30, 1, "\\line ") + "\\cell b1\\cell\\row" + Row +
+           "\\clvmrg\\cellx4000\\cellx8000\\pard\\intbl\\cell " + TallPicture(1200, 1300) + "\\cell\\row"},
+      {"a merged cell of many lines beside rows of a few lines each",
+       Row + "\\clvmgf\\cellx3000\\cellx6000\\pard\\intbl " + Flow('a', 40, 1, "\\line ") + "\\cell " + Flow('b', 3, 1, "\\line ") +
+           "\\cell\\row" + Row + "\\clvmrg\\cellx3000\\cellx6000\\pard\\intbl\\cell " + Flow('c', 5, 1, "\\line ") +
+           "\\cell\\row" + Row + "\\clvmrg\\cellx3000\\cellx6000\\pard\\intbl\\cell " + Flow('d', 4, 1, "\\line ") + "\\cell\\row"},
+      {"a long cell of small lines beside one of large lines",
+       Row + "\\cellx3000\\cellx6000\\pard\\intbl\\fs14 " + Flow('a', 50, 1, "\\line ") + "\\cell\\fs40 " +
+           Flow('b', 12, 1, "\\line ") + "\\cell\\row"},
+      {"a long cell of small lines beside one of large lines, below a header row repeated on each page",
+       Row + "\\trhdr\\cellx3000\\cellx6000\\pard\\intbl h1\\line h2\\cell h3\\cell\\row" + Row +
+           "\\cellx3000\\cellx6000\\pard\\intbl\\fs14 " + Flow('a', 70, 1, "\\line ") + "\\cell\\fs40 " +
+           Flow('b', 14, 1, "\\line ") + "\\cell\\row"},
+      {"a shape in a cell's text between two of its lines",
+       Row + "\\cellx3000\\cellx6000\\pard\\intbl " + Flow('b', 2, 1, "\\line ") + "\\cell " + Flow('a', 6, 1, "\\line ") +
+           Shape + "\\line " + Flow('a', 20, 7, "\\line ") + "\\cell\\row"},
+      {"a row whose cell's first line goes below a shape that leaves it no room beside it",
+       Row + "\\cellx3000\\cellx6000\\pard\\intbl\\cell " + Around + Flow('a', 12, 1, "\\line ") + "\\cell\\row" + Row +
+           "\\cellx3000\\cellx6000\\pard\\intbl b1\\cell " + Around + Flow('c', 12, 1, "\\line ") + "\\cell\\row"},
+      {"cells nested side by side beside a long cell",
+       Row + "\\cellx3200\\cellx6400\\pard\\intbl\\itap1 " + Flow('a', 2) + "\\par\\pard\\intbl\\itap2 " +
+           Flow('n', 20, 1, "\\line ") + "\\nestcell " + Flow('m', 8, 1, "\\line ") + "\\nestcell" + Nested +
+           "\\pard\\intbl\\itap1 " + Flow('x', 6, 1, "\\line ") + "\\cell " + Flow('b', 40, 1, "\\line ") + "\\cell\\row"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TRichEdit E = Loaded(std::string(RowsHead) + "z1\\par " + C.Body + "\\pard z2\\par}");
+    for (int Bottom = 1400; Bottom <= 3800; Bottom += 97) {
+      SCOPED_TRACE(Bottom);
+      const TRect Page{0, 0, 9000, Bottom};
+      const layoutcheck::TLaidOut Laid = layoutcheck::LayOutPages(E.Document(), Page);
+      EXPECT_EQ(layoutcheck::CheckLaidOut(E.Document(), Laid), std::vector<std::string>{});
+      EXPECT_EQ(layoutcheck::PagesAloneDiffer(E.Document(), Page, static_cast<uint32_t>(Bottom)), std::vector<std::string>{});
+    }
+  }
+}
+
+// A merged cell of 30 lines beside a picture 4,300 twips tall in the row below: the first page holds
+// the first line of each cell of the first row, the picture goes to the next page with the merge's
+// lines beside it, and the rest to a third, as word processors split the merge.
+TEST(RichTextRowsTest, AMergedCellGoesOnBesideAPictureOnTheNextPage) {
+  REQUIRE_METRIC_FONTS();
+  const std::string Row = "\\trowd\\trgaph108";
+  TRichEdit E = Loaded(std::string(RowsHead) + Row + "\\clvmgf\\cellx4000\\cellx8000\\pard\\intbl " +
+                       Flow('a', 30, 1, "\\line ") + "\\cell b1\\cell\\row" + Row + "\\clvmrg\\cellx4000\\cellx8000\\pard\\intbl\\cell " +
+                       TallPicture(1200, 4300) + "\\cell\\row\\pard z\\par}");
+  const TRect Page{0, 0, 9360, 4560};
+  const layoutcheck::TLaidOut Laid = layoutcheck::LayOutPages(E.Document(), Page);
+  EXPECT_EQ(layoutcheck::CheckLaidOut(E.Document(), Laid), std::vector<std::string>{});
+  ASSERT_EQ(Laid.Pages.size(), 3u);
+  for (const layoutcheck::TPage& P : Laid.Pages) EXPECT_EQ(P.Rc.Bottom, Page.Bottom);
+  const std::u16string Text = E.Text();
+  auto PageOf = [&](const std::u16string& What) {
+    const int At = static_cast<int>(Text.find(What));
+    for (size_t P = 0; P < Laid.Pages.size(); ++P)
+      for (const layoutcheck::TDrawnChar& Ch : Laid.Pages[P].Chars)
+        if (Ch.Position == At) return static_cast<int>(P) + 1;
+    return 0;
+  };
+  EXPECT_EQ(PageOf(u"a1"), 1);
+  EXPECT_EQ(PageOf(u"b1"), 1);
+  EXPECT_EQ(PageOf(u"a2"), 2);
+  EXPECT_EQ(PageOf(u"a20"), 2);
+  EXPECT_EQ(PageOf(u"\uFFFC"), 2);
+  EXPECT_EQ(PageOf(u"a22"), 3);
+  EXPECT_EQ(PageOf(u"a30"), 3);
+}
