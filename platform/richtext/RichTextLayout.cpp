@@ -638,7 +638,6 @@ public:
     const double Room = (L.Right >= 0 ? L.Right : RightEdge(F, Width)) - Indent;
     double Offset = 0, Extra = 0;
     int Spaces = 0;
-    bool Broken = L.Length > 0 && P.Text[static_cast<size_t>(End - 1)] == u'\v';
     // Alignments are of the page: a right-to-left line aligned right is at its start.
     TParaAlignment Align = F.Alignment;
     if (F.RightToLeft && Align == TParaAlignment::Right) Align = TParaAlignment::Left;
@@ -648,7 +647,8 @@ public:
       case TParaAlignment::Right: Offset = std::max(0.0, Room - L.Width); break;
       case TParaAlignment::Center: Offset = std::max(0.0, (Room - L.Width) / 2); break;
       case TParaAlignment::Justify:
-        if (!L.LastOfParagraph && !Broken) {
+        // A line a line break ends is spread too, as word processors spread it.
+        if (!L.LastOfParagraph) {
           int Trail = End;
           while (Trail > From && P.Text[static_cast<size_t>(Trail - 1)] == u' ') --Trail;
           for (int I = From; I < Trail; ++I) Spaces += P.Text[static_cast<size_t>(I)] == u' ';

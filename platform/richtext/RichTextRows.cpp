@@ -353,14 +353,16 @@ double TRowLayout::Content(TBuild& B, const TParagraph& P, int From, int To, con
   int Break = 0;
   bool First = true;
   Y += SpacingOf(Def, 0).Before;
-  // A paragraph of the cell has ended with its line break.
+  // A line break has come: whether it ends a paragraph of the cell.
   auto ParagraphEnd = [&] {
     while (End < Def.ParagraphEnds.size() && Def.ParagraphEnds[End] < Break) ++End;
-    if (End < Def.ParagraphEnds.size() && Def.ParagraphEnds[End] == Break) {
+    const bool Ends = End < Def.ParagraphEnds.size() && Def.ParagraphEnds[End] == Break;
+    if (Ends) {
       Y += SpacingOf(Def, Para).After;
       Y += SpacingOf(Def, ++Para).Before;
     }
     ++Break;
+    return Ends;
   };
   // The position after the line break numbered Count from the stretch's start (To when fewer).
   auto After = [&](int At, int Count, int Upto) {
@@ -434,8 +436,11 @@ double TRowLayout::Content(TBuild& B, const TParagraph& P, int From, int To, con
         L.Top = Top, L.Height = H, L.Base = Base, L.Left = X, L.Width = Width;
         L.Key = RowKey, L.Fit = Top + H + Below;
         B.Band.Lines.push_back(L);
+        const size_t Added = B.Band.Lines.size() - 1;
         Y = CellShapes(B, B.Band.Lines.back(), Y, Below);
-        if (Line.Length > 0 && P.Text[static_cast<size_t>(Line.Start + Line.Length - 1)] == u'\v') ParagraphEnd();
+        // A cell paragraph's last line keeps its natural spacing; one a line break ends is spread.
+        if (Line.Length > 0 && P.Text[static_cast<size_t>(Line.Start + Line.Length - 1)] == u'\v' && ParagraphEnd())
+          B.Band.Lines[Added].Line.LastOfParagraph = true;
       }
     };
     // The shapes anchored in the paragraph that its text goes around stand from its top, as word
