@@ -74,6 +74,10 @@ inline constexpr char SppPrintPositionBelowPage[] =
 inline constexpr char SppStaticDetailCannotFit[] = "Static height detail band cannot fit on page";
 inline constexpr char SppBandCannotFit[] = "A faixa %s não cabe na página.";
 inline constexpr char SppDetailBandEngineBand[] = "Band must be a TppDetailBand.";
+// %s: the rich text component, the paragraph's number (from 1) and its first words
+inline constexpr char SppRichTextCannotBePaged[] =
+    "O componente %s não consegue dividir seu texto em páginas desta altura: a partir do parágrafo %s "
+    "(\"%s\") nada cabe em uma página, embora nada ali seja mais alto que ela.";
 
 // ---- The engine: the states pages are made from name records the data no longer holds where
 // they were, and going back to a page whose states hold did not help

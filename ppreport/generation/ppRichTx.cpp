@@ -375,6 +375,22 @@ void TppCustomRichText::GenerateContent() {
                    Res.ToPixels(PageRect.Right, ppHorizontal), Res.ToPixels(PageRect.Bottom, ppVertical)};
   const bool Keep = KeepTogetherApplies();
   const TppRichTextPageFit Fit = ppFitRichTextPage(Edit, *Dc, Rect, Start, RoomIsWholePage(), Keep);
+  if (Fit.Unplaceable >= 0) {
+    // A page taller than the paper would lose what the paper cuts off: the run stops, naming where.
+    FStartCharPos = FEndCharPos = -1;
+    SetSpaceUsed(0);
+    SetOverFlow(false);
+    FStalled = false;
+    const TRichTextDocument& Doc = Edit.Document();
+    std::u16string Words = Doc.Paragraphs()[static_cast<size_t>(Fit.Unplaceable)].Text.substr(0, 40);
+    for (char16_t& C : Words)
+      if (C < u' ') C = u' ';
+    Words.erase(Words.find_last_not_of(u' ') + 1);
+    if (TppCustomReport* Report = GetReport())
+      Report->GetMainReport()->PrintError(Format(SppRichTextCannotBePaged, {GetUserName(), std::to_string(Fit.Unplaceable + 1),
+                                                                             Utf16ToUtf8(Words)}));
+    return;
+  }
   if (Fit.EndCharPos >= 0) {
     FStartCharPos = Fit.StartCharPos;
     FEndCharPos = Fit.EndCharPos;

@@ -118,6 +118,37 @@ TRect TwipsRect(const TDeviceContext& Dc, const TRect& R) {
   return Rect(ToTwips(R.Left, X) + 45, ToTwips(R.Top, Y), ToTwips(R.Right, X), ToTwips(R.Bottom, Y));
 }
 
+// Whether a row, or a row nested in its cells at any depth, is at least Tall twips high.
+bool TallRow(int RowHeight, const std::vector<TRichCell>& Cells, double Tall) {
+  if (std::abs(RowHeight) >= Tall) return true;
+  for (const TRichCell& C : Cells)
+    for (const TRichNestedRow& N : C.Nested)
+      if (TallRow(N.RowHeight, N.Cells, Tall)) return true;
+  return false;
+}
+
+// Whether the paragraphs of the text from Start up to Next hold something about as tall as a page of
+// Room twips (three quarters of it, the rest for the padding, borders and spacing around it): a
+// picture, a letter's line, a row's height, a text box or a paragraph's spacing. Only such a thing
+// makes a page taller than asked; for less, the layout found no place to end the page.
+bool HoldsTallerThanPage(const TRichTextDocument& Doc, int Start, int Next, int Room) {
+  const double Tall = Room * 0.75;
+  const auto& Paras = Doc.Paragraphs();
+  for (size_t P = static_cast<size_t>(Doc.ParagraphAt(Start));
+       P < Paras.size() && Doc.ParagraphStart(static_cast<int>(P)) < Next; ++P) {
+    const TRichParaFormat& F = Paras[P].Format();
+    if (F.SpaceBefore >= Tall || F.SpaceAfter >= Tall || (F.Box && F.Box->Height >= Tall) ||
+        TallRow(F.RowHeight, F.Cells, Tall))
+      return true;
+    for (const TRichTextDocument::TRun& R : Paras[P].Runs) {
+      const TRichCharFormat& C = Doc.FormatAt(R.Format);
+      const TRichPicture* Picture = Doc.PictureOf(C);
+      if (std::abs(C.Size) * 1.5 >= Tall || (Picture && Picture->Height >= Tall)) return true;
+    }
+  }
+  return false;
+}
+
 // The range's characters in Rect of Dc, measured on TargetDc when one is given.
 TRichFormatRange FormatRangeOf(TDeviceContext& Dc, const TDeviceContext* TargetDc, const TRect& Rect,
                                TppCharRange Range) {
@@ -265,14 +296,19 @@ TppRichTextPageFit ppFitRichTextPage(TppRichEdit& Edit, TDeviceContext& Dc, cons
     int Lo = std::max(0, Rect.Bottom - Rect.Top), Hi = std::max(1, Lo * 2);
     while (Hi < (1 << 24) && NextAt(Hi) <= Start) Lo = Hi, Hi *= 2;
     int Next = NextAt(Hi);
-    if (Next <= Start) {
-      Next = Last + 1;  // nothing lays out at all: place the rest rather than loop
-    } else {
+    if (Next > Start) {
       while (Hi - Lo > 1) {
         const int Mid = Lo + (Hi - Lo) / 2;
         (NextAt(Mid) > Start ? Hi : Lo) = Mid;
       }
       Next = NextAt(Hi);
+    }
+    // Nothing lays out at all, or a page taller than asked for nothing that tall: printed so, it
+    // would pass the paper's end, so the text is not placed and the report names where it stuck.
+    const TRect Twips = TwipsRect(Dc, Rect);
+    if (Next <= Start || !HoldsTallerThanPage(Edit.Document(), Start, Next, Twips.Bottom - Twips.Top)) {
+      Fit.Unplaceable = Edit.Document().ParagraphAt(Start);
+      return Fit;
     }
     LastChar = Next - 1;
     Height = TppRTFEngine::CalcUsedHeight(Edit, Dc, Tall, {Start, LastChar});

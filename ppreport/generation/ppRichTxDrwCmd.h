@@ -99,11 +99,16 @@ struct TppRichTextPageFit {
   int NextStart = -1;
   int Height = 0;  // pixels of the device used
   bool KeptTogether = false;
+  // A paragraph from which no page of the rectangle's height takes anything, though nothing in what
+  // a taller one takes is itself about as tall as the page: the text cannot be split into such pages
+  // (nothing is placed; -1: none).
+  int Unplaceable = -1;
 };
 // Places the text from Start into Rect (device pixels). A first line that does not fit moves to the
 // next page, unless the page is empty: there it is placed all the same (Height is then the line's, which
-// may pass the rectangle), so no text ever vanishes and no page repeats. With KeepTogether the text
-// moves whole to the next page when it does not fit.
+// may pass the rectangle), so no text ever vanishes and no page repeats; where nothing that tall is
+// there (the layout finds no place to end a page), Unplaceable names the paragraph instead. With
+// KeepTogether the text moves whole to the next page when it does not fit.
 TppRichTextPageFit ppFitRichTextPage(TppRichEdit& Edit, TDeviceContext& Dc, const TRect& Rect, int Start,
                                      bool PageEmpty, bool KeepTogether);
 

@@ -462,5 +462,56 @@ TEST_F(RichTexts, TheRegisteredRichEditClassMakesTheEditsThatDrawThePages) {
   EXPECT_TRUE(Drawn.empty());
 }
 
+// A rich edit of the test's own whose layout finds no place to end a page in its text from a
+// paragraph's start at or past paragraph From: every rectangle from there lower than Reach twips
+// takes nothing (a layout that would need a page taller than the paper for text of ordinary lines).
+class TStuckRichEdit : public TppRichEdit {
+public:
+  static inline int From = 0, Reach = 0;
+  int FormatRange(const TRichFormatRange& Range, bool Render, int* UsedBottom) override {
+    const TRichTextDocument& Doc = Document();
+    const int Para = Doc.ParagraphAt(Range.First);
+    if (Para >= From && Doc.ParagraphStart(Para) == Range.First && Range.Rc.Bottom - Range.Rc.Top < Reach)
+      return Range.First;
+    return TppRichEdit::FormatRange(Range, Render, UsedBottom);
+  }
+};
+const TppRichEditClass StuckRichEditClass{"TStuckRichEdit", [] { return std::make_unique<TStuckRichEdit>(); }};
+
+// A text the layout cannot split into pages of the height given, though nothing in it is taller
+// than a page, stops the run with an error naming the component and the paragraph, rather than
+// printing a page taller than the paper; a line taller than the page still prints on a page of its
+// own (FirstLineThatDoesNotFitMovesOnAndATallOnePrintsOnAnEmptyPage).
+TEST_F(RichTexts, ATextThatNoPageOfItsHeightTakesStopsTheRunNamingItsParagraph) {
+  SetRichEditClass(&StuckRichEditClass);
+  TFinally Restore([] { SetRichEditClass(&ppRichEditClass()); });
+  const struct {
+    const char* Name;
+    int From, Reach;
+  } Cases[] = {
+      {"from the text's start, on a page three pages tall", 0, 3 * 1440 * 80 / 25},
+      {"further on, on no page however tall", 20, INT32_MAX},
+  };
+  for (const auto& T : Cases) {
+    SCOPED_TRACE(T.Name);
+    TStuckRichEdit::From = T.From;
+    TStuckRichEdit::Reach = T.Reach;
+    TppRichText* C = Add(Lines(60), 0, 80 * mm);
+    try {
+      Run();
+      ADD_FAILURE() << "the run printed";
+    } catch (const EPrintError& E) {
+      const std::string M = E.Message(), Named = "a partir do parágrafo ";
+      EXPECT_NE(std::string::npos, M.find("O componente " + C->GetUserName() + " não consegue dividir")) << M;
+      const size_t At = M.find(Named);
+      ASSERT_NE(std::string::npos, At) << M;
+      const int Para = std::atoi(M.c_str() + At + Named.size());
+      EXPECT_GE(Para, T.From + 1) << M;
+      EXPECT_NE(std::string::npos, M.find("(\"Linha " + std::to_string(Para - 1) + "\")")) << M;
+    }
+    while (Band->GetObjectCount() > 0) Band->GetObjects(0)->Free();
+  }
+}
+
 }  // namespace
 }  // namespace richtexttest
