@@ -120,15 +120,16 @@ std::vector<TExtent> Extents(const std::vector<TRichCell>& Cells) {
 // the cells ending above (those that go on below left out) and above the text of those starting below
 // (those merged into the one above left out) take together, so that no line lies over another. A cell
 // above merged into one above it (MergedAbove) ends with that one's border and padding, not its own:
-// it counts no room.
+// it counts no room; nor does a cell of a row of a fixed height (Fixed), whose lines reach down to its
+// bottom, as LibreOffice draws them.
 double SharedBorder(const std::vector<TRichCell>& Above, uint64_t GoOn, const std::vector<TRichCell>& Below,
-                    uint64_t Merged, uint64_t MergedAbove = 0) {
+                    uint64_t Merged, uint64_t MergedAbove = 0, bool Fixed = false) {
   int Thick[2] = {0, 0}, Room[2] = {INT32_MAX, INT32_MAX};
   for (size_t C = 0; C < Above.size(); ++C) {
     const TRichCell& Cell = Above[C];
     Thick[0] = std::max(Thick[0], Thickness(Cell.Bottom));
     if (!Bit(GoOn, C))
-      Room[0] = std::min(Room[0], Bit(MergedAbove, C) ? 0 : Thickness(Cell.Bottom) + std::max(0, Cell.PadBottom));
+      Room[0] = std::min(Room[0], Bit(MergedAbove, C) || Fixed ? 0 : Thickness(Cell.Bottom) + std::max(0, Cell.PadBottom));
   }
   for (size_t C = 0; C < Below.size(); ++C) {
     const TRichCell& Cell = Below[C];
@@ -630,7 +631,7 @@ double TRowLayout::NestedRow(TBuild& B, const TParagraph& P, const TRichNestedRo
       if (!E[C].Hidden && Targets[C].Span) GoOn |= uint64_t{1} << C;
     for (size_t C = 0; C < Next->Cells.size() && C < 64; ++C)
       if (Next->Cells[C].MergeDown == 2 && Going.contains(NextExt[C])) Merged |= uint64_t{1} << C;
-    Shared = SharedBorder(N.Cells, GoOn, Next->Cells, Merged, Up);
+    Shared = SharedBorder(N.Cells, GoOn, Next->Cells, Merged, Up, N.RowHeight < 0);
   }
   Open = std::move(Going);
   return Bottom - Shared;
@@ -814,7 +815,8 @@ TRichBand TRowLayout::Build(int First, const TRichBandResume::TPoint* From, cons
     if (R + 1 < Band.Paras.size() || To) {
       const int NextPara = R + 1 < Band.Paras.size() ? Band.Paras[R + 1] : To->Para;
       const TRichParaFormat& Next = Paras[static_cast<size_t>(NextPara)].Format();
-      Top -= SharedBorder(F.Cells, Down, Next.Cells, FCache.MergedUp[static_cast<size_t>(NextPara)], Up);
+      Top -= SharedBorder(F.Cells, Down, Next.Cells, FCache.MergedUp[static_cast<size_t>(NextPara)], Up,
+                          F.RowHeight < 0);
     }
   }
   // A layout that stops at a point: the cells going on there reach past what it lays out.
@@ -1095,7 +1097,7 @@ std::optional<TRowLayout::TPart> TRowLayout::Place(const TRichBand& Band, const 
     const TRichParaFormat& Above = Paras[static_cast<size_t>(First) - 1].Format();
     if (!Above.Cells.empty() && !Above.Box)
       Shared = SharedBorder(Above.Cells, 0, Paras[static_cast<size_t>(First)].Format().Cells, 0,
-                            FCache.MergedUp[static_cast<size_t>(First) - 1]);
+                            FCache.MergedUp[static_cast<size_t>(First) - 1], Above.RowHeight < 0);
   }
   const double Top = Y - Shared;
   const double Limit = Done + (FRc.Bottom - Top);

@@ -819,3 +819,43 @@ TEST(RichTextRowsTest, AMergedCellGoesOnBesideAPictureOnTheNextPage) {
   EXPECT_EQ(PageOf(u"a22"), 3);
   EXPECT_EQ(PageOf(u"a30"), 3);
 }
+
+// A row of a fixed height draws its lines down to its bottom, into its cells' border and padding, as
+// LibreOffice draws them: the row below, of a cell with no border above beside one with one, does not
+// move up into it to share the border, so its first line lies under none. A table's rows and a nested
+// table's, the height set so that the third line ends inside the border.
+TEST(RichTextRowsTest, TheRowBelowARowOfAFixedHeightLiesUnderNoneOfItsLines) {
+  REQUIRE_METRIC_FONTS();
+  auto Rows = [](const std::string& Height, bool Nested) {
+    const std::string Cell = Nested ? "\\nestcell " : "\\cell ";
+    const std::string End = Nested ? "\\nestcell{\\*\\nesttableprops" : "\\cell";
+    const std::string Below = "\\trowd\\trgaph60\\cellx2000\\clbrdrt\\brdrs\\brdrw10\\cellx4000";
+    std::string Above = "\\trowd\\trgaph60" + Height + "\\clbrdrb\\brdrs\\brdrw10\\cellx2000\\clbrdrb\\brdrs\\brdrw10\\cellx4000";
+    std::string Body = "\\pard\\intbl" + std::string(Nested ? "\\itap2 " : " ") + Flow('a', 4, 1, "\\line ") + Cell + "c1" +
+                       (Nested ? End + Above + "\\nestrow}{\\nonesttables\\par}" : "\\cell" + Above + "\\row") +
+                       "\\pard\\intbl" + (Nested ? "\\itap2 " : " ") + "b1" + Cell + "d1" +
+                       (Nested ? End + Below + "\\nestrow}{\\nonesttables\\par}" : "\\cell" + Below + "\\row");
+    if (Nested) Body = "\\trowd\\trgaph60\\cellx6000" + Body + "\\pard\\intbl\\itap1 o1\\cell\\row";
+    return Loaded(std::string(RowsHead) + Body + "\\pard z\\par}");
+  };
+  for (const bool Nested : {false, true}) {
+    SCOPED_TRACE(Nested ? "nested" : "a table's");
+    const TRect Page{0, 0, 7000, 4000};
+    // Where the lines stand in a row of no height of its own.
+    TRichEdit Free = Rows("", Nested);
+    const std::u16string Text = Free.Text();
+    const layoutcheck::TLaidOut Laid = layoutcheck::LayOutPages(Free.Document(), Page);
+    auto Box = [&](const layoutcheck::TLaidOut& L, const char* Word) -> const layoutcheck::TDrawnChar* {
+      for (const layoutcheck::TDrawnChar& C : L.Pages.front().Chars)
+        if (C.Position == static_cast<int>(Text.find(U16(Word)))) return &C;
+      return nullptr;
+    };
+    ASSERT_TRUE(Box(Laid, "a1") && Box(Laid, "a3"));
+    const int Height = static_cast<int>(Box(Laid, "a3")->Bottom - Box(Laid, "a1")->Top) + 5;
+    TRichEdit Fixed = Rows("\\trrh-" + std::to_string(Height), Nested);
+    const layoutcheck::TLaidOut Clipped = layoutcheck::LayOutPages(Fixed.Document(), Page);
+    EXPECT_EQ(layoutcheck::CheckLaidOut(Fixed.Document(), Clipped), std::vector<std::string>{});
+    EXPECT_TRUE(Box(Clipped, "a3")) << "into the border";
+    EXPECT_FALSE(Box(Clipped, "a4"));
+  }
+}
