@@ -134,6 +134,7 @@ struct TRichCell {
     TParaAlignment Alignment = TParaAlignment::Left;
     bool RightToLeft = false;
     int List = 0, ListLevel = 0, ListText = 0;
+    std::vector<TRichTab> Tabs = {};  // its own tab stops
     bool operator==(const TPara&) const = default;
   };
   std::vector<TPara> Paras;

@@ -165,6 +165,7 @@ TRichParaFormat CellParaFormat(const TRichParaFormat& Row, const TRichCell& Def,
     F.Alignment = Para.Alignment;
     F.RightToLeft = Para.RightToLeft;
     F.LeftIndent = Para.LeftIndent, F.RightIndent = Para.RightIndent, F.FirstIndent = Para.FirstIndent;
+    F.Tabs = Para.Tabs;
   }
   return F;
 }

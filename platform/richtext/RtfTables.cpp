@@ -54,6 +54,7 @@ void TRtfReader::CellParagraphEnd() {
 TRichCell::TPara TRtfReader::CellPara() {
   const TRichParaFormat& F = FState.Para;
   TRichCell::TPara P{F.SpaceBefore, F.SpaceAfter, F.LeftIndent, F.RightIndent, F.FirstIndent, F.Alignment, F.RightToLeft};
+  P.Tabs = F.Tabs;
   // (One that holds a nested table ends in its state: no list of its own.)
   if (FState.List > 0 && FState.Nesting < 2)
     P.List = FState.List, P.ListLevel = FState.ListLevel, P.ListText = FParaListText;

@@ -383,6 +383,7 @@ private:
     Num("sb", P.SpaceBefore);
     Num("sa", P.SpaceAfter);
     FParaState = {P.SpaceBefore, P.SpaceAfter, P.LeftIndent, P.RightIndent, P.FirstIndent, P.Alignment, P.RightToLeft};
+    FParaState.Tabs = P.Tabs;
     if (P.PageBreakBefore && !P.SectionBefore) FOut += "\\pagebb";  // a section's \sect says it
     // A column break before a paragraph (a row's would be a line break in its first cell).
     if (P.ColumnBreakBefore && P.Cells.empty()) FOut += "\\column";
@@ -396,11 +397,19 @@ private:
         Border(*B);
         Num("brsp", P.BorderSpace);
       }
-    if (P.LineSpacing != 0) {
-      Num("sl", P.LineSpacing);
-      FOut += P.LineSpacingMultiple ? "\\slmult1" : "\\slmult0";
-    }
-    for (const TRichTab& T : P.Tabs) {
+    LineSpacing(P);
+    Tabs(P.Tabs);
+    FOut += ' ';
+    FCurrent = -1;  // \pard leaves character attributes alone, but a fresh run start is clearer
+  }
+
+  void LineSpacing(const TRichParaFormat& P) {
+    if (P.LineSpacing == 0) return;
+    FOut += "\\sl" + std::to_string(P.LineSpacing) + (P.LineSpacingMultiple ? "\\slmult1" : "\\slmult0");
+  }
+
+  void Tabs(const std::vector<TRichTab>& Stops) {
+    for (const TRichTab& T : Stops) {
       static const char* const Leaders[] = {"", "\\tldot", "\\tlmdot", "\\tlhyph", "\\tlul", "\\tlth", "\\tleq"};
       FOut += Leaders[static_cast<size_t>(T.Leader) % std::size(Leaders)];
       switch (T.Kind) {
@@ -411,8 +420,6 @@ private:
       }
       FOut += "\\tx" + std::to_string(T.Position);
     }
-    FOut += ' ';
-    FCurrent = -1;  // \pard leaves character attributes alone, but a fresh run start is clearer
   }
 
   // A section's columns, when it has more than one or a line between them.
@@ -481,6 +488,7 @@ private:
 
   void WriteCellStart(const TRichCell& C) {
     FOut += "\\intbl";
+    FFirstCell = &C == FRow->Cells.data();
     FCellParagraph = 0;
     FCellBreak = 0;
     FNested.clear();
@@ -586,6 +594,7 @@ private:
     TRichCell::TPara S;
     S.Alignment = C.Alignment, S.RightToLeft = FRow->RightToLeft;
     S.LeftIndent = FRow->LeftIndent, S.RightIndent = FRow->RightIndent, S.FirstIndent = FRow->FirstIndent;
+    S.Tabs = FRow->Tabs;
     return S;
   }
 
@@ -607,6 +616,18 @@ private:
   // A cell paragraph's format (its alignment, direction, indents, the space around it and its list),
   // where it differs from the state's.
   void ParagraphFormat(const TRichCell::TPara& S) {
+    if (S.Tabs != FParaState.Tabs) {
+      // Tab stops add up until \pard: a paragraph of other stops starts afresh, in its cell, with the
+      // row's own line spacing (and its page break, at its first cell's start) again.
+      FOut += "\\pard\\intbl";
+      if (!FNested.empty()) FOut += "\\itap" + std::to_string(FNested.size() + 1);
+      if (FRow->PageBreakBefore && !FRow->SectionBefore && FCellParagraph == 0 && FFirstCell && FNested.empty())
+        FOut += "\\pagebb";
+      LineSpacing(*FRow);
+      Tabs(S.Tabs);
+      FParaState = {};
+      FParaState.Tabs = S.Tabs;
+    }
     if (S.Alignment != FParaState.Alignment) Alignment(S.Alignment);
     if (S.RightToLeft != FParaState.RightToLeft) FOut += S.RightToLeft ? "\\rtlpar" : "\\ltrpar";
     const std::tuple<const char*, int, int> Numbers[] = {{"li", S.LeftIndent, FParaState.LeftIndent},
@@ -709,6 +730,7 @@ private:
   TRichCell::TPara FParaState;
   const TRichParaFormat* FRow = nullptr;  // the row being written
   size_t FCellParagraph = 0;
+  bool FFirstCell = false;  // the cell written now is its row's first
   // The characters of the number at the start of the cell's paragraph written now, not yet written;
   // whether its group is open.
   int FCellNumber = 0;

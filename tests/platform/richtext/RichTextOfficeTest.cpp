@@ -347,13 +347,14 @@ std::vector<TPiece> Pieces(std::vector<TWordAt> Words) {
 // Tab leaders as Word and LibreOffice write them, dots, hyphens, a line and a thick one, middle dots, drawn where
 // LibreOffice draws them: each fills the room its tab takes, from the text before it to the text
 // after, with as many of its characters as LibreOffice draws (within two), at left, right, centre and
-// decimal stops, in a larger font and in a right-to-left paragraph; every word where LibreOffice
+// decimal stops, in a larger font and in a right-to-left paragraph, and in table cells whose
+// paragraphs each have stops of their own (or none: the default ones); every word where LibreOffice
 // draws it, also once written and read again.
 TEST(RichTextOfficeTest, TabLeadersFillTheRoomTheirTabsTake) {
   REQUIRE_METRIC_FONTS();
   REQUIRE_SCRIPT_FONTS();
   TTestTempFiles Temp;
-  for (const std::string Name : {"tableaders", "tableaders-lo"}) {
+  for (const std::string Name : {"tableaders", "tableaders-lo", "celltabs"}) {
     SCOPED_TRACE(Name);
     TRichEdit E = Loaded(ReadDataFile(RichTextData(Name + ".rtf")));
     const std::vector<TPiece> Office = Pieces(ReadWordPositions(RichTextData(Name + ".words")));
@@ -385,7 +386,7 @@ TEST(RichTextOfficeTest, WordProcessorsDocumentsHoldOverPagesOfAnyHeight) {
   REQUIRE_METRIC_FONTS();
   for (const char* Name :
        {"celldir", "celldir-lo", "celldir-wp", "listbullets", "listbullets-lo", "listbullets-wp", "celllists",
-        "tableaders", "tableaders-lo", "columns", "columns-lo"}) {
+        "tableaders", "tableaders-lo", "celltabs", "columns", "columns-lo"}) {
     SCOPED_TRACE(Name);
     TRichEdit E = Loaded(ReadDataFile(RichTextData(std::string(Name) + ".rtf")));
     for (int Height : {12960, 2000, 700}) {

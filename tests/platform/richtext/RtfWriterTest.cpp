@@ -187,12 +187,28 @@ TEST(RtfWriterTest, ADocumentReadAndWrittenKeepsWhatWasRead) {
   for (const char* Name : {"roundtrip", "tables", "wrap", "textbox", "wordbox", "rtlwrap", "boxpages", "wordtables",
                            "boxtable", "tallrow", "celldir", "celldir-lo", "celldir-wp", "listbullets",
                            "listbullets-lo", "listbullets-wp", "celllists", "celllists-lo", "tableaders",
-                           "tableaders-lo", "columns", "columns-lo"}) {
+                           "tableaders-lo", "celltabs", "columns", "columns-lo"}) {
     SCOPED_TRACE(Name);
     const TRichEdit E = Loaded(ReadDataFile(RichTextData(std::string(Name) + ".rtf")));
     const TRichEdit Again = Loaded(E.SaveToBytes());
     EXPECT_EQ(Difference(E.Document(), Again.Document()), "");
   }
+  // A table that starts a page, of a line spacing, whose cells' paragraphs (a nested cell's too)
+  // each have tab stops of their own, or none.
+  const TRichEdit Tabs = Loaded(
+      "{\\rtf1\\ansi x\\par\\trowd\\cellx3000\\cellx6000\\pard\\intbl\\pagebb\\sl360\\slmult1\\tx500 a\\tab b\\par"
+      "\\pard\\intbl\\sl360\\slmult1\\tqr\\tx2000 c\\tab d\\cell\\pard\\intbl\\itap2\\tx700 n\\tab m\\nestcell"
+      "\\pard\\intbl\\itap2 o\\nestcell{\\*\\nesttableprops\\trowd\\cellx4000\\cellx5000\\nestrow}{\\nonesttables\\par}"
+      "\\pard\\intbl\\sl360\\slmult1\\tx900 e\\tab f\\cell\\row\\pard y\\par}");
+  const TRichParaFormat Row = Tabs.Document().Paragraphs()[1].Format();
+  ASSERT_EQ(Row.Cells.size(), 2u);
+  ASSERT_EQ(Row.Cells[0].Paras.size(), 2u);
+  EXPECT_EQ(Row.Cells[0].Paras[1].Tabs, (std::vector<TRichTab>{{2000, TTabKind::Right, TTabLeader::None}}));
+  ASSERT_EQ(Row.Cells[1].Nested.size(), 1u);
+  EXPECT_EQ(Row.Cells[1].Nested[0].Cells[0].Paras.at(0).Tabs.size(), 1u);
+  EXPECT_TRUE(Row.PageBreakBefore);
+  EXPECT_EQ(Row.LineSpacing, 360);
+  EXPECT_EQ(Difference(Tabs.Document(), Loaded(Tabs.SaveToBytes()).Document()), "");
   const TRichEdit Lists = Loaded(ReadDataFile(RichTextData("roundtrip.rtf")));
   EXPECT_EQ(Lists.Document().Lists().size(), 1u);
   EXPECT_EQ(Lists.Document().ParaFormat(0).List, 1);
