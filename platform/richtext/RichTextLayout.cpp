@@ -361,7 +361,8 @@ TTabSegment SegmentAfter(const std::u16string& Text, int From, int Tab, int Limi
 // puts its decimal separator there (or ends it there, without one). What does not fit before the
 // stop starts at the tab. Past the last stop, the default stops are left stops. Leader, when given,
 // gets what fills the room the tab takes (the stop's leader; none at a default stop).
-double TabEnd(const TRichParaFormat& F, int DefaultTab, double X, const TTabSegment& S, TTabLeader* Leader = nullptr) {
+double TabEnd(const TRichParaFormat& F, int DefaultTab, double X, const TTabSegment& S, double Right,
+              TTabLeader* Leader = nullptr) {
   if (Leader) *Leader = TTabLeader::None;
   // A hanging indent is a left stop before the default ones: a list item's text goes there.
   const bool Hanging = F.FirstIndent < 0 && F.LeftIndent > X + 0.5;
@@ -375,6 +376,8 @@ double TabEnd(const TRichParaFormat& F, int DefaultTab, double X, const TTabSegm
       case TTabKind::Center: Start -= S.Width / 2; break;
       case TTabKind::Decimal: Start -= S.BeforeSeparator; break;
     }
+    // Text placed back from its stop ends at the line's end at the latest, not past the page.
+    if (T.Kind != TTabKind::Left) Start = std::min(Start, Right - S.Width);
     if (Leader) *Leader = T.Leader;
     return std::max(X, Start);
   }
@@ -456,9 +459,10 @@ bool BreakInto(const TRichTextDocument& Doc, const TParagraph& P, const TRichPar
       const std::vector<int> LineFormats(Formats.begin() + A, Formats.begin() + B);
       const std::vector<double> LineAdv = Advances(Doc, P, From + A, From + B, LineFormats, Levels);
       double W = Indent(A), InkedW = W;
+      const double Right = Room ? Room->Right : RightEdge(F, Width);
       for (int I = A; I < B; ++I) {
         const char16_t C = P.Text[static_cast<size_t>(From + I)];
-        W = C == u'\t' ? TabEnd(F, Doc.DefaultTabWidth(), W, SegmentAfter(P.Text, From + A, I - A, B - A, LineAdv))
+        W = C == u'\t' ? TabEnd(F, Doc.DefaultTabWidth(), W, SegmentAfter(P.Text, From + A, I - A, B - A, LineAdv), Right)
                         : W + LineAdv[static_cast<size_t>(I - A)];
         if (C != u' ' && C != u'\v') InkedW = W;
       }
@@ -484,7 +488,7 @@ bool BreakInto(const TRichTextDocument& Doc, const TParagraph& P, const TRichPar
           Forced = true;
           break;
         }
-        double Next = C == u'\t' ? TabEnd(F, Doc.DefaultTabWidth(), X, SegmentAfter(P.Text, From, I, N, Adv))
+        double Next = C == u'\t' ? TabEnd(F, Doc.DefaultTabWidth(), X, SegmentAfter(P.Text, From, I, N, Adv), Right)
                                   : X + Adv[static_cast<size_t>(I)];
         // A word that starts beside a shape is not cut there (it goes below it, where it has a line
         // of its own); the rest of one already cut goes on in the room, as word processors cut it.
@@ -506,7 +510,7 @@ bool BreakInto(const TRichTextDocument& Doc, const TParagraph& P, const TRichPar
         double InkedW = W;
         for (int I = Start; I < Stop; ++I) {
           char16_t C = P.Text[static_cast<size_t>(From + I)];
-          W = C == u'\t' ? TabEnd(F, Doc.DefaultTabWidth(), W, SegmentAfter(P.Text, From, I, Stop, Adv))
+          W = C == u'\t' ? TabEnd(F, Doc.DefaultTabWidth(), W, SegmentAfter(P.Text, From, I, Stop, Adv), Right)
                           : W + Adv[static_cast<size_t>(I)];
           if (C != u' ' && C != u'\v') InkedW = W;
         }
@@ -665,7 +669,7 @@ public:
       char16_t C = P.Text[static_cast<size_t>(I)];
       TTabLeader Leader = TTabLeader::None;
       At = C == u'\t' ? TabEnd(F, FDoc.DefaultTabWidth(), At, SegmentAfter(P.Text, From, I - From, End - From, Adv),
-                               &Leader)
+                               Indent + Room, &Leader)
                        : At + Adv[static_cast<size_t>(I - From)];
       if (Leader != TTabLeader::None) Leaders.push_back({I, Leader});
       if (C == u' ' && Spaces > 0) At += Extra, --Spaces;

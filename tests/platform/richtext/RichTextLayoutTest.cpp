@@ -224,6 +224,22 @@ TEST(RichTextLayoutTest, TabStopsOfEveryKindPlaceTheTextAfterThem) {
     const int EndOfText = C.Left + 120 * static_cast<int>(std::string(C.After).size());
     EXPECT_EQ((EndOfText / 720 + 1) * 720, Xs[2]);
   }
+  // Text that a stop near the line's end (or past it) would place past the end ends there, inside
+  // the page (LibreOffice centres it past the margin).
+  const TCase Near[] = {
+      {"\\tqc\\tx8800", "abcdef", 9000 - 720},
+      {"\\tqr\\tx9500", "abc", 9000 - 360},
+      {"\\tqdec\\tx8900", "1,2345", 9000 - 720},
+  };
+  for (const TCase& C : Near) {
+    SCOPED_TRACE(std::string(C.Stop) + " " + C.After);
+    TRichEdit E = Loaded(std::string(Mono) + C.Stop + " xy\\tab " + C.After + "}");
+    TCallLogDC Dc(1440);
+    Format(E, Dc, 0, -1, TRect{0, 0, 9000, 2000}, true);
+    const std::vector<std::string> Calls = Dc.Calls("ExtTextOut(");
+    ASSERT_EQ(2u, Calls.size());
+    EXPECT_EQ(C.Left, std::atoi(Calls[1].c_str() + 11));
+  }
 }
 
 // One paragraph of 65,000 Hebrew characters, a run past the shaper's fixed point at the size it is
