@@ -3,6 +3,7 @@
 // module). A measurement bisects a rectangle's height with many passes over the
 // same paragraphs; each piece of a paragraph is broken into lines once per
 // width. Plain numbers only, so nothing of Qt outlives a call.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -79,6 +80,9 @@ struct TRichBandLine {
   // line it is, so that a row goes on from a line, or moves whole. A part holds it when it reaches
   // Fit (its bottom, with the padding and borders of the cells around it below).
   double Key = 0, Fit = 0;
+  // The bottom of its row by the row's least height, where the line holds that for the row (the row's
+  // first cell going on a merge's text from above): a part that holds the row's top fits it too.
+  double RowFit = -HUGE_VAL;
   bool Drawn = true;  // false: past the height a row is fixed at
   // A shape the cell's text goes around: it stands from its paragraph's top, keyed with the
   // paragraph's first line (placed before it, at its position), so a part that starts there holds it.

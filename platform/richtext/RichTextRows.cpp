@@ -413,10 +413,6 @@ double TRowLayout::Content(TBuild& B, const TParagraph& P, int From, int To, con
     const int Format = static_cast<int>(B.Band.Formats.size()) - 1;
     const TRichParaFormat& CF = B.Band.Formats.back();  // nothing is added to them while it is laid out
     const double ParaTop = Y;
-    // The shapes the paragraph's text goes around (below): where its first line goes below them, at
-    // a key of its own, they need that line to fit too, so that a rectangle does not end between them
-    // and leave them alone above its bottom (their row, or paragraph, goes on in the next with them).
-    size_t ShapesFrom = B.Band.Lines.size(), ShapesTo = ShapesFrom;
     // A row of lines at Top (more than one beside a shape, in the pieces of room it leaves), each
     // with the shapes anchored in it that the text does not go around below it.
     auto Place = [&](std::span<const TRichLine> Row, double Top) {
@@ -428,9 +424,6 @@ double TRowLayout::Content(TBuild& B, const TParagraph& P, int From, int To, con
       // The cell's first line takes the row's key, unless it goes below a shape that does.
       const double RowKey = First && Top <= ParaTop ? Key : Top;
       First = false;
-      for (size_t I = ShapesFrom; I < ShapesTo; ++I)
-        if (TRichBandLine& S = B.Band.Lines[I]; S.Key != RowKey) S.Fit = std::max(S.Fit, Top + H + Below);
-      ShapesTo = ShapesFrom;
       Y = Top + H;
       for (const TRichLine& Line : Row) {
         TRichBandLine L;
@@ -465,7 +458,6 @@ double TRowLayout::Content(TBuild& B, const TParagraph& P, int From, int To, con
                     Wrap.Add(Place.Wrap, {S.Left, S.Top, S.Left + W, S.Top + Height}, X, CF.RightToLeft);
                     ShapesBottom = std::max(ShapesBottom, S.Top + Height);
                   });
-    ShapesTo = B.Band.Lines.size();
     TRichLineChain Chain;
     Chain.Next = At;
     bool Any = false;  // a line of the paragraph laid out
@@ -855,12 +847,12 @@ TRichBand TRowLayout::Build(int First, const TRichBandResume::TPoint* From, cons
                    [&](uint32_t A, uint32_t C) { return Band.Lines[A].Key < Band.Lines[C].Key; });
   // A row whose first cell goes on the text of a cell merged into it from above (its own place and
   // that text's first line at one position, their keys apart): its least height is fitted with that
-  // line, below what the merge holds above it, not at the row's top. Where that text stands above the
-  // row's top, it asks for no room below it.
+  // line, below what the merge holds above it, not at the row's top, by a part that holds the row's
+  // top. Where that text stands above the row's top, it asks for no room below it.
   for (size_t I = 0; I + 1 < Band.Lines.size(); ++I) {
     TRichBandLine &Row = Band.Lines[I], &Next = Band.Lines[I + 1];
     if (Row.Format != -1 || Next.Para != Row.Para || Next.Line.Start != Row.Line.Start || Next.Key == Row.Key) continue;
-    if (Next.Key > Row.Key) Next.Fit = std::max(Next.Fit, Row.Fit);
+    if (Next.Key > Row.Key) Next.RowFit = Row.Fit;
     Row.Fit = Row.Key;
   }
   Ends(Band, First, From, LastPara >= 0 ? LastPara : Band.Paras.back());
@@ -1113,14 +1105,23 @@ std::optional<TRowLayout::TPart> TRowLayout::Place(const TRichBand& Band, const 
     return std::lower_bound(From, Band.ByKey.end(), K, [&](uint32_t I, double Y) { return Band.Lines[I].Key < Y; });
   };
   const auto Begin = ByKey(Band.ByKey.begin(), Done);
+  // What a line needs below it: its row's least height too where it holds that and the part holds the
+  // row's top (a row that went on from a part before needs it no more).
+  auto FitOf = [&](const TRichBandLine& L) {
+    return L.RowFit > L.Fit && Band.Tops[static_cast<size_t>(L.Row)] >= Done - 0.01 ? L.RowFit : L.Fit;
+  };
   auto Cut = Band.ByKey.end();
+  double CutKey = HUGE_VAL;  // where the part ends at the latest
   for (auto It = Begin; It != Band.ByKey.end() && Band.Lines[*It].Key < Upto; ++It) {
-    if (Band.Lines[*It].Fit <= Limit + 0.01) continue;
+    const TRichBandLine& L = Band.Lines[*It];
+    if (FitOf(L) <= Limit + 0.01) continue;
+    // A line that fits but for its row's least height moves the row whole: the cut is at its top.
+    const double At = L.Fit <= Limit + 0.01 ? Band.Tops[static_cast<size_t>(L.Row)] : L.Key;
     // Not even the first line of a cell fits: the rows move to the next rectangle; at its top, the
     // rectangle takes nothing, as for a paragraph's line taller than it (a report then gives them a
     // page as tall as they need).
-    if (Band.Lines[*It].Key <= Done) return Part;
-    if (Upto == HUGE_VAL) Cut = It;
+    if (At <= Done) return Part;
+    if (Upto == HUGE_VAL) Cut = It, CutKey = At;
     break;
   }
   // How far down the part's choices looked.
@@ -1132,7 +1133,7 @@ std::optional<TRowLayout::TPart> TRowLayout::Place(const TRichBand& Band, const 
     // The part ends at the last end at or above that line: every cell goes on in the next rectangle
     // from its first line there (keys, not the text's order, part the band), none drawn past this
     // one's bottom, nor one that fits left to the next.
-    std::ptrdiff_t I = std::upper_bound(Band.EndKeys.begin(), Band.EndKeys.end(), Band.Lines[*Cut].Key) - Band.EndKeys.begin() - 1;
+    std::ptrdiff_t I = std::upper_bound(Band.EndKeys.begin(), Band.EndKeys.end(), CutKey) - Band.EndKeys.begin() - 1;
     if (I < 0 || Band.EndKeys[static_cast<size_t>(I)] <= Done) {
       // None below the start (only a row's own place between, whose least height does not fit): the
       // rows go on in the next rectangle; at its top, the part takes the lines to the next end.
@@ -1155,7 +1156,7 @@ std::optional<TRowLayout::TPart> TRowLayout::Place(const TRichBand& Band, const 
     double Reach = Done, Lowest = Done;
     for (auto It = Begin; It != Stop; ++It) {
       const TRichBandLine& L = Band.Lines[*It];
-      Reach = std::max(Reach, L.Fit);
+      Reach = std::max(Reach, FitOf(L));
       // Not the lines a row of a fixed height has no room for: they reach nowhere.
       if (L.Format >= 0 && L.Drawn) Lowest = std::max(Lowest, L.Top + L.Height);
     }

@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
@@ -117,6 +118,28 @@ bool GoesWhole(const TRichTextDocument& Doc, size_t Para) {
             return B.MergeDown == 2 && B.Right == C.Right;
           }))
         return false;
+    Para = Next;
+  }
+}
+
+// The height a row starting at paragraph Para needs there: its own (least or fixed), or, for a row of
+// no height of its own (each of its cells merged into the next row), the next row's, which starts at
+// its top.
+double StartHeight(const TRichTextDocument& Doc, size_t Para) {
+  const auto& Paras = Doc.Paragraphs();
+  double Need = 0;
+  for (;;) {
+    const TRichParaFormat& F = Paras[Para].Format();
+    Need = std::max(Need, std::abs(static_cast<double>(F.RowHeight)));
+    size_t Next = Para + 1;
+    while (Next < Paras.size() && Paras[Next].Format().Box && !F.Box) ++Next;
+    if (F.Cells.empty() || F.RowHeight != 0 || Next >= Paras.size()) return Need;
+    const std::vector<TRichCell>& Below = Paras[Next].Format().Cells;
+    for (const TRichCell& C : F.Cells)
+      if (C.MergeDown == 0 || std::none_of(Below.begin(), Below.end(), [&](const TRichCell& B) {
+            return B.MergeDown == 2 && B.Right == C.Right;
+          }))
+        return Need;
     Para = Next;
   }
 }
@@ -617,6 +640,7 @@ int AnchorParagraph(const TRichTextDocument& Doc, int Para) {
 // there (a merge's) count too. Nothing: no line of it drawn there.
 struct TFirstNeed {
   double Need = 0, Slack = 60;
+  bool Whole = false;  // a row that goes whole stands at its top beside the first line
 };
 std::optional<TFirstNeed> FirstNeed(const TRichTextDocument& Doc, const TText& T, const TPage& Page, bool Earlier) {
   const auto& Paras = Doc.Paragraphs();
@@ -641,8 +665,11 @@ std::optional<TFirstNeed> FirstNeed(const TRichTextDocument& Doc, const TText& T
   // A page that starts inside a table's rows starts with the first line of each of its cells going on
   // there, whichever row holds it: the position it starts at is the first character not drawn yet,
   // whose row's lines may stand below a later row's (a cell merged down beside it). The later rows'
-  // cells whose first line there stands no lower than the first lines of the position's row count too.
+  // cells whose first line there starts above the bottom of the first lines of the position's row
+  // count too.
   double RowNeed = 0;
+  bool WholeRow = false;
+  std::set<int> Whole;  // the later rows looked at
   if (!F.Cells.empty()) {
     std::unordered_map<int64_t, double> Tops;  // each flow's highest character on the page
     for (const TDrawnChar& C : Page.Chars)
@@ -651,19 +678,20 @@ std::optional<TFirstNeed> FirstNeed(const TRichTextDocument& Doc, const TText& T
         if (!New) It->second = std::min(It->second, C.Top);
       }
     double Lowest = -HUGE_VAL;
-    for (const auto& [Flow, Bottom] : FirstBottom) Lowest = std::max(Lowest, Tops[Flow]);
+    for (const auto& [Flow, Bottom] : FirstBottom) Lowest = std::max(Lowest, Bottom);
     int Rows = Para;  // the table's last row after the position's
     for (size_t Q = static_cast<size_t>(Para) + 1; Q < Paras.size() && (!Paras[Q].Format().Cells.empty() || Paras[Q].Format().Box); ++Q)
       if (!Paras[Q].Format().Box) Rows = static_cast<int>(Q);
     for (const TDrawnChar& C : Page.Chars) {
       if (!Valid(C)) continue;
       const TCharInfo& I = T.Info[static_cast<size_t>(C.Position)];
-      if (I.Box >= 0 || I.Para <= Para || I.Para > Rows || Tops[I.Flow] > Lowest + Eps) continue;
+      if (I.Box >= 0 || I.Para <= Para || I.Para > Rows || Tops[I.Flow] >= Lowest - Eps) continue;
       auto [It, New] = FirstBottom.try_emplace(I.Flow, C.Bottom);
       if (!New && C.Top < It->second - Eps) It->second = std::min(It->second, C.Bottom);
-      // Such a row starting there needs its height too (one of a fixed height goes whole).
+      // Such a row starting there needs its height too; one that goes whole, all of it.
       const int Height = Paras[static_cast<size_t>(I.Para)].Format().RowHeight;
-      if (Height < 0 || C.Position == T.Starts[static_cast<size_t>(I.Para)]) RowNeed = std::max(RowNeed, std::abs(static_cast<double>(Height)));
+      if (C.Position == T.Starts[static_cast<size_t>(I.Para)]) RowNeed = std::max(RowNeed, std::abs(static_cast<double>(Height)));
+      if (Whole.insert(I.Para).second && GoesWhole(Doc, static_cast<size_t>(I.Para))) WholeRow = true;
     }
   }
   // Where the first line starts a cell's paragraph, the space before it too.
@@ -686,8 +714,9 @@ std::optional<TFirstNeed> FirstNeed(const TRichTextDocument& Doc, const TText& T
   // A row that starts the page needs its height (least or fixed), and room for its cells' padding
   // and borders below the line.
   if (!F.Cells.empty()) {
-    if (AtStart) N.Need = std::max(N.Need, static_cast<double>(std::abs(F.RowHeight)));
+    if (AtStart) N.Need = std::max(N.Need, StartHeight(Doc, static_cast<size_t>(Para)));
     N.Need = std::max(N.Need, RowNeed);
+    N.Whole = WholeRow;
     for (const TRichCell& C : F.Cells)
       N.Slack = std::max(N.Slack, 60.0 + std::max(0, C.PadBottom) + 3 * C.Bottom.Width + std::max(0, C.PadTop) + 3 * C.Top.Width);
   }
@@ -719,7 +748,7 @@ void CheckPageEnds(const TRichTextDocument& Doc, const TText& T, const TLaidOut&
     // A row of a fixed height goes whole, and the rows merged into it with no height of their own.
     if (GoesWhole(Doc, static_cast<size_t>(Para))) continue;
     const std::optional<TFirstNeed> N = FirstNeed(Doc, T, Next, false);
-    if (!N) continue;
+    if (!N || N->Whole) continue;
     // The space after the paragraph before.
     const double After = AtStart && Before >= 0 ? std::max(0, Paras[static_cast<size_t>(Before)].Format().SpaceAfter) : 0;
     if (Page.UsedBottom + After + N->Need <= Page.Rc.Bottom - N->Slack)
@@ -739,7 +768,7 @@ void CheckTallPages(const TRichTextDocument& Doc, const TText& T, const TLaidOut
     // Rows nested in its cells of a fixed height are cut, not measured by their lines.
     if (FixedNested(Doc.Paragraphs()[static_cast<size_t>(T.Info[static_cast<size_t>(Page.First)].Para)].Format().Cells)) continue;
     const std::optional<TFirstNeed> N = FirstNeed(Doc, T, Page, true);
-    if (N && N->Need <= Asked - N->Slack)
+    if (N && !N->Whole && N->Need <= Asked - N->Slack)
       Faults.Add("page " + std::to_string(PageNo + 1) + " from " + At(T, Page.First) + " is made " +
                  std::to_string(Page.Rc.Bottom - Page.Rc.Top) + " tall, taller than the " + std::to_string(Asked) +
                  " asked, though its first line needs " + Num(N->Need));

@@ -765,6 +765,10 @@ TEST(RichTextRowsTest, APageEndsInsideABandWhereItsLinesStopFitting) {
        Row + "\\trhdr\\cellx3000\\cellx6000\\pard\\intbl h1\\line h2\\cell h3\\cell\\row" + Row +
            "\\cellx3000\\cellx6000\\pard\\intbl\\fs14 " + Flow('a', 70, 1, "\\line ") + "\\cell\\fs40 " +
            Flow('b', 14, 1, "\\line ") + "\\cell\\row"},
+      {"a row of a least height whose first cell goes on a merged cell's text, beside cells of its own",
+       Row + "\\clvmgf\\cellx3000\\cellx6000\\pard\\intbl " + Flow('a', 14, 1, "\\line ") + "\\cell b1\\cell\\row" + Row +
+           "\\trrh2600\\clvmrg\\cellx3000\\cellx6000\\pard\\intbl " + Flow('e', 3, 1, "\\line ") + "\\cell " +
+           Flow('f', 6, 1, "\\line ") + "\\cell\\row"},
       {"a shape in a cell's text between two of its lines",
        Row + "\\cellx3000\\cellx6000\\pard\\intbl " + Flow('b', 2, 1, "\\line ") + "\\cell " + Flow('a', 6, 1, "\\line ") +
            Shape + "\\line " + Flow('a', 20, 7, "\\line ") + "\\cell\\row"},
