@@ -430,7 +430,10 @@ bool BreakInto(const TRichTextDocument& Doc, const TParagraph& P, const TRichPar
       L.Width = LineWidth;
       L.FirstOfParagraph = From + Start == ParaStart;
       int Seen = -1;  // runs are long: one look-up per change of format
-      for (int K = Start; K < Stop; ++K) {
+      // A line break that ends a line of text takes no height of its own, as a paragraph's mark takes
+      // none (a cell paragraph's mark is one): the line is as high as its text.
+      const int Measured = Stop - Start > 1 && P.Text[static_cast<size_t>(From + Stop - 1)] == u'\v' ? Stop - 1 : Stop;
+      for (int K = Start; K < Measured; ++K) {
         const int Format = Formats[static_cast<size_t>(K)];
         if (Format == Seen) continue;
         Seen = Format;

@@ -4,7 +4,9 @@
 // row growing for a tall one, one under nothing to merge with a cell of its own), a right-to-left row,
 // tables nested in a cell two and three deep, dotted, dashed and shaded cells (as Word writes them);
 // a table in a text box; justified lines that a line break ends spread, in a paragraph and in cells,
-// where a cell paragraph's last line is not. Each document is drawn on a letter page at its margins
+// where a cell paragraph's last line is not; a line break, and a cell paragraph's end, in a font
+// larger than the text of their line (as LibreOffice writes a cell's paragraphs) adding no height to
+// it. Each document is drawn on a letter page at its margins
 // into a PDF, at the screen's resolution and at a printer's, and every word read back lies within 30
 // twips of where LibreOffice put it (data/*.words). Text boxes' words are drawn where LibreOffice draws them.
 #include <gtest/gtest.h>
@@ -90,7 +92,7 @@ TEST(RichTextOfficeTest, DocumentsAreDrawnWhereAWordProcessorDrawsThem) {
   ASSERT_EQ(std::system("command -v pdftotext >/dev/null 2>&1"), 0) << "poppler-utils is installed by scripts/deps.sh";
   TTestTempFiles Temp;
   for (const char* Name : {"tables", "wrap", "wordtables", "boxtable", "merges", "deeptables", "nestedmerges", "fixedmerge",
-                           "justifybreaks"}) {
+                           "justifybreaks", "markheights"}) {
     SCOPED_TRACE(Name);
     TRichEdit E = Loaded(ReadDataFile(RichTextData(std::string(Name) + ".rtf")));
     const std::vector<TWordAt> Office = ReadWordPositions(RichTextData(std::string(Name) + ".words"));
