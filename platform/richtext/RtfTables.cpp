@@ -11,6 +11,11 @@ void TRtfReader::Cell() {
   if (FState.Destination != TDestination::Text) return;
   // A cell of a table paragraph may come before its row's definition; elsewhere one with none is a tab.
   if (FRow.Cells.empty() && !FState.InTable) return Special(u'\t');
+  // Between a nested row's last \nestcell and its properties, no cell of the row around it ends:
+  // LibreOffice writes a \cell there, and reads it as none.
+  if (const size_t Depth = static_cast<size_t>(FState.Nesting);
+      FState.InTable && Depth >= 2 && FNested.size() + 1 >= Depth && !FNested[Depth - 2].Cells.empty())
+    return;
   FNested.clear();  // rows nested in the cell and never ended are no rows
   if (FCellAlignments.empty()) {  // in force where its cells begin
     FRowInUse = FRow, FRowInUseDirection = FRowDirection;

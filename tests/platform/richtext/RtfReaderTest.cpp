@@ -3,6 +3,8 @@
 // damaged or hostile input read safely.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QString>
 #include <cstdlib>
 #include <filesystem>
@@ -512,6 +514,30 @@ TEST(RtfReaderTest, ATableStartsAPageWhereItsFirstCellSays) {
     E.LoadFromBytes(E.SaveToBytes());
     EXPECT_EQ(Breaks(E.Document()), Case.Breaks);
   }
+}
+
+// LibreOffice writes a \\cell after a nested row's last \\nestcell, before its properties, and
+// reads it as none: the row around it keeps its cells, the text after the nested table in its cell.
+// One after the nested row's end ends the cell around it.
+TEST(RtfReaderTest, ACellMarkInANestedTablesParagraphEndsNoCell) {
+  TRichEdit E = Loaded("{\\rtf1\\ansi \\trowd\\cellx3000\\cellx6000\\pard\\intbl a\\par\\pard\\intbl\\itap2 n\\nestcell"
+                       "\\pard\\intbl\\itap2 m\\nestcell\\cell{\\*\\nesttableprops\\trowd\\cellx1000\\cellx2000\\nestrow}"
+                       "{\\nonesttables\\par}\\pard\\intbl after\\cell\\pard\\intbl b\\cell\\row\\pard end\\par}");
+  const TRichParaFormat Row = E.Document().Paragraphs()[0].Format();
+  ASSERT_EQ(Row.Cells.size(), 2u);
+  ASSERT_EQ(Row.Cells[0].Nested.size(), 1u);
+  EXPECT_EQ(Row.Cells[0].Nested[0].Cells.size(), 2u);
+  const std::string Text = U8(E.Document().Paragraphs()[0].Text);
+  EXPECT_EQ(std::count(Text.begin(), Text.end(), '\a'), 2) << "the row's two cell marks";
+  EXPECT_LT(Text.find("after"), Text.find('\a')) << "the text after the nested table is the first cell's";
+  EXPECT_GT(Text.find('b'), Text.find('\a'));
+  E.LoadFromBytes("{\\rtf1\\ansi \\trowd\\cellx3000\\cellx6000\\pard\\intbl\\itap2 n\\nestcell{\\*\\nesttableprops\\trowd"
+                  "\\cellx1000\\nestrow}{\\nonesttables\\par}\\cell\\pard\\intbl b\\cell\\row\\pard end\\par}");
+  const TRichParaFormat Ended = E.Document().Paragraphs()[0].Format();
+  ASSERT_EQ(Ended.Cells.size(), 2u);
+  EXPECT_EQ(Ended.Cells[0].Nested.size(), 1u);
+  const std::string EndedText = U8(E.Document().Paragraphs()[0].Text);
+  EXPECT_EQ(EndedText.find('b') + 1, EndedText.rfind('\a')) << "b is the second cell's";
 }
 
 TEST(RtfReaderTest, CellsListsLeadersAndSectionsAreRead) {
