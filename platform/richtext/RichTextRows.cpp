@@ -350,6 +350,9 @@ std::pair<double, double> CellShapeBox(const TRichPicture* Picture, double& W, d
 // gets an empty line for an empty text when it holds nothing yet (Fresh).
 double TRowLayout::Content(TBuild& B, const TParagraph& P, int From, int To, const TRichCell& Def, double X,
                            double Width, double Y, double Key, double Below, int Box, bool Fresh, int Depth) {
+  // No text in a cell that holds some already (one merged into the one above): only its spacing, as
+  // below, without making what the text would need.
+  if (From >= To && !Fresh) return Y + SpacingOf(Def, 0).Before + SpacingOf(Def, 0).After;
   const TRichParaFormat& F = P.Format();
   size_t Para = 0, End = 0;
   int Break = 0;
@@ -681,6 +684,12 @@ TRichBand TRowLayout::Build(int First, const TRichBandResume::TPoint* From, cons
   // own place (for the points recorded).
   double Before = -HUGE_VAL;
   std::vector<double> ItemLows, ShadeLows;
+  // The entries of cells going on taken out of Open in a row, by cell, put back as they are when the
+  // cell goes on below it too: a merge over many rows allocates nothing a row.
+  std::vector<TOpen::node_type> Taken;
+  const TRichParaFormat* EdgesOf = nullptr;
+  std::vector<TCellEdges> E;
+  std::vector<TExtent> X;
   for (size_t R = 0; R < Band.Paras.size(); ++R) {
     const size_t PI = static_cast<size_t>(Band.Paras[R]);
     if (Record && R % TRichBandResume::Every == 0) {
@@ -703,9 +712,11 @@ TRichBand TRowLayout::Build(int First, const TRichBandResume::TPoint* From, cons
     B.Para = static_cast<int>(PI), B.Row = static_cast<int>(R);
     B.Levels = ParagraphLevels(FCache, B.Para, P);
     const uint64_t Up = FCache.MergedUp[PI], Down = FCache.MergedDown[PI];
-    const TRowDefView Row{&F.Cells, F.RowLeft, F.CellGap, F.RowHeight, F.RowAlignment, F.RowRightToLeft, false};
-    const std::vector<TCellEdges> E = Edges(Row, 0, Width);
-    const std::vector<TExtent> X = Extents(F.Cells);
+    if (&F != EdgesOf) {
+      // Rows of one definition share their format: their cells' edges are found once for them.
+      const TRowDefView Row{&F.Cells, F.RowLeft, F.CellGap, F.RowHeight, F.RowAlignment, F.RowRightToLeft, false};
+      E = Edges(Row, 0, Width), X = Extents(F.Cells), EdgesOf = &F;
+    }
     const std::vector<std::pair<int, int>> Texts =
         CellTexts(P.Text, 0, static_cast<int>(P.Text.size()), RichCellMark, F.Cells);
     // The row's own place in the text's order, before its lines: where a part that moves it ends.
@@ -715,6 +726,8 @@ TRichBand TRowLayout::Build(int First, const TRichBandResume::TPoint* From, cons
     Band.Lines[Mark].Key = Band.Lines[Mark].Fit = Top;
     Band.Lines[Mark].Drawn = false;
     std::vector<TTarget> Targets(E.size());
+    Taken.clear();
+    Taken.resize(E.size());
     size_t Owner = 0;
     for (size_t C = 0; C < E.size(); ++C) {
       const TRichCell& Def = F.Cells[C];
@@ -723,7 +736,7 @@ TRichBand TRowLayout::Build(int First, const TRichBandResume::TPoint* From, cons
         TTarget& T = Targets[C];
         if (const auto It = Bit(Up, C) ? Open.find(X[C]) : Open.end(); It != Open.end()) {
           T = It->second;
-          Open.erase(It);
+          Taken[C] = Open.extract(It);
           ShadedAs(Band, T, Def, Top);
         } else {
           T.Box = static_cast<int>(Band.Boxes.size());
@@ -746,7 +759,12 @@ TRichBand TRowLayout::Build(int First, const TRichBandResume::TPoint* From, cons
       if (E[C].Hidden) continue;
       if (Bit(Down, C) && (R + 1 < Band.Paras.size() || To)) {
         Targets[C].Span = true;
-        Open[X[C]] = Targets[C];
+        if (Taken[C]) {
+          Taken[C].mapped() = Targets[C];
+          if (const auto Put = Open.insert(std::move(Taken[C])); !Put.inserted) Put.position->second = Targets[C];
+        } else {
+          Open[X[C]] = Targets[C];
+        }
         continue;
       }
       Height = std::max(Height, Targets[C].Y + Targets[C].Below - Top);
@@ -997,11 +1015,14 @@ TRowLayout::TPart TRowLayout::LayOut(size_t PI, int Offset, int Last, double& Y,
                                          [&](const TRichBandResume::TPoint& P) { return P.Para <= static_cast<int>(PI); });
   size_t From = static_cast<size_t>(Upto - Points.begin()) - 1, To = From + 2;
   // A first guess: down to the rows below a rectangle's height under the row's rows (the part's top is
-  // no lower than the keys they reach).
+  // no lower than the keys they reach), and the rows that start above that but below what the rows
+  // before the point reach (the part's top is below that): the part asks for those too, though they
+  // hold no line (rows of nothing but cells merged down from above take no height), and doubling up
+  // to them lays out twice the rows. Each is true of the points up to one, so the guess is a prefix.
   if (Upto != Points.end()) {
-    const double Below = Upto->Before + (FRc.Bottom - FRc.Top);
+    const double Below = Upto->Before + (FRc.Bottom - FRc.Top), Above = Points[From].Before;
     To = std::max(To, static_cast<size_t>(std::partition_point(Upto, Points.end(), [&](const TRichBandResume::TPoint& P) {
-                                            return P.ItemLow <= Below;
+                                            return P.ItemLow <= Below || (P.TopLow <= Below && P.TopHigh > Above);
                                           }) - Points.begin()));
   }
   for (;;) {
