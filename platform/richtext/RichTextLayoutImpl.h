@@ -339,6 +339,11 @@ private:
   double Content(TBuild& B, const TParagraph& P, int From, int To, const TRichCell& Def, double X, double Width,
                  double Y, double Key, double Below, int Box, bool Fresh, int Depth);
   double CellShapes(TBuild& B, const TRichBandLine& Of, double Y, double Below);
+  template <class TMerged, class TTook>
+  std::vector<TTarget> RowCells(TBuild& B, const TParagraph& P, const std::vector<TRichCell>& Defs,
+                                const std::vector<TCellEdges>& E, const std::vector<std::pair<int, int>>& X,
+                                const std::vector<std::pair<int, int>>& Texts, TOpen& Open, TMerged&& Merged,
+                                TTook&& Took, double Y, double Key, double Below, int Parent, int Depth);
   double NestedRow(TBuild& B, const TParagraph& P, const TRichNestedRow& N, const TRichNestedRow* Next, TOpen& Open,
                    int From, int To, double X, double Width, double Y, double Key, double Below, int Parent, int Depth);
   static void ShadedAs(TRichBand& Band, TTarget& T, const TRichCell& Def, double Top);

@@ -352,7 +352,10 @@ double TRowLayout::Content(TBuild& B, const TParagraph& P, int From, int To, con
                            double Width, double Y, double Key, double Below, int Box, bool Fresh, int Depth) {
   // No text in a cell that holds some already (one merged into the one above): only its spacing, as
   // below, without making what the text would need.
-  if (From >= To && !Fresh) return Y + SpacingOf(Def, 0).Before + SpacingOf(Def, 0).After;
+  if (From >= To && !Fresh) {
+    const TRichCell::TPara Spacing = SpacingOf(Def, 0);
+    return Y + Spacing.Before + Spacing.After;
+  }
   const TRichParaFormat& F = P.Format();
   size_t Para = 0, End = 0;
   int Break = 0;
@@ -532,6 +535,47 @@ void TRowLayout::ShadedAs(TRichBand& Band, TTarget& T, const TRichCell& Def, dou
   T.Shading = &Def;
 }
 
+// A row's cells at Y, by their edges E, extents X and texts: each that Merged(C) says is merged into
+// the one above goes on the merge Open holds for its extent (Took(C, It) then takes the entry; one a
+// cell before took, left with no box, is none), else opens a box of its own in Parent; then the text
+// of each goes into its owner's (a cell merged across goes with the one before). Key: a fresh cell's
+// first line's; Below: the room the cells around take below a line. Each cell's target, as its text
+// left it. A table's rows and the rows nested in its cells alike.
+template <class TMerged, class TTook>
+std::vector<TRowLayout::TTarget> TRowLayout::RowCells(TBuild& B, const TParagraph& P, const std::vector<TRichCell>& Defs,
+                                                      const std::vector<TCellEdges>& E,
+                                                      const std::vector<std::pair<int, int>>& X,
+                                                      const std::vector<std::pair<int, int>>& Texts, TOpen& Open,
+                                                      TMerged&& Merged, TTook&& Took, double Y, double Key,
+                                                      double Below, int Parent, int Depth) {
+  std::vector<TTarget> Targets(E.size());
+  size_t Owner = 0;
+  for (size_t C = 0; C < E.size(); ++C) {
+    const TRichCell& Def = Defs[C];
+    if (!E[C].Hidden) {
+      Owner = C;
+      TTarget& T = Targets[C];
+      if (auto It = Merged(C) ? Open.find(X[C]) : Open.end(); It != Open.end() && It->second.Box >= 0) {
+        T = It->second;
+        Took(C, It);
+        ShadedAs(B.Band, T, Def, Y);
+      } else {
+        T.Box = static_cast<int>(B.Band.Boxes.size());
+        B.Band.Boxes.push_back({E[C].Left, E[C].Right, Y, Y, &Def, Parent, 0});
+        T.Y = Y + TopSpace(Def), T.Below = Below + BottomSpace(Def), T.FirstLine = B.Band.Lines.size();
+        T.Shading = &Def;
+      }
+    }
+    if (C >= Texts.size()) continue;
+    TTarget& T = Targets[Owner];
+    StartsInItsRow(T, C == Owner, Texts[C], Y + TopSpace(Def));
+    const bool Fresh = C == Owner && !T.Span;
+    T.Y = Content(B, P, Texts[C].first, Texts[C].second, Def, E[Owner].TextLeft, E[Owner].TextRight - E[Owner].TextLeft,
+                  T.Y, Fresh ? Key : T.Y, T.Below, T.Box, Fresh, Depth);
+  }
+  return Targets;
+}
+
 // A row nested in a cell at Y, its cells from X (the cell's text) across Width; the Y below it, or
 // where the Next row of its table starts, sharing the border between them. As a table's rows in the
 // band: a cell merged down goes on from Open (by its extent, as the row before left it) and, when
@@ -551,33 +595,14 @@ double TRowLayout::NestedRow(TBuild& B, const TParagraph& P, const TRichNestedRo
       if (NextExt[C] == At && Next->Cells[C].MergeDown == 2) return true;
     return false;
   };
-  std::vector<TTarget> Targets(E.size());
   TOpen Going;
-  size_t Owner = 0;
   uint64_t Up = 0;  // the cells merged into the one above: they end with its border and padding
-  for (size_t C = 0; C < E.size(); ++C) {
-    const TRichCell& Def = N.Cells[C];
-    if (!E[C].Hidden) {
-      Owner = C;
-      TTarget& T = Targets[C];
-      if (const auto It = Def.MergeDown == 2 ? Open.find(Ext[C]) : Open.end(); It != Open.end()) {
-        T = It->second;
-        ShadedAs(B.Band, T, Def, Y);
+  std::vector<TTarget> Targets = RowCells(
+      B, P, N.Cells, E, Ext, Texts, Open, [&](size_t C) { return N.Cells[C].MergeDown == 2; },
+      [&](size_t C, TOpen::iterator) {
         if (C < 64) Up |= uint64_t{1} << C;
-      } else {
-        T.Box = static_cast<int>(B.Band.Boxes.size());
-        B.Band.Boxes.push_back({E[C].Left, E[C].Right, Y, Y, &Def, Parent, 0});
-        T.Y = Y + TopSpace(Def), T.Below = Below + BottomSpace(Def), T.FirstLine = B.Band.Lines.size();
-        T.Shading = &Def;
-      }
-    }
-    if (C >= Texts.size()) continue;
-    TTarget& T = Targets[Owner];
-    StartsInItsRow(T, C == Owner, Texts[C], Y + TopSpace(Def));
-    const bool Fresh = C == Owner && !T.Span;
-    T.Y = Content(B, P, Texts[C].first, Texts[C].second, Def, E[Owner].TextLeft, E[Owner].TextRight - E[Owner].TextLeft,
-                  T.Y, Fresh ? Key : T.Y, T.Below, T.Box, Fresh, Depth);
-  }
+      },
+      Y, Key, Below, Parent, Depth);
   // The row as tall as its cells, those that go on below left out.
   double Height = 0;
   for (size_t C = 0; C < E.size(); ++C) {
@@ -684,9 +709,10 @@ TRichBand TRowLayout::Build(int First, const TRichBandResume::TPoint* From, cons
   // own place (for the points recorded).
   double Before = -HUGE_VAL;
   std::vector<double> ItemLows, ShadeLows;
-  // The entries of cells going on taken out of Open in a row, by cell, put back as they are when the
-  // cell goes on below it too: a merge over many rows allocates nothing a row.
-  std::vector<TOpen::node_type> Taken;
+  // The entries of Open the cells of a row go on, by cell (none: Open's end): each stays in place,
+  // marked taken (no box) while the row is laid out, and holds the cell again when it goes on below
+  // too, so that a merge over many rows changes nothing of Open's tree; those that end are dropped.
+  std::vector<TOpen::iterator> Taken;
   const TRichParaFormat* EdgesOf = nullptr;
   std::vector<TCellEdges> E;
   std::vector<TExtent> X;
@@ -725,33 +751,14 @@ TRichBand TRowLayout::Build(int First, const TRichBandResume::TPoint* From, cons
     Band.Lines[Mark].Para = B.Para, Band.Lines[Mark].Row = B.Row, Band.Lines[Mark].Top = Top;
     Band.Lines[Mark].Key = Band.Lines[Mark].Fit = Top;
     Band.Lines[Mark].Drawn = false;
-    std::vector<TTarget> Targets(E.size());
-    Taken.clear();
-    Taken.resize(E.size());
-    size_t Owner = 0;
-    for (size_t C = 0; C < E.size(); ++C) {
-      const TRichCell& Def = F.Cells[C];
-      if (!E[C].Hidden) {
-        Owner = C;
-        TTarget& T = Targets[C];
-        if (const auto It = Bit(Up, C) ? Open.find(X[C]) : Open.end(); It != Open.end()) {
-          T = It->second;
-          Taken[C] = Open.extract(It);
-          ShadedAs(Band, T, Def, Top);
-        } else {
-          T.Box = static_cast<int>(Band.Boxes.size());
-          Band.Boxes.push_back({E[C].Left, E[C].Right, Top, Top, &Def, -1, 0});
-          T.Y = Top + TopSpace(Def), T.Below = BottomSpace(Def), T.FirstLine = Band.Lines.size();
-          T.Shading = &Def;
-        }
-      }
-      if (C >= Texts.size()) continue;
-      TTarget& T = Targets[Owner];
-      StartsInItsRow(T, C == Owner, Texts[C], Top + TopSpace(Def));
-      const bool Fresh = C == Owner && !T.Span;
-      T.Y = Content(B, P, Texts[C].first, Texts[C].second, Def, E[Owner].TextLeft, E[Owner].TextRight - E[Owner].TextLeft,
-                    T.Y, Fresh ? Top : T.Y, T.Below, T.Box, Fresh, 0);
-    }
+    Taken.assign(E.size(), Open.end());
+    std::vector<TTarget> Targets = RowCells(
+        B, P, F.Cells, E, X, Texts, Open, [&](size_t C) { return Bit(Up, C); },
+        [&](size_t C, TOpen::iterator It) {
+          It->second.Box = -1;
+          Taken[C] = It;
+        },
+        Top, Top, 0, -1, 0);
     // The row as tall as its cells, those that go on below left out, those that end here with it.
     double Height = 0;
     std::vector<size_t> Ending;
@@ -759,17 +766,15 @@ TRichBand TRowLayout::Build(int First, const TRichBandResume::TPoint* From, cons
       if (E[C].Hidden) continue;
       if (Bit(Down, C) && (R + 1 < Band.Paras.size() || To)) {
         Targets[C].Span = true;
-        if (Taken[C]) {
-          Taken[C].mapped() = Targets[C];
-          if (const auto Put = Open.insert(std::move(Taken[C])); !Put.inserted) Put.position->second = Targets[C];
-        } else {
-          Open[X[C]] = Targets[C];
-        }
+        (Taken[C] != Open.end() ? Taken[C]->second : Open[X[C]]) = Targets[C];
         continue;
       }
       Height = std::max(Height, Targets[C].Y + Targets[C].Below - Top);
       Ending.push_back(C);
     }
+    // The merges from above that end in the row leave Open.
+    for (const TOpen::iterator It : Taken)
+      if (It != Open.end() && It->second.Box < 0) Open.erase(It);
     if (F.RowHeight > 0) Height = std::max(Height, static_cast<double>(F.RowHeight));
     if (F.RowHeight < 0) Height = -F.RowHeight;
     const double Bottom = Top + Height;
