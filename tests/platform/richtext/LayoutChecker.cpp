@@ -715,6 +715,19 @@ std::optional<TFirstNeed> FirstNeed(const TRichTextDocument& Doc, const TText& T
   // and borders below the line.
   if (!F.Cells.empty()) {
     if (AtStart) N.Need = std::max(N.Need, StartHeight(Doc, static_cast<size_t>(Para)));
+    // An empty cell draws nothing, yet its one line and the space before it take their room in the
+    // row (as word processors keep them): a row that starts the page needs them too.
+    const auto& P = Paras[static_cast<size_t>(Para)];
+    const auto Cells = AtStart ? RichLayout::CellTexts(P.Text, 0, static_cast<int>(P.Text.size()), RichCellMark, F.Cells)
+                               : std::vector<std::pair<int, int>>{};
+    for (size_t C = 0; C < Cells.size() && C < F.Cells.size(); ++C) {
+      if (Cells[C].first != Cells[C].second) continue;
+      const TRichCell& Def = F.Cells[C];
+      const std::vector<TRichLine> Lines = RichLayout::BreakLines(Doc, P, Cells[C].first, Cells[C].second, 1, nullptr, F);
+      if (Lines.empty()) continue;
+      const double Before = Def.Paras.empty() ? 0 : std::max(0, Def.Paras.front().Before);
+      N.Need = std::max(N.Need, Before + RichLayout::LineBox(Lines.front(), F).first);
+    }
     N.Need = std::max(N.Need, RowNeed);
     N.Whole = WholeRow;
     for (const TRichCell& C : F.Cells)

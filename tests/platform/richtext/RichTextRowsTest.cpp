@@ -863,3 +863,30 @@ TEST(RichTextRowsTest, TheRowBelowARowOfAFixedHeightLiesUnderNoneOfItsLines) {
     EXPECT_FALSE(Box(Clipped, "a4"));
   }
 }
+
+// A row whose empty first cell has space before it: the cell draws nothing, but its line and that
+// space take their room, so where they do not fit below the row above, the row goes whole to the
+// next page (as LibreOffice moves it) though the other cell's first line would fit; where they fit,
+// it stays. The checker counts that room too, at every page height around the end.
+TEST(RichTextRowsTest, AnEmptyCellsSpaceBeforeTakesItsRoomWhereTheRowStartsAPage) {
+  REQUIRE_METRIC_FONTS();
+  TRichEdit E = Loaded(std::string(RowsHead) + "\\trowd\\trgaph108\\cellx2000\\cellx4000\\pard\\intbl " +
+                       Flow('a', 10, 1, "\\line ") + "a11\\cell b1\\cell\\row\\trowd\\trgaph108\\cellx2000\\cellx4000"
+                       "\\pard\\intbl\\sb240\\sl360\\fs30\\cell\\pard\\intbl\\fs20 c1 c2\\cell\\row\\pard z\\par}");
+  const int Row = E.Document().ParagraphStart(1);
+  int Moved = 0, Stayed = 0;
+  for (int Bottom = 2460; Bottom <= 3100; Bottom += 37) {
+    SCOPED_TRACE(Bottom);
+    const layoutcheck::TLaidOut Laid = layoutcheck::LayOutPages(E.Document(), TRect{0, 0, 5000, Bottom});
+    EXPECT_EQ(layoutcheck::CheckLaidOut(E.Document(), Laid), std::vector<std::string>{});
+    ASSERT_GE(Laid.Pages.size(), 2u);
+    if (Laid.Pages[0].Next > Row) {
+      ++Stayed;
+      continue;
+    }
+    ++Moved;
+    EXPECT_EQ(Laid.Pages[1].First, Row) << "the row goes whole";
+    EXPECT_GE(Laid.Pages[1].UsedBottom, 240 + 360) << "the empty cell's space and line";
+  }
+  EXPECT_TRUE(Moved > 0 && Stayed > 0) << Moved << " moved, " << Stayed << " stayed";
+}
