@@ -334,7 +334,7 @@ int TRichLayoutPass::Lines(size_t PI, int Offset, int Upto, int Limit, TRichLeve
     TRichLineChain Row;
     Row.Next = Offset, Row.Run = FirstOfRange.Run, Row.RunStart = FirstOfRange.RunStart;
     const TWrapText T{P.Text, F, F, static_cast<double>(FWidth), 0, End, Upto, Before(F) + TopExtra(PI),
-                      LineBox(FirstOfRange, F).first, false};
+                      LineBox(FirstOfRange, F).first};
     auto Break = [&](TRichLineChain& Into, int To, const TRoom& Room) {
       BreakLines(FDoc, P, To, FWidth, Into, 0, Levels, &Room);
     };

@@ -153,8 +153,7 @@ private:
 // and format (Format: its lines' heights; Rooms: its indents and direction, a cell's own), Width wide;
 // Start: its first position (a row from there is its first line); its End and the range's (Upto: a row
 // that goes on past it is broken again as its end); Lead: the room above its first row (its space
-// before, a border); Guess: the first row's height before it is broken. Tallest: the next row guessed
-// as tall as the tallest before it, not as the first line of the one before.
+// before, a border); Guess: the first row's height before it is broken.
 struct TWrapText {
   const std::u16string& Text;
   const TRichParaFormat& Format;
@@ -162,15 +161,17 @@ struct TWrapText {
   double Width = 0;
   int Start = 0, End = 0, Upto = 0;
   double Lead = 0, Guess = 0;
-  bool Tallest = false;
 };
 // Where WrapRows stopped: the text reached Upto; or it is below the shapes, the rest to be laid out
 // as everywhere else; or Place refused a row.
 enum class TWrapStop { Reached, Below, Refused };
 // The lines of T from Chain.Next beside the shapes of Wrap, a row at a time at Y: each row broken in the
 // pieces of room its band leaves (Break(Chain, To, Room): one line there, up to To), a line break ending
-// the row; a row taller than guessed broken again in the rooms of its height, as it may meet shapes
-// below the band guessed; a row with room for no word beside them moved below the first of them to
+// the row; each row guessed as tall as the first line of the row before. A row taller than guessed is
+// broken again in the rooms of its height, as it may meet shapes below the band guessed; one shorter,
+// whose own band leaves other room (a shape below it that the guess reached), once in the rooms of
+// its height, so that a short row after a tall one is not narrowed by a shape it does not reach (as
+// word processors lay it out); a row with room for no word beside them moved below the first of them to
 // end, unless Cut(Top, Below, Height) takes the row there (true: it cut the shapes above it, the text
 // going on below them). Place(Row, Top) lays a row out at Top, which moves Y below it; false when it
 // does not fit. Chain then holds the row it stopped at (refused), Chain.Next where the rest starts.
@@ -178,6 +179,11 @@ template <class TBreak, class TPlace, class TCut>
 TWrapStop WrapRows(TWrapShapes& Wrap, const TWrapText& T, TRichLineChain& Chain, double& Y, TBreak&& Break,
                    TPlace&& Place, TCut&& Cut) {
   double Guess = T.Guess;
+  bool Lowered = false;  // the row's guess taken down to its height once
+  auto Same = [](const std::vector<TRoom>& A, const std::vector<TRoom>& B) {
+    return std::equal(A.begin(), A.end(), B.begin(), B.end(),
+                      [](const TRoom& X, const TRoom& Y) { return X.Left == Y.Left && X.Right == Y.Right && X.CutWords == Y.CutWords; });
+  };
   while (Chain.Next < T.Upto) {
     Wrap.DropAbove(Y);
     if (Wrap.Empty()) return TWrapStop::Below;
@@ -201,14 +207,23 @@ TWrapStop WrapRows(TWrapShapes& Wrap, const TWrapText& T, TRichLineChain& Chain,
       Guess = Height;
       continue;
     }
+    if (!Lowered && !Chain.Lines.empty() && Height < Guess - 0.01 &&
+        !Same(Rooms, Wrap.RowRooms(T.Rooms, First, T.Width, Top, Top + std::max(Height, 1.0)))) {
+      Chain = Was;
+      Guess = Height;
+      Lowered = true;
+      continue;
+    }
     if (Chain.Lines.empty()) {
       const double Below = Wrap.Below(Top, Top + Band);
       if (Below == HUGE_VAL || Cut(Top, Below, Band)) return TWrapStop::Below;
       Y += Below - Top;
+      Lowered = false;
       continue;
     }
     if (!Place(std::span<const TRichLine>(Chain.Lines), Top)) return TWrapStop::Refused;
-    if (!T.Tallest) Guess = LineBox(Chain.Lines.front(), T.Format).first;
+    Guess = LineBox(Chain.Lines.front(), T.Format).first;
+    Lowered = false;
   }
   return TWrapStop::Reached;
 }

@@ -469,8 +469,8 @@ double TRowLayout::Content(TBuild& B, const TParagraph& P, int From, int To, con
     bool Any = false;  // a line of the paragraph laid out
     // Beside the shapes the lines are broken a row at a time, in the room each row leaves (counted
     // from the paragraph's start, its rightmost first in a right-to-left one); below them, as
-    // everywhere else. Each row is guessed as tall as the tallest before it (a twip at first).
-    const TWrapText T{P.Text, F, CF, Width, At, ParaEnd, ParaEnd, 0, 0, true};
+    // everywhere else (the first row guessed a twip tall).
+    const TWrapText T{P.Text, F, CF, Width, At, ParaEnd, ParaEnd, 0, 0};
     auto Break = [&](TRichLineChain& Into, int Upto, const TRoom& Room) {
       BreakLines(FDoc, P, CF, At, Upto, LineWidth, Into, 0, B.Levels, &Room);
     };

@@ -890,3 +890,40 @@ TEST(RichTextRowsTest, AnEmptyCellsSpaceBeforeTakesItsRoomWhereTheRowStartsAPage
   }
   EXPECT_TRUE(Moved > 0 && Stayed > 0) << Moved << " moved, " << Stayed << " stayed";
 }
+
+// A short row of text after a tall one, above a text box anchored lower in its paragraph that the text
+// goes around: the short row does not reach the box, so it takes the whole width (as LibreOffice lays
+// it out); the row after it, which does, goes beside the box. In a cell and in a paragraph alike.
+TEST(RichTextRowsTest, AShortRowAfterATallOneIsNotNarrowedByAShapeBelowIt) {
+  REQUIRE_METRIC_FONTS();
+  const std::string Box = "{\\shp{\\*\\shpinst\\shpleft1500\\shptop1000\\shpright3000\\shpbottom1800\\shpbypara\\shpbxcolumn"
+                          "\\shpwr2\\shpwrk0{\\sp{\\sn dyWrapDistTop}{\\sv 0}}{\\sp{\\sn fFilled}{\\sv 1}}"
+                          "{\\shptxt\\pard boxed\\par}}}{\\fs60 BIG} " + Flow('w', 40);
+  const struct {
+    const char* Name;
+    std::string Body;
+  } Cases[] = {
+      {"cell", "\\trowd\\trgaph0\\cellx3000\\cellx6000\\pard\\intbl " + Box + "\\cell b\\cell\\row\\pard after\\par}"},
+      {"paragraph", "\\pard\\ri3000 " + Box + "\\par\\pard after\\par}"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TRichEdit E = Loaded(std::string(RowsHead) + C.Body);
+    const std::u16string Text = E.Text();
+    const layoutcheck::TLaidOut Laid = layoutcheck::LayOutPages(E.Document(), TRect{0, 0, 6000, 8000});
+    EXPECT_EQ(layoutcheck::CheckLaidOut(E.Document(), Laid), std::vector<std::string>{});
+    ASSERT_EQ(Laid.Pages.size(), 1u);
+    auto Where = [&](const char* Word) {
+      const int At = static_cast<int>(Text.find(U16(std::string(Word) + " ")));
+      for (const layoutcheck::TDrawnChar& D : Laid.Pages[0].Chars)
+        if (D.Position == At) return std::pair(D.Left, D.Top);
+      return std::pair(-HUGE_VAL, -HUGE_VAL);
+    };
+    // The second row: w7 to w14, across the box's side; the third beside the box: w15 to w17.
+    EXPECT_EQ(Where("w14").second, Where("w7").second);
+    EXPECT_GT(Where("w14").first, 1500);
+    EXPECT_EQ(Where("w17").second, Where("w15").second);
+    EXPECT_GT(Where("w18").second, Where("w15").second);
+    EXPECT_EQ(Where("w18").first, Where("w15").first);
+  }
+}
