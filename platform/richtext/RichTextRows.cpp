@@ -752,11 +752,13 @@ TRichBand TRowLayout::Build(int First, const TRichBandResume::TPoint* From, cons
     Band.Lines[Mark].Key = Band.Lines[Mark].Fit = Top;
     Band.Lines[Mark].Drawn = false;
     Taken.assign(E.size(), Open.end());
+    bool Own = true;  // every cell of the row its own, none going on a merge from above
     std::vector<TTarget> Targets = RowCells(
         B, P, F.Cells, E, X, Texts, Open, [&](size_t C) { return Bit(Up, C); },
         [&](size_t C, TOpen::iterator It) {
           It->second.Box = -1;
           Taken[C] = It;
+          Own = false;
         },
         Top, Top, 0, -1, 0);
     // The row as tall as its cells, those that go on below left out, those that end here with it.
@@ -790,7 +792,9 @@ TRichBand TRowLayout::Build(int First, const TRichBandResume::TPoint* From, cons
     // and draws no line it has no room for, nor do the merges that end in it (their rows above
     // included, as LibreOffice clips them).
     if (F.RowHeight > 0) Band.Lines[Mark].Fit = Top + F.RowHeight;
-    if (Band.Lines.size() == Mark + 1) Band.Lines[Mark].Fit = Bottom;  // a row of no line
+    // A row of no line needs its height; one whose cells all go on merges from above is as tall as
+    // their text, whose lines ask their own room.
+    if (Band.Lines.size() == Mark + 1 && Own) Band.Lines[Mark].Fit = Bottom;
     if (F.RowHeight < 0) {
       size_t From = Mark;
       for (size_t C : Ending) From = std::min(From, Targets[C].FirstLine);

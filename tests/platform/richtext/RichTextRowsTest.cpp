@@ -769,6 +769,9 @@ TEST(RichTextRowsTest, APageEndsInsideABandWhereItsLinesStopFitting) {
        Row + "\\clvmgf\\cellx3000\\cellx6000\\pard\\intbl " + Flow('a', 14, 1, "\\line ") + "\\cell b1\\cell\\row" + Row +
            "\\trrh2600\\clvmrg\\cellx3000\\cellx6000\\pard\\intbl " + Flow('e', 3, 1, "\\line ") + "\\cell " +
            Flow('f', 6, 1, "\\line ") + "\\cell\\row"},
+      {"a cell merged down over a row of nothing else, its text taller than the page",
+       Row + "\\clvmgf\\cellx3000\\pard\\intbl " + Flow('a', 30, 1, "\\line ") + "\\cell\\row" + Row +
+           "\\clvmrg\\cellx3000\\pard\\intbl\\cell\\row"},
       {"a shape in a cell's text between two of its lines",
        Row + "\\cellx3000\\cellx6000\\pard\\intbl " + Flow('b', 2, 1, "\\line ") + "\\cell " + Flow('a', 6, 1, "\\line ") +
            Shape + "\\line " + Flow('a', 20, 7, "\\line ") + "\\cell\\row"},
