@@ -469,7 +469,7 @@ const std::shared_ptr<const TRichParaFormat>& TRichTextDocument::SharedParaForma
   // Cells go left to right, each at least as far right as the one before.
   int Edge = F.RowLeft;
   for (TRichCell& C : F.Cells) {
-    C.Right = std::clamp(C.Right, Edge, MaxIndentTwips);
+    C.Right = std::clamp(C.Right, Edge, MaxCellEdgeTwips);
     Edge = C.Right;
     for (TRichBorder* B : {&C.Left, &C.Top, &C.RightBorder, &C.Bottom}) B->Width = std::clamp(B->Width, 0, 300);
     for (int* Pad : {&C.PadLeft, &C.PadRight, &C.PadTop, &C.PadBottom}) *Pad = std::clamp(*Pad, -1, MaxIndentTwips);

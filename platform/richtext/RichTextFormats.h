@@ -26,6 +26,9 @@ constexpr uint32_t CFM_ALL = CFM_STYLE | CFM_BACKCOLOR | CFM_CHARSET | CFM_FACE 
 // own limits (sizes up to 1638 points, indents within 22 inches, 32 tab stops).
 constexpr int MinFontTwips = 20, MaxFontTwips = 1638 * 20;
 constexpr int MaxIndentTwips = 31680;
+// A cell's edge: past the 16 bits word processors write a table as wide as the page in (65534), and
+// small enough that a row's widths over all its cells stay far inside an int.
+constexpr int MaxCellEdgeTwips = 1 << 20;
 constexpr int MaxTabStops = 32;
 constexpr int MaxColumns = 45;
 

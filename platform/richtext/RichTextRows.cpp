@@ -82,6 +82,8 @@ std::vector<std::pair<int, int>> CellTexts(std::u16string_view Text, int From, i
 namespace {
 // As deep as the reader keeps tables nested in cells.
 constexpr int MaxNesting = 64;
+// The widest row word processors draw as its edges say; a wider one stands for a table as wide as the page.
+constexpr double WidestDrawnRow = 32767;
 
 bool Bit(uint64_t Bits, size_t I) { return I < 64 && (Bits >> I & 1); }
 
@@ -206,22 +208,38 @@ struct TRowLayout::TBuild {
 // the text of its cell (Origin). Those merged across go to the first.
 std::vector<TRowLayout::TCellEdges> TRowLayout::Edges(const TRowDefView& Row, double Origin, double Width) {
   const std::vector<TRichCell>& Defs = *Row.Cells;
+  // A row wider than the rectangle is fitted to it, its cells narrowed alike from the row's left (their
+  // edges kept as read, and written back so). LibreOffice fits one wider than 32767 twips (as it writes
+  // a table as wide as the page, 65534 across) to the rectangle's width, the row's indent kept, and
+  // draws a narrower one on past the page's right, where its text is lost: here no row reaches past
+  // the rectangle. A nested row reaching past its cell's text is fitted to it the same way, from its
+  // cell's side, so that its text stays in the cell (LibreOffice draws it on past the cell, over the
+  // next one's text).
+  double Scale = 1, From = 0;
+  if (!Defs.empty()) {
+    const double Last = Defs.back().Right, Extent = Last - Row.RowLeft;
+    if (Row.Nested) {
+      if (Last > Width) Scale = std::max(0.0, Width) / Last;
+    } else if (Extent > 0 && (Extent > WidestDrawnRow || Last - Row.CellGap > Width)) {
+      // The row's right edge is the gap left of its last cell's position.
+      const double Room =
+          Extent > WidestDrawnRow ? Width - std::max(0, Row.RowLeft) : Width + Row.CellGap - Row.RowLeft;
+      if (Room > 0) Scale = Room / Extent, From = Row.RowLeft;
+    }
+  }
+  auto Place = [&](double X) { return From + (X - From) * Scale; };
   // A row aligned to the centre or the right moves across, its left edge where the alignment puts
   // its extent (\trleft to the last cell's edge), never left of where a row aligned left stands.
   double Across = 0;
   if (Row.Alignment != TParaAlignment::Left && !Defs.empty()) {
-    const double Room = Width - (Defs.back().Right - Row.RowLeft);
+    const double Room = Width - (Place(Defs.back().Right) - Place(Row.RowLeft));
     Across = std::max(0.0, (Row.Alignment == TParaAlignment::Center ? Room / 2 : Room) - (Row.RowLeft - Row.CellGap));
   }
   const double Shift = Origin + Across - (Row.Nested ? 0 : Row.CellGap);
-  // A nested row reaching past its cell's text is fitted to it, its cells narrowed alike, so that its
-  // text stays in the cell (LibreOffice draws it on past the cell, over the next one's text).
-  const double Scale =
-      Row.Nested && !Defs.empty() && Defs.back().Right > Width ? std::max(0.0, Width) / Defs.back().Right : 1.0;
   std::vector<TCellEdges> Out(Defs.size());
   for (size_t C = 0; C < Defs.size(); ++C) {
-    Out[C].Left = (C == 0 ? static_cast<double>(Row.RowLeft) : Defs[C - 1].Right) * Scale + Shift;
-    Out[C].Right = Defs[C].Right * Scale + Shift;
+    Out[C].Left = Place(C == 0 ? static_cast<double>(Row.RowLeft) : Defs[C - 1].Right) + Shift;
+    Out[C].Right = Place(Defs[C].Right) + Shift;
   }
   for (size_t C = 1; C < Defs.size(); ++C)
     if (Defs[C].MergeAcross == 2) {

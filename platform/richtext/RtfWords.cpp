@@ -257,7 +257,7 @@ struct TRtfWords {
       r.FCellDef.Shade = Mix(0) | Mix(8) | Mix(16);
       r.FCellDef.ShadeBack = Back, r.FCellDef.ShadeFore = Fore, r.FCellDef.ShadePercent = Share;
     }
-    r.FCellDef.Right = Twips(P);
+    r.FCellDef.Right = std::clamp(P, -MaxCellEdgeTwips, MaxCellEdgeTwips);
     // Padding the cell does not give is the row's.
     int* Pads[] = {&r.FCellDef.PadLeft, &r.FCellDef.PadRight, &r.FCellDef.PadTop, &r.FCellDef.PadBottom};
     for (int I = 0; I < 4; ++I)

@@ -6,7 +6,8 @@
 // a table in a text box; justified lines that a line break ends spread, in a paragraph and in cells,
 // where a cell paragraph's last line is not; a line break, and a cell paragraph's end, in a font
 // larger than the text of their line (as LibreOffice writes a cell's paragraphs) adding no height to
-// it. Each document is drawn on a letter page at its margins
+// it; rows written wider than 32767 twips (a table as wide as the page) fitted to the page. Each
+// document is drawn on a letter page at its margins
 // into a PDF, at the screen's resolution and at a printer's, and every word read back lies within 30
 // twips of where LibreOffice put it (data/*.words). Text boxes' words are drawn where LibreOffice draws them.
 #include <gtest/gtest.h>
@@ -92,7 +93,7 @@ TEST(RichTextOfficeTest, DocumentsAreDrawnWhereAWordProcessorDrawsThem) {
   ASSERT_EQ(std::system("command -v pdftotext >/dev/null 2>&1"), 0) << "poppler-utils is installed by scripts/deps.sh";
   TTestTempFiles Temp;
   for (const char* Name : {"tables", "wrap", "wordtables", "boxtable", "merges", "deeptables", "nestedmerges", "fixedmerge",
-                           "justifybreaks", "markheights"}) {
+                           "justifybreaks", "markheights", "widerows"}) {
     SCOPED_TRACE(Name);
     TRichEdit E = Loaded(ReadDataFile(RichTextData(std::string(Name) + ".rtf")));
     const std::vector<TWordAt> Office = ReadWordPositions(RichTextData(std::string(Name) + ".words"));

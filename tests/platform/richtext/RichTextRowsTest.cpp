@@ -474,6 +474,56 @@ TEST(RichTextRowsTest, ANestedTableWiderThanItsCellIsFittedToIt) {
   }
 }
 
+// A row wider than the rectangle is fitted to it, its cells narrowed alike from the row's left, each
+// cell's edges written back as read: one written as wide as the page (65534 across, as a word
+// processor writes a table of the page's width, its second cell collapsed to one letter a line past
+// the page's right when edges were cut at 22 inches), one a little wider than the page as Word writes
+// it, one indented, and one past any bound (its edges bounded, no wider than that bound).
+TEST(RichTextRowsTest, ARowWiderThanItsRectangleIsFittedToIt) {
+  REQUIRE_METRIC_FONTS();
+  constexpr double Width = 9360;
+  const struct TCase {
+    const char* Row;
+    std::vector<double> Lefts;  // each cell's text's left
+    std::vector<int> Written;   // the edges written back
+  } Cases[] = {
+      {"\\trgaph55\\trleft0\\cellx38639\\cellx65534", {0, 38639 * Width / 65534}, {38639, 65534}},
+      {"\\trgaph108\\trleft-108\\cellx3300\\cellx6600\\cellx9900",
+       {0, -108 + 3408 * (Width + 216) / 10008, -108 + 6708 * (Width + 216) / 10008},
+       {3300, 6600, 9900}},
+      {"\\trgaph55\\trleft1000\\cellx20000\\cellx40000", {1000, 1000 + 19000 * (Width - 1000) / 39000},
+       {20000, 40000}},
+      {"\\trgaph55\\trleft0\\cellx500000\\cellx99999999", {0, 500000 * Width / MaxCellEdgeTwips},
+       {500000, MaxCellEdgeTwips}},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Row);
+    std::string Cells;
+    for (size_t C = 0; C < Case.Lefts.size(); ++C) Cells += Flow(static_cast<char>('a' + C), 12) + "\\cell ";
+    TRichEdit E = Loaded(std::string(RowsHead) + "\\trowd" + Case.Row + "\\pard\\intbl " + Cells + "\\row\\pard z1\\par}");
+    const std::string Saved = E.SaveToBytes();
+    std::vector<int> Written;
+    for (size_t At = Saved.find("\\cellx"); At != std::string::npos; At = Saved.find("\\cellx", At + 1))
+      Written.push_back(std::stoi(Saved.substr(At + 6)));
+    EXPECT_EQ(Written, Case.Written);
+    for (int Round = 0; Round < 2; ++Round, E.LoadFromBytes(E.SaveToBytes())) {
+      SCOPED_TRACE(Round);
+      const std::u16string Text = E.Text();
+      const layoutcheck::TLaidOut Laid = layoutcheck::LayOutPages(E.Document(), TRect{0, 0, 9360, 6000});
+      EXPECT_EQ(layoutcheck::CheckLaidOut(E.Document(), Laid), std::vector<std::string>{});
+      ASSERT_EQ(Laid.Pages.size(), 1u);
+      std::vector<double> Lefts(Case.Lefts.size(), -1);
+      for (const layoutcheck::TDrawnChar& C : Laid.Pages[0].Chars) {
+        EXPECT_GE(C.Left, -0.5) << C.Position;
+        EXPECT_LE(C.Right, Width + 0.5) << C.Position;
+        const size_t Cell = static_cast<size_t>(Text[static_cast<size_t>(C.Position)] - u'a');
+        if (Cell < Lefts.size() && Lefts[Cell] < 0) Lefts[Cell] = C.Left;
+      }
+      for (size_t C = 0; C < Lefts.size(); ++C) EXPECT_NEAR(Lefts[C], Case.Lefts[C], 1) << "cell " << C;
+    }
+  }
+}
+
 // A letter wider than its narrow cell, in either direction, starts at the room's left as LibreOffice
 // draws it and is cut at the cell's sides, as a picture is, never drawn over the cells beside it (a
 // right-to-left one started left of its cell, over the cell before).
