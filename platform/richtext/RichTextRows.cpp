@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <optional>
 #include <span>
@@ -264,6 +265,16 @@ std::vector<TRowLayout::TCellEdges> TRowLayout::Edges(const TRowDefView& Row, do
     // A row pulled left of the rectangle (\trleft negative) keeps its first cell's text inside it.
     if (C == 0 && !Row.Nested) Cell.TextLeft = std::max(Cell.TextLeft, Origin);
     Cell.TextRight = std::max(Cell.TextLeft + 1, Cell.Right - (Defs[C].PadRight >= 0 ? Defs[C].PadRight : Row.CellGap));
+  }
+  // A cell of no room still gets a twip for its letters: the cells after it, left to right, start past
+  // that, not under them (a cell's edge repeated, or narrowed to nothing in a row fitted to the page).
+  double Past = -std::numeric_limits<double>::infinity();
+  for (size_t I = 0; I < Out.size(); ++I) {
+    TCellEdges& Cell = Out[Row.RightToLeft ? Out.size() - 1 - I : I];
+    if (Cell.Hidden) continue;
+    Cell.TextLeft = std::max(Cell.TextLeft, Past);
+    Cell.TextRight = std::max(Cell.TextLeft + 1, Cell.TextRight);
+    Past = Cell.TextRight;
   }
   return Out;
 }

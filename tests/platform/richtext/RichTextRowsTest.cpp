@@ -478,7 +478,8 @@ TEST(RichTextRowsTest, ANestedTableWiderThanItsCellIsFittedToIt) {
 // cell's edges written back as read: one written as wide as the page (65534 across, as a word
 // processor writes a table of the page's width, its second cell collapsed to one letter a line past
 // the page's right when edges were cut at 22 inches), one a little wider than the page as Word writes
-// it, one indented, and one past any bound (its edges bounded, no wider than that bound).
+// it, one indented, one past any bound (its edges bounded, no wider than that bound), and cells of no
+// width, whose letters lay under the next cell's.
 TEST(RichTextRowsTest, ARowWiderThanItsRectangleIsFittedToIt) {
   REQUIRE_METRIC_FONTS();
   constexpr double Width = 9360;
@@ -495,6 +496,8 @@ TEST(RichTextRowsTest, ARowWiderThanItsRectangleIsFittedToIt) {
        {20000, 40000}},
       {"\\trgaph55\\trleft0\\cellx500000\\cellx99999999", {0, 500000 * Width / MaxCellEdgeTwips},
        {500000, MaxCellEdgeTwips}},
+      // Cells of no width: each letter's twip apart, the next cell's text past it.
+      {"\\trgaph55\\trleft0\\cellx0\\cellx1\\cellx5000", {0, 1, 2}, {0, 1, 5000}},
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Row);
@@ -509,7 +512,7 @@ TEST(RichTextRowsTest, ARowWiderThanItsRectangleIsFittedToIt) {
     for (int Round = 0; Round < 2; ++Round, E.LoadFromBytes(E.SaveToBytes())) {
       SCOPED_TRACE(Round);
       const std::u16string Text = E.Text();
-      const layoutcheck::TLaidOut Laid = layoutcheck::LayOutPages(E.Document(), TRect{0, 0, 9360, 6000});
+      const layoutcheck::TLaidOut Laid = layoutcheck::LayOutPages(E.Document(), TRect{0, 0, 9360, 15840});
       EXPECT_EQ(layoutcheck::CheckLaidOut(E.Document(), Laid), std::vector<std::string>{});
       ASSERT_EQ(Laid.Pages.size(), 1u);
       std::vector<double> Lefts(Case.Lefts.size(), -1);
