@@ -157,6 +157,7 @@ struct TRichBandResume {
   struct TPoint {
     int Row = 0, Para = 0;
     double Top = 0, Before = 0;
+    double FirstLines = -HUGE_VAL;  // the lowest first line of the rows before it, which text merged up keeps below
     std::vector<TOpenCell> Open;
     double ItemLow = 0, TopLow = 0, TopHigh = 0, OpenBottom = 0;
     double ShadeLow = 0;  // the lowest top of the rows from it on that shade a merge anew

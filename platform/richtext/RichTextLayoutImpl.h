@@ -337,7 +337,26 @@ private:
   using TTarget = TRichBandTarget;
   using TOpen = std::map<std::pair<int, int>, TTarget>;
   static std::vector<TCellEdges> Edges(const TRowDefView& Row, double Origin, double Width);
-  static void StartsInItsRow(TTarget& T, bool Own, std::pair<int, int> Text, double Y);
+  // The text a row puts on the merges from above that go on below it: it starts no higher than Floor
+  // (the lowest first line of the rows before it); the lines laid out for it, by the merge's cell.
+  struct TOnMerges {
+    struct TText {
+      size_t Cell = 0, From = 0, To = 0;
+    };
+    double Floor = -HUGE_VAL;
+    std::vector<TText> Texts;
+    bool Has(size_t Cell) const {
+      for (const TText& T : Texts)
+        if (T.Cell == Cell) return true;
+      return false;
+    }
+    bool Holds(size_t Line) const {
+      for (const TText& T : Texts)
+        if (Line >= T.From && Line < T.To) return true;
+      return false;
+    }
+  };
+  static bool StartsInItsRow(TTarget& T, bool Own, std::pair<int, int> Text, double Y, double Floor);
   void Links();
   // The header rows of paragraph Para's table from Y, each band of them whole; false when Para's rows
   // are not past them or they do not lay out whole.
@@ -358,7 +377,8 @@ private:
   std::vector<TTarget> RowCells(TBuild& B, const TParagraph& P, const std::vector<TRichCell>& Defs,
                                 const std::vector<TCellEdges>& E, const std::vector<std::pair<int, int>>& X,
                                 const std::vector<std::pair<int, int>>& Texts, TOpen& Open, TMerged&& Merged,
-                                TTook&& Took, double Y, double Key, double Below, int Parent, int Depth);
+                                TTook&& Took, TOnMerges& OnMerges, double Y, double Key, double Below, int Parent,
+                                int Depth);
   double NestedRow(TBuild& B, const TParagraph& P, const TRichNestedRow& N, const TRichNestedRow* Next, TOpen& Open,
                    int From, int To, double X, double Width, double Y, double Key, double Below, int Parent, int Depth);
   static void ShadedAs(TRichBand& Band, TTarget& T, const TRichCell& Def, double Top);

@@ -549,10 +549,15 @@ double TRowLayout::CellShapes(TBuild& B, const TRichBandLine& Of, double Y, doub
 }
 
 // The text of a cell merged into the one above goes on the merge's text, but no higher than where a
-// cell of its own row would start it (Y): it reads after the rows before it, whose own text may stand
-// lower beside a merge taller than them. An empty one leaves the merge as it is.
-void TRowLayout::StartsInItsRow(TTarget& T, bool Own, std::pair<int, int> Text, double Y) {
-  if (Own && T.Span && Text.first < Text.second) T.Y = std::max(T.Y, Y);
+// cell of its own row would start it (Y), nor than the first line of a row before it (Floor): it reads
+// after the rows before it, whose own text may stand lower beside a merge taller than them, or below
+// the top of a row of no height of its own. An empty one leaves the merge as it is. Whether the row
+// put text on the merge: where the merge goes on, the row reaches down past it, so that it reads
+// before the next row's text (the merge's own text above it may stand lower than the row would).
+bool TRowLayout::StartsInItsRow(TTarget& T, bool Own, std::pair<int, int> Text, double Y, double Floor) {
+  if (!T.Span || Text.first >= Text.second) return false;
+  if (Own) T.Y = std::max({T.Y, Y, Floor});
+  return true;
 }
 
 // A merge going on in a row at Top, whose cell there is Def: the row is kept (RowCells) where its
@@ -567,16 +572,17 @@ void TRowLayout::ShadedAs(TRichBand& Band, TTarget& T, const TRichCell& Def, dou
 // A row's cells at Y, by their edges E, extents X and texts: each that Merged(C) says is merged into
 // the one above goes on the merge Open holds for its extent (Took(C, It) then takes the entry; one a
 // cell before took, left with no box, is none), else opens a box of its own in Parent; then the text
-// of each goes into its owner's (a cell merged across goes with the one before). Key: a fresh cell's
-// first line's; Below: the room the cells around take below a line. Each cell's target, as its text
-// left it. A table's rows and the rows nested in its cells alike.
+// of each goes into its owner's (a cell merged across goes with the one before), what goes on a merge
+// from above told in OnMerges. Key: a fresh cell's first line's; Below: the room the cells around take
+// below a line. Each cell's target, as its text left it. A table's rows and the rows nested in its
+// cells alike.
 template <class TMerged, class TTook>
 std::vector<TRowLayout::TTarget> TRowLayout::RowCells(TBuild& B, const TParagraph& P, const std::vector<TRichCell>& Defs,
                                                       const std::vector<TCellEdges>& E,
                                                       const std::vector<std::pair<int, int>>& X,
                                                       const std::vector<std::pair<int, int>>& Texts, TOpen& Open,
-                                                      TMerged&& Merged, TTook&& Took, double Y, double Key,
-                                                      double Below, int Parent, int Depth) {
+                                                      TMerged&& Merged, TTook&& Took, TOnMerges& OnMerges,
+                                                      double Y, double Key, double Below, int Parent, int Depth) {
   std::vector<TTarget> Targets(E.size());
   size_t Owner = 0;
   for (size_t C = 0; C < E.size(); ++C) {
@@ -597,10 +603,19 @@ std::vector<TRowLayout::TTarget> TRowLayout::RowCells(TBuild& B, const TParagrap
     }
     if (C >= Texts.size()) continue;
     TTarget& T = Targets[Owner];
-    StartsInItsRow(T, C == Owner, Texts[C], Y + TopSpace(Def));
+    const bool OnMerge = StartsInItsRow(T, C == Owner, Texts[C], Y + TopSpace(Def), OnMerges.Floor);
     const bool Fresh = C == Owner && !T.Span;
+    // Text that starts where its row's own would goes with the row (a row of a least height moves
+    // whole), as a cell's first line does; lower, below the merge's text, it goes on from its line.
+    const bool AtRowTop = OnMerge && T.Y <= Y + TopSpace(Def) + 0.01;
+    const size_t Lines = B.Band.Lines.size();
     T.Y = Content(B, P, Texts[C].first, Texts[C].second, Def, E[Owner].TextLeft, E[Owner].TextRight - E[Owner].TextLeft,
-                  T.Y, Fresh ? Key : T.Y, T.Below, T.Box, Fresh, Depth);
+                  T.Y, Fresh || AtRowTop ? Key : T.Y, T.Below, T.Box, Fresh, Depth);
+    if (OnMerge) {
+      TOnMerges::TText Text;
+      Text.Cell = Owner, Text.From = Lines, Text.To = B.Band.Lines.size();
+      OnMerges.Texts.push_back(Text);
+    }
   }
   return Targets;
 }
@@ -626,23 +641,26 @@ double TRowLayout::NestedRow(TBuild& B, const TParagraph& P, const TRichNestedRo
   };
   TOpen Going;
   uint64_t Up = 0;  // the cells merged into the one above: they end with its border and padding
+  TOnMerges OnMerges;
   std::vector<TTarget> Targets = RowCells(
       B, P, N.Cells, E, Ext, Texts, Open, [&](size_t C) { return N.Cells[C].MergeDown == 2; },
       [&](size_t C, TOpen::iterator) {
         if (C < 64) Up |= uint64_t{1} << C;
       },
-      Y, Key, Below, Parent, Depth);
+      OnMerges, Y, Key, Below, Parent, Depth);
   // The row as tall as its cells, those that go on below left out.
   double Height = 0;
   for (size_t C = 0; C < E.size(); ++C) {
     if (E[C].Hidden) continue;
     const TRichCell& Def = N.Cells[C];
     Targets[C].Span = (Def.MergeDown == 1 || Targets[C].Span) && GoesOn(Ext[C]);
+    const double Down = Targets[C].Y + Targets[C].Below - Below - Y;
     if (Targets[C].Span) {
       Going[Ext[C]] = Targets[C];
+      if (OnMerges.Has(C)) Height = std::max(Height, Down);
       continue;
     }
-    Height = std::max(Height, Targets[C].Y + Targets[C].Below - Below - Y);
+    Height = std::max(Height, Down);
   }
   if (N.RowHeight > 0) Height = std::max(Height, static_cast<double>(N.RowHeight));
   if (N.RowHeight < 0) Height = -N.RowHeight;
@@ -656,8 +674,8 @@ double TRowLayout::NestedRow(TBuild& B, const TParagraph& P, const TRichNestedRo
     Box.Offset = Box.Cell->VerticalAlignment == 1 ? Room / 2 : Box.Cell->VerticalAlignment == 2 ? Room : 0;
   }
   // A row of a fixed height moves whole, and the lines it has no room for are not drawn, nor those of
-  // the merges that end in it (their rows above included); the lines of a merge going on below are
-  // not its.
+  // the merges that end in it (their rows above included), nor those of the text it put on a merge
+  // going on, which it cannot grow to hold; the merge's own lines are not its.
   if (N.RowHeight < 0) {
     size_t From = FirstLine;
     for (size_t C = 0; C < E.size(); ++C)
@@ -666,7 +684,7 @@ double TRowLayout::NestedRow(TBuild& B, const TParagraph& P, const TRichNestedRo
       TRichBandLine& L = B.Band.Lines[I];
       int Cell = L.Box;
       while (Cell >= 0 && B.Band.Boxes[static_cast<size_t>(Cell)].Parent != Parent) Cell = B.Band.Boxes[static_cast<size_t>(Cell)].Parent;
-      if (Cell < 0 || B.Band.Boxes[static_cast<size_t>(Cell)].Bottom != Bottom) continue;
+      if (Cell < 0 || (B.Band.Boxes[static_cast<size_t>(Cell)].Bottom != Bottom && !OnMerges.Holds(I))) continue;
       if (I >= FirstLine && L.Top >= Y - 0.01) L.Key = Key;  // a merge's line above the row keeps its place
       L.Drawn = L.Drawn && L.Top + L.Height <= Bottom + 0.01;
       const bool FromAbove = B.Band.Boxes[static_cast<size_t>(Cell)].Top < Y - 0.01;  // as in a table's rows
@@ -738,6 +756,7 @@ TRichBand TRowLayout::Build(int First, const TRichBandResume::TPoint* From, cons
   // own place (for the points recorded).
   double Before = -HUGE_VAL;
   std::vector<double> ItemLows, ShadeLows;
+  double FirstLines = From ? From->FirstLines : -HUGE_VAL;  // the lowest first line of a row so far
   // The entries of Open the cells of a row go on, by cell (none: Open's end): each stays in place,
   // marked taken (no box) while the row is laid out, and holds the cell again when it goes on below
   // too, so that a merge over many rows changes nothing of Open's tree; those that end are dropped.
@@ -750,6 +769,7 @@ TRichBand TRowLayout::Build(int First, const TRichBandResume::TPoint* From, cons
     if (Record && R % TRichBandResume::Every == 0) {
       TRichBandResume::TPoint Point;
       Point.Row = static_cast<int>(R), Point.Para = static_cast<int>(PI), Point.Top = Top, Point.Before = Before;
+      Point.FirstLines = FirstLines;
       for (const auto& [Extent, T] : Open) {
         TRichBandResume::TOpenCell O;
         O.Extent = Extent, O.Box = Band.Boxes[static_cast<size_t>(T.Box)], O.Target = T;
@@ -782,6 +802,8 @@ TRichBand TRowLayout::Build(int First, const TRichBandResume::TPoint* From, cons
     Band.Lines[Mark].Drawn = false;
     Taken.assign(E.size(), Open.end());
     bool Own = true;  // every cell of the row its own, none going on a merge from above
+    TOnMerges OnMerges;
+    OnMerges.Floor = FirstLines;
     std::vector<TTarget> Targets = RowCells(
         B, P, F.Cells, E, X, Texts, Open, [&](size_t C) { return Bit(Up, C); },
         [&](size_t C, TOpen::iterator It) {
@@ -789,7 +811,7 @@ TRichBand TRowLayout::Build(int First, const TRichBandResume::TPoint* From, cons
           Taken[C] = It;
           Own = false;
         },
-        Top, Top, 0, -1, 0);
+        OnMerges, Top, Top, 0, -1, 0);
     // The row as tall as its cells, those that go on below left out, those that end here with it.
     double Height = 0;
     std::vector<size_t> Ending;
@@ -798,6 +820,7 @@ TRichBand TRowLayout::Build(int First, const TRichBandResume::TPoint* From, cons
       if (Bit(Down, C) && (R + 1 < Band.Paras.size() || To)) {
         Targets[C].Span = true;
         (Taken[C] != Open.end() ? Taken[C]->second : Open[X[C]]) = Targets[C];
+        if (OnMerges.Has(C)) Height = std::max(Height, Targets[C].Y + Targets[C].Below - Top);
         continue;
       }
       Height = std::max(Height, Targets[C].Y + Targets[C].Below - Top);
@@ -819,7 +842,8 @@ TRichBand TRowLayout::Build(int First, const TRichBandResume::TPoint* From, cons
     }
     // A row of a least height moves whole when that does not fit; one of a fixed height moves whole
     // and draws no line it has no room for, nor do the merges that end in it (their rows above
-    // included, as LibreOffice clips them).
+    // included, as LibreOffice clips them), nor the text it put on a merge going on, which it cannot
+    // grow to hold.
     if (F.RowHeight > 0) Band.Lines[Mark].Fit = Top + F.RowHeight;
     // A row of no line needs its height; one whose cells all go on merges from above is as tall as
     // their text, whose lines ask their own room.
@@ -831,7 +855,8 @@ TRichBand TRowLayout::Build(int First, const TRichBandResume::TPoint* From, cons
         TRichBandLine& L = Band.Lines[I];
         int Root = L.Box;
         while (Root >= 0 && Band.Boxes[static_cast<size_t>(Root)].Parent >= 0) Root = Band.Boxes[static_cast<size_t>(Root)].Parent;
-        if (Root < 0 || Band.Boxes[static_cast<size_t>(Root)].Bottom != Bottom) continue;  // a merge's that goes on
+        if (Root < 0 || (Band.Boxes[static_cast<size_t>(Root)].Bottom != Bottom && !OnMerges.Holds(I)))
+          continue;  // a merge's that goes on
         if (I > Mark && L.Top >= Top - 0.01) L.Key = Top;  // a merge's line above the row keeps its place
         // A merge from the rows above is aligned only where it is whole on a page, inside its box: its
         // lines fit as they stand, so that a merge taller than the page goes on from where it starts.
@@ -840,6 +865,17 @@ TRichBand TRowLayout::Build(int First, const TRichBandResume::TPoint* From, cons
         L.Drawn = L.Drawn && L.Top + L.Height <= Bottom + 0.01;
       }
     }
+    // The row's first line that draws something (a line of spaces or an empty paragraph reads as none).
+    double First = HUGE_VAL;
+    for (size_t I = Mark + 1; I < Band.Lines.size(); ++I) {
+      const TRichBandLine& L = Band.Lines[I];
+      if (!L.Drawn || L.Top >= First) continue;
+      const std::u16string_view Whole = P.Text;
+      const size_t At = std::min(Whole.size(), static_cast<size_t>(std::max(0, L.Line.Start)));
+      const std::u16string_view Text = Whole.substr(At, static_cast<size_t>(std::max(0, L.Line.Length)));
+      if (L.Picture || std::any_of(Text.begin(), Text.end(), [](char16_t Ch) { return Ch > u' '; })) First = L.Top;
+    }
+    if (First < HUGE_VAL) FirstLines = std::max(FirstLines, First);
     Band.Tops.push_back(Top);
     Band.TopsUpTo.push_back(Band.TopsUpTo.empty() ? Top : std::max(Top, Band.TopsUpTo.back()));
     Band.Bottoms.push_back(Bottom);

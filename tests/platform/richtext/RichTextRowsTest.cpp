@@ -191,6 +191,29 @@ TEST(RichTextRowsTest, RowsGoOnOverPagesALineAtATime) {
            "\\cellx3000\\clvmrg\\cellx6000\\nestrow}{\\nonesttables\\par}\\pard\\intbl\\itap2 " + Flow('d', 2) +
            "\\nestcell e1\\nestcell{\\*\\nesttableprops\\trowd\\trgaph60\\clvmrg\\cellx3000\\cellx6000\\nestrow}"
            "{\\nonesttables\\par}\\pard\\intbl\\itap1 o1\\cell\\row", false, {"c1", "d1"}},
+      {"a row whose cell merged from above has text, beside a merge whose own text runs over pages: the row "
+       "reaches down past that text, so the next row's text follows it",
+       Row + "\\clvmgf\\cellx3000\\cellx6000\\pard\\intbl " + Flow('a', 30, 1, "\\line ") + "\\cell b1\\cell\\row" + Row +
+           "\\clvmrg\\cellx3000\\cellx6000\\pard\\intbl " + Flow('m', 2) + "\\cell c1\\cell\\row" + Row +
+           "\\clvmrg\\cellx3000\\cellx6000\\pard\\intbl\\cell e1\\cell\\row", false, {"m2", "e1"}},
+      {"the same in a table nested in a cell",
+       "\\trowd\\trgaph108\\cellx8000\\pard\\intbl\\itap2 " + Flow('a', 30, 1, "\\line ") +
+           "\\nestcell b1\\nestcell{\\*\\nesttableprops\\trowd\\trgaph60\\clvmgf\\cellx3000\\cellx6000\\nestrow}"
+           "{\\nonesttables\\par}\\pard\\intbl\\itap2 " + Flow('m', 2) + "\\nestcell c1\\nestcell{\\*\\nesttableprops"
+           "\\trowd\\trgaph60\\clvmrg\\cellx3000\\cellx6000\\nestrow}{\\nonesttables\\par}\\pard\\intbl\\itap2\\nestcell e1"
+           "\\nestcell{\\*\\nesttableprops\\trowd\\trgaph60\\clvmrg\\cellx3000\\cellx6000\\nestrow}{\\nonesttables\\par}"
+           "\\pard\\intbl\\itap1 o1\\cell\\row", false, {"m2", "e1"}},
+      {"the same in a row of a fixed height, which cannot grow: the text it put on the merge below its bottom "
+       "is not drawn, as its own text past its height",
+       Row + "\\clvmgf\\cellx3000\\cellx6000\\pard\\intbl " + Flow('a', 30, 1, "\\line ") + "\\cell b1\\cell\\row" + Row +
+           "\\trrh-400\\clvmrg\\cellx3000\\cellx6000\\pard\\intbl " + Flow('m', 2) + "\\cell\\cell\\row" + Row +
+           "\\clvmrg\\cellx3000\\cellx6000\\pard\\intbl\\cell e1\\cell\\row"},
+      {"a row whose cell merged from above has text, after a row of no height of its own whose first line "
+       "stands below its top: the text starts no higher than that line",
+       Row + "\\cellx3000\\clvmgf\\cellx6000\\pard\\intbl a1\\cell b1\\cell\\row" + Row +
+           "\\clvmgf\\cellx3000\\clvmrg\\cellx6000\\pard\\intbl\\sb900 c1\\cell\\pard\\intbl\\cell\\row" + Row +
+           "\\clvmrg\\cellx3000\\clvmrg\\cellx6000\\pard\\intbl\\cell e1\\cell\\row\\pard " + Flow('y', 30, 1, "\\par "),
+       false, {"c1", "e1"}},
       {"a row merged whole into a row of a fixed height whose lines the page has no room for, its own first line "
        "room: both go on, as LibreOffice moves them",
        "\\pard " + Flow('y', 17, 1, "\\par ") + Row + "\\clvmgf\\cellx3000\\pard\\intbl " + Flow('a', 3) + "\\cell\\row" +
