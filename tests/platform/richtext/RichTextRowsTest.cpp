@@ -66,6 +66,14 @@ TEST(RichTextRowsTest, RowsGoOnOverPagesALineAtATime) {
   const std::string Row = "\\trowd\\trgaph108\\clbrdrt\\brdrs\\clbrdrb\\brdrs";
   const std::string Nested = "{\\*\\nesttableprops\\trowd\\trgaph108\\clbrdrb\\brdrs\\cellx1800\\cellx3600\\nestrow}"
                              "{\\nonesttables\\par}";
+  // A merge down whose own text (a1 to a30) runs past the two rows merged into it, each row given by
+  // its height, the text typed in its merged cell and its own cell's.
+  auto UnderLongMerge = [&](const std::string& Height2, const std::string& Typed2, const std::string& Own2,
+                            const std::string& Height3, const std::string& Typed3, const std::string& Own3) {
+    return Row + "\\clvmgf\\cellx3000\\cellx6000\\pard\\intbl " + Flow('a', 30, 1, "\\line ") + "\\cell b1\\cell\\row" +
+           Row + Height2 + "\\clvmrg\\cellx3000\\cellx6000\\pard\\intbl " + Typed2 + "\\cell " + Own2 + "\\cell\\row" +
+           Row + Height3 + "\\clvmrg\\cellx3000\\cellx6000\\pard\\intbl " + Typed3 + "\\cell " + Own3 + "\\cell\\row";
+  };
   struct TCase {
     const char* Name;
     std::string Body;
@@ -123,9 +131,7 @@ TEST(RichTextRowsTest, RowsGoOnOverPagesALineAtATime) {
            Flow('c', 3, 1, "\\line ") + "\\cell d1\\cell\\row"},
       {"a merge whose text runs past the page and past the tops of the rows merged into it, the last of a least "
        "height taller than what the page has left",
-       Row + "\\clvmgf\\cellx3000\\cellx6000\\pard\\intbl " + Flow('a', 30, 1, "\\line ") + "\\cell b1\\cell\\row" + Row +
-           "\\trrh300\\clvmrg\\cellx3000\\cellx6000\\pard\\intbl " + Flow('c', 2) + "\\cell d1\\cell\\row" + Row +
-           "\\trrh4500\\clvmrg\\cellx3000\\cellx6000\\pard\\intbl e1\\cell f1\\cell\\row"},
+       UnderLongMerge("\\trrh300", Flow('c', 2), "d1", "\\trrh4500", "e1", "f1")},
       {"a centred nested row of a least height past the page's end, below a nested row of a fixed height whose "
        "lines past its height reach further down: its text keeps to its top on the page",
        "\\trowd\\trgaph108\\cellx6000\\pard\\intbl\\itap2 " + Flow('a', 60, 1, "\\line ") +
@@ -193,9 +199,7 @@ TEST(RichTextRowsTest, RowsGoOnOverPagesALineAtATime) {
            "{\\nonesttables\\par}\\pard\\intbl\\itap1 o1\\cell\\row", false, {"c1", "d1"}},
       {"a row whose cell merged from above has text, beside a merge whose own text runs over pages: the row "
        "reaches down past that text, so the next row's text follows it",
-       Row + "\\clvmgf\\cellx3000\\cellx6000\\pard\\intbl " + Flow('a', 30, 1, "\\line ") + "\\cell b1\\cell\\row" + Row +
-           "\\clvmrg\\cellx3000\\cellx6000\\pard\\intbl " + Flow('m', 2) + "\\cell c1\\cell\\row" + Row +
-           "\\clvmrg\\cellx3000\\cellx6000\\pard\\intbl\\cell e1\\cell\\row", false, {"m2", "e1"}},
+       UnderLongMerge("", Flow('m', 2), "c1", "", "", "e1"), false, {"m2", "e1"}},
       {"the same in a table nested in a cell",
        "\\trowd\\trgaph108\\cellx8000\\pard\\intbl\\itap2 " + Flow('a', 30, 1, "\\line ") +
            "\\nestcell b1\\nestcell{\\*\\nesttableprops\\trowd\\trgaph60\\clvmgf\\cellx3000\\cellx6000\\nestrow}"
@@ -205,9 +209,7 @@ TEST(RichTextRowsTest, RowsGoOnOverPagesALineAtATime) {
            "\\pard\\intbl\\itap1 o1\\cell\\row", false, {"m2", "e1"}},
       {"the same in a row of a fixed height, which cannot grow: the text it put on the merge below its bottom "
        "is not drawn, as its own text past its height",
-       Row + "\\clvmgf\\cellx3000\\cellx6000\\pard\\intbl " + Flow('a', 30, 1, "\\line ") + "\\cell b1\\cell\\row" + Row +
-           "\\trrh-400\\clvmrg\\cellx3000\\cellx6000\\pard\\intbl " + Flow('m', 2) + "\\cell\\cell\\row" + Row +
-           "\\clvmrg\\cellx3000\\cellx6000\\pard\\intbl\\cell e1\\cell\\row"},
+       UnderLongMerge("\\trrh-400", Flow('m', 2), "", "", "", "e1")},
       {"a row whose cell merged from above has text, after a row of no height of its own whose first line "
        "stands below its top: the text starts no higher than that line",
        Row + "\\cellx3000\\clvmgf\\cellx6000\\pard\\intbl a1\\cell b1\\cell\\row" + Row +
