@@ -102,46 +102,44 @@ bool FixedNested(const std::vector<TRichCell>& Cells) {
 
 bool Fixed(const TRichParaFormat& F) { return F.RowHeight < 0 || FixedNested(F.Cells); }
 
+// The row that every cell of the row of paragraph Para goes on merged into (Para has no height of its
+// own, the next starting at its top); none (SIZE_MAX) when one of them ends there.
+size_t MergedInto(const TRichTextDocument& Doc, size_t Para) {
+  const auto& Paras = Doc.Paragraphs();
+  const TRichParaFormat& F = Paras[Para].Format();
+  size_t Next = Para + 1;
+  while (Next < Paras.size() && Paras[Next].Format().Box && !F.Box) ++Next;
+  if (F.Cells.empty() || Next >= Paras.size()) return SIZE_MAX;
+  const std::vector<TRichCell>& Below = Paras[Next].Format().Cells;
+  for (const TRichCell& C : F.Cells)
+    if (C.MergeDown == 0 || std::none_of(Below.begin(), Below.end(), [&](const TRichCell& B) {
+          return B.MergeDown == 2 && B.Right == C.Right;
+        }))
+      return SIZE_MAX;
+  return Next;
+}
+
 // Whether the row of paragraph Para goes whole: of a fixed height, or of no height of its own (each
 // of its cells merged into the next row) above a row that goes whole, so that the band moves as one.
 bool GoesWhole(const TRichTextDocument& Doc, size_t Para) {
-  const auto& Paras = Doc.Paragraphs();
-  for (;;) {
-    const TRichParaFormat& F = Paras[Para].Format();
+  for (; Para != SIZE_MAX; Para = MergedInto(Doc, Para)) {
+    const TRichParaFormat& F = Doc.Paragraphs()[Para].Format();
     if (Fixed(F)) return true;
-    size_t Next = Para + 1;
-    while (Next < Paras.size() && Paras[Next].Format().Box && !F.Box) ++Next;
-    if (F.Cells.empty() || F.RowHeight > 0 || Next >= Paras.size()) return false;
-    const std::vector<TRichCell>& Below = Paras[Next].Format().Cells;
-    for (const TRichCell& C : F.Cells)
-      if (C.MergeDown == 0 || std::none_of(Below.begin(), Below.end(), [&](const TRichCell& B) {
-            return B.MergeDown == 2 && B.Right == C.Right;
-          }))
-        return false;
-    Para = Next;
+    if (F.RowHeight > 0) return false;
   }
+  return false;
 }
 
 // The height a row starting at paragraph Para needs there: its own (least or fixed), or, for a row of
-// no height of its own (each of its cells merged into the next row), the next row's, which starts at
-// its top.
+// no height of its own, the next row's, which starts at its top.
 double StartHeight(const TRichTextDocument& Doc, size_t Para) {
-  const auto& Paras = Doc.Paragraphs();
   double Need = 0;
-  for (;;) {
-    const TRichParaFormat& F = Paras[Para].Format();
-    Need = std::max(Need, std::abs(static_cast<double>(F.RowHeight)));
-    size_t Next = Para + 1;
-    while (Next < Paras.size() && Paras[Next].Format().Box && !F.Box) ++Next;
-    if (F.Cells.empty() || F.RowHeight != 0 || Next >= Paras.size()) return Need;
-    const std::vector<TRichCell>& Below = Paras[Next].Format().Cells;
-    for (const TRichCell& C : F.Cells)
-      if (C.MergeDown == 0 || std::none_of(Below.begin(), Below.end(), [&](const TRichCell& B) {
-            return B.MergeDown == 2 && B.Right == C.Right;
-          }))
-        return Need;
-    Para = Next;
+  for (; Para != SIZE_MAX; Para = MergedInto(Doc, Para)) {
+    const int Height = Doc.Paragraphs()[Para].Format().RowHeight;
+    Need = std::max(Need, std::abs(static_cast<double>(Height)));
+    if (Height != 0) break;
   }
+  return Need;
 }
 
 // The space before each paragraph of a cell's text [From, To) of a row's Text, at its first character
