@@ -182,7 +182,7 @@ TWrapStop WrapRows(TWrapShapes& Wrap, const TWrapText& T, TRichLineChain& Chain,
   bool Lowered = false;  // the row's guess taken down to its height once
   auto Same = [](const std::vector<TRoom>& A, const std::vector<TRoom>& B) {
     return std::equal(A.begin(), A.end(), B.begin(), B.end(),
-                      [](const TRoom& X, const TRoom& Y) { return X.Left == Y.Left && X.Right == Y.Right && X.CutWords == Y.CutWords; });
+                      [](const TRoom& P, const TRoom& Q) { return P.Left == Q.Left && P.Right == Q.Right && P.CutWords == Q.CutWords; });
   };
   while (Chain.Next < T.Upto) {
     Wrap.DropAbove(Y);
