@@ -121,10 +121,15 @@ void DrawRichPicture(TDeviceContext& Dc, const TRichPicture& P, const TRect& Des
                       Coordinate(Dest.Bottom + B * H)};
     auto Saved = SaveDCScope(Dc);
     Dc.IntersectClipRect(Dest);
-    if (P.Kind == TRichPictureKind::Emf)
-      PlayEnhMetaFile(Dc, P.Data.data(), P.Data.size(), Whole);
-    else
-      PlayWinMetaFile(Dc, P.Data.data(), P.Data.size(), Whole);
+    // A header that sizing let through may still not play (its record's size past the bytes): such a
+    // picture is left out, as a bitmap that does not decode is, and the text is drawn on.
+    try {
+      if (P.Kind == TRichPictureKind::Emf)
+        PlayEnhMetaFile(Dc, P.Data.data(), P.Data.size(), Whole);
+      else
+        PlayWinMetaFile(Dc, P.Data.data(), P.Data.size(), Whole);
+    } catch (const EInvalidGraphic&) {
+    }
     return;
   }
   if (!P.Tried) {

@@ -424,6 +424,22 @@ TEST(RichTextLayoutTest, PicturesAreDrawnInTheirPlace) {
   }
 }
 
+// A metafile whose header passes for one but does not play (its header record claims more bytes
+// than the picture has) is left out, and the text after it is drawn; drawing it raised out of the
+// layout and ended the program.
+TEST(RichTextLayoutTest, AMetafileThatDoesNotPlayIsLeftOut) {
+  std::string Claims89 = EmfOfTheWholeRange;
+  Claims89.replace(8, 2, "59");
+  TRichEdit E = Loaded(std::string(Mono) + "a{\\pict\\emfblip\\picwgoal300\\pichgoal300 " + Claims89 + "}b}");
+  ASSERT_NE(OnlyPicture(E), nullptr);
+  QImage Img(300, 150, QImage::Format_RGB32);
+  Img.fill(Qt::white);
+  TQtPainterDC Dc(&Img, 96, 96);
+  int Next = 0;
+  EXPECT_NO_THROW(Next = Format(E, Dc, 0, 2, TRect{0, 0, 4000, 4000}, true));
+  EXPECT_EQ(Next, 3);
+}
+
 // A letter a word processor wrote (made here as a web page with a heading, a logo, a numbered list
 // and a table with borders and a shaded cell, saved as RTF by LibreOffice) prints as that word
 // processor draws the same RTF: the logo in its place at its size, and each word where it puts it,
