@@ -6,12 +6,16 @@
 // reader keeps at most what it read), a text that our own RTF does not give
 // back, RTF that changes when written a second time, and any fault of the
 // layout checker (a page that does not move on, a character lost, drawn twice,
-// out of order, outside its page or under other text or a shape).
+// out of order, outside its page or under other text or a shape), also with
+// pages asked for as other callers ask (below), and pages that change once the
+// text was laid out at another width.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "fuzz/PictureMemory.h"
 #include "platform/app/Application.h"
@@ -21,6 +25,28 @@
 namespace {
 void Check(bool Condition) {
   if (!Condition) std::abort();
+}
+
+// The faults of a layout, told with how its pages were asked for.
+void Report(const std::vector<std::string>& Faults, const std::string& How) {
+  if (Faults.empty()) return;
+  std::fprintf(stderr, "layout of %s:\n", How.c_str());
+  for (const std::string& F : Faults) std::fprintf(stderr, "layout: %s\n", F.c_str());
+  std::abort();
+}
+
+// Whether two layouts of a document answer the same pages and draw the same characters there.
+bool SamePages(const layoutcheck::TLaidOut& A, const layoutcheck::TLaidOut& B) {
+  if (A.Pages.size() != B.Pages.size()) return false;
+  for (size_t I = 0; I < A.Pages.size(); ++I) {
+    const layoutcheck::TPage &P = A.Pages[I], &Q = B.Pages[I];
+    if (P.First != Q.First || P.Next != Q.Next || P.Chars.size() != Q.Chars.size()) return false;
+    for (size_t K = 0; K < P.Chars.size(); ++K)
+      if (P.Chars[K].Position != Q.Chars[K].Position || P.Chars[K].Left != Q.Chars[K].Left ||
+          P.Chars[K].Top != Q.Chars[K].Top)
+        return false;
+  }
+  return true;
 }
 }  // namespace
 
@@ -43,12 +69,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   Check(B.Text() == A.Text());
   Check(B.SaveToBytes() == Rtf);
 
-  // Layout: pages of a few lines over a narrow column, at printer resolution, each measured and
-  // drawn, and what was drawn checked (tests/platform/richtext/LayoutChecker.h).
-  const TRect Page{0, 0, 1 + static_cast<int>(Size % 4000), 2000};
-  const std::vector<std::string> Faults =
-      layoutcheck::CheckLaidOut(B.Document(), layoutcheck::LayOutPages(B.Document(), Page));
-  for (const std::string& F : Faults) std::fprintf(stderr, "layout: %s\n", F.c_str());
-  Check(Faults.empty());
+  // Layout: pages over a narrow column at printer resolution, each measured and drawn, and what was
+  // drawn checked (tests/platform/richtext/LayoutChecker.h). A small input's pages are a few lines
+  // tall or less, so that every row of its tables breaks across pages somewhere; a long one's a
+  // little taller, to keep its many pages few.
+  uint32_t Hash = 2166136261u;
+  for (size_t I = 0; I < Size; ++I) Hash = (Hash ^ Data[I]) * 16777619u;
+  const int Height = Size > 8192 ? 2000 : 150 + static_cast<int>(Hash % 2851);
+  const TRect Page{0, 0, 1 + static_cast<int>(Size % 4000), Height};
+  TRichTextDocument& Doc = B.Document();
+  const layoutcheck::TLaidOut Laid = layoutcheck::LayOutPages(Doc, Page);
+  const std::string Pages = "pages of " + std::to_string(Page.Right) + " by " + std::to_string(Height);
+  Report(layoutcheck::CheckLaidOut(Doc, Laid), Pages);
+
+  if (Size > 8192) return 0;
+  // Laid out again after pages of another width (each width's layout is kept apart): the same pages.
+  const int Width = 1 + static_cast<int>((Hash >> 8) % 6000);
+  layoutcheck::LayOutPages(Doc, TRect{0, 0, Width, Height}, 600, 50);
+  if (!SamePages(Laid, layoutcheck::LayOutPages(Doc, Page)))
+    Report({"pages differ once laid out " + std::to_string(Width) + " wide"}, Pages);
+
+  // A text with tables, as other callers ask for pages: heights that change from page to page, from
+  // a position inside the text (a selection's), each page drawn to a character before or after the
+  // one it measured last. Every call moves on and every character is drawn once, however they are
+  // asked.
+  const auto& Paras = Doc.Paragraphs();
+  if (std::any_of(Paras.begin(), Paras.end(), [](const auto& P) { return !P.Format().Cells.empty(); })) {
+    layoutcheck::TPaging Paging;
+    Paging.Heights = {Height, 150 + static_cast<int>((Hash >> 12) % 1500), 150 + static_cast<int>((Hash >> 20) % 3000)};
+    Paging.From = static_cast<int>((Hash >> 5) % static_cast<uint32_t>(B.Length()));
+    const int Past = static_cast<int>((Hash >> 24) % 9) - 4;
+    Paging.DrawnPast = {Past, 0, -Past};
+    Report(layoutcheck::CheckLaidOut(Doc, layoutcheck::LayOutPages(Doc, Page, Paging)),
+           Pages + " then " + std::to_string(Paging.Heights[1]) + " and " + std::to_string(Paging.Heights[2]) +
+               " tall from character " + std::to_string(Paging.From) + ", drawn " + std::to_string(Past) + ", 0 and " +
+               std::to_string(-Past) + " characters past their measured ends");
+  }
   return 0;
 }

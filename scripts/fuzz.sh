@@ -36,5 +36,8 @@ if [ -z "${FUZZ_TIMEOUT:-}" ] && [ -d "fuzz/corpus/$TARGET" ]; then
   TIMEOUT=$((3 * ${Slowest:-0} > 10 ? 3 * ${Slowest:-0} : 10))
   echo "fuzz.sh: the slowest seed took ${Slowest:-0} s; a unit may take $TIMEOUT s"
 fi
+# A target's dictionary of the words its format is made of, where it has one (fuzz/<target>.dict).
+DICT=()
+if [ -f "fuzz/$TARGET.dict" ]; then DICT=(-dict="fuzz/$TARGET.dict"); fi
 "$BUILD/fuzz/$TARGET" -max_total_time="${1:-60}" -rss_limit_mb=2048 -timeout="$TIMEOUT" \
-  -max_len=65536 -artifact_prefix="$ARTIFACTS/" "$CORPUS"
+  -max_len=65536 "${DICT[@]}" -artifact_prefix="$ARTIFACTS/" "$CORPUS"

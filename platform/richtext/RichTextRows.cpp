@@ -1190,7 +1190,7 @@ std::optional<TRowLayout::TPart> TRowLayout::Place(const TRichBand& Band, const 
   const double Top = Y - Shared;
   const double Limit = Done + (FRc.Bottom - Top);
   // The part ends where a rectangle measured before ended it (Last + 1 tells the key), or before the
-  // first line, in the order of their keys, that does not fit.
+  // first line, in the order of their keys, that does not fit, whichever comes first.
   double Upto = HUGE_VAL;
   if (Last + 1 < BandEnd) {
     Upto = KeyOf(EndOf(Last + 1, Sure));
@@ -1216,7 +1216,9 @@ std::optional<TRowLayout::TPart> TRowLayout::Place(const TRichBand& Band, const 
     // rectangle takes nothing, as for a paragraph's line taller than it (a report then gives them a
     // page as tall as they need).
     if (At <= Done) return Part;
-    if (Upto == HUGE_VAL) Cut = It, CutKey = At;
+    // Also where a range ends past what this rectangle holds (drawn to a character further on than
+    // the one measured last): it ends where the rectangle does.
+    Cut = It, CutKey = At;
     break;
   }
   // How far down the part's choices looked.

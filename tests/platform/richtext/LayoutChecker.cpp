@@ -303,7 +303,21 @@ struct TWhere {
   const TDrawnChar* Char = nullptr;
 };
 
-void CheckCounts(TText& T, const TLaidOut& Laid, std::vector<TWhere>& Where, TFaults& Faults) {
+// The first character pages asked from a position must draw: the position, or past its table's
+// rows when it is inside them. The rows go on from the last place of their own at or before the
+// position, which leaves out the lines above it of cells that come later in the text (beside a
+// cell merged down).
+int FirstAsked(const TRichTextDocument& Doc, const TText& T, const TLaidOut& Laid) {
+  const int From = std::clamp(Laid.From, 0, static_cast<int>(T.Info.size()));
+  if (From == static_cast<int>(T.Info.size())) return From;
+  const auto& Paras = Doc.Paragraphs();
+  size_t Q = static_cast<size_t>(T.Info[static_cast<size_t>(From)].Para);
+  if (From == 0 || Paras[Q].Format().Cells.empty()) return From;
+  while (Q + 1 < Paras.size() && (!Paras[Q + 1].Format().Cells.empty() || Paras[Q + 1].Format().Box)) ++Q;
+  return T.Starts[Q] + static_cast<int>(Paras[Q].Text.size());
+}
+
+void CheckCounts(TText& T, const TLaidOut& Laid, int Asked, std::vector<TWhere>& Where, TFaults& Faults) {
   const int Length = static_cast<int>(T.Flat.size());
   std::vector<uint8_t> Count(T.Flat.size());
   std::map<int, int> Shapes, Boxes;
@@ -326,7 +340,9 @@ void CheckCounts(TText& T, const TLaidOut& Laid, std::vector<TWhere>& Where, TFa
       Faults.Add(At(T, P) + " is drawn " + std::to_string(Count[static_cast<size_t>(P)]) + " times");
   for (const auto& [Position, Picture] : T.Floating) {
     const int N = Shapes.contains(Position) ? Shapes[Position] : 0;
-    // One in a row of a fixed height may be past the height it is fixed at.
+    // One in a row of a fixed height may be past the height it is fixed at; one before the position
+    // the pages were asked from is not asked for.
+    if (N == 0 && Position < Asked) continue;
     if (N != 1 && !(N == 0 && T.Info[static_cast<size_t>(Position)].Clipped && T.Info[static_cast<size_t>(Position)].Box < 0))
       Faults.Add("the picture placed at " + At(T, Position) + " is drawn " + std::to_string(N) + " times");
   }
@@ -362,9 +378,10 @@ void ForgiveClipped(const TText& T, const std::vector<TWhere>& Where, std::vecto
 }
 
 // Characters not drawn (but those clipped), consecutive ones told as one stretch.
-void CheckLost(const TText& T, const std::vector<TWhere>& Where, TFaults& Faults) {
+void CheckLost(const TText& T, int Asked, const std::vector<TWhere>& Where, TFaults& Faults) {
   std::vector<bool> Forgiven(T.Info.size());
   ForgiveClipped(T, Where, Forgiven);
+  for (int P = 0; P < Asked; ++P) Forgiven[static_cast<size_t>(P)] = true;
   auto Lost = [&](size_t P) {
     return T.Info[P].Kind == TCharInfo::Glyph && !Where[P].Char && !Forgiven[P];
   };
@@ -772,9 +789,10 @@ void CheckPageEnds(const TRichTextDocument& Doc, const TText& T, const TLaidOut&
 // A page is made taller than asked only for a first thing that is taller than the page asked: a page
 // grown for less is a document drawn on paper it was not given.
 void CheckTallPages(const TRichTextDocument& Doc, const TText& T, const TLaidOut& Laid, TFaults& Faults) {
-  const int Asked = Laid.Asked.Bottom - Laid.Asked.Top;
+  const int AskedAll = Laid.Asked.Bottom - Laid.Asked.Top;
   for (size_t PageNo = 0; PageNo < Laid.Pages.size(); ++PageNo) {
     const TPage& Page = Laid.Pages[PageNo];
+    const int Asked = Page.Asked > 0 ? Page.Asked : AskedAll;
     if (Page.Rc.Bottom - Page.Rc.Top <= Asked) continue;
     // Rows nested in its cells of a fixed height are cut, not measured by their lines.
     if (FixedNested(Doc.Paragraphs()[static_cast<size_t>(T.Info[static_cast<size_t>(Page.First)].Para)].Format().Cells)) continue;
@@ -808,56 +826,84 @@ std::string SameDrawing(const TPage& Page, const TPage& Whole) {
 }  // namespace
 
 TLaidOut LayOutPages(TRichTextDocument& Doc, const TRect& Page, int Ppi, size_t MaxPages) {
+  return LayOutPages(Doc, Page, TPaging{}, Ppi, MaxPages);
+}
+
+TLaidOut LayOutPages(TRichTextDocument& Doc, const TRect& Page, const TPaging& Paging, int Ppi, size_t MaxPages) {
   std::lock_guard<TCriticalSection> Lock(RichTextLock());
   TLaidOut Out;
   Out.Asked = Page;
+  Out.From = std::max(0, Paging.From);
+  Out.Short = std::any_of(Paging.DrawnPast.begin(), Paging.DrawnPast.end(), [](int Past) { return Past != 0; });
   TCallLogDC Dc(Ppi);
   const int Length = Doc.Length();
-  for (int First = 0; First < Length;) {
-    if (Out.Pages.size() >= MaxPages) {
+  for (int First = Out.From; First < Length;) {
+    const size_t PageNo = Out.Pages.size();
+    if (PageNo >= MaxPages) {
       Out.Faults.push_back("more than " + std::to_string(MaxPages) + " pages, the last at character " + std::to_string(First));
       break;
     }
+    const std::string Name = "page " + std::to_string(PageNo + 1) + " from character " + std::to_string(First);
+    TRect Rc = Page;
+    if (!Paging.Heights.empty()) Rc.Bottom = Rc.Top + std::max(1, Paging.Heights[PageNo % Paging.Heights.size()]);
     TRichFormatRange R;
     R.Dc = &Dc;
-    R.Rc = R.RcPage = Page;
+    R.Rc = R.RcPage = Rc;
     R.First = First;
     R.Last = Length - 1;
-    int Used = Page.Top;
+    int Used = Rc.Top;
     int Next = Doc.FormatRange(R, false, &Used);
     // Not even the first line fits: a page as tall as it needs, as a report places such a line.
-    for (int64_t H = std::max(1, Page.Bottom - Page.Top); Next <= First && H < (int64_t(1) << 26);) {
+    for (int64_t H = std::max(1, Rc.Bottom - Rc.Top); Next <= First && H < (int64_t(1) << 26);) {
       H *= 2;
       R.Rc.Bottom = static_cast<int>(R.Rc.Top + H);
       Next = Doc.FormatRange(R, false, &Used);
     }
     if (Next <= First || Next > Length) {
-      Out.Faults.push_back("page " + std::to_string(Out.Pages.size() + 1) + " from character " + std::to_string(First) +
-                           " does not move on (it answers " + std::to_string(Next) + ")");
+      Out.Faults.push_back(Name + " does not move on (it answers " + std::to_string(Next) + ")");
       break;
     }
     TPage P;
     P.Rc = R.Rc;
+    P.Asked = Rc.Bottom - Rc.Top;
     P.First = First;
     P.Next = Next;
     P.UsedBottom = Used;
     TPageObserver Observer(P);
-    R.Last = Next - 1;
+    const int Past = Paging.DrawnPast.empty() ? 0 : Paging.DrawnPast[PageNo % Paging.DrawnPast.size()];
+    const int DrawnLast = std::clamp(Next - 1 + Past, First, Length - 1);
+    R.Last = DrawnLast;
+    // Drawn to another character, the page reaches down as measured to that one.
+    if (Past != 0) P.UsedBottom = Rc.Top, Doc.FormatRange(R, false, &P.UsedBottom);
     R.Observer = &Observer;
     P.DrawnTo = Doc.FormatRange(R, true);
-    // The page drawn to the text's end draws what it measured, no further: drawn to the character
-    // measured last, it must be drawn alike (the same characters, in the same places).
-    TPage Whole;
-    TPageObserver WholeObserver(Whole);
-    R.Last = Length - 1;
-    R.Observer = &WholeObserver;
-    Doc.FormatRange(R, true);
-    if (const std::string Fault = SameDrawing(P, Whole); !Fault.empty())
-      Out.Faults.push_back("page " + std::to_string(Out.Pages.size() + 1) + " drawn to character " +
-                           std::to_string(Next - 1) + " " + Fault + " than drawn to the text's end");
+    if (Past != 0) {
+      // The page ends where its drawing did, the next going on from there: drawn to another
+      // character, a paragraph's last line is broken at it and may fit where the measured did not.
+      if (P.DrawnTo <= First || P.DrawnTo > DrawnLast + 1) {
+        Out.Faults.push_back(Name + " drawn to character " + std::to_string(DrawnLast) + " answers " +
+                             std::to_string(P.DrawnTo));
+        break;
+      }
+      P.Next = P.DrawnTo;
+      // A page grown for a line taller than asked may be drawn to a character before that line's end,
+      // the line then shorter: the growth was the measuring's, checked where pages are drawn whole.
+      P.Asked = std::max(P.Asked, P.Rc.Bottom - P.Rc.Top);
+    } else {
+      // The page drawn to the text's end draws what it measured, no further: drawn to the character
+      // measured last, it must be drawn alike (the same characters, in the same places).
+      TPage Whole;
+      TPageObserver WholeObserver(Whole);
+      R.Last = Length - 1;
+      R.Observer = &WholeObserver;
+      Doc.FormatRange(R, true);
+      if (const std::string Fault = SameDrawing(P, Whole); !Fault.empty())
+        Out.Faults.push_back("page " + std::to_string(PageNo + 1) + " drawn to character " + std::to_string(DrawnLast) +
+                             " " + Fault + " than drawn to the text's end");
+    }
     Dc.Log.clear();
+    First = P.Next;
     Out.Pages.push_back(std::move(P));
-    First = Next;
   }
   return Out;
 }
@@ -870,16 +916,17 @@ std::vector<std::string> CheckLaidOut(const TRichTextDocument& Doc, const TLaidO
   TText T = ReadText(Doc);
   T.BoxDrawn.assign(T.Starts.size(), false);
   std::vector<TWhere> Where(T.Flat.size());
-  CheckCounts(T, Laid, Where, Faults);
+  const int Asked = FirstAsked(Doc, T, Laid);
+  CheckCounts(T, Laid, Asked, Where, Faults);
   for (size_t PageNo = 0; PageNo < Laid.Pages.size(); ++PageNo)
     if (const TPage& Page = Laid.Pages[PageNo]; Page.DrawnTo != Page.Next)
       Faults.Add("page " + std::to_string(PageNo + 1) + " is drawn to character " + std::to_string(Page.DrawnTo) +
                  ", measured to " + std::to_string(Page.Next));
-  CheckLost(T, Where, Faults);
+  CheckLost(T, Asked, Where, Faults);
   CheckPlaces(T, Laid, Faults);
   CheckCovers(T, Laid, Faults);
   CheckOrder(T, Laid, Where, Faults);
-  CheckPageEnds(Doc, T, Laid, Faults);
+  if (!Laid.Short) CheckPageEnds(Doc, T, Laid, Faults);
   CheckTallPages(Doc, T, Laid, Faults);
   return Faults.Done();
 }

@@ -37,6 +37,7 @@ struct TDrawnChar {
 
 struct TPage {
   TRect Rc;  // twips; taller than asked when not even the first line fitted the page asked for
+  int Asked = 0;  // the height asked for this page
   int First = 0, Next = 0;
   int UsedBottom = 0;  // as the measuring pass answered it
   int DrawnTo = 0;     // what the drawing pass answered (Next, when it draws what was measured)
@@ -46,6 +47,8 @@ struct TPage {
 
 struct TLaidOut {
   TRect Asked;  // the page asked for
+  int From = 0;  // the position the first page was asked from
+  bool Short = false;  // pages drawn to other characters than measured last: they may end early
   std::vector<TPage> Pages;
   std::vector<std::string> Faults;  // of the pagination itself (a page that does not move on)
 };
@@ -57,6 +60,21 @@ struct TAllowances {};
 // The document laid out in pages of Page (twips) on a device of Ppi, from its first character to
 // its end, at most MaxPages.
 TLaidOut LayOutPages(TRichTextDocument& Doc, const TRect& Page, int Ppi = 600, size_t MaxPages = 100000);
+
+// How a caller asks for its pages beside their rectangle, as callers other than a report's page
+// loop do: pages of heights that change from page to page, a first page from a position a
+// selection gives (inside a table's rows too), and each page drawn to a character before or after
+// the one measured last, the next page going on from where the drawing ended.
+struct TPaging {
+  std::vector<int> Heights;  // page N is Heights[N % size] tall (none: as Page)
+  int From = 0;
+  std::vector<int> DrawnPast;  // page N drawn to DrawnPast[N % size] characters past its measured end
+};
+// Checked as any other, but that from a position inside a table's rows, the characters of those
+// rows before the one a page starts at may be left out (the rows go on from a place of their own),
+// and that pages drawn short may end early.
+TLaidOut LayOutPages(TRichTextDocument& Doc, const TRect& Page, const TPaging& Paging, int Ppi = 600,
+                     size_t MaxPages = 100000);
 
 // The faults of a laid-out document, each naming what and where (at most Limit of them); none when
 // it holds.

@@ -1008,3 +1008,45 @@ TEST(RichTextRowsTest, AShortRowAfterATallOneIsNotNarrowedByAShapeBelowIt) {
     EXPECT_EQ(Where("w18").first, Where("w15").first);
   }
 }
+
+// Pages asked for as callers other than a report's page loop ask: each drawn to a character before
+// or after the one measured last (a selection's end inside the rows), from a position inside the
+// rows, in heights that change from page to page. A page drawn further than measured ends where its
+// rectangle does, in any cell (it drew the lines below the rectangle's bottom, which the next page
+// drew again), and every character is drawn once over the pages in sequence.
+TEST(RichTextRowsTest, PagesDrawnToOtherCharactersThanMeasuredEndWhereTheyFit) {
+  REQUIRE_METRIC_FONTS();
+  const std::string Row = "\\trowd\\trgaph108";
+  const std::string Nested = "{\\*\\nesttableprops\\trowd\\trgaph60\\cellx1500\\cellx3000\\nestrow}{\\nonesttables\\par}";
+  const struct {
+    const char* Name;
+    std::string Body;
+  } Cases[] = {
+      {"a merged cell of many lines beside rows of a few lines each",
+       Row + "\\clvmgf\\cellx3000\\cellx6000\\pard\\intbl " + Flow('a', 40, 1, "\\line ") + "\\cell " + Flow('b', 3, 1, "\\line ") +
+           "\\cell\\row" + Row + "\\clvmrg\\cellx3000\\cellx6000\\pard\\intbl\\cell " + Flow('c', 5, 1, "\\line ") +
+           "\\cell\\row" + Row + "\\clvmrg\\cellx3000\\cellx6000\\pard\\intbl\\cell " + Flow('d', 4, 1, "\\line ") + "\\cell\\row"},
+      {"a long cell of small lines beside one of large lines",
+       Row + "\\cellx3000\\cellx6000\\pard\\intbl\\fs14 " + Flow('a', 50, 1, "\\line ") + "\\cell\\fs40 " +
+           Flow('b', 12, 1, "\\line ") + "\\cell\\row"},
+      {"cells nested side by side beside a long cell",
+       Row + "\\cellx3200\\cellx6400\\pard\\intbl\\itap1 " + Flow('a', 2) + "\\par\\pard\\intbl\\itap2 " +
+           Flow('n', 20, 1, "\\line ") + "\\nestcell " + Flow('m', 8, 1, "\\line ") + "\\nestcell" + Nested +
+           "\\pard\\intbl\\itap1 " + Flow('x', 6, 1, "\\line ") + "\\cell " + Flow('b', 40, 1, "\\line ") + "\\cell\\row"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TRichEdit E = Loaded(std::string(RowsHead) + "z1\\par " + C.Body + "\\pard z2\\par}");
+    const int Inside = static_cast<int>(E.Text().find(u"a1"));
+    for (const int Past : {-3, 2, 5})
+      for (const int From : {0, Inside + 1, Inside + 4}) {
+        SCOPED_TRACE(std::to_string(Past) + " past, from " + std::to_string(From));
+        layoutcheck::TPaging Paging;
+        Paging.Heights = {1500, 2300, 1900};
+        Paging.From = From;
+        Paging.DrawnPast = {Past};
+        const layoutcheck::TLaidOut Laid = layoutcheck::LayOutPages(E.Document(), TRect{0, 0, 9000, 1500}, Paging);
+        EXPECT_EQ(layoutcheck::CheckLaidOut(E.Document(), Laid), std::vector<std::string>{});
+      }
+  }
+}
