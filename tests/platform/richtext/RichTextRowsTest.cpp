@@ -810,25 +810,23 @@ TEST(RichTextRowsTest, ARowDoesNotLeaveItsShapeAloneOnThePageBefore) {
   }
 }
 
-// A page ends inside a band of rows wherever its lines stop fitting, each cell going on in the next
-// from its own first line left, whatever the order of the cells' lines in the text: a merged cell's
+// Bands of rows over pages whose cells' lines come in another order than their keys: a merged cell's
 // lines far below the text of the rows after its first, a later cell's lines higher than the end of
-// a cell before it in the text, a shape in a cell's text between two of its lines, cells nested
-// side by side. Each over pages of many heights: no page ends early or is made taller than asked,
-// each page drawn to the character measured last draws what it measured, and drawn alone what it
-// draws in sequence.
-TEST(RichTextRowsTest, APageEndsInsideABandWhereItsLinesStopFitting) {
-  REQUIRE_METRIC_FONTS();
+// a cell before it in the text, a shape in a cell's text between two of its lines, cells nested side
+// by side.
+namespace {
+struct TBandCase {
+  const char* Name;
+  std::string Body;
+};
+std::vector<TBandCase> BandsOverPages() {
   const std::string Row = "\\trowd\\trgaph108";
   const std::string Shape = "{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright900\\shpbottom500\\shpbypara\\shpbxcolumn"
                             "\\shpwr3{\\sp{\\sn pib}{\\sv " + TallPicture(900, 500) + "}}}}";
   const std::string Around = "{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright2800\\shpbottom900\\shpbypara\\shpbxcolumn"
                              "\\shpwr2\\shpwrk0{\\sp{\\sn pib}{\\sv " + TallPicture(2800, 900) + "}}}}";
   const std::string Nested = "{\\*\\nesttableprops\\trowd\\trgaph60\\cellx1500\\cellx3000\\nestrow}{\\nonesttables\\par}";
-  const struct {
-    const char* Name;
-    std::string Body;
-  } Cases[] = {
+  return {
       {"a merged cell of many lines beside a tall picture in the row below",
        Row + "\\clvmgf\\cellx4000\\cellx8000\\pard\\intbl " + Flow('a', 30, 1, "\\line ") + "\\cell b1\\cell\\row" + Row +
            "\\clvmrg\\cellx4000\\cellx8000\\pard\\intbl\\cell " + TallPicture(1200, 1300) + "\\cell\\row"},
@@ -861,7 +859,19 @@ TEST(RichTextRowsTest, APageEndsInsideABandWhereItsLinesStopFitting) {
            Flow('n', 20, 1, "\\line ") + "\\nestcell " + Flow('m', 8, 1, "\\line ") + "\\nestcell" + Nested +
            "\\pard\\intbl\\itap1 " + Flow('x', 6, 1, "\\line ") + "\\cell " + Flow('b', 40, 1, "\\line ") + "\\cell\\row"},
   };
-  for (const auto& C : Cases) {
+}
+}  // namespace
+
+// A page ends inside a band of rows wherever its lines stop fitting, each cell going on in the next
+// from its own first line left, whatever the order of the cells' lines in the text: a merged cell's
+// lines far below the text of the rows after its first, a later cell's lines higher than the end of
+// a cell before it in the text, a shape in a cell's text between two of its lines, cells nested
+// side by side. Each over pages of many heights: no page ends early or is made taller than asked,
+// each page drawn to the character measured last draws what it measured, and drawn alone what it
+// draws in sequence.
+TEST(RichTextRowsTest, APageEndsInsideABandWhereItsLinesStopFitting) {
+  REQUIRE_METRIC_FONTS();
+  for (const TBandCase& C : BandsOverPages()) {
     SCOPED_TRACE(C.Name);
     TRichEdit E = Loaded(std::string(RowsHead) + "z1\\par " + C.Body + "\\pard z2\\par}");
     for (int Bottom = 1400; Bottom <= 3800; Bottom += 97) {
@@ -1016,25 +1026,7 @@ TEST(RichTextRowsTest, AShortRowAfterATallOneIsNotNarrowedByAShapeBelowIt) {
 // drew again), and every character is drawn once over the pages in sequence.
 TEST(RichTextRowsTest, PagesDrawnToOtherCharactersThanMeasuredEndWhereTheyFit) {
   REQUIRE_METRIC_FONTS();
-  const std::string Row = "\\trowd\\trgaph108";
-  const std::string Nested = "{\\*\\nesttableprops\\trowd\\trgaph60\\cellx1500\\cellx3000\\nestrow}{\\nonesttables\\par}";
-  const struct {
-    const char* Name;
-    std::string Body;
-  } Cases[] = {
-      {"a merged cell of many lines beside rows of a few lines each",
-       Row + "\\clvmgf\\cellx3000\\cellx6000\\pard\\intbl " + Flow('a', 40, 1, "\\line ") + "\\cell " + Flow('b', 3, 1, "\\line ") +
-           "\\cell\\row" + Row + "\\clvmrg\\cellx3000\\cellx6000\\pard\\intbl\\cell " + Flow('c', 5, 1, "\\line ") +
-           "\\cell\\row" + Row + "\\clvmrg\\cellx3000\\cellx6000\\pard\\intbl\\cell " + Flow('d', 4, 1, "\\line ") + "\\cell\\row"},
-      {"a long cell of small lines beside one of large lines",
-       Row + "\\cellx3000\\cellx6000\\pard\\intbl\\fs14 " + Flow('a', 50, 1, "\\line ") + "\\cell\\fs40 " +
-           Flow('b', 12, 1, "\\line ") + "\\cell\\row"},
-      {"cells nested side by side beside a long cell",
-       Row + "\\cellx3200\\cellx6400\\pard\\intbl\\itap1 " + Flow('a', 2) + "\\par\\pard\\intbl\\itap2 " +
-           Flow('n', 20, 1, "\\line ") + "\\nestcell " + Flow('m', 8, 1, "\\line ") + "\\nestcell" + Nested +
-           "\\pard\\intbl\\itap1 " + Flow('x', 6, 1, "\\line ") + "\\cell " + Flow('b', 40, 1, "\\line ") + "\\cell\\row"},
-  };
-  for (const auto& C : Cases) {
+  for (const TBandCase& C : BandsOverPages()) {
     SCOPED_TRACE(C.Name);
     TRichEdit E = Loaded(std::string(RowsHead) + "z1\\par " + C.Body + "\\pard z2\\par}");
     const int Inside = static_cast<int>(E.Text().find(u"a1"));
