@@ -1214,8 +1214,12 @@ std::optional<TRowLayout::TPart> TRowLayout::Place(const TRichBand& Band, const 
     const double At = L.Fit <= Limit + 0.01 ? Band.Tops[static_cast<size_t>(L.Row)] : L.Key;
     // Not even the first line of a cell fits: the rows move to the next rectangle; at its top, the
     // rectangle takes nothing, as for a paragraph's line taller than it (a report then gives them a
-    // page as tall as they need).
-    if (At <= Done) return Part;
+    // page as tall as they need). Not for a line a row of a fixed height has no room for: it draws
+    // nothing, and the row, taller than the rectangle, is cut at its bottom.
+    if (At <= Done) {
+      if (AtTop && !L.Drawn) continue;
+      return Part;
+    }
     // Also where a range ends past what this rectangle holds (drawn to a character further on than
     // the one measured last): it ends where the rectangle does.
     Cut = It, CutKey = At;

@@ -1042,3 +1042,20 @@ TEST(RichTextRowsTest, PagesDrawnToOtherCharactersThanMeasuredEndWhereTheyFit) {
       }
   }
 }
+
+// A row of a fixed height taller than the page, its picture taller than the row: the lines the row
+// has no room for draw nothing, so a page starting at them takes the row cut at its bottom rather
+// than being made taller than asked.
+TEST(RichTextRowsTest, ARowOfAFixedHeightTallerThanThePageIsCutNotGivenATallerPage) {
+  REQUIRE_METRIC_FONTS();
+  for (const int Picture : {3500, 6000}) {
+    SCOPED_TRACE(Picture);
+    TRichEdit E = Loaded(std::string(RowsHead) + "\\trowd\\trgaph60\\trrh-3000\\cellx3000\\cellx6000\\pard\\intbl a1\\line " +
+                         TallPicture(1000, Picture) + " b1\\cell c1\\cell\\row\\pard z1\\par}");
+    const TRect Page{0, 0, 7000, 2500};
+    const layoutcheck::TLaidOut Laid = layoutcheck::LayOutPages(E.Document(), Page);
+    EXPECT_EQ(Laid.Faults, std::vector<std::string>{});
+    for (const layoutcheck::TPage& P : Laid.Pages) EXPECT_EQ(P.Rc.Bottom - P.Rc.Top, 2500) << "page from " << P.First;
+    EXPECT_EQ(layoutcheck::CheckLaidOut(E.Document(), Laid), std::vector<std::string>{});
+  }
+}
