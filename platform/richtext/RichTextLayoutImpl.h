@@ -45,6 +45,7 @@ TRichLevels* ParagraphLevels(TRichLayoutCache& Cache, int Index, const TParagrap
 struct TRoom {
   double Left, Right;
   bool CutWords = false;  // a word wider than the room is cut in it, as in a line of its own
+  bool operator==(const TRoom&) const = default;
 };
 // Breaks the lines of a paragraph from Chain.Next to End, at most Width twips each, into Chain until
 // it holds Want lines or the range is broken to its end. Given a Room, it breaks one line there
@@ -180,10 +181,6 @@ TWrapStop WrapRows(TWrapShapes& Wrap, const TWrapText& T, TRichLineChain& Chain,
                    TPlace&& Place, TCut&& Cut) {
   double Guess = T.Guess;
   bool Lowered = false;  // the row's guess taken down to its height once
-  auto Same = [](const std::vector<TRoom>& A, const std::vector<TRoom>& B) {
-    return std::equal(A.begin(), A.end(), B.begin(), B.end(),
-                      [](const TRoom& P, const TRoom& Q) { return P.Left == Q.Left && P.Right == Q.Right && P.CutWords == Q.CutWords; });
-  };
   while (Chain.Next < T.Upto) {
     Wrap.DropAbove(Y);
     if (Wrap.Empty()) return TWrapStop::Below;
@@ -208,7 +205,7 @@ TWrapStop WrapRows(TWrapShapes& Wrap, const TWrapText& T, TRichLineChain& Chain,
       continue;
     }
     if (!Lowered && !Chain.Lines.empty() && Height < Guess - 0.01 &&
-        !Same(Rooms, Wrap.RowRooms(T.Rooms, First, T.Width, Top, Top + std::max(Height, 1.0)))) {
+        Rooms != Wrap.RowRooms(T.Rooms, First, T.Width, Top, Top + std::max(Height, 1.0))) {
       Chain = Was;
       Guess = Height;
       Lowered = true;
