@@ -1205,13 +1205,37 @@ std::optional<TRowLayout::TPart> TRowLayout::Place(const TRichBand& Band, const 
   auto FitOf = [&](const TRichBandLine& L) {
     return L.RowFit > L.Fit && Band.Tops[static_cast<size_t>(L.Row)] >= Done - 0.01 ? L.RowFit : L.Fit;
   };
+  // The key of the first line from a place on that does not fit by itself (a row's own place, which
+  // stands for its least height, left out); found once, as the lines before it all fit.
+  double Overflow = -HUGE_VAL;
+  auto OverflowFrom = [&](decltype(Begin) From) {
+    if (Overflow != -HUGE_VAL) return Overflow;
+    Overflow = HUGE_VAL;
+    for (auto It = From; It != Band.ByKey.end(); ++It)
+      if (const TRichBandLine& L = Band.Lines[*It]; L.Format != -1 && L.Fit > Limit + 0.01) return Overflow = L.Key;
+    return Overflow;
+  };
+  // How far down the lines were looked at for that.
+  double Looked = -HUGE_VAL;
   auto Cut = Band.ByKey.end();
   double CutKey = HUGE_VAL;  // where the part ends at the latest
   for (auto It = Begin; It != Band.ByKey.end() && Band.Lines[*It].Key < Upto; ++It) {
     const TRichBandLine& L = Band.Lines[*It];
     if (FitOf(L) <= Limit + 0.01) continue;
-    // A line that fits but for its row's least height moves the row whole: the cut is at its top.
-    const double At = L.Fit <= Limit + 0.01 ? Band.Tops[static_cast<size_t>(L.Row)] : L.Key;
+    // A line that fits but for its row's least height (that of the row's own place, or one its first
+    // line holds) moves the row whole: the cut is at its top. Not where what stands in the row runs
+    // past the rectangle all the same (a line down to the next row's top that does not fit by
+    // itself, a merge's from above too): the row then goes on a line at a time, as LibreOffice breaks
+    // it, its parts together as tall as its least height asks.
+    const size_t R = static_cast<size_t>(L.Row);
+    const bool LeastOnly = L.Format == -1 ? Paras[static_cast<size_t>(L.Para)].Format().RowHeight > 0 : L.Fit <= Limit + 0.01;
+    if (LeastOnly) {
+      const double NextTop = R + 1 < Band.Tops.size() ? Band.Tops[R + 1] : HUGE_VAL;
+      const double Over = OverflowFrom(It);
+      Looked = std::max(Looked, std::min(Over, NextTop));
+      if (Over < NextTop && Over >= Band.Tops[R]) continue;
+    }
+    const double At = LeastOnly ? Band.Tops[R] : L.Key;
     // Not even the first line of a cell fits: the rows move to the next rectangle; at its top, the
     // rectangle takes nothing, as for a paragraph's line taller than it (a report then gives them a
     // page as tall as they need). Not for a line a row of a fixed height has no room for: it draws
@@ -1226,7 +1250,7 @@ std::optional<TRowLayout::TPart> TRowLayout::Place(const TRichBand& Band, const 
     break;
   }
   // How far down the part's choices looked.
-  double Need = Cut != Band.ByKey.end() ? Band.Lines[*Cut].Key : Upto;
+  double Need = std::max(Cut != Band.ByKey.end() ? Band.Lines[*Cut].Key : Upto, Looked);
   if (To && !Inside(Done, Need)) return More();
   Part.Placed = true;
   double Split = Upto;

@@ -845,6 +845,10 @@ std::vector<TBandCase> BandsOverPages() {
        Row + "\\clvmgf\\cellx3000\\cellx6000\\pard\\intbl " + Flow('a', 14, 1, "\\line ") + "\\cell b1\\cell\\row" + Row +
            "\\trrh2600\\clvmrg\\cellx3000\\cellx6000\\pard\\intbl " + Flow('e', 3, 1, "\\line ") + "\\cell " +
            Flow('f', 6, 1, "\\line ") + "\\cell\\row"},
+      {"a merge into a row of a least height taller than the room left, the row's text on it running past the page",
+       Row + "\\trrh309\\clvmgf\\cellx3000\\cellx6000\\pard\\intbl " + Flow('a', 3, 1, "\\line ") + "\\cell b1\\cell\\row" + Row +
+           "\\trrh1907\\clvmrg\\cellx3000\\cellx6000\\pard\\intbl " + Flow('c', 6, 1, "\\line ") + TallPicture(1200, 1300) +
+           "\\cell d1\\cell\\row"},
       {"a cell merged down over a row of nothing else, its text taller than the page",
        Row + "\\clvmgf\\cellx3000\\pard\\intbl " + Flow('a', 30, 1, "\\line ") + "\\cell\\row" + Row +
            "\\clvmrg\\cellx3000\\pard\\intbl\\cell\\row"},
@@ -1057,5 +1061,45 @@ TEST(RichTextRowsTest, ARowOfAFixedHeightTallerThanThePageIsCutNotGivenATallerPa
     EXPECT_EQ(Laid.Faults, std::vector<std::string>{});
     for (const layoutcheck::TPage& P : Laid.Pages) EXPECT_EQ(P.Rc.Bottom - P.Rc.Top, 2500) << "page from " << P.First;
     EXPECT_EQ(layoutcheck::CheckLaidOut(E.Document(), Laid), std::vector<std::string>{});
+  }
+}
+
+// A row of a least height taller than the room left on the page moves to the next whole, but where
+// its lines, or those of a cell merged down beside or into it, run past the page all the same, it
+// goes on a line at a time from there, as LibreOffice breaks it: the page ends at its bottom, not
+// above the row (the merge's first rows left alone on it).
+TEST(RichTextRowsTest, ARowOfALeastHeightGoesOnALineAtATimeWhereItsLinesRunPastThePage) {
+  REQUIRE_METRIC_FONTS();
+  const std::string Row = "\\trowd\\trgaph120";
+  struct TCase {
+    const char* Name;
+    std::string Rows;
+    bool Splits;
+  } Cases[] = {
+      {"lines past the page", Row + "\\trrh3000\\cellx2600\\pard\\intbl " + Flow('a', 20, 1, "\\line ") + "\\cell\\row", true},
+      {"lines inside the row's least height", Row + "\\trrh3000\\cellx2600\\pard\\intbl a1\\line a2\\cell\\row", false},
+      {"a merge's lines past the page into the row",
+       Row + "\\trrh309\\clvmgf\\cellx2600\\pard\\intbl " + Flow('a', 20, 1, "\\line ") + "\\cell\\row" + Row +
+           "\\trrh1907\\clvmrg\\cellx2600\\pard\\intbl\\cell\\row",
+       true},
+      {"the row's own text on a merge from above, a picture taller than the room after it",
+       Row + "\\trrh309\\clvmgf\\cellx2600\\pard\\intbl b1 b2\\cell\\row" + Row + "\\trrh1907\\clvmrg\\cellx2600\\pard\\intbl " +
+           Flow('c', 5, 1, "\\line ") + TallPicture(1500, 2200) + "\\cell\\row",
+       true},
+  };
+  const TRect Page{0, 0, 2100, 3900};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TRichEdit E = Loaded(std::string(RowsHead) + Flow('f', 8, 1, "\\line ") + "\\par " + C.Rows + "\\pard z\\par}");
+    const layoutcheck::TLaidOut Laid = layoutcheck::LayOutPages(E.Document(), Page);
+    EXPECT_EQ(layoutcheck::CheckLaidOut(E.Document(), Laid), std::vector<std::string>{});
+    ASSERT_GE(Laid.Pages.size(), 2u);
+    const int RowStart = static_cast<int>(E.Document().Paragraphs().front().Text.size()) + 1;
+    if (C.Splits) {
+      EXPECT_GT(Laid.Pages[0].Next, RowStart + 2);
+      EXPECT_GT(Laid.Pages[0].UsedBottom, Page.Bottom - 400);
+    } else {
+      EXPECT_EQ(Laid.Pages[0].Next, RowStart);
+    }
   }
 }
