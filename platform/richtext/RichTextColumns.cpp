@@ -82,9 +82,13 @@ int TRichTextDocument::LayOut(int First, int Last, const TRect& Rc, TLineDrawer*
     } else {
       const int Count = F.Columns, Space = F.ColumnSpace;
       const double Width = std::max(1.0, (Rc.Right - Rc.Left - (Count - 1.0) * Space) / Count);
+      // Every column the same whole twips wide: a line breaks alike in each, so a row or paragraph
+      // that goes on in the next column resumes where the one before ended it (a column a twip
+      // narrower broke a cell's line a letter earlier, and that letter was drawn in both).
+      const int Across = std::max(1, static_cast<int>(std::floor(Width)));
       auto Column = [&](int C, int Height) {
-        const double Left = Rc.Left + C * (Width + Space);
-        return TRect{static_cast<int>(std::lround(Left)), Top, static_cast<int>(std::lround(Left + Width)), Top + Height};
+        const int Left = static_cast<int>(std::lround(Rc.Left + C * (Width + Space)));
+        return TRect{Left, Top, Left + Across, Top + Height};
       };
       // The columns Height high, each from where the one before ended (or its column break), up to To.
       auto Fill = [&](int Height, int To, TLineDrawer* D) {

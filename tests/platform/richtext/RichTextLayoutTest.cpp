@@ -1378,11 +1378,14 @@ TEST(RichTextLayoutTest, IndentsWiderThanTheirCellKeepTheTextInIt) {
 // column break in the last column starts the next page; a paragraph that goes to the next page for
 // want of room for its space before and first line, though the line of its second column there
 // would have fitted; a page ending inside a word too long for its line, the line before it (in the
-// column before) ending before the word: drawn so, not with the piece of the word the page holds.
+// column before) ending before the word: drawn so, not with the piece of the word the page holds;
+// a row going on in the next column of a page whose columns' width falls between whole twips, its
+// cell's word too long for a line cut where the column before cut it (no letter drawn in both).
 TEST(RichTextLayoutTest, SectionsOfColumnsAreDrawnAsMeasured) {
   REQUIRE_METRIC_FONTS();
-  std::string Fives;
+  std::string Fives, Tens;
   for (int I = 0; I < 30; ++I) Fives += "abcde ";
+  for (int I = 0; I < 8; ++I) Tens += "abcdefghij";
   struct TCase {
     const char* Name;
     std::string Body;
@@ -1401,6 +1404,8 @@ TEST(RichTextLayoutTest, SectionsOfColumnsAreDrawnAsMeasured) {
        "\\sectd\\cols2\\colsx240\\pard\\li1440\\fi-360 {\\fs28 a)}\\tab{\\f1\\fs28 merged of the words}\\par"
        "\\sect\\sectd\\sbknone\\pard after",
        {0, 0, 4000, 400}},
+      {"a row going on in a column of a width between whole twips",
+       "\\sectd\\cols2\\colsx240\\pard\\trowd\\cellx5000\\pard\\intbl " + Tens + "\\cell\\row\\pard after", {0, 0, 2881, 1000}},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
