@@ -80,8 +80,13 @@ int TRichTextDocument::LayOut(int First, int Last, const TRect& Rc, TLineDrawer*
     if (F.Columns <= 1) {
       Next = Pass(At, BlockLast, TRect{Rc.Left, Top, Rc.Right, Rc.Bottom}, Drawer);
     } else {
-      const int Count = F.Columns, Space = F.ColumnSpace;
-      const double Width = std::max(1.0, (Rc.Right - Rc.Left - (Count - 1.0) * Space) / Count);
+      // Each column at least a twip wide inside the rectangle: a rectangle too narrow for the columns
+      // and the space between them takes fewer, or narrows the space (they were laid out past its
+      // right side).
+      const int Room = Rc.Right - Rc.Left;
+      const int Count = std::clamp(F.Columns, 1, std::max(1, Room));
+      const int Space = Count > 1 ? std::min(F.ColumnSpace, (Room - Count) / (Count - 1)) : 0;
+      const double Width = std::max(1.0, (Room - (Count - 1.0) * Space) / Count);
       // Every column the same whole twips wide: a line breaks alike in each, so a row or paragraph
       // that goes on in the next column resumes where the one before ended it (a column a twip
       // narrower broke a cell's line a letter earlier, and that letter was drawn in both).
@@ -121,7 +126,11 @@ int TRichTextDocument::LayOut(int First, int Last, const TRect& Rc, TLineDrawer*
       int To = BlockLast;
       if (Drawer && BlockLast < SectionLast && Fill(Height, SectionLast, nullptr) == BlockLast + 1) To = SectionLast;
       Bottom = Y, Lowest = Top;
+      // A letter or picture wider than its column is cut at the column's sides, as in a cell, not
+      // drawn over the next column's text.
+      const bool WasCut = Drawer && CutAtSides(*Drawer, true);
       Next = Fill(Height, To, Drawer);
+      if (Drawer) CutAtSides(*Drawer, WasCut);
       // A line in the space between the columns, down what they hold.
       if (Drawer && F.ColumnLine && Next > At)
         for (int C = 1; C < Count; ++C) {

@@ -637,7 +637,9 @@ public:
   void Draw(const TParagraph& P, const TRichLine& L, double Left, double Width, double Top, double Bottom,
             double Base, TRichLevels* Levels, const TRichParaFormat* Format = nullptr) {
     const TRichParaFormat& F = Format ? *Format : P.Format();
-    const bool InCell = Format != nullptr;  // a row (or a text box) draws its lines with their paragraph's format
+    // A row (or a text box) draws its lines with their paragraph's format; they and a column cut what
+    // is wider than their room at its sides.
+    const bool KeepIn = Format != nullptr || FCutSides;
     const int From = L.Start, End = L.Start + L.Length;
     const std::vector<int> Formats = CharFormats(P, From, End, L.Run, L.RunStart);
     const std::vector<double> Adv = Advances(FDoc, P, From, End, Formats, Levels);
@@ -737,8 +739,8 @@ public:
           const TRect Dest{Px(X0), Py(Base - Picture->Height), Px(X0 + Picture->Width), Py(Base)};
           // One wider than its cell's room is cut at the cell's sides, as word processors cut it,
           // not drawn over the next cell.
-          const double X1 = InCell ? std::max(X0, Left) : X0;
-          const double X2 = InCell ? std::min(X0 + Picture->Width, Left + Width) : X0 + Picture->Width;
+          const double X1 = KeepIn ? std::max(X0, Left) : X0;
+          const double X2 = KeepIn ? std::min(X0 + Picture->Width, Left + Width) : X0 + Picture->Width;
           if (X1 > X0 || X2 < X0 + Picture->Width) {
             auto Saved = SaveDCScope(FDc);
             FDc.IntersectClipRect(TRect{Px(X1), Dest.Top, Px(X2), Dest.Bottom});
@@ -761,7 +763,7 @@ public:
       double Lo = HUGE_VAL, Hi = -HUGE_VAL;
       for (int K = I; K < J; ++K)
         Lo = std::min(Lo, CharLeft[static_cast<size_t>(K - From)]), Hi = std::max(Hi, CharRight[static_cast<size_t>(K - From)]);
-      const bool Cut = InCell && (Lo < -0.5 || Hi > Width + 0.5);
+      const bool Cut = KeepIn && (Lo < -0.5 || Hi > Width + 0.5);
       if (Cut) {
         // Its colour and first font chosen before the clip's save stay chosen past its restore, so
         // a metafile does not make the font again for each cell cut (a table of narrow cells).
@@ -812,6 +814,7 @@ public:
   }
 
   TRichDrawObserver* Swap(TRichDrawObserver* Observer) { return std::exchange(FObserver, Observer); }
+  bool CutSides(bool Cut) { return std::exchange(FCutSides, Cut); }
 
   void Tell(const TRichDrawnShape& Shape) {
     if (FObserver) FObserver->DrawnShape(Shape);
@@ -891,6 +894,7 @@ private:
   TRect FFrame{};
   double FParaTop = 0;
   bool FFloating = true;
+  bool FCutSides = false;
 };
 
 namespace RichLayout {
@@ -909,6 +913,7 @@ void FillRect(TLineDrawer& Drawer, double Left, double Top, double Right, double
 }
 void TellShape(TLineDrawer& Drawer, const TRichDrawnShape& Shape) { Drawer.Tell(Shape); }
 TRichDrawObserver* SwapObserver(TLineDrawer& Drawer, TRichDrawObserver* Observer) { return Drawer.Swap(Observer); }
+bool CutAtSides(TLineDrawer& Drawer, bool Cut) { return Drawer.CutSides(Cut); }
 }  // namespace RichLayout
 
 int TRichTextDocument::FormatRange(const TRichFormatRange& Range, bool Render, int* UsedBottom) {

@@ -276,6 +276,9 @@ void FillRect(TLineDrawer& Drawer, double Left, double Top, double Right, double
 void TellShape(TLineDrawer& Drawer, const TRichDrawnShape& Shape);
 // The observer told of what is drawn from now on; the one told before.
 TRichDrawObserver* SwapObserver(TLineDrawer& Drawer, TRichDrawObserver* Observer);
+// Whether lines drawn from now on cut a letter or picture wider than their room at its sides (a
+// column's, as a cell's: not over the next column); what was set before.
+bool CutAtSides(TLineDrawer& Drawer, bool Cut);
 // A border from (X0, Y0) to (X1, Y1): one line, or two of its width with as much between them; Across:
 // a top or bottom one.
 void DrawBorder(TLineDrawer& Drawer, const TRichBorder& B, double X0, double Y0, double X1, double Y1, bool Across);

@@ -401,6 +401,20 @@ void CheckLost(const TText& T, int Asked, const std::vector<TWhere>& Where, TFau
   }
 }
 
+// A section's columns on a page as the layout lays them out: a page too narrow for them and the
+// space between them has that space narrowed, each column keeping a twip, and as many columns as it
+// has twips.
+struct TColumnsOnPage {
+  int Count;
+  double Space, Width;
+};
+TColumnsOnPage ColumnsOnPage(const TText::TColumns& Columns, const TRect& Rc) {
+  const int Room = Rc.Right - Rc.Left;
+  const int Count = std::clamp(Columns.Count, 1, std::max(1, Room));
+  const int Space = Count > 1 ? std::min(Columns.Space, (Room - Count) / (Count - 1)) : 0;
+  return {Count, static_cast<double>(Space), std::max(1.0, (Room - (Count - 1.0) * Space) / Count)};
+}
+
 void CheckPlaces(const TText& T, const TLaidOut& Laid, TFaults& Faults) {
   for (size_t PageNo = 0; PageNo < Laid.Pages.size(); ++PageNo) {
     const TPage& Page = Laid.Pages[PageNo];
@@ -441,9 +455,8 @@ void CheckPlaces(const TText& T, const TLaidOut& Laid, TFaults& Faults) {
       const auto [ReachLeft, ReachRight] = T.Reach[static_cast<size_t>(I.Para)];
       double Left = Rc.Left + ReachLeft, Right = std::max<double>(Rc.Right, Rc.Left + ReachRight);
       // In a section of columns, from its column's left (at the furthest, the last column's).
-      if (const TText::TColumns& Columns = T.Columns[static_cast<size_t>(I.Para)]; Columns.Count > 1)
-        Right = std::max(Right, Rc.Left + ReachRight + (Columns.Count - 1.0) / Columns.Count *
-                                                           (Rc.Right - Rc.Left + Columns.Space));
+      if (const TColumnsOnPage On = ColumnsOnPage(T.Columns[static_cast<size_t>(I.Para)], Rc); On.Count > 1)
+        Right = std::max(Right, Rc.Left + ReachRight + (On.Count - 1.0) * (On.Width + On.Space));
       // A box's text keeps to its box, which a box wider than the page is.
       const auto InBox = I.Box >= 0 ? BoxShapes.find(I.Box) : BoxShapes.end();
       if (InBox != BoxShapes.end()) Left = std::min(Left, InBox->second->Left), Right = std::max(Right, InBox->second->Right);
@@ -545,10 +558,10 @@ void CheckCovers(const TText& T, const TLaidOut& Laid, TFaults& Faults) {
 // either side (a line's last space hangs into it, at the right of a left-to-right line and at the
 // left of a right-to-left one); 0 outside sections of columns.
 int PageColumn(const TText::TColumns& Columns, const TRect& Rc, const TDrawnChar& C) {
-  if (Columns.Count <= 1) return 0;
-  const double Width = (Rc.Right - Rc.Left - (Columns.Count - 1.0) * Columns.Space) / Columns.Count;
-  const double Middle = (C.Left + C.Right) / 2 - Rc.Left + Columns.Space / 2.0;
-  return std::clamp(static_cast<int>(std::floor(Middle / (Width + Columns.Space))), 0, Columns.Count - 1);
+  const TColumnsOnPage On = ColumnsOnPage(Columns, Rc);
+  if (On.Count <= 1) return 0;
+  const double Middle = (C.Left + C.Right) / 2 - Rc.Left + On.Space / 2.0;
+  return std::clamp(static_cast<int>(std::floor(Middle / (On.Width + On.Space))), 0, On.Count - 1);
 }
 
 // (page, run of paragraphs in the same columns, column, top) of a character: where a reader comes to
@@ -769,7 +782,8 @@ void CheckPageEnds(const TRichTextDocument& Doc, const TText& T, const TLaidOut&
         (F.Columns <= 1 || std::any_of(Page.Chars.begin(), Page.Chars.end(), [&](const TDrawnChar& C) {
            return C.Position >= 0 && C.Position < static_cast<int>(T.Flat.size()) &&
                   T.Info[static_cast<size_t>(C.Position)].Para == Before &&
-                  PageColumn(T.Columns[static_cast<size_t>(Before)], Page.Rc, C) == F.Columns - 1;
+                  PageColumn(T.Columns[static_cast<size_t>(Before)], Page.Rc, C) ==
+                      ColumnsOnPage(T.Columns[static_cast<size_t>(Before)], Page.Rc).Count - 1;
          }));
     if ((AtStart && F.PageBreakBefore) || ColumnBreak || Next.Rc.Bottom != Page.Rc.Bottom || Page.Rc.Bottom - Page.Rc.Top != Next.Rc.Bottom - Next.Rc.Top)
       continue;

@@ -1380,7 +1380,9 @@ TEST(RichTextLayoutTest, IndentsWiderThanTheirCellKeepTheTextInIt) {
 // would have fitted; a page ending inside a word too long for its line, the line before it (in the
 // column before) ending before the word: drawn so, not with the piece of the word the page holds;
 // a row going on in the next column of a page whose columns' width falls between whole twips, its
-// cell's word too long for a line cut where the column before cut it (no letter drawn in both).
+// cell's word too long for a line cut where the column before cut it (no letter drawn in both);
+// letters wider than their column, cut at its sides, not drawn over the next column's; columns and
+// the space between them wider than the page, kept inside it.
 TEST(RichTextLayoutTest, SectionsOfColumnsAreDrawnAsMeasured) {
   REQUIRE_METRIC_FONTS();
   std::string Fives, Tens;
@@ -1406,6 +1408,8 @@ TEST(RichTextLayoutTest, SectionsOfColumnsAreDrawnAsMeasured) {
        {0, 0, 4000, 400}},
       {"a row going on in a column of a width between whole twips",
        "\\sectd\\cols2\\colsx240\\pard\\trowd\\cellx5000\\pard\\intbl " + Tens + "\\cell\\row\\pard after", {0, 0, 2881, 1000}},
+      {"letters wider than their column", "\\sectd\\cols3\\colsx20\\pard " + Tens, {0, 0, 301, 1000}},
+      {"columns wider than the page", "\\sectd\\cols3\\colsx240\\pard " + Tens, {0, 0, 101, 1000}},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
