@@ -857,12 +857,16 @@ TRichBand TRowLayout::Build(int First, const TRichBandResume::TPoint* From, cons
         while (Root >= 0 && Band.Boxes[static_cast<size_t>(Root)].Parent >= 0) Root = Band.Boxes[static_cast<size_t>(Root)].Parent;
         if (Root < 0 || (Band.Boxes[static_cast<size_t>(Root)].Bottom != Bottom && !OnMerges.Holds(I)))
           continue;  // a merge's that goes on
-        if (I > Mark && L.Top >= Top - 0.01) L.Key = Top;  // a merge's line above the row keeps its place
         // A merge from the rows above is aligned only where it is whole on a page, inside its box: its
         // lines fit as they stand, so that a merge taller than the page goes on from where it starts.
         const bool FromAbove = Band.Boxes[static_cast<size_t>(Root)].Top < Top - 0.01;
         L.Fit = std::min(L.Fit + (FromAbove ? 0 : Aligned(Band, L.Box, -1)), Bottom);
         L.Drawn = L.Drawn && L.Top + L.Height <= Bottom + 0.01;
+        // The row moves whole by its own place, which fits only where all of it does (a merge's line
+        // above the row keeps its place); its lines keep their keys, so that a row taller than the
+        // rectangle at its top goes on over rectangles a line at a time, as LibreOffice splits it,
+        // rather than asking for a taller page.
+        if (I > Mark && L.Top >= Top - 0.01) Band.Lines[Mark].Fit = std::max(Band.Lines[Mark].Fit, L.Fit);
       }
     }
     // The row's first line that draws something (a line of spaces or an empty paragraph reads as none).
@@ -944,6 +948,8 @@ TRichBand TRowLayout::Build(int First, const TRichBandResume::TPoint* From, cons
   for (size_t I = 0; I + 1 < Band.Lines.size(); ++I) {
     TRichBandLine &Row = Band.Lines[I], &Next = Band.Lines[I + 1];
     if (Row.Format != -1 || Next.Para != Row.Para || Next.Line.Start != Row.Line.Start || Next.Key == Row.Key) continue;
+    // A row of a fixed height moves whole by its own place, the merge's text below its top with it.
+    if (Paras[static_cast<size_t>(Row.Para)].Format().RowHeight < 0 && Next.Top >= Row.Top - 0.01) continue;
     if (Next.Key > Row.Key) Next.RowFit = Row.Fit;
     Row.Fit = Row.Key;
   }
@@ -1274,7 +1280,9 @@ std::optional<TRowLayout::TPart> TRowLayout::Place(const TRichBand& Band, const 
   } else if (Upto < HUGE_VAL) {
     Part.Next = Last + 1;
   }
-  double End = Band.Bottoms.back();
+  // Never above where the part starts: from a place below the band's last row (lines of a merge that
+  // a row of a fixed height has no room for), what follows goes on at the part's top, not above it.
+  double End = std::max(Band.Bottoms.back(), Done);
   if (Split < HUGE_VAL) {
     const auto Stop = ByKey(Begin, Split);
     // Down to what it holds: its lines with the room below them, and the rows it holds whole.

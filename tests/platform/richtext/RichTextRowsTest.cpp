@@ -1103,3 +1103,42 @@ TEST(RichTextRowsTest, ARowOfALeastHeightGoesOnALineAtATimeWhereItsLinesRunPastT
     }
   }
 }
+
+// A row of a fixed height taller than the page goes on over pages a line at a time, as LibreOffice
+// splits it, whether the pages start at its top or inside it (a selection's position, pages of
+// changing heights drawn past their measured ends): no page is made taller than asked.
+TEST(RichTextRowsTest, ARowOfAFixedHeightTallerThanThePageGoesOnOverPages) {
+  REQUIRE_METRIC_FONTS();
+  TRichEdit E = Loaded(std::string(RowsHead) + "z1\\par\\trowd\\trgaph60\\trrh-20000\\cellx3000\\cellx6000\\pard\\intbl " +
+                       Flow('a', 12, 1, "\\line ") + "\\cell c1\\cell\\row\\pard z2\\par}");
+  const int Inside = static_cast<int>(E.Text().find(u"a3"));
+  for (const int From : {0, Inside, Inside + 1})
+    for (const int Past : {0, 3}) {
+      SCOPED_TRACE(std::to_string(Past) + " past, from " + std::to_string(From));
+      layoutcheck::TPaging Paging;
+      Paging.Heights = {1500, 1100, 1900};
+      Paging.From = From;
+      Paging.DrawnPast = {Past, 0, -Past};
+      const layoutcheck::TLaidOut Laid = layoutcheck::LayOutPages(E.Document(), TRect{0, 0, 7000, 1500}, Paging);
+      for (const layoutcheck::TPage& P : Laid.Pages) EXPECT_EQ(P.Rc.Bottom - P.Rc.Top, P.Asked) << "page from " << P.First;
+      EXPECT_EQ(layoutcheck::CheckLaidOut(E.Document(), Laid), std::vector<std::string>{});
+    }
+}
+
+// A merge whose lines a row of a fixed height below has no room for: a page asked from a position
+// among those lines (they draw nothing) starts the rows after the band at its top, not above it.
+TEST(RichTextRowsTest, APageFromTheLinesAFixedRowClipsStartsWhatFollowsAtItsTop) {
+  REQUIRE_METRIC_FONTS();
+  TRichEdit E = Loaded(std::string(RowsHead) + "z1\\par\\trowd\\trgaph108\\clvmgf\\cellx2000\\cellx4000\\pard\\intbl " +
+                       Flow('d', 9, 1, "\\line ") + "\\cell b1\\cell\\row\\trowd\\trgaph108\\trrh-455\\clvmrg\\cellx2000"
+                       "\\cellx4000\\pard\\intbl\\cell c1\\cell\\row\\trowd\\trgaph108\\cellx2000\\cellx4000\\pard\\intbl e1\\cell "
+                       "f1\\cell\\row\\pard z2\\par}");
+  const int Clipped = static_cast<int>(E.Text().find(u"d6"));
+  for (const int From : {Clipped, Clipped + 1}) {
+    SCOPED_TRACE(From);
+    layoutcheck::TPaging Paging;
+    Paging.From = From;
+    const layoutcheck::TLaidOut Laid = layoutcheck::LayOutPages(E.Document(), TRect{0, 0, 5000, 1700}, Paging);
+    EXPECT_EQ(layoutcheck::CheckLaidOut(E.Document(), Laid), std::vector<std::string>{});
+  }
+}
