@@ -662,7 +662,8 @@ int AnchorParagraph(const TRichTextDocument& Doc, int Para) {
 
 // What the first thing of a page needs below its top: the bottom of its first line (of each cell's
 // first line of a row, with the space before it where it starts a cell's paragraph; in a section of
-// columns, of the first column its paragraph is in there), the shapes anchored in its paragraph, a
+// columns, of the first column its paragraph is in there; a bordered paragraph's last line with the
+// border below it), the shapes anchored in its paragraph, a
 // row's least height where the row starts the page; and the room left for what is not drawn (a
 // cell's padding and borders below its line). With Earlier, the lines of the rows above going on
 // there (a merge's) count too. Nothing: no line of it drawn there.
@@ -738,6 +739,25 @@ std::optional<TFirstNeed> FirstNeed(const TRichTextDocument& Doc, const TText& T
     const int Anchor = S.Anchor >= 0 && S.Anchor < static_cast<int>(T.Flat.size()) ? S.Anchor : 0;
     const int Of = S.TextBox ? AnchorParagraph(Doc, T.Info[static_cast<size_t>(Anchor)].Para) : T.Info[static_cast<size_t>(Anchor)].Para;
     if (Of == Para) N.Need = std::max(N.Need, S.Bottom - Page.Rc.Top);
+  }
+  // A bordered paragraph's last line needs the border below it and that border's space from the text
+  // (the layout and LibreOffice keep them under the line), unless the next paragraph shares its box.
+  if (F.Cells.empty() && F.BorderBottom.Width) {
+    const size_t Q = static_cast<size_t>(Para);
+    const TRichParaFormat* Next = Q + 1 < Paras.size() ? &Paras[Q + 1].Format() : nullptr;
+    const bool Joins = Next && Next->Cells.empty() && F.BorderTop == Next->BorderTop && F.BorderBottom == Next->BorderBottom &&
+                       F.BorderLeft == Next->BorderLeft && F.BorderRight == Next->BorderRight &&
+                       F.BorderSpace == Next->BorderSpace && F.LeftIndent == Next->LeftIndent &&
+                       F.RightIndent == Next->RightIndent;
+    bool LastLine = Page.Next >= T.Starts[Q] + static_cast<int>(Paras[Q].Text.size());
+    for (const TDrawnChar& C : Page.Chars)
+      if (Valid(C) && T.Info[static_cast<size_t>(C.Position)].Para == Para) {
+        const auto First = FirstBottom.find(T.Info[static_cast<size_t>(C.Position)].Flow);
+        LastLine = LastLine && First != FirstBottom.end() && C.Top < First->second - Eps;
+      }
+    if (LastLine && !Joins)
+      for (const auto& [Flow, Bottom] : FirstBottom)
+        N.Need = std::max(N.Need, Bottom - Page.Rc.Top + RichLayout::Thickness(F.BorderBottom) + F.BorderSpace);
   }
   // A row that starts the page needs its height (least or fixed), and room for its cells' padding
   // and borders below the line.

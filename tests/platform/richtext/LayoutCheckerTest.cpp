@@ -117,3 +117,16 @@ TEST(LayoutCheckerTest, PassesWhatADocumentMeansToOverlap) {
     EXPECT_EQ(layoutcheck::CheckLayout(E.Document(), TRect{0, 0, 4000, 2000}), std::vector<std::string>{});
   }
 }
+
+// A bordered paragraph's last line needs its border and the border's space below it: a page too
+// short for them, though tall enough for the line, is grown for that first line (LibreOffice keeps
+// the border's room under the line), and that is no fault.
+TEST(LayoutCheckerTest, ALineWithItsBorderTallerThanThePageMayGrowIt) {
+  REQUIRE_METRIC_FONTS();
+  TRichEdit E = Loaded("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fmodern Courier New;}}\\f0\\fs20 one\\par"
+                       "\\pard\\brdrb\\brdrs\\brdrw30\\brsp40 two\\par\\pard three}");
+  const TLaidOut Laid = layoutcheck::LayOutPages(E.Document(), TRect{0, 0, 2400, 290});
+  ASSERT_GE(Laid.Pages.size(), 2u);
+  EXPECT_GT(Laid.Pages[1].Rc.Bottom, 290);
+  EXPECT_EQ(layoutcheck::CheckLaidOut(E.Document(), Laid), std::vector<std::string>{});
+}
