@@ -471,6 +471,21 @@ bool BreakInto(const TRichTextDocument& Doc, const TParagraph& P, const TRichPar
       }
       return InkedW;
     };
+    // Whether the line break at paragraph position At parts a shaped word: the window measured the
+    // word whole and shared its width among its characters, but each line draws its piece shaped
+    // alone, which may be wider (a break after a question mark among Arabic letters).
+    auto Parts = [&](int At) {
+      if (At <= 0 || At >= static_cast<int>(P.Text.size())) return false;
+      const char16_t A = P.Text[static_cast<size_t>(At - 1)], B = P.Text[static_cast<size_t>(At)];
+      auto Gap = [](char16_t C) {
+        return C == u' ' || C == u'\t' || C == u'\v' || C == RichCellMark || C == RichNestedCellMark;
+      };
+      auto Odd = [&](int I) {
+        return Levels && I >= Levels->Begin && I < Levels->Begin + static_cast<int>(Levels->Values.size()) &&
+               (*Levels)[static_cast<size_t>(I)] % 2 != 0;
+      };
+      return !Gap(A) && !Gap(B) && (A >= 0x0300 || B >= 0x0300 || Odd(At - 1) || Odd(At));
+    };
     bool InWord = Chain.InWord;
     int Start = 0;
     while (Start < N || (Last && Chain.Lines.empty())) {
@@ -522,7 +537,7 @@ bool BreakInto(const TRichTextDocument& Doc, const TParagraph& P, const TRichPar
       // A line that starts or ends inside a word is drawn shaped as it stands, its ends joined to
       // nothing (a joining letter takes another form, a mark stands alone): measured so, and made
       // shorter while it does not fit, back to where a line may break, else by a character.
-      for (bool Measure = Cut || InWord; Measure;) {
+      for (bool Measure = Cut || InWord || Parts(From + Start) || (!Forced && Parts(From + Stop)); Measure;) {
         Inked = DrawnWidth(Start, Stop);
         if (Inked <= Right + 0.01 || Stop - Start <= 1) break;
         Breaks.setPosition(Stop);

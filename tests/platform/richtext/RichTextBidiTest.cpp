@@ -19,6 +19,7 @@
 #include "tests/TestTemp.h"
 #include "tests/platform/graphics/FontTestUtil.h"
 #include "tests/platform/richtext/BidiDocument.h"
+#include "tests/platform/richtext/LayoutChecker.h"
 #include "tests/platform/richtext/OfficeWords.h"
 #include "tests/platform/richtext/RichTextTestUtil.h"
 
@@ -289,5 +290,26 @@ TEST(RichTextBidiTest, JustifiedRightToLeftLinesWidenTheirSpaces) {
             << Justified[W].Text;
       }
     }
+  }
+}
+
+// Lines that break inside a shaped word (after a question mark or a hyphen among Arabic letters,
+// between Hebrew and digits) keep their pieces in their room: the window the line was broken in
+// measured the word whole, each line draws its piece shaped alone, which can be wider. Over many
+// widths, the layout checker finds every character inside its page, once and in order.
+TEST(RichTextBidiTest, LinesBrokenInsideAShapedWordKeepToTheirRoom) {
+  REQUIRE_SCRIPT_FONTS();
+  const std::string Rtf =
+      "{\\rtf1\\ansi{\\fonttbl{\\f0 DejaVu Sans;}}\\f0\\fs24 Linux "
+      "\\u1604?\\u1575?\\u1578?\\u1610?\\u1606?\\u1610?\\u1577? \\u1608?\\u1587?\\u1605?\\u1575?\\u1569?"
+      "?\\u1606?\\u1589?\\u1608?\\u1589?-\\u1593?\\u1585?\\u1576?\\u1610?\\u1577? 2026/\\u1580?\\u1583?"
+      "\\u1610?\\u1583? \\u1513?\\u1500?\\u1493?\\u1501?3kg\\u1506?\\u1493?\\u1500?\\u1501? end.\\par"
+      "\\rtlpar\\qr \\u1604?\\u1575?\\u1578?\\u1610?\\u1606?\\u1610?\\u1577?"
+      "?\\u1606?\\u1589?\\u1608?\\u1589?-\\u1593?\\u1585?\\u1576?\\u1610?\\u1577? Linux?\\u1608?\\u1603?"
+      "\\u1604?\\u1605?\\u1577?\\par}";
+  TRichEdit E = Loaded(Rtf);
+  for (int Width = 400; Width <= 3000; Width += 9) {
+    SCOPED_TRACE(Width);
+    EXPECT_EQ(layoutcheck::CheckLayout(E.Document(), TRect{0, 0, Width, 20000}), std::vector<std::string>{});
   }
 }
