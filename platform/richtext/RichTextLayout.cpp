@@ -471,20 +471,22 @@ bool BreakInto(const TRichTextDocument& Doc, const TParagraph& P, const TRichPar
       }
       return InkedW;
     };
-    // Whether the line break at paragraph position At parts a shaped word: the window measured the
+    // Whether the line break at paragraph position At may part a shaped word: the window measured the
     // word whole and shared its width among its characters, but each line draws its piece shaped
-    // alone, which may be wider (a break after a question mark among Arabic letters).
+    // alone, which may be wider (a break after a question mark among Arabic letters). Any break
+    // inside a word of a paragraph with right-to-left text, or beside a letter past Latin's that is
+    // not East Asian (whose lines break between any two letters, drawn unshaped).
     auto Parts = [&](int At) {
       if (At <= 0 || At >= static_cast<int>(P.Text.size())) return false;
       const char16_t A = P.Text[static_cast<size_t>(At - 1)], B = P.Text[static_cast<size_t>(At)];
       auto Gap = [](char16_t C) {
         return C == u' ' || C == u'\t' || C == u'\v' || C == RichCellMark || C == RichNestedCellMark;
       };
-      auto Odd = [&](int I) {
-        return Levels && I >= Levels->Begin && I < Levels->Begin + static_cast<int>(Levels->Values.size()) &&
-               (*Levels)[static_cast<size_t>(I)] % 2 != 0;
+      auto Shaped = [](char16_t C) {
+        return C >= 0x0300 && !(C >= 0x2E80 && C < 0xA000) && !(C >= 0xAC00 && C < 0xD800) &&
+               !(C >= 0xF900 && C < 0xFB00) && !(C >= 0xFF00 && C < 0xFFF0);
       };
-      return !Gap(A) && !Gap(B) && (A >= 0x0300 || B >= 0x0300 || Odd(At - 1) || Odd(At));
+      return !Gap(A) && !Gap(B) && (Levels || Shaped(A) || Shaped(B));
     };
     bool InWord = Chain.InWord;
     int Start = 0;
