@@ -69,16 +69,16 @@ int TRichTextDocument::LayOut(int First, int Last, const TRect& Rc, TLineDrawer*
     // it out.
     double Bottom = Y;
     int Lowest = Top;
-    auto Pass = [&](int From, int To, const TRect& R, TLineDrawer* D) {
+    auto Pass = [&](int From, int To, const TRect& R, TLineDrawer* D, bool Column) {
       int U = R.Top;
       double EndY = R.Top;
-      const int Next = LayOutPass(*this, From, To, R, D, &U, !Placed, &EndY);
+      const int Next = LayOutPass(*this, From, To, R, D, &U, !Placed, &EndY, Column);
       if (Next > From) Lowest = std::max(Lowest, U), Bottom = std::max(Bottom, Next >= StartOf(End) ? EndY : U);
       return Next;
     };
     int Next;
     if (F.Columns <= 1) {
-      Next = Pass(At, BlockLast, TRect{Rc.Left, Top, Rc.Right, Rc.Bottom}, Drawer);
+      Next = Pass(At, BlockLast, TRect{Rc.Left, Top, Rc.Right, Rc.Bottom}, Drawer, false);
     } else {
       // Each column at least a twip wide inside the rectangle: a rectangle too narrow for the columns
       // and the space between them takes fewer, or narrows the space (they were laid out past its
@@ -100,7 +100,7 @@ int TRichTextDocument::LayOut(int First, int Last, const TRect& Rc, TLineDrawer*
         int From = At;
         for (int C = 0; C < Count && From <= To; ++C) {
           const int Break = Cache.ColumnBreak[static_cast<size_t>(Locate(From).first)];
-          From = Pass(From, std::min(To, StartOf(Break) - 1), Column(C, Height), D);
+          From = Pass(From, std::min(To, StartOf(Break) - 1), Column(C, Height), D, true);
         }
         return From;
       };
@@ -128,9 +128,9 @@ int TRichTextDocument::LayOut(int First, int Last, const TRect& Rc, TLineDrawer*
       Bottom = Y, Lowest = Top;
       // A letter or picture wider than its column is cut at the column's sides, as in a cell, not
       // drawn over the next column's text.
-      const bool WasCut = Drawer && CutAtSides(*Drawer, true);
+      const bool WasIn = Drawer && InColumn(*Drawer, true);
       Next = Fill(Height, To, Drawer);
-      if (Drawer) CutAtSides(*Drawer, WasCut);
+      if (Drawer) InColumn(*Drawer, WasIn);
       // A line in the space between the columns, down what they hold.
       if (Drawer && F.ColumnLine && Next > At)
         for (int C = 1; C < Count; ++C) {

@@ -48,9 +48,10 @@ struct TAnchored {
 class TRichLayoutPass {
 public:
   // Fresh: the rectangle is a page's (or a column's) top, nothing laid out above it.
-  TRichLayoutPass(TRichTextDocument& Doc, const TRect& Rc, TLineDrawer* Drawer, int* UsedBottom, bool Fresh)
+  TRichLayoutPass(TRichTextDocument& Doc, const TRect& Rc, TLineDrawer* Drawer, int* UsedBottom, bool Fresh,
+                  bool Column)
       : FDoc(Doc), FParas(Doc.FParas), FCache(*Doc.FLayouts), FRc(Rc), FWidth(std::max(0, Rc.Right - Rc.Left)),
-        FDrawer(Drawer), FUsedBottom(UsedBottom), FY(Rc.Top), FPlaced(!Fresh), FFresh(Fresh) {}
+        FDrawer(Drawer), FUsedBottom(UsedBottom), FY(Rc.Top), FPlaced(!Fresh), FFresh(Fresh), FColumn(Column) {}
 
   int Run(int First, int Last);
   // Where the next paragraph goes: below the last one laid out and the space after it, and below the
@@ -78,6 +79,8 @@ private:
   std::vector<TAnchored> Shapes(size_t PI, int Offset, int End, const TRichLine& FirstLine);
   // A text box's paragraphs from First drawn in it.
   void DrawBox(size_t First, double AnchorTop, bool RightToLeft);
+  // Where a text box stands (in a column, no wider than it).
+  TShapeRect PlaceBox(const TRichTextBox& B, double AnchorTop, bool RightToLeft) const;
   // The boxes drawn over the text, after it; then the answer.
   int Finish(int Next);
 
@@ -91,6 +94,7 @@ private:
   double FY;
   bool FPlaced = false;  // something is laid out in the rectangle (or above it) already
   const bool FFresh;
+  const bool FColumn;  // one of a section's columns: a shape placed on its own no wider than it
   double FAnchorTop = 0;  // of the paragraph laid out
   bool FEnded = false;    // the rectangle ended in the paragraph laid out (an empty one too)
   double FShapesBottom = -HUGE_VAL;  // of the shapes placed in the rectangle
@@ -113,8 +117,8 @@ private:
 
 namespace RichLayout {
 int LayOutPass(TRichTextDocument& Doc, int First, int Last, const TRect& Rc, TLineDrawer* Drawer, int* UsedBottom,
-               bool Fresh, double* EndY) {
-  TRichLayoutPass Pass(Doc, Rc, Drawer, UsedBottom, Fresh);
+               bool Fresh, double* EndY, bool Column) {
+  TRichLayoutPass Pass(Doc, Rc, Drawer, UsedBottom, Fresh, Column);
   const int Next = Pass.Run(First, Last);
   if (EndY) *EndY = Pass.EndY();
   return Next;
@@ -140,8 +144,7 @@ int TRichLayoutPass::Run(int First, int Last) {
       size_t Anchor = PI;
       while (Anchor > 0 && FParas[Anchor - 1].Format().Box) --Anchor;
       if (Anchor == 0 && (PI == 0 || !(FParas[PI - 1].Format().Box == F.Box))) {
-        FShapesBottom = std::max(FShapesBottom, PlaceShape(F.Box->Place, F.Box->Width, F.Box->Height, FRc, FRc.Top,
-                                                           false).Bottom);
+        FShapesBottom = std::max(FShapesBottom, PlaceBox(*F.Box, FRc.Top, false).Bottom);
         if (FDrawer) FBoxes.push_back({PI, static_cast<double>(FRc.Top), false});
       }
       continue;
@@ -194,7 +197,9 @@ std::vector<TAnchored> TRichLayoutPass::Shapes(size_t PI, int Offset, int End, c
   };
   EachShape(FDoc, PI, Offset, End, FCache.FloatingPictures ? static_cast<size_t>(FirstLine.Run) : P.Runs.size(),
             FirstLine.RunStart, Anchored,
-            [&](const TRichPicture*, int BoxPara, int Anchor, double Width, double Height, const TRichPlacement& Place) {
+            [&](const TRichPicture* Picture, int BoxPara, int Anchor, double Width, double Height,
+                const TRichPlacement& Place) {
+              if (FColumn) NarrowShape(Picture != nullptr, FWidth, Width, Height);
               Out.push_back({Anchor, &Place, Width, Height, BoxPara < 0 ? 0 : static_cast<size_t>(BoxPara)});
             });
   return Out;
@@ -383,8 +388,13 @@ int TRichLayoutPass::Lines(size_t PI, int Offset, int Upto, int Limit, TRichLeve
 // below the rectangle (one its paragraph's place at the rectangle's top left no room) is cut there.
 void TRichLayoutPass::DrawBox(size_t First, double AnchorTop, bool RightToLeft) {
   const TRichTextBox& B = *FParas[First].Format().Box;
-  DrawTextBox(FDoc, FCache, *FDrawer, First, PlaceShape(B.Place, B.Width, B.Height, FRc, AnchorTop, RightToLeft),
-              ShapeFrame(), FDoc.FStarts);
+  DrawTextBox(FDoc, FCache, *FDrawer, First, PlaceBox(B, AnchorTop, RightToLeft), ShapeFrame(), FDoc.FStarts);
+}
+
+TShapeRect TRichLayoutPass::PlaceBox(const TRichTextBox& B, double AnchorTop, bool RightToLeft) const {
+  double Width = B.Width, Height = B.Height;
+  if (FColumn) NarrowShape(false, FWidth, Width, Height);
+  return PlaceShape(B.Place, Width, Height, FRc, AnchorTop, RightToLeft);
 }
 
 namespace RichLayout {

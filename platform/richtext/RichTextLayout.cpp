@@ -656,7 +656,7 @@ public:
     const TRichParaFormat& F = Format ? *Format : P.Format();
     // A row (or a text box) draws its lines with their paragraph's format; they and a column cut what
     // is wider than their room at its sides.
-    const bool KeepIn = Format != nullptr || FCutSides;
+    const bool KeepIn = Format != nullptr || FInColumn;
     const int From = L.Start, End = L.Start + L.Length;
     const std::vector<int> Formats = CharFormats(P, From, End, L.Run, L.RunStart);
     const std::vector<double> Adv = Advances(FDoc, P, From, End, Formats, Levels);
@@ -746,9 +746,11 @@ public:
         if (const TRichPicture* Picture = FDoc.PictureOf(FDoc.FormatAt(Format))) {
           if (Picture->Floating) {
             // In a cell the row draws it, in the room it takes below its line.
-            if (FFloating)
-              Placed(*Picture, Start + I,
-                     PlaceShape(Picture->Place, Picture->Width, Picture->Height, FFrame, FParaTop, F.RightToLeft));
+            if (FFloating) {
+              double W = Picture->Width, H = Picture->Height;
+              if (FInColumn) NarrowShape(true, FFrame.Right - FFrame.Left, W, H);
+              Placed(*Picture, Start + I, PlaceShape(Picture->Place, W, H, FFrame, FParaTop, F.RightToLeft));
+            }
             ++I;
             continue;
           }
@@ -831,7 +833,7 @@ public:
   }
 
   TRichDrawObserver* Swap(TRichDrawObserver* Observer) { return std::exchange(FObserver, Observer); }
-  bool CutSides(bool Cut) { return std::exchange(FCutSides, Cut); }
+  bool Column(bool InColumn) { return std::exchange(FInColumn, InColumn); }
 
   void Tell(const TRichDrawnShape& Shape) {
     if (FObserver) FObserver->DrawnShape(Shape);
@@ -911,7 +913,7 @@ private:
   TRect FFrame{};
   double FParaTop = 0;
   bool FFloating = true;
-  bool FCutSides = false;
+  bool FInColumn = false;
 };
 
 namespace RichLayout {
@@ -930,7 +932,7 @@ void FillRect(TLineDrawer& Drawer, double Left, double Top, double Right, double
 }
 void TellShape(TLineDrawer& Drawer, const TRichDrawnShape& Shape) { Drawer.Tell(Shape); }
 TRichDrawObserver* SwapObserver(TLineDrawer& Drawer, TRichDrawObserver* Observer) { return Drawer.Swap(Observer); }
-bool CutAtSides(TLineDrawer& Drawer, bool Cut) { return Drawer.CutSides(Cut); }
+bool InColumn(TLineDrawer& Drawer, bool Column) { return Drawer.Column(Column); }
 }  // namespace RichLayout
 
 int TRichTextDocument::FormatRange(const TRichFormatRange& Range, bool Render, int* UsedBottom) {

@@ -254,9 +254,19 @@ void EachShape(const TRichTextDocument& Doc, size_t Para, int From, int To, size
 
 // A range laid out into a rectangle paragraph by paragraph (RichTextFlow.cpp), as FormatRange answers
 // it; Fresh: the rectangle is a page's (or a column's) top, nothing laid out above it. EndY, when
-// given, gets where the next paragraph would go (below the space after the last).
+// given, gets where the next paragraph would go (below the space after the last). Column: the
+// rectangle is one of a section's columns, which keep their shapes no wider than themselves.
 int LayOutPass(TRichTextDocument& Doc, int First, int Last, const TRect& Rc, TLineDrawer* Drawer, int* UsedBottom,
-               bool Fresh, double* EndY = nullptr);
+               bool Fresh, double* EndY = nullptr, bool Column = false);
+
+// A shape placed on its own kept no wider than Room (a cell's, a column's), a picture keeping its
+// shape.
+inline void NarrowShape(bool Picture, double Room, double& Width, double& Height) {
+  if (Width <= Room || Width <= 0) return;
+  Room = std::max(0.0, Room);
+  if (Picture) Height *= Room / Width;
+  Width = Room;
+}
 
 // Drawing (TLineDrawer, RichTextLayout.cpp). A line of a paragraph in the box from Left across Width,
 // its baseline at Base, with Top and Bottom for background fills; Format: a cell paragraph's, for
@@ -276,9 +286,10 @@ void FillRect(TLineDrawer& Drawer, double Left, double Top, double Right, double
 void TellShape(TLineDrawer& Drawer, const TRichDrawnShape& Shape);
 // The observer told of what is drawn from now on; the one told before.
 TRichDrawObserver* SwapObserver(TLineDrawer& Drawer, TRichDrawObserver* Observer);
-// Whether lines drawn from now on cut a letter or picture wider than their room at its sides (a
-// column's, as a cell's: not over the next column); what was set before.
-bool CutAtSides(TLineDrawer& Drawer, bool Cut);
+// Whether what is drawn from now on is in a section's column: a letter or picture wider than its
+// room cut at its sides (as in a cell: not over the next column), a picture placed on its own no
+// wider than the column; what was set before.
+bool InColumn(TLineDrawer& Drawer, bool Column);
 // A border from (X0, Y0) to (X1, Y1): one line, or two of its width with as much between them; Across:
 // a top or bottom one.
 void DrawBorder(TLineDrawer& Drawer, const TRichBorder& B, double X0, double Y0, double X1, double Y1, bool Across);

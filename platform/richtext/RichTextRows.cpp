@@ -365,10 +365,7 @@ void EachCellShape(const TRichTextDocument& Doc, size_t Para, int From, int To, 
 // its placement says; across from the cell's text, and its height.
 std::pair<double, double> CellShapeBox(const TRichPicture* Picture, double& W, double H, const TRichPlacement& Place,
                                        double Width, bool Rtl) {
-  if (W > Width && W > 0) {
-    if (Picture) H *= Width / W;
-    W = Width;
-  }
+  NarrowShape(Picture != nullptr, Width, W, H);
   return {std::clamp(Rtl ? Width - Place.X - W : static_cast<double>(Place.X), 0.0, std::max(0.0, Width - W)), H};
 }
 }  // namespace

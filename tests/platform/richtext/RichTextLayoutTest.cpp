@@ -1288,7 +1288,8 @@ TEST(RichTextLayoutTest, EmptyCellsAreOneEmptyLine) {
 // at the end of their paragraph or in an empty one as at its start, in a table cell at any depth (in
 // the cell's text, not over it or the paragraph after the table), taller than the page (one that
 // leaves no room beside it cut above the line of its paragraph that goes at the page's bottom),
-// beside a paragraph a table or a section of columns follows (which starts below it); a picture in a cell's
+// beside a paragraph a table or a section of columns follows (which starts below it), in a column
+// narrower than it (kept to the column, not over the next one's text); a picture in a cell's
 // line wider than the cell is cut at its side, not drawn over the next cell. Each document laid out
 // over small pages holds every character once, none under a shape it goes around, and every shape,
 // its frame and lines together, inside its page.
@@ -1329,6 +1330,8 @@ TEST(RichTextLayoutTest, ShapesTakeTheirRoomWhereverTheyAreAnchored) {
                                             "\\trowd\\cellx2600\\nestrow}{\\nonesttables\\par}\\pard\\intbl after\\cell\\row"},
       {"columns after a short paragraph beside a box", "anchor" + Shape(1500, 900, false) +
                                                           " short\\par\\sect\\sectd\\sbknone\\cols2\\colsx240\\pard " + Words},
+      {"box wider than its column", "\\sectd\\cols3\\colsx240\\pard " + Words + Shape(1500, 900, false) + Words},
+      {"picture wider than its column", "\\sectd\\cols3\\colsx240\\pard " + Words + Shape(1500, 900, true) + Words},
       {"box across a narrow cell of words wider than it", "\\trowd\\cellx700\\cellx3000\\pard\\intbl "
                                                               "wrapping" + Shape(1200, 700, false) + " reporting layouts"
                                                               "\\cell b\\cell\\row\\pard " + Words},
