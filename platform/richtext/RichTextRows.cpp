@@ -859,6 +859,12 @@ TRichBand TRowLayout::Build(int First, const TRichBandResume::TPoint* From, cons
         const bool FromAbove = Band.Boxes[static_cast<size_t>(Root)].Top < Top - 0.01;
         L.Fit = std::min(L.Fit + (FromAbove ? 0 : Aligned(Band, L.Box, -1)), Bottom);
         L.Drawn = L.Drawn && L.Top + L.Height <= Bottom + 0.01;
+        // The row's text on a merge going on below it that it has no room for draws nothing and asks
+        // for none: the merge's lines beside the row go on a line at a time, not moved with the row.
+        if (!L.Drawn && Band.Boxes[static_cast<size_t>(Root)].Bottom != Bottom) {
+          L.Fit = L.Key;
+          continue;
+        }
         // The row moves whole by its own place, which fits only where all of it does (a merge's line
         // above the row keeps its place); its lines keep their keys, so that a row taller than the
         // rectangle at its top goes on over rectangles a line at a time, as LibreOffice splits it,

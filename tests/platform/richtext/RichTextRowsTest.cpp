@@ -849,6 +849,10 @@ std::vector<TBandCase> BandsOverPages() {
        Row + "\\trrh309\\clvmgf\\cellx3000\\cellx6000\\pard\\intbl " + Flow('a', 3, 1, "\\line ") + "\\cell b1\\cell\\row" + Row +
            "\\trrh1907\\clvmrg\\cellx3000\\cellx6000\\pard\\intbl " + Flow('c', 6, 1, "\\line ") + TallPicture(1200, 1300) +
            "\\cell d1\\cell\\row"},
+      {"a merge beside a row of a fixed height whose own text on it has no room in the row",
+       Row + "\\trrh925\\clvmgf\\cellx3000\\pard\\intbl " + Flow('a', 16, 1, "\\line ") + "\\cell\\row" + Row +
+           "\\trrh-1833\\clvmrg\\cellx3000\\pard\\intbl b1\\line b2\\cell\\row" + Row +
+           "\\clvmrg\\cellx3000\\pard\\intbl c1\\line c2\\cell\\row"},
       {"a cell merged down over a row of nothing else, its text taller than the page",
        Row + "\\clvmgf\\cellx3000\\pard\\intbl " + Flow('a', 30, 1, "\\line ") + "\\cell\\row" + Row +
            "\\clvmrg\\cellx3000\\pard\\intbl\\cell\\row"},
