@@ -80,12 +80,14 @@ int TRichTextDocument::LayOut(int First, int Last, const TRect& Rc, TLineDrawer*
     if (F.Columns <= 1) {
       Next = Pass(At, BlockLast, TRect{Rc.Left, Top, Rc.Right, Rc.Bottom}, Drawer, false);
     } else {
-      // Each column at least a twip wide inside the rectangle: a rectangle too narrow for the columns
-      // and the space between them takes fewer, or narrows the space (they were laid out past its
-      // right side).
+      // Each column at least half an inch wide inside the rectangle (an equal share of a narrower
+      // one), as word processors keep them: a rectangle too narrow for the columns and the space
+      // between them narrows the space (they were laid out past its right side; columns a twip wide
+      // had every letter cut away), or takes fewer columns than it has twips.
       const int Room = Rc.Right - Rc.Left;
       const int Count = std::clamp(F.Columns, 1, std::max(1, Room));
-      const int Space = Count > 1 ? std::min(F.ColumnSpace, (Room - Count) / (Count - 1)) : 0;
+      const int Least = std::min(720, Room / Count);
+      const int Space = Count > 1 ? std::min(F.ColumnSpace, (Room - Count * Least) / (Count - 1)) : 0;
       const double Width = std::max(1.0, (Room - (Count - 1.0) * Space) / Count);
       // Every column the same whole twips wide: a line breaks alike in each, so a row or paragraph
       // that goes on in the next column resumes where the one before ended it (a column a twip

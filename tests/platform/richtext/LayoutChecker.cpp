@@ -402,8 +402,8 @@ void CheckLost(const TText& T, int Asked, const std::vector<TWhere>& Where, TFau
 }
 
 // A section's columns on a page as the layout lays them out: a page too narrow for them and the
-// space between them has that space narrowed, each column keeping a twip, and as many columns as it
-// has twips.
+// space between them has that space narrowed, each column keeping half an inch (or an equal share of
+// a narrower page), and as many columns as it has twips.
 struct TColumnsOnPage {
   int Count;
   double Space, Width;
@@ -411,7 +411,8 @@ struct TColumnsOnPage {
 TColumnsOnPage ColumnsOnPage(const TText::TColumns& Columns, const TRect& Rc) {
   const int Room = Rc.Right - Rc.Left;
   const int Count = std::clamp(Columns.Count, 1, std::max(1, Room));
-  const int Space = Count > 1 ? std::min(Columns.Space, (Room - Count) / (Count - 1)) : 0;
+  const int Least = std::min(720, Room / Count);
+  const int Space = Count > 1 ? std::min(Columns.Space, (Room - Count * Least) / (Count - 1)) : 0;
   return {Count, static_cast<double>(Space), std::max(1.0, (Room - (Count - 1.0) * Space) / Count)};
 }
 

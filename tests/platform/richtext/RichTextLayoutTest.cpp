@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -1420,6 +1421,31 @@ TEST(RichTextLayoutTest, SectionsOfColumnsAreDrawnAsMeasured) {
     TRichEdit E = Loaded("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fmodern Courier New;}{\\f1\\fswiss Arial;}}\\f0\\fs20 " +
                          C.Body + "\\par}");
     EXPECT_EQ(layoutcheck::CheckLayout(E.Document(), C.Page), std::vector<std::string>{});
+  }
+}
+
+// Three columns half an inch apart in an inch: the space narrows so that each keeps an equal share of
+// the inch, as word processors keep columns no narrower than half an inch, and every letter is drawn
+// whole (columns a twip wide had every letter cut away), also in a right-to-left paragraph.
+TEST(RichTextLayoutTest, ColumnsTooWideForTheirRoomKeepTheirLettersWhole) {
+  REQUIRE_METRIC_FONTS();
+  for (const char* Direction : {"", "\\rtlpar"}) {
+    SCOPED_TRACE(Direction);
+    TRichEdit E = Loaded(std::string(Mono) + "\\sectd\\cols3\\colsx720\\pard" + Direction +
+                         " abc def ghi jkl mno pqr stu vwx\\par}");
+    const layoutcheck::TLaidOut Laid = layoutcheck::LayOutPages(E.Document(), TRect{0, 0, 1440, 1000});
+    EXPECT_EQ(layoutcheck::CheckLaidOut(E.Document(), Laid), std::vector<std::string>{});
+    const std::u16string Text = E.Document().Text();
+    std::set<int> Drawn;
+    for (const layoutcheck::TPage& P : Laid.Pages)
+      for (const layoutcheck::TDrawnChar& C : P.Chars)
+        if (C.Position >= 0 && Text[static_cast<size_t>(C.Position)] != u' ') {
+          EXPECT_NEAR(C.Right - C.Left, 120, 1) << C.Position;  // Courier New 10 points
+          EXPECT_GE(C.Left, 0);
+          EXPECT_LE(C.Right, 1440);
+          Drawn.insert(C.Position);
+        }
+    EXPECT_EQ(Drawn.size(), 24u);
   }
 }
 
