@@ -11,14 +11,6 @@
 
 using namespace RichLayout;
 
-namespace {
-// Whether paragraph B goes on in the columns of paragraph A's section.
-bool SameColumns(const TRichParaFormat& A, const TRichParaFormat& B) {
-  return !B.SectionBefore && !B.PageBreakBefore && B.Columns == A.Columns && B.ColumnSpace == A.ColumnSpace &&
-         B.ColumnLine == A.ColumnLine && !(B.ColumnBreakBefore && B.Columns <= 1);
-}
-}  // namespace
-
 int TRichTextDocument::LayOut(int First, int Last, const TRect& Rc, TLineDrawer* Drawer, int* UsedBottom) {
   TRichLayoutCache& Cache = *FLayouts;
   const std::vector<TParagraph>& Paras = FParas;

@@ -259,6 +259,13 @@ void EachShape(const TRichTextDocument& Doc, size_t Para, int From, int To, size
 int LayOutPass(TRichTextDocument& Doc, int First, int Last, const TRect& Rc, TLineDrawer* Drawer, int* UsedBottom,
                bool Fresh, double* EndY = nullptr, bool Column = false);
 
+// Whether paragraph B goes on in the columns of paragraph A's section (RichTextColumns.cpp): no
+// section or page starts at it, and no column break in one column.
+inline bool SameColumns(const TRichParaFormat& A, const TRichParaFormat& B) {
+  return !B.SectionBefore && !B.PageBreakBefore && B.Columns == A.Columns && B.ColumnSpace == A.ColumnSpace &&
+         B.ColumnLine == A.ColumnLine && !(B.ColumnBreakBefore && B.Columns <= 1);
+}
+
 // A shape placed on its own kept no wider than Room (a cell's, a column's), a picture keeping its
 // shape.
 inline void NarrowShape(bool Picture, double Room, double& Width, double& Height) {

@@ -283,6 +283,7 @@ std::vector<TRowLayout::TCellEdges> TRowLayout::Edges(const TRowDefView& Row, do
 // (\clvmrg) under a cell that starts a merge (\clvmgf) or is merged itself, of the same extent (Extents).
 // One under nothing to merge with is a cell of its own, its text drawn as word processors draw it.
 // A text box's paragraphs between two rows leave them joined; a text box's rows are each alone.
+// Rows in other sections, or a column apart, are other tables.
 void TRowLayout::Links() {
   const std::vector<TParagraph>& Paras = FDoc.Paragraphs();
   if (FCache.BandFirst.size() == Paras.size()) return;
@@ -303,10 +304,12 @@ void TRowLayout::Links() {
       if (!F.Cells.empty()) FCache.BandFirst[PI] = static_cast<int>(PI);
       continue;
     }
-    if (F.Cells.empty()) {
+    // A paragraph between rows ends their table, and so does a section, page or column starting at a
+    // row: the columns lay out what comes before it and after it apart.
+    if (F.Cells.empty() ||
+        (Prev >= 0 && (!SameColumns(Paras[static_cast<size_t>(Prev)].Format(), F) || F.ColumnBreakBefore)))
       Prev = -1;
-      continue;
-    }
+    if (F.Cells.empty()) continue;
     Here.clear();
     const std::vector<TExtent> X = Extents(F.Cells);
     for (size_t C = 0; C < F.Cells.size() && C < 64; ++C)

@@ -1386,7 +1386,8 @@ TEST(RichTextLayoutTest, IndentsWiderThanTheirCellKeepTheTextInIt) {
 // a row going on in the next column of a page whose columns' width falls between whole twips, its
 // cell's word too long for a line cut where the column before cut it (no letter drawn in both);
 // letters wider than their column, cut at its sides, not drawn over the next column's; columns and
-// the space between them wider than the page, kept inside it.
+// the space between them wider than the page, kept inside it; a cell merged down into a row of the
+// next section (another table: the merge ends there, not laid out in both sections).
 TEST(RichTextLayoutTest, SectionsOfColumnsAreDrawnAsMeasured) {
   REQUIRE_METRIC_FONTS();
   std::string Fives, Tens;
@@ -1414,6 +1415,9 @@ TEST(RichTextLayoutTest, SectionsOfColumnsAreDrawnAsMeasured) {
        "\\sectd\\cols2\\colsx240\\pard\\trowd\\cellx5000\\pard\\intbl " + Tens + "\\cell\\row\\pard after", {0, 0, 2881, 1000}},
       {"letters wider than their column", "\\sectd\\cols3\\colsx20\\pard " + Tens, {0, 0, 301, 1000}},
       {"columns wider than the page", "\\sectd\\cols3\\colsx240\\pard " + Tens, {0, 0, 101, 1000}},
+      {"a merge into the next section's row", "\\sectd\\cols2\\colsx240\\pard\\trowd\\clvmgf\\cellx1500\\pard\\intbl "
+                                              "merged words\\cell\\row\\pard\\sect\\sectd\\sbknone\\trowd\\clvmrg\\cellx1500"
+                                              "\\pard\\intbl\\cell\\row\\pard after", {0, 0, 2000, 600}},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
