@@ -1387,7 +1387,8 @@ TEST(RichTextLayoutTest, IndentsWiderThanTheirCellKeepTheTextInIt) {
 // cell's word too long for a line cut where the column before cut it (no letter drawn in both);
 // letters wider than their column, cut at its sides, not drawn over the next column's; columns and
 // the space between them wider than the page, kept inside it; a cell merged down into a row of the
-// next section (another table: the merge ends there, not laid out in both sections).
+// next section (another table: the merge ends there, not laid out in both sections); a row fitted
+// to its column whose gap is wider than a cell (the cell's text kept in the column).
 TEST(RichTextLayoutTest, SectionsOfColumnsAreDrawnAsMeasured) {
   REQUIRE_METRIC_FONTS();
   std::string Fives, Tens;
@@ -1418,6 +1419,8 @@ TEST(RichTextLayoutTest, SectionsOfColumnsAreDrawnAsMeasured) {
       {"a merge into the next section's row", "\\sectd\\cols2\\colsx240\\pard\\trowd\\clvmgf\\cellx1500\\pard\\intbl "
                                               "merged words\\cell\\row\\pard\\sect\\sectd\\sbknone\\trowd\\clvmrg\\cellx1500"
                                               "\\pard\\intbl\\cell\\row\\pard after", {0, 0, 2000, 600}},
+      {"a gap wider than its cell", "\\sectd\\cols2\\colsx720\\pard\\trowd\\trgaph895\\cellx1500\\cellx1500\\pard"
+                                    "\\intbl\\cell gap\\cell\\row\\pard after", {0, 0, 1113, 907}},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
