@@ -493,7 +493,6 @@ private:
     FCellBreak = 0;
     FNested.clear();
     CellParagraph(C);
-    FOut += ' ';
     NestedStart(C);
   }
 
@@ -528,10 +527,10 @@ private:
       if (FNested.empty()) {
         ++FCellParagraph;
         CellParagraph(C);
-      } else if (const TRichCell* In = InnerCell(C)) {
-        NestedParagraph(*In, ++FNested.back().Para);
+      } else {
+        if (const TRichCell* In = InnerCell(C)) NestedParagraph(*In, ++FNested.back().Para);
+        FOut += ' ';
       }
-      FOut += ' ';
       return NestedStart(C);
     }
     const int Break = FCellBreak++;
@@ -543,7 +542,6 @@ private:
     FOut += "\\par";
     ++FCellParagraph;
     CellParagraph(C);
-    FOut += ' ';
     NestedStart(C);
   }
 
@@ -598,10 +596,13 @@ private:
     return S;
   }
 
-  // The format of the cell's paragraph that starts, with its list's number.
+  // The format of the cell's paragraph that starts, with its list's number, and the space that ends its
+  // last control word: it goes before an empty number's group, where a space after the group would be
+  // text.
   void CellParagraph(const TRichCell& C) {
     const TRichCell::TPara S = CellPara(C, FCellParagraph);
     ParagraphFormat(S);
+    FOut += ' ';
     FCellNumber = S.List ? std::max(0, S.ListText) : 0;
     if (S.List && FCellNumber == 0) FOut += "{\\listtext}";
   }

@@ -209,6 +209,10 @@ TEST(RtfWriterTest, ADocumentReadAndWrittenKeepsWhatWasRead) {
   EXPECT_TRUE(Row.PageBreakBefore);
   EXPECT_EQ(Row.LineSpacing, 360);
   EXPECT_EQ(Difference(Tabs.Document(), Loaded(Tabs.SaveToBytes()).Document()), "");
+  // A cell paragraph of a list that makes no number (its list is not in the document) keeps its text:
+  // the space written after its empty number's group read back as the cell's first letter.
+  const TRichEdit NoNumber = Loaded("{\\rtf1\\ansi\\trowd\\cellx2000\\pard\\intbl\\ls9 end\\cell\\row}");
+  EXPECT_EQ(Difference(NoNumber.Document(), Loaded(NoNumber.SaveToBytes()).Document()), "");
   const TRichEdit Lists = Loaded(ReadDataFile(RichTextData("roundtrip.rtf")));
   EXPECT_EQ(Lists.Document().Lists().size(), 1u);
   EXPECT_EQ(Lists.Document().ParaFormat(0).List, 1);
