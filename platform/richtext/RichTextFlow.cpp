@@ -83,6 +83,10 @@ private:
   TShapeRect PlaceBox(const TRichTextBox& B, double AnchorTop, bool RightToLeft) const;
   // The boxes drawn over the text, after it; then the answer.
   int Finish(int Next);
+  // Whether the range holds all the text of the box whose first paragraph is First. One whose text
+  // goes on past the range's end, where the range goes on past its anchor's paragraph, is left to
+  // the range after, which starts inside it and draws it whole, so that it is drawn once.
+  bool WholeBox(size_t First) const;
 
   TRichTextDocument& FDoc;
   const std::vector<TParagraph>& FParas;
@@ -95,6 +99,7 @@ private:
   bool FPlaced = false;  // something is laid out in the rectangle (or above it) already
   const bool FFresh;
   const bool FColumn;  // one of a section's columns: a shape placed on its own no wider than it
+  int FLast = 0;  // the range's last character
   double FAnchorTop = 0;  // of the paragraph laid out
   bool FEnded = false;    // the rectangle ended in the paragraph laid out (an empty one too)
   double FShapesBottom = -HUGE_VAL;  // of the shapes placed in the rectangle
@@ -127,12 +132,14 @@ int LayOutPass(TRichTextDocument& Doc, int First, int Last, const TRect& Rc, TLi
 
 int TRichLayoutPass::Run(int First, int Last) {
   const int Length = FDoc.LengthNoLock();
+  FLast = Last;
   auto [Para, Offset] = FDoc.Locate(First);
   FDoc.BuildStarts();
   if (FCache.FloatingPictures < 0)
     FCache.FloatingPictures = std::any_of(FDoc.FPictures.begin(), FDoc.FPictures.end(), [](const auto& Picture) {
       return Picture && Picture->Floating;
     });
+  bool Leading = true;  // only boxes' paragraphs so far
   for (size_t PI = static_cast<size_t>(Para); PI < FParas.size(); ++PI, Offset = 0) {
     const TParagraph& P = FParas[PI];
     const TRichParaFormat& F = P.Format();
@@ -140,15 +147,28 @@ int TRichLayoutPass::Run(int First, int Last) {
     if (Start > Last) break;
     if (F.Box) {
       // A text box's paragraphs are laid out with the paragraph they are anchored in; those of none
-      // (nothing but boxes before them) at the rectangle's top. They take no room in the text.
+      // (nothing but boxes before them) at the rectangle's top. They take no room in the text. A range
+      // that starts inside the boxes of a paragraph (where the one before ended inside them, or a
+      // position a caller kept) holds the box it starts in and those after it, their anchor being
+      // before it: they stand at its top too, the text going around them. (A row's boxes go with its
+      // cells.)
       size_t Anchor = PI;
       while (Anchor > 0 && FParas[Anchor - 1].Format().Box) --Anchor;
-      if (Anchor == 0 && (PI == 0 || !(FParas[PI - 1].Format().Box == F.Box))) {
-        FShapesBottom = std::max(FShapesBottom, PlaceBox(*F.Box, FRc.Top, false).Bottom);
-        if (FDrawer) FBoxes.push_back({PI, static_cast<double>(FRc.Top), false});
+      const bool FirstOfBox = PI == 0 || !(FParas[PI - 1].Format().Box == F.Box);
+      if (Leading && (FirstOfBox || PI == static_cast<size_t>(Para)) &&
+          (Anchor == 0 || FParas[Anchor - 1].Format().Cells.empty())) {
+        size_t BoxFirst = PI;
+        while (BoxFirst > 0 && FParas[BoxFirst - 1].Format().Box == F.Box) --BoxFirst;
+        const TShapeRect S = PlaceBox(*F.Box, FRc.Top, false);
+        if (Anchor > 0 && F.Box->Place.Wrap.Around()) FWrap.Add(F.Box->Place.Wrap, S, FRc.Left, false);
+        if (WholeBox(BoxFirst)) {
+          FShapesBottom = std::max(FShapesBottom, S.Bottom);
+          if (FDrawer) FBoxes.push_back({BoxFirst, static_cast<double>(FRc.Top), false});
+        }
       }
       continue;
     }
+    Leading = false;
     // A page break: the paragraph starts the next rectangle, unless this one is still empty.
     if (F.PageBreakBefore && Offset == 0 && FPlaced) return Finish(Start);
     if (!F.Cells.empty()) {
@@ -174,6 +194,12 @@ int TRichLayoutPass::Run(int First, int Last) {
     if (Stop < Upto || FEnded) return Finish(Start + Stop);
   }
   return Finish(Last < Length ? Last + 1 : Length);
+}
+
+bool TRichLayoutPass::WholeBox(size_t First) const {
+  size_t End = First + 1;
+  while (End < FParas.size() && FParas[End].Format().Box == FParas[First].Format().Box) ++End;
+  return (End < FParas.size() ? FDoc.FStarts[End] : FDoc.LengthNoLock()) <= FLast + 1;
 }
 
 int TRichLayoutPass::Finish(int Next) {
@@ -253,9 +279,11 @@ int TRichLayoutPass::Text(size_t PI, int Offset, int Upto) {
   for (const TAnchored& S : Anchored)
     if (S.Anchor < Limit) Add(S);
   const int Stop = Lines(PI, Offset, Upto, Limit, Levels);
-  // The shapes of the lines laid out are drawn with them (the boxes over the text, after it).
+  // The shapes of the lines laid out are drawn with them (the boxes over the text, after it), but for
+  // the boxes whose text the range ends inside, past the paragraph's end: the next range starts there.
+  const bool PastMark = FDoc.FStarts[PI] + End <= FLast;
   for (const TAnchored& S : Anchored)
-    if (S.Anchor < Stop || (!FEnded && Stop == End)) {
+    if ((S.Anchor < Stop || (!FEnded && Stop == End)) && (!S.BoxPara || !PastMark || WholeBox(S.BoxPara))) {
       FShapesBottom = std::max(FShapesBottom, Place(S).Bottom);
       if (FDrawer && S.BoxPara) FBoxes.push_back({S.BoxPara, FAnchorTop, F.RightToLeft});
     }

@@ -1190,6 +1190,33 @@ TEST(RichTextLayoutTest, ATextBoxDrawsItsFillAndLineAndKeepsItsTextInside) {
       << "the four sides of its line, in red";
 }
 
+// A paragraph's two text boxes (one of two paragraphs), the text going around one, with pages asked
+// from each position inside their text and drawn to each character from the paragraph's end on:
+// every word is drawn once and each box once, a range that starts inside the boxes' text drawing
+// them at its top (their words were drawn nowhere from a position inside them), one whose drawing
+// ends inside them leaving them to the next.
+TEST(RichTextLayoutTest, PagesFromOrToInsideTextBoxesDrawEachBoxOnce) {
+  REQUIRE_METRIC_FONTS();
+  auto Box = [](int Left, int Wrap, const std::string& Words) {
+    return "{\\shp{\\*\\shpinst\\shpleft" + std::to_string(Left) + "\\shptop0\\shpright" + std::to_string(Left + 1500) +
+           "\\shpbottom900\\shpbypara\\shpbxcolumn\\shpwr" + std::to_string(Wrap) + "{\\shptxt\\pard " + Words + "}}}";
+  };
+  TRichEdit E = Loaded(std::string(Mono) + "Anchor words" + Box(0, 2, "Boxed words\\par second") + Box(3000, 3, "Other") +
+                       "\\par after}");
+  const std::u16string Text = E.Text();
+  const int BoxFirst = static_cast<int>(Text.find(u"Boxed")), BoxEnd = static_cast<int>(Text.find(u"after"));
+  ASSERT_GT(BoxFirst, 0);
+  for (int From = 0; From < BoxEnd; From = From == 0 ? BoxFirst : From + 1)
+    for (int Past = 0; Past >= -4 - (BoxEnd - BoxFirst); --Past) {
+      SCOPED_TRACE("from " + std::to_string(From) + ", " + std::to_string(Past) + " past");
+      layoutcheck::TPaging Paging;
+      Paging.From = From;
+      Paging.DrawnPast = {Past, 0};
+      const layoutcheck::TLaidOut Laid = layoutcheck::LayOutPages(E.Document(), TRect{0, 0, 6000, 3000}, Paging);
+      ASSERT_EQ(layoutcheck::CheckLaidOut(E.Document(), Laid), std::vector<std::string>{});
+    }
+}
+
 // Negative space before or after a paragraph counts as none, as word processors take it: a cell's
 // text stays inside its row, below its top border, and paragraphs outside tables stand where they
 // stand without it.
