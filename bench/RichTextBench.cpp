@@ -17,6 +17,15 @@
 // each (an 8-point "w", wider than the cell's room: each cut at the cell's sides), cells merged down over every row (\clvmgf, then \clvmrg) and empty, or merged and each
 // with its word (the merged cells' words after the first's). Layout must be linear in the rows.
 //   bench_richtext --rows ROWS plain|merged|text
+// With --paged, long texts split into small pages (two inches by half an inch, a few lines) each
+// measured and then drawn to a character a few before or after its measured end, the next page
+// going on from where the drawing ended (inside a line), as a caller printing a selection asks
+// for them: words (every third bold) in one paragraph, Hebrew from the right in one paragraph, the
+// words in paragraphs of about 300 characters, and the words in one table cell. 8 KB, 64 KB and
+// 512 KB of RTF each, each in a process of its own: the time a character must not grow with the size.
+// MOR_BENCH_ALONE=1 draws each page with its layouts forgotten (ClearFormatCache), as a page drawn
+// alone.
+//   bench_richtext --paged [bytes...]   (one size: bench_richtext --paged-case KIND BYTES)
 // Pages are drawn into a call log (a printer's calls written down); MOR_BENCH_DEVICE=emf records each
 // into an enhanced metafile instead (their bytes printed), MOR_BENCH_DEVICE=image paints them into a
 // 600 dpi image.
@@ -26,6 +35,7 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cerrno>
@@ -250,28 +260,113 @@ void RunLongCase(const TLongCase& Case) {
   std::fflush(stdout);
 }
 
-// Each case by this program again (/proc/self/exe --case MODE BYTES INDEX), one after the other.
+// This program again with Args (after /proc/self/exe), waited for: false when it did not end well.
+bool RunSelf(std::vector<std::string> Args, const std::string& What) {
+  std::string Self = "/proc/self/exe";
+  std::vector<char*> Argv{Self.data()};
+  for (std::string& A : Args) Argv.push_back(A.data());
+  Argv.push_back(nullptr);
+  pid_t Pid = -1;
+  if (posix_spawn(&Pid, Self.c_str(), nullptr, nullptr, Argv.data(), environ) != 0) {
+    std::fprintf(stderr, "bench_richtext: cannot start the case \"%s\"\n", What.c_str());
+    return false;
+  }
+  int Status = 0;
+  while (waitpid(Pid, &Status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(Status) || WEXITSTATUS(Status) != 0) {
+    std::fprintf(stderr, "bench_richtext: the case \"%s\" failed\n", What.c_str());
+    return false;
+  }
+  return true;
+}
+
+// The paged texts: about Bytes of RTF of one kind (words, hebrew, paragraphs, cell).
+const char* const PagedKinds[] = {"words", "hebrew", "paragraphs", "cell"};
+std::string PagedText(const std::string& Kind, size_t Bytes) {
+  TRandom R;
+  std::string Rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\fswiss\\fcharset177 Arial;}}\\fs20";
+  if (Kind == "hebrew") {
+    Rtf += "\\pard\\rtlpar\\f1 ";
+    while (Rtf.size() < Bytes) {
+      for (uint32_t K = 2 + R.Next(6); K > 0; --K) Rtf += static_cast<char>('\xE0' + static_cast<char>(R.Next(27)));
+      Rtf += ' ';
+    }
+    return Rtf + "}";
+  }
+  const bool Cell = Kind == "cell";
+  Rtf += Cell ? "\\trowd\\trgaph60\\cellx2800\\pard\\intbl " : "\\pard ";
+  for (int W = 0; Rtf.size() < Bytes; ++W) {
+    Rtf += W % 3 ? "texto corrido " : "{\\b negrito} ";
+    if (Kind == "paragraphs" && W % 22 == 21) Rtf += "\\par ";
+  }
+  return Rtf + (Cell ? "\\cell\\row}" : "}");
+}
+
+// One paged text: each page measured, then drawn to 3 characters past its measured end, to its end,
+// then to 3 before it, in turn, the next page from where the drawing ended (MOR_BENCH_ALONE: each
+// drawn with its layouts forgotten).
+int RunPaged(const std::string& Kind, size_t Bytes) {
+  using Clock = std::chrono::steady_clock;
+  {
+    TRichEdit Warm;
+    Warm.LoadFromBytes(PagedText(Kind, 200));
+    double Paginate = 0, Draw = 0;
+    PaginateAndDraw(Warm, Paginate, Draw);
+  }
+  TRichEdit E;
+  E.LoadFromBytes(PagedText(Kind, Bytes));
+  TCallLogDC Printer(600);
+  TRichFormatRange R;
+  R.Dc = &Printer;
+  R.Rc = R.RcPage = TRect{0, 0, 2880, 720};
+  const int Length = E.Length();
+  static const int Past[] = {3, 0, -3};
+  Clock::duration Measuring{}, Drawing{};
+  size_t Pages = 0;
+  for (int First = 0; First < Length; ++Pages) {
+    const auto T0 = Clock::now();
+    R.First = First;
+    R.Last = Length - 1;
+    int Next = E.FormatRange(R, false);
+    // A line taller than the page: the page as tall as it needs, as a report gives it.
+    while (Next <= First && R.Rc.Bottom < (1 << 26)) R.Rc.Bottom *= 2, Next = E.FormatRange(R, false);
+    const auto T1 = Clock::now();
+    R.Last = std::clamp(Next - 1 + Past[Pages % 3], First, Length - 1);
+    if (std::getenv("MOR_BENCH_ALONE")) E.Document().ClearFormatCache();
+    const int Drawn = E.FormatRange(R, true);
+    Printer.Log.clear();
+    Measuring += T1 - T0, Drawing += Clock::now() - T1;
+    R.Rc.Bottom = 720;
+    if (Drawn <= First) {
+      std::fprintf(stderr, "bench_richtext: the page from character %d does not move on\n", First);
+      return 1;
+    }
+    First = Drawn;
+  }
+  std::printf("  %-10s %7zu bytes, %7d characters, %6zu pages: paginate %8.1f ms, draw %8.1f ms, %.2f us a character\n",
+              Kind.c_str(), Bytes, Length, Pages, Ms(Measuring), Ms(Drawing), Ms(Measuring + Drawing) * 1000 / Length);
+  std::fflush(stdout);
+  return 0;
+}
+
+int PagedTexts(const std::vector<size_t>& Sizes) {
+  std::printf("long texts drawn a page at a time to characters inside lines (pages of 2880 by 720 twips):\n");
+  std::fflush(stdout);
+  for (const char* Kind : PagedKinds)
+    for (size_t Bytes : Sizes)
+      if (!RunSelf({"--paged-case", Kind, std::to_string(Bytes)}, std::string(Kind) + " " + std::to_string(Bytes)))
+        return 1;
+  return 0;
+}
+
+// Each case by this program again (--case MODE BYTES INDEX), one after the other.
 int LongTexts(const char* Mode, size_t Bytes) {
   const std::vector<TLongCase> Cases = LongCases(Bytes, std::string(Mode) == "--rtl");
   for (size_t I = 0; I < Cases.size(); ++I) {
     if (!Cases[I].Heading.empty()) std::printf("%s\n", Cases[I].Heading.c_str());
     std::fflush(stdout);
-    std::string Size = std::to_string(Bytes), Index = std::to_string(I);
-    char Self[] = "/proc/self/exe", Case[] = "--case";
-    std::string Which = Mode;
-    char* Argv[] = {Self, Case, Which.data(), Size.data(), Index.data(), nullptr};
-    pid_t Pid = -1;
-    if (posix_spawn(&Pid, Self, nullptr, nullptr, Argv, environ) != 0) {
-      std::fprintf(stderr, "bench_richtext: cannot start the case \"%s\"\n", Cases[I].Name.c_str());
-      return 1;
-    }
-    int Status = 0;
-    while (waitpid(Pid, &Status, 0) < 0 && errno == EINTR) {
-    }
-    if (!WIFEXITED(Status) || WEXITSTATUS(Status) != 0) {
-      std::fprintf(stderr, "bench_richtext: the case \"%s\" failed\n", Cases[I].Name.c_str());
-      return 1;
-    }
+    if (!RunSelf({"--case", Mode, std::to_string(Bytes), std::to_string(I)}, Cases[I].Name)) return 1;
   }
   return 0;
 }
@@ -288,8 +383,19 @@ int main(int argc, char** argv) {
   // The long texts: each case in a process of its own, this one only starting them.
   if (argc > 1 && (std::string(argv[1]) == "--long" || std::string(argv[1]) == "--rtl"))
     return LongTexts(argv[1], argc > 2 ? static_cast<size_t>(std::atol(argv[2])) : 1000000);
+  if (argc > 1 && std::string(argv[1]) == "--paged") {
+    std::vector<size_t> Sizes;
+    for (int I = 2; I < argc; ++I) Sizes.push_back(static_cast<size_t>(std::atol(argv[I])));
+    if (Sizes.empty()) Sizes = {8192, 65536, 524288};
+    return PagedTexts(Sizes);
+  }
   QGuiApplication App(argc, argv);
   InitializeGraphics();
+  if (argc > 3 && std::string(argv[1]) == "--paged-case") {
+    const int Status = RunPaged(argv[2], static_cast<size_t>(std::atol(argv[3])));
+    FinalizeGraphics();
+    return Status;
+  }
   if (argc > 4 && std::string(argv[1]) == "--case") {
     const std::vector<TLongCase> Cases = LongCases(static_cast<size_t>(std::atol(argv[3])), std::string(argv[2]) == "--rtl");
     const size_t Index = static_cast<size_t>(std::atol(argv[4]));

@@ -236,7 +236,7 @@ int TRichLayoutPass::Text(size_t PI, int Offset, int Upto) {
   const TRichParaFormat& F = P.Format();
   TRichLevels* Levels = ParagraphLevels(FCache, static_cast<int>(PI), P);
   const int End = static_cast<int>(P.Text.size());
-  const auto [Chain, FirstLine] = ParagraphLines(FCache, static_cast<int>(PI), Offset, End, FWidth);
+  const auto [Chain, FirstLine] = ParagraphLines(FCache, static_cast<int>(PI), P, Offset, End, FWidth);
   if (FirstLine >= Chain->Lines.size() && !Chain->Done)
     BreakLines(FDoc, P, End, FWidth, *Chain, FirstLine + 1, Levels, nullptr, Upto);
   const TRichLine FirstOfRange = Chain->Lines[FirstLine];
@@ -348,7 +348,7 @@ int TRichLayoutPass::Lines(size_t PI, int Offset, int Upto, int Limit, TRichLeve
   const TParagraph& P = FParas[PI];
   const TRichParaFormat& F = P.Format();
   const int End = static_cast<int>(P.Text.size());
-  const auto [Chain, FirstLine] = ParagraphLines(FCache, static_cast<int>(PI), Offset, End, FWidth);
+  const auto [Chain, FirstLine] = ParagraphLines(FCache, static_cast<int>(PI), P, Offset, End, FWidth);
   if (FirstLine >= Chain->Lines.size() && !Chain->Done)
     BreakLines(FDoc, P, End, FWidth, *Chain, FirstLine + 1, Levels, nullptr, Upto);
   // A row of lines holding Limit ends the rectangle (the last line holds the paragraph's end).
@@ -389,7 +389,7 @@ int TRichLayoutPass::Lines(size_t PI, int Offset, int Upto, int Limit, TRichLeve
     At = Row.Next;
   }
   auto [Lines, K] = At == Offset ? std::pair{Chain, FirstLine}
-                                 : ParagraphLines(FCache, static_cast<int>(PI), At, End, FWidth);
+                                 : ParagraphLines(FCache, static_cast<int>(PI), P, At, End, FWidth);
   for (;; ++K) {
     if (K >= Lines->Lines.size() && !Lines->Done) BreakLines(FDoc, P, End, FWidth, *Lines, K + 1, Levels, nullptr, Upto);
     if (K >= Lines->Lines.size()) break;
@@ -398,7 +398,7 @@ int TRichLayoutPass::Lines(size_t PI, int Offset, int Upto, int Limit, TRichLeve
       if (Line.Start >= Upto) return Upto;
       // The line goes on past the range's end: what it holds of the range is broken as its end.
       const int From = Line.Start;
-      const auto [Tail, T0] = ParagraphLines(FCache, static_cast<int>(PI), From, Upto, FWidth);
+      const auto [Tail, T0] = ParagraphLines(FCache, static_cast<int>(PI), P, From, Upto, FWidth);
       for (size_t T = T0;; ++T) {
         if (T >= Tail->Lines.size() && !Tail->Done) BreakLines(FDoc, P, Upto, FWidth, *Tail, T + 1, Levels);
         if (T >= Tail->Lines.size()) return Upto;
@@ -448,7 +448,7 @@ void DrawTextBox(const TRichTextDocument& Doc, TRichLayoutCache& Cache, TLineDra
     }
     const int End = static_cast<int>(P.Text.size());
     TRichLevels* Levels = ParagraphLevels(Cache, static_cast<int>(PI), P);
-    const auto [Chain, FirstLine] = ParagraphLines(Cache, static_cast<int>(PI), 0, End, Width);
+    const auto [Chain, FirstLine] = ParagraphLines(Cache, static_cast<int>(PI), P, 0, End, Width);
     Y += Before(F);
     SetFrame(Drawer, Rc, Y);
     for (size_t K = FirstLine;; ++K) {

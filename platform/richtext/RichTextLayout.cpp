@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <span>
+#include <tuple>
 
 #include "platform/graphics/Bidi.h"
 #include "platform/graphics/FontEngine.h"
@@ -393,6 +394,10 @@ bool IsLowSurrogate(char16_t C) { return C >= 0xDC00 && C <= 0xDFFF; }
 // window: where a line may break, and how a shaped run measures, depend on what follows.
 constexpr int kBreakWindow = 8192;
 constexpr int kBreakLookAhead = 64;
+// Lines wanted a few at a time (a page's) start with a window of this many, doubling as the lines
+// are broken further: a page going on from inside a long paragraph breaks about what it holds, not
+// a whole window of the text after it.
+constexpr int kFirstWindow = 256;
 // A line beside a shape is one line in a narrower room: its window starts smaller.
 constexpr int kRoomWindow = 512;
 
@@ -407,6 +412,8 @@ bool BreakInto(const TRichTextDocument& Doc, const TParagraph& P, const TRichPar
   const TMetrics Mark = Metrics(Doc.FormatAt(P.MarkFormat));
   if (Room) Want = Chain.Lines.size() + 1;
   int Window = Room ? kRoomWindow : kBreakWindow;
+  if (!Room && Want != SIZE_MAX)
+    Window = std::clamp(Chain.Lines.empty() ? 0 : 2 * (Chain.Next - Chain.Lines.front().Start), kFirstWindow, kBreakWindow);
   // Lines wanted only as far as Until: a window a look-ahead past it, as lines break alike in any
   // window (one too short for a line grows).
   if (!Room && Until < End) Window = std::min(Window, std::max(0, Until - Chain.Next) + kBreakLookAhead + 1);
@@ -567,7 +574,8 @@ bool BreakInto(const TRichTextDocument& Doc, const TParagraph& P, const TRichPar
     Chain.InWord = InWord;
     Chain.Done = Last && Start >= N;  // one line in a room may leave some of the range
     if (Chain.Done && Closes) Chain.Lines.back().LastOfParagraph = true;
-    if (Chain.Lines.size() == Before && !Last) Window *= 2;  // a line longer than the window
+    // A line longer than the window, or a first window growing.
+    if ((Chain.Lines.size() == Before && !Last) || Window < kBreakWindow) Window *= 2;
   }
   return true;
 }
@@ -592,24 +600,65 @@ bool BreakLines(const TRichTextDocument& Doc, const TParagraph& P, const TRichPa
   return BreakInto(Doc, P, F, ParaStart, true, End, Width, Chain, Want, Levels, Room);
 }
 
+namespace {
+// The format run holding Offset of paragraph Para, and where it starts: the runs of a paragraph of
+// few walked, those of one of many looked up in their starts (found once while the document is
+// unchanged), so that lines broken from inside a long paragraph do not walk the runs before them.
+std::pair<int, int> RunAt(TRichLayoutCache& Cache, int Para, const TParagraph& P, int Offset) {
+  constexpr size_t kWalked = 64;
+  const int Runs = static_cast<int>(P.Runs.size());
+  if (P.Runs.size() <= kWalked) {
+    int Run = 0, Start = 0;
+    while (Run + 1 < Runs && Start + P.Runs[static_cast<size_t>(Run)].Length <= Offset)
+      Start += P.Runs[static_cast<size_t>(Run++)].Length;
+    return {Run, Start};
+  }
+  auto It = Cache.RunStarts.find(Para);
+  if (It == Cache.RunStarts.end()) {
+    if (Cache.RunStarts.size() >= TRichLayoutCache::MaxEntries) Cache.RunStarts.clear();
+    std::vector<int> Starts;
+    Starts.reserve(P.Runs.size());
+    int At = 0;
+    for (const TRichTextDocument::TRun& R : P.Runs) Starts.push_back(At), At += R.Length;
+    It = Cache.RunStarts.emplace(Para, std::move(Starts)).first;
+  }
+  // The first run that ends past Offset (the last when none does), as walking them finds it.
+  const std::vector<int>& Starts = It->second;
+  int Run = static_cast<int>(std::upper_bound(Starts.begin(), Starts.end(), Offset) - Starts.begin()) - 1;
+  Run = std::clamp(Run, 0, Runs - 1);
+  return {Run, Starts[static_cast<size_t>(Run)]};
+}
+}  // namespace
+
 // The lines of [Offset, End) of a paragraph at Width, and the index of the first: a chain that
 // layouts break further as they need. A page that goes on with a paragraph starts at a line the
 // page before broke: it goes on with those lines, so each page of a long paragraph costs its own.
-std::pair<TRichLineChain*, size_t> ParagraphLines(TRichLayoutCache& Cache, int Para, int Offset, int End, int Width) {
+// The chains of the paragraph at that width are looked at nearest first; one that ends before
+// Offset is no more use to the pages after it (a page laid out again further back breaks its lines
+// again), so the chains kept stay few however many pages start inside a line of the paragraph.
+std::pair<TRichLineChain*, size_t> ParagraphLines(TRichLayoutCache& Cache, int Para, const TParagraph& P, int Offset,
+                                                  int End, int Width) {
   auto& Chains = Cache.Chains;
-  if (auto It = Chains.find({Para, Offset, End, Width}); It != Chains.end()) return {&It->second, 0};
-  for (auto It = Chains.lower_bound({Para, INT_MIN, INT_MIN, INT_MIN});
-       It != Chains.end() && It->first.Paragraph == Para && It->first.Offset < Offset; ++It) {
-    TRichLineChain& Chain = It->second;
-    if (It->first.End != End || It->first.Width != Width || Offset >= Chain.Next) continue;
+  const TRichLayoutCache::TKey Key{Para, Offset, End, Width};
+  auto It = Chains.lower_bound(Key);
+  if (It != Chains.end() && !(Key < It->first)) return {&It->second, 0};
+  while (It != Chains.begin()) {
+    const TRichLayoutCache::TKey& Before = std::prev(It)->first;
+    if (Before.Paragraph != Para || Before.End != End || Before.Width != Width) break;
+    TRichLineChain& Chain = (--It)->second;
+    if (Offset >= Chain.Next) {
+      It = Chains.erase(It);
+      continue;
+    }
     auto Line = std::lower_bound(Chain.Lines.begin(), Chain.Lines.end(), Offset,
                                  [](const TRichLine& L, int At) { return L.Start < At; });
     if (Line != Chain.Lines.end() && Line->Start == Offset)
       return {&Chain, static_cast<size_t>(Line - Chain.Lines.begin())};
   }
   if (Chains.size() >= TRichLayoutCache::MaxEntries) Chains.clear();
-  TRichLineChain& Chain = Chains[TRichLayoutCache::TKey{Para, Offset, End, Width}];
+  TRichLineChain& Chain = Chains[Key];
   Chain.Next = Offset;
+  if (Offset > 0) std::tie(Chain.Run, Chain.RunStart) = RunAt(Cache, Para, P, Offset);
   return {&Chain, 0};
 }
 

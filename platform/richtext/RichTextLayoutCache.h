@@ -175,7 +175,8 @@ struct TRichBandResume {
 struct TRichLayoutCache {
   struct TKey {
     int Paragraph, Offset, End, Width;
-    auto Tie() const { return std::tie(Paragraph, Offset, End, Width); }
+    // A paragraph's chains at one width and end side by side, by offset.
+    auto Tie() const { return std::tie(Paragraph, End, Width, Offset); }
     bool operator<(const TKey& B) const { return Tie() < B.Tie(); }
   };
   static constexpr size_t MaxEntries = 4096;
@@ -198,6 +199,10 @@ struct TRichLayoutCache {
   // passes of a document unchanged, as a device or a rectangle changes nothing of them.
   std::map<int, TRichLevels> Levels;
   std::map<int, TRichBidiText> BidiTexts;
+  // Where each format run starts, for paragraphs of many runs whose lines were broken from inside
+  // (a page going on from a position in them): the run holding a position found without walking
+  // the runs before it. Kept while the document is unchanged.
+  std::map<int, std::vector<int>> RunStarts;
   int FloatingPictures = -1;  // whether a picture is placed on its own (-1: not looked yet)
   // The document's sections of several columns (RichTextColumns.cpp), kept while it is unchanged:
   // whether it has any (or a column break; -1: not looked yet), and for each paragraph the first after
@@ -208,7 +213,7 @@ struct TRichLayoutCache {
     Chains.clear();
     Bands.clear();
     if (ForRevision != Revision) {
-      Levels.clear(), BidiTexts.clear(), Columned = -1, ColumnsEnd.clear(), ColumnBreak.clear();
+      Levels.clear(), BidiTexts.clear(), RunStarts.clear(), Columned = -1, ColumnsEnd.clear(), ColumnBreak.clear();
       BandFirst.clear(), MergedUp.clear(), MergedDown.clear(), HeadFirst.clear(), HeadLast.clear();
       Resumes.clear();
     }

@@ -63,7 +63,8 @@ bool BreakLines(const TRichTextDocument& Doc, const TParagraph& P, const TRichPa
                 int Width, TRichLineChain& Chain, size_t Want, TRichLevels* Levels, const TRoom* Room);
 // The lines of [Offset, End) of a paragraph at Width, and the index of the first: a chain that layouts
 // break further as they need.
-std::pair<TRichLineChain*, size_t> ParagraphLines(TRichLayoutCache& Cache, int Para, int Offset, int End, int Width);
+std::pair<TRichLineChain*, size_t> ParagraphLines(TRichLayoutCache& Cache, int Para, const TParagraph& P, int Offset,
+                                                  int End, int Width);
 // Height of a line with the paragraph's spacing, and its baseline from its top.
 std::pair<double, double> LineBox(const TRichLine& L, const TRichParaFormat& F);
 

@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -1554,5 +1555,58 @@ TEST(RichTextLayoutTest, APageEndingInsideAWordTooLongForItsLineIsDrawnAsMeasure
     std::sort(Seen.Positions.begin(), Seen.Positions.end());
     EXPECT_EQ(Seen.Positions, Want) << Last;
     Dc.Log.clear();
+  }
+}
+
+// A long paragraph of many format runs drawn a page at a time to characters before and after each
+// page's measured end, the next page going on from inside a line: each page draws what the same
+// text from the page's first character draws as a paragraph of its own (the runs it starts in, its
+// lines), drawn alone or in sequence with the pages before it, and as often as asked.
+TEST(RichTextLayoutTest, PagesGoingOnFromInsideALongParagraphDrawTheirOwnText) {
+  REQUIRE_METRIC_FONTS();
+  std::string Rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\froman Times New Roman;}}\\f0\\fs20\\pard ";
+  for (int W = 0; W < 900; ++W)
+    Rtf += W % 3 == 0 ? "{\\b negrito} " : W % 7 == 0 ? "{\\f1\\fs28 grande} " : W % 5 == 0 ? "{\\i texto} " : "corrido ";
+  TRichEdit E = Loaded(Rtf + "}");
+  const int Length = E.Length();
+  std::lock_guard<TCriticalSection> Lock(RichTextLock());
+  auto Drawn = [](TRichTextDocument& Doc, int First, int Last, const TRect& Rc) {
+    TCallLogDC Dc(600);
+    TRichFormatRange R;
+    R.Dc = &Dc;
+    R.Rc = R.RcPage = Rc;
+    R.First = First;
+    R.Last = Last;
+    const int Next = Doc.FormatRange(R, true);
+    return std::pair(Next, Dc.Log);
+  };
+  for (const int Past : {-4, 3}) {
+    SCOPED_TRACE(Past);
+    const TRect Page{0, 0, 2880, 720};
+    int Pages = 0;
+    for (int First = 0; First < Length; ++Pages) {
+      TRichFormatRange R;
+      TCallLogDC Measure(600);
+      R.Dc = &Measure;
+      R.Rc = R.RcPage = Page;
+      R.First = First;
+      R.Last = Length - 1;
+      const int Next = E.Document().FormatRange(R, false);
+      ASSERT_GT(Next, First);
+      const int Last = std::clamp(Next - 1 + (Pages % 2 ? Past : 0), First, Length - 1);
+      const auto [To, Log] = Drawn(E.Document(), First, Last, Page);
+      ASSERT_GT(To, First);
+      EXPECT_EQ(Drawn(E.Document(), First, Last, Page), std::pair(To, Log)) << "page " << Pages << " drawn again";
+      // The text from the page's first character on, alone: a paragraph of the same formats.
+      TRichTextDocument Rest = E.Document();
+      Rest.Replace(0, First, u"");
+      const auto [RestTo, RestLog] = Drawn(Rest, 0, Last - First, Page);
+      EXPECT_EQ(RestTo, To - First) << "page " << Pages << " from " << First;
+      EXPECT_EQ(RestLog, Log) << "page " << Pages << " from " << First;
+      if (::testing::Test::HasFailure()) return;
+      First = To;
+    }
+    EXPECT_GT(Pages, 60);
+    E.Document().ClearFormatCache();
   }
 }
