@@ -93,6 +93,9 @@ struct TRichBandBox {
   const TRichCell* Cell = nullptr;
   int Parent = -1;
   double Offset = 0;  // its text moves down so, when the whole box is on one part (vertical alignment)
+  // The bottom of its row's least height (a cell of a row of a table's, that ends in it; -HUGE_VAL:
+  // none): a part that ends above it, holding the cell's text, aligns that text in the part.
+  double LeastBottom = -HUGE_VAL;
   int RowsFrom = 0, RowsTo = 0;  // the band's RowCells of the rows it goes on in, merged down, shaded anew
 };
 // A row's cell merged into a box above it, shaded otherwise than the row before it (the box's first

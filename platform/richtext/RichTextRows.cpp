@@ -843,6 +843,7 @@ TRichBand TRowLayout::Build(int First, const TRichBandResume::TPoint* From, cons
       const double Room = std::max(0.0, Bottom - (Targets[C].Y + Targets[C].Below));
       const int Align = Box.Cell->VerticalAlignment;
       Box.Offset = Align == 1 ? Room / 2 : Align == 2 ? Room : 0;
+      if (F.RowHeight > 0) Box.LeastBottom = Top + F.RowHeight;
     }
     // A row of a least height moves whole when that does not fit; one of a fixed height moves whole
     // and draws no line it has no room for, nor do the merges that end in it (their rows above
@@ -1024,10 +1025,21 @@ void TRowLayout::DrawPart(const TRichBand& Band, double From, double Upto, doubl
   auto PageY = [&](double Y) { return Top + (Y - From); };
   auto Whole = [&](const TRichBandBox& X) { return X.Top >= From - 0.01 && X.Bottom <= End + 0.01; };
   // How far the text of a box moves down: its own alignment's and that of the boxes around it.
+  // A cell of a row whose least height the part cuts (the page ends above it), the cell's text all in
+  // the part, has that text aligned in the part, as LibreOffice aligns it; a row that goes on past the
+  // page only for its text keeps it at the top.
+  auto Cut = [&](const TRichBandBox& X) {
+    if (X.Offset <= 0 || X.Top < From - 0.01 || X.LeastBottom <= End + 0.01) return 0.0;
+    const bool Centred = X.Cell->VerticalAlignment == 1;
+    const double Text = X.Bottom - (Centred ? 2 * X.Offset : X.Offset);  // where its text ends
+    if (Text > End + 0.01) return 0.0;
+    return Centred ? (End - Text) / 2 : End - Text;
+  };
   auto Moved = [&](int Box) {
     double D = 0;
     for (; Box >= 0; Box = Band.Boxes[static_cast<size_t>(Box)].Parent)
       if (const TRichBandBox& X = Band.Boxes[static_cast<size_t>(Box)]; Whole(X)) D += X.Offset;
+      else D += Cut(X);
     return D;
   };
   struct TShown {

@@ -1148,19 +1148,25 @@ TEST(RichTextRowsTest, APageFromTheLinesAFixedRowClipsStartsWhatFollowsAtItsTop)
 }
 
 // A cell centred or at the bottom (\clvertalc, \clvertalb) beside a merge that goes on over pages:
-// in a row whole on the page, aligned in it; in a row the merge splits over pages, at the top of its
-// part, as LibreOffice draws both.
+// in a row whole on the page, aligned in it; in a row of a least height the page ends above the
+// bottom of (the row split there), aligned in its part on the page; in a row the merge splits by
+// its text alone, at the top of its part; as LibreOffice draws each.
 TEST(RichTextRowsTest, AlignedCellsBesideAMergeOverPages) {
   REQUIRE_METRIC_FONTS();
+  enum TWhere { Whole, LeastCut, TextSplit };
   for (const char* Align : {"\\clvertalc", "\\clvertalb"})
-    for (const bool Least : {true, false}) {
-      SCOPED_TRACE(std::string(Align) + (Least ? " in a row of a least height" : " in the merge's last row"));
-      const std::string Row = std::string("\\trowd\\trgaph60") + (Least ? "\\trrh1200" : "");
-      TRichEdit E = Loaded(std::string(RowsHead) + "z1\\par" + Row + "\\clvmgf\\cellx2000" + Align + "\\cellx4000\\pard\\intbl " +
-                           Flow('a', 30, 1, "\\line ") + "\\cell B1\\cell\\row\\trowd\\trgaph60\\clvmrg\\cellx2000" + Align +
-                           "\\cellx4000\\pard\\intbl\\cell B2\\cell\\row\\pard z2\\par}");
+    for (const TWhere Where : {Whole, LeastCut, TextSplit}) {
+      SCOPED_TRACE(std::string(Align) + " " + std::to_string(Where));
+      const bool Centred = std::string(Align) == "\\clvertalc";
+      const std::string Row = std::string("\\trowd\\trgaph60") + (Where == TextSplit ? "" : "\\trrh1200");
+      // Ten lines above the table leave the row less room than its least height.
+      TRichEdit E = Loaded(std::string(RowsHead) + (Where == LeastCut ? Flow('z', 10, 1, "\\line ") : "z1") + "\\par" + Row +
+                           "\\clvmgf\\cellx2000" + Align + "\\cellx4000\\pard\\intbl " + Flow('a', 30, 1, "\\line ") +
+                           "\\cell B1\\cell\\row\\trowd\\trgaph60\\clvmrg\\cellx2000" + Align +
+                           "\\cellx4000\\pard\\intbl\\cell B2\\cell\\row\\pard y2\\par}");
       const std::u16string Text = E.Text();
-      const layoutcheck::TLaidOut Laid = layoutcheck::LayOutPages(E.Document(), TRect{0, 0, 5000, 3000});
+      const TRect Page{0, 0, 5000, 3000};
+      const layoutcheck::TLaidOut Laid = layoutcheck::LayOutPages(E.Document(), Page);
       EXPECT_EQ(layoutcheck::CheckLaidOut(E.Document(), Laid), std::vector<std::string>{});
       ASSERT_GE(Laid.Pages.size(), 2u);
       auto Drawn = [&](const char16_t* Word) {
@@ -1169,17 +1175,17 @@ TEST(RichTextRowsTest, AlignedCellsBesideAMergeOverPages) {
           if (D.Position == At) return D;
         return layoutcheck::TDrawnChar{-1, 0, 0, 0, 0};
       };
-      const layoutcheck::TDrawnChar A1 = Drawn(u"a1"), B1 = Drawn(u"B1"), B2 = Drawn(u"B2");
+      const layoutcheck::TDrawnChar A1 = Drawn(u"a1"), B1 = Drawn(u"B1");
       ASSERT_GE(B1.Position, 0);
-      ASSERT_GE(B2.Position, 0);
       const double Line = A1.Bottom - A1.Top;
-      if (Least) {
-        const bool Centred = std::string(Align) == "\\clvertalc";
+      if (Where == Whole) {
         EXPECT_NEAR(B1.Top - A1.Top, Centred ? (1200 - Line) / 2 : 1200 - Line, 1);
-        EXPECT_NEAR(B2.Top, A1.Top + 1200, 1);
+        EXPECT_NEAR(Drawn(u"B2").Top, A1.Top + 1200, 1);
+      } else if (Where == LeastCut) {
+        EXPECT_NEAR(B1.Top - A1.Top, Centred ? (Page.Bottom - A1.Top - Line) / 2 : Page.Bottom - A1.Top - Line, 1);
       } else {
         EXPECT_NEAR(B1.Top, A1.Top, 1);
-        EXPECT_NEAR(B2.Top, B1.Bottom, 1);
+        EXPECT_NEAR(Drawn(u"B2").Top, B1.Bottom, 1);
       }
     }
 }
