@@ -21,10 +21,14 @@
 namespace {
 // The seeds of the file: numbers, and first-last ranges, '#' to the line's end a comment. A line
 // "known NAME: seeds" names seeds whose documents meet a fault not mended yet (NAME); they are
-// replayed too, and told once they hold, to be taken off the line.
+// replayed too, and told once they hold, to be taken off the line. A line starting "long " names
+// seeds (and "long known NAME: seeds" those of faults not mended yet) replayed once more with words
+// wider than their lines (TSwitches::LongWords), which change most of a document.
 struct TKeptSeeds {
-  std::vector<uint32_t> Seeds;
-  std::map<uint32_t, std::string> Known;
+  struct TSet {
+    std::vector<uint32_t> Seeds;
+    std::map<uint32_t, std::string> Known;
+  } Plain, Long;
 };
 
 std::vector<uint32_t> ReadSeeds(const std::string& Words) {
@@ -44,12 +48,14 @@ TKeptSeeds KeptSeeds() {
   std::istringstream In(ReadDataFile(RichTextData("compositions.seeds")));
   for (std::string Line; std::getline(In, Line);) {
     Line = Line.substr(0, Line.find('#'));
+    TKeptSeeds::TSet& Set = Line.starts_with("long ") ? Kept.Long : Kept.Plain;
+    if (&Set == &Kept.Long) Line = Line.substr(5);
     if (Line.starts_with("known ")) {
       const size_t Colon = Line.find(':');
       const std::string Name = Line.substr(6, Colon - 6);
-      for (const uint32_t S : ReadSeeds(Line.substr(Colon + 1))) Kept.Known[S] = Name;
+      for (const uint32_t S : ReadSeeds(Line.substr(Colon + 1))) Set.Known[S] = Name;
     } else {
-      for (const uint32_t S : ReadSeeds(Line)) Kept.Seeds.push_back(S);
+      for (const uint32_t S : ReadSeeds(Line)) Set.Seeds.push_back(S);
     }
   }
   return Kept;
@@ -67,34 +73,43 @@ TEST(RichTextCompositionTest, ComposedDocumentsHoldTheLayoutInvariants) {
   REQUIRE_METRIC_FONTS();
   REQUIRE_SCRIPT_FONTS();
   const TKeptSeeds Kept = KeptSeeds();
-  std::vector<uint32_t> Seeds = Kept.Seeds;
-  ASSERT_FALSE(Seeds.empty());
-  if (const char* More = std::getenv("MOR_COMPOSITIONS")) {
-    const std::string M = More;
+  ASSERT_FALSE(Kept.Plain.Seeds.empty());
+  std::vector<std::pair<const TKeptSeeds::TSet*, compositions::TSwitches>> Sets = {{&Kept.Plain, Switches()}};
+  compositions::TSwitches Long = Switches();
+  Long.LongWords = true;
+  if (!Kept.Long.Seeds.empty()) Sets.push_back({&Kept.Long, Long});
+  TKeptSeeds::TSet More;
+  if (const char* Asked = std::getenv("MOR_COMPOSITIONS")) {
+    const std::string M = Asked;
     const uint32_t First = static_cast<uint32_t>(std::stoul(M.substr(0, M.find(':'))));
     const uint32_t Count = static_cast<uint32_t>(std::stoul(M.substr(M.find(':') + 1)));
-    Seeds.clear();
-    for (uint32_t S = First; S < First + Count; ++S) Seeds.push_back(S);
+    for (uint32_t S = First; S < First + Count; ++S) More.Seeds.push_back(S);
+    Sets = {{&More, Switches()}};
   }
   const std::string Picture = SolidPngHex(8, 4, qRgb(40, 120, 200));  // every composition's
   int Failed = 0;
-  for (const uint32_t Seed : Seeds) {
-    const compositions::TComposition C = compositions::TComposer(Seed, Switches(), Picture).Compose();
-    TRichEdit E = Loaded(C.Rtf);
-    if (Seed % 4 == 0) E.LoadFromBytes(E.SaveToBytes());
-    const std::vector<std::string> Faults = layoutcheck::CheckLayout(E.Document(), C.Page);
-    const auto Known = Kept.Known.find(Seed);
-    if (Known != Kept.Known.end()) {
-      EXPECT_FALSE(Faults.empty()) << "seed " << Seed << " holds now: take it off \"known " << Known->second << "\"";
-      continue;
+  size_t Count = 0;
+  for (const auto& [Set, With] : Sets) {
+    const char* Words = With.LongWords ? " (long words)" : "";
+    Count += Set->Seeds.size();
+    for (const uint32_t Seed : Set->Seeds) {
+      const compositions::TComposition C = compositions::TComposer(Seed, With, Picture).Compose();
+      TRichEdit E = Loaded(C.Rtf);
+      if (Seed % 4 == 0) E.LoadFromBytes(E.SaveToBytes());
+      const std::vector<std::string> Faults = layoutcheck::CheckLayout(E.Document(), C.Page);
+      const auto Known = Set->Known.find(Seed);
+      if (Known != Set->Known.end()) {
+        EXPECT_FALSE(Faults.empty()) << "seed " << Seed << Words << " holds now: take it off \"known " << Known->second << "\"";
+        continue;
+      }
+      if (Faults.empty()) continue;
+      ++Failed;
+      std::string Told;
+      for (size_t K = 0; K < Faults.size() && K < 3; ++K) Told += "\n  " + Faults[K];
+      ADD_FAILURE() << "seed " << Seed << Words << " (page " << C.Page.Right << " x " << C.Page.Bottom << "):" << Told;
     }
-    if (Faults.empty()) continue;
-    ++Failed;
-    std::string Told;
-    for (size_t K = 0; K < Faults.size() && K < 3; ++K) Told += "\n  " + Faults[K];
-    ADD_FAILURE() << "seed " << Seed << " (page " << C.Page.Right << " x " << C.Page.Bottom << "):" << Told;
   }
-  EXPECT_EQ(Failed, 0) << "of " << Seeds.size() << " compositions";
+  EXPECT_EQ(Failed, 0) << "of " << Count << " compositions";
 }
 
 // The kept seeds' documents with each top-level row's definition after its cells, or both before
@@ -103,7 +118,7 @@ TEST(RichTextCompositionTest, ComposedDocumentsHoldTheLayoutInvariants) {
 TEST(RichTextCompositionTest, ARowsDefinitionReadsAlikeWhereverItStands) {
   const std::string Picture = SolidPngHex(8, 4, qRgb(40, 120, 200));
   using TForm = compositions::TSwitches::TRowDefinitions;
-  for (const uint32_t Seed : KeptSeeds().Seeds) {
+  for (const uint32_t Seed : KeptSeeds().Plain.Seeds) {
     compositions::TSwitches S = Switches();
     const TRichEdit Expected = Loaded(compositions::TComposer(Seed, S, Picture).Compose().Rtf);
     for (const TForm Form : {TForm::After, TForm::Both}) {
@@ -121,7 +136,7 @@ TEST(RichTextCompositionTest, APageDrawnAloneIsDrawnAsInSequence) {
   REQUIRE_METRIC_FONTS();
   REQUIRE_SCRIPT_FONTS();
   const std::string Picture = SolidPngHex(8, 4, qRgb(40, 120, 200));
-  for (const uint32_t Seed : KeptSeeds().Seeds) {
+  for (const uint32_t Seed : KeptSeeds().Plain.Seeds) {
     const compositions::TComposition C = compositions::TComposer(Seed, Switches(), Picture).Compose();
     TRichEdit E = Loaded(C.Rtf);
     const std::vector<std::string> Faults = layoutcheck::PagesAloneDiffer(E.Document(), C.Page, Seed);

@@ -72,8 +72,9 @@ struct TSwitches {
   bool TallSpans = true;
   // Words wider than their line (a long name, an address), in paragraphs and cells, broken by
   // characters; drawn from a stream of their own, so that the rest of the document stays as it was.
-  // Off in the kept seeds while rows over pages have faults named there: it changes most documents,
-  // and the seeds named would no longer be those that meet them (MOR_LONG_WORDS=1 turns it on).
+  // Off but for the kept seeds the seeds file names on its "long" lines: it changes most documents,
+  // and the seeds named for a fault would no longer be those that meet it (MOR_LONG_WORDS=1 turns it
+  // on for the others).
   bool LongWords = false;
 };
 
