@@ -1250,6 +1250,9 @@ std::optional<TRowLayout::TPart> TRowLayout::Place(const TRichBand& Band, const 
   for (auto It = Begin; It != Band.ByKey.end() && Band.Lines[*It].Key < Upto; ++It) {
     const TRichBandLine& L = Band.Lines[*It];
     if (FitOf(L) <= Limit + 0.01) continue;
+    // A line a row of a fixed height has no room for draws nothing here or anywhere: it ends no part
+    // (the text beside it that fits goes on in this one; the row itself moves by its own place).
+    if (!L.Drawn && L.Format >= 0 && L.Fit > Limit + 0.01) continue;
     // A line that fits but for its row's least height (that of the row's own place, or one its first
     // line holds) moves the row whole: the cut is at its top. Not where what stands in the row runs
     // past the rectangle all the same (a line down to the next row's top that does not fit by

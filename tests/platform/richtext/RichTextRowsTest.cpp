@@ -1189,3 +1189,25 @@ TEST(RichTextRowsTest, AlignedCellsBesideAMergeOverPages) {
       }
     }
 }
+
+// A merge down that ends in a row of a fixed height, its picture far taller than that row leaves it
+// room for (the picture is not drawn), beside text typed in a cell merged into the row above: the
+// picture's line ends no page, so the text beside it goes on below on the same page, not on the next.
+TEST(RichTextRowsTest, ALineAFixedRowHasNoRoomForEndsNoPage) {
+  REQUIRE_METRIC_FONTS();
+  std::string Words;
+  for (int I = 1; I <= 12; ++I) Words += " word" + std::to_string(I);
+  TRichEdit E = Loaded(std::string(RowsHead) + "\\trowd\\trgaph60\\cellx1000\\clvmgf\\cellx2000\\pard\\intbl a1\\cell b1\\cell\\row"
+                       "\\trowd\\trgaph60\\clvmgf\\cellx1000\\clvmrg\\cellx2000\\pard\\intbl a2 " + TallPicture(600, 6000) +
+                       "\\cell" + Words + "\\cell\\row\\trowd\\trgaph60\\trrh-3000\\clvmrg\\cellx1000\\cellx2000\\pard\\intbl"
+                       "\\cell c3\\cell\\row\\pard z1\\par}");
+  const TRect Page{0, 0, 2400, 4300};
+  const layoutcheck::TLaidOut Laid = layoutcheck::LayOutPages(E.Document(), Page);
+  EXPECT_EQ(layoutcheck::CheckLaidOut(E.Document(), Laid), std::vector<std::string>{});
+  const int First = static_cast<int>(E.Text().find(u"word1")), Last = static_cast<int>(E.Text().find(u"word12"));
+  auto Draws = [](const layoutcheck::TPage& P, int At) {
+    return std::any_of(P.Chars.begin(), P.Chars.end(), [&](const layoutcheck::TDrawnChar& C) { return C.Position == At; });
+  };
+  for (const layoutcheck::TPage& P : Laid.Pages)
+    if (Draws(P, First)) EXPECT_TRUE(Draws(P, Last)) << "the words beside the picture on one page";
+}
