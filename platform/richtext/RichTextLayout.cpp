@@ -394,9 +394,9 @@ bool IsLowSurrogate(char16_t C) { return C >= 0xDC00 && C <= 0xDFFF; }
 // window: where a line may break, and how a shaped run measures, depend on what follows.
 constexpr int kBreakWindow = 8192;
 constexpr int kBreakLookAhead = 64;
-// Lines wanted a few at a time (a page's) start with a window of this many, doubling as the lines
-// are broken further: a page going on from inside a long paragraph breaks about what it holds, not
-// a whole window of the text after it.
+// Lines broken from inside a paragraph a few at a time (a page's) start with a window of this many,
+// doubling as the lines are broken further: a page going on from inside a line of a long paragraph
+// breaks about what it holds, not a whole window of the text after it.
 constexpr int kFirstWindow = 256;
 // A line beside a shape is one line in a narrower room: its window starts smaller.
 constexpr int kRoomWindow = 512;
@@ -412,10 +412,13 @@ bool BreakInto(const TRichTextDocument& Doc, const TParagraph& P, const TRichPar
   const TMetrics Mark = Metrics(Doc.FormatAt(P.MarkFormat));
   if (Room) Want = Chain.Lines.size() + 1;
   int Window = Room ? kRoomWindow : kBreakWindow;
-  if (!Room && Want != SIZE_MAX)
-    Window = std::clamp(Chain.Lines.empty() ? 0 : 2 * (Chain.Next - Chain.Lines.front().Start), kFirstWindow, kBreakWindow);
   // Lines wanted only as far as Until: a window a look-ahead past it, as lines break alike in any
-  // window (one too short for a line grows).
+  // window (one too short for a line grows). Lines from inside the paragraph (a page going on from
+  // inside a line) wanted a few at a time to the range's end: a window that grows with what the
+  // chain holds.
+  const int ChainStart = Chain.Lines.empty() ? Chain.Next : Chain.Lines.front().Start;
+  const bool Growing = !Room && Want != SIZE_MAX && Until >= End && ChainStart > ParaStart;
+  if (Growing) Window = std::clamp(2 * (Chain.Next - ChainStart), kFirstWindow, kBreakWindow);
   if (!Room && Until < End) Window = std::min(Window, std::max(0, Until - Chain.Next) + kBreakLookAhead + 1);
   while (!Chain.Done && Chain.Lines.size() < Want) {
     const int From = Chain.Next;
@@ -575,7 +578,7 @@ bool BreakInto(const TRichTextDocument& Doc, const TParagraph& P, const TRichPar
     Chain.Done = Last && Start >= N;  // one line in a room may leave some of the range
     if (Chain.Done && Closes) Chain.Lines.back().LastOfParagraph = true;
     // A line longer than the window, or a first window growing.
-    if ((Chain.Lines.size() == Before && !Last) || Window < kBreakWindow) Window *= 2;
+    if ((Chain.Lines.size() == Before && !Last) || (Growing && Window < kBreakWindow)) Window *= 2;
   }
   return true;
 }
