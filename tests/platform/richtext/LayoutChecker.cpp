@@ -64,6 +64,7 @@ std::string Box(double L, double T, double R, double B) {
 struct TCharInfo {
   enum TKind : uint8_t { None, Glyph, Shape } Kind = None;
   bool Ltr = false;    // of a left-to-right paragraph with no right-to-left text: drawn as written
+  bool Rtl = false;    // of a right-to-left paragraph (not a row's): its lines end at their left
   bool Clipped = false;  // may be left out when its flow has no room (a box, a row of a fixed height or merged into one)
   bool InCell = false;   // a shape's anchor in a table row (a box's: its paragraph's)
   int Para = 0;
@@ -242,6 +243,7 @@ TText ReadText(const TRichTextDocument& Doc) {
       I.Para = static_cast<int>(PI);
       I.Box = Box;
       I.Ltr = Ltr;
+      I.Rtl = F.RightToLeft && !Row;
       I.Flow = Row ? Segment : Box >= 0 ? 1 + Box : 0;
       I.Clipped = Box >= 0 || MayClip[PI];
       I.InCell = Box >= 0 ? AnchorInRow : Row;
@@ -555,14 +557,23 @@ void CheckCovers(const TText& T, const TLaidOut& Laid, TFaults& Faults) {
   }
 }
 
-// Which of a page's columns a character stands in: its middle's, each column with half the space on
-// either side (a line's last space hangs into it, at the right of a left-to-right line and at the
-// left of a right-to-left one); 0 outside sections of columns.
-int PageColumn(const TText::TColumns& Columns, const TRect& Rc, const TDrawnChar& C) {
+// Which of a page's columns a character stands in: its middle's, each column (whole twips wide, from
+// a whole twip, as the layout places them) with half the room between it and the next on either
+// side (a line's last space hangs into it, at the right of a left-to-right line and at the left of
+// a right-to-left one). A space that takes no room, at its line's end, belongs to the column on
+// that side of where it stands, which the next column may touch (columns with no space between
+// them); 0 outside sections of columns.
+int PageColumn(const TText& T, const TText::TColumns& Columns, const TRect& Rc, const TDrawnChar& C) {
   const TColumnsOnPage On = ColumnsOnPage(Columns, Rc);
   if (On.Count <= 1) return 0;
-  const double Middle = (C.Left + C.Right) / 2 - Rc.Left + On.Space / 2.0;
-  return std::clamp(static_cast<int>(std::floor(Middle / (On.Width + On.Space))), 0, On.Count - 1);
+  double X = (C.Left + C.Right) / 2 - Rc.Left;
+  if (C.Right - C.Left < 0.5 && C.Position >= 0 && C.Position < static_cast<int>(T.Info.size()))
+    X += T.Info[static_cast<size_t>(C.Position)].Rtl ? 0.5 : -0.5;
+  const double Across = std::max(1.0, std::floor(On.Width));
+  auto Left = [&](int K) { return static_cast<double>(std::lround(K * (On.Width + On.Space))); };
+  int Column = 0;
+  while (Column + 1 < On.Count && X >= (Left(Column) + Across + Left(Column + 1)) / 2) ++Column;
+  return Column;
 }
 
 // (page, run of paragraphs in the same columns, column, top) of a character: where a reader comes to
@@ -581,7 +592,7 @@ void CheckOrder(const TText& T, const TLaidOut& Laid, const std::vector<TWhere>&
   auto PlaceOf = [&](size_t P) {
     const TText::TColumns& Columns = T.Columns[static_cast<size_t>(T.Info[P].Para)];
     const TDrawnChar& C = *Where[P].Char;
-    return TPlace{Where[P].Page, Columns.Band, PageColumn(Columns, Laid.Pages[static_cast<size_t>(Where[P].Page)].Rc, C),
+    return TPlace{Where[P].Page, Columns.Band, PageColumn(T, Columns, Laid.Pages[static_cast<size_t>(Where[P].Page)].Rc, C),
                   C.Top};
   };
   // The text outside boxes: rows as units, a row not above the one before it, what follows a table
@@ -680,7 +691,7 @@ std::optional<TFirstNeed> FirstNeed(const TRichTextDocument& Doc, const TText& T
   auto Counts = [&](const TCharInfo& I) { return I.Box < 0 && (I.Para == Para || (Earlier && I.Para < Para)); };
   auto Valid = [&](const TDrawnChar& C) { return C.Position >= 0 && C.Position < static_cast<int>(T.Flat.size()); };
   std::unordered_map<int64_t, double> FirstBottom;
-  auto ColumnOf = [&](const TDrawnChar& C) { return PageColumn(T.Columns[static_cast<size_t>(Para)], Page.Rc, C); };
+  auto ColumnOf = [&](const TDrawnChar& C) { return PageColumn(T, T.Columns[static_cast<size_t>(Para)], Page.Rc, C); };
   int FirstColumn = INT32_MAX;
   for (const TDrawnChar& C : Page.Chars)
     if (Valid(C) && Counts(T.Info[static_cast<size_t>(C.Position)])) FirstColumn = std::min(FirstColumn, ColumnOf(C));
@@ -803,7 +814,7 @@ void CheckPageEnds(const TRichTextDocument& Doc, const TText& T, const TLaidOut&
         (F.Columns <= 1 || std::any_of(Page.Chars.begin(), Page.Chars.end(), [&](const TDrawnChar& C) {
            return C.Position >= 0 && C.Position < static_cast<int>(T.Flat.size()) &&
                   T.Info[static_cast<size_t>(C.Position)].Para == Before &&
-                  PageColumn(T.Columns[static_cast<size_t>(Before)], Page.Rc, C) ==
+                  PageColumn(T, T.Columns[static_cast<size_t>(Before)], Page.Rc, C) ==
                       ColumnsOnPage(T.Columns[static_cast<size_t>(Before)], Page.Rc).Count - 1;
          }));
     if ((AtStart && F.PageBreakBefore) || ColumnBreak || Next.Rc.Bottom != Page.Rc.Bottom || Page.Rc.Bottom - Page.Rc.Top != Next.Rc.Bottom - Next.Rc.Top)
