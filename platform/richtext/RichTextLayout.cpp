@@ -12,6 +12,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <tuple>
 
@@ -386,8 +387,6 @@ double TabEnd(const TRichParaFormat& F, int DefaultTab, double X, const TTabSegm
   return (std::floor(X / DefaultTab) + 1) * DefaultTab;
 }
 
-bool IsLowSurrogate(char16_t C) { return C >= 0xDC00 && C <= 0xDFFF; }
-
 // Lines are broken a window of this many characters at a time, so that a paragraph of any length
 // is measured in buffers of a short one's size, and a page breaks little more than it shows. A line
 // that ends within the look-ahead of a window's end (not the range's) is broken again in the next
@@ -427,6 +426,7 @@ bool BreakInto(const TRichTextDocument& Doc, const TParagraph& P, const TRichPar
     const std::vector<int> Formats = CharFormats(P, From, From + N, Chain.Run, Chain.RunStart);
     const std::vector<double> Adv = Advances(Doc, P, From, From + N, Formats, Levels);
     QTextBoundaryFinder Breaks(QTextBoundaryFinder::Line, reinterpret_cast<const QChar*>(P.Text.data() + From), N);
+    std::optional<QTextBoundaryFinder> Letters;  // made when a word is cut
     const size_t Before = Chain.Lines.size();
     auto Close = [&](int Start, int Stop, double LineWidth) {
       TRichLine L;
@@ -500,6 +500,25 @@ bool BreakInto(const TRichTextDocument& Doc, const TParagraph& P, const TRichPar
     };
     bool InWord = Chain.InWord;
     int Start = 0;
+    // Where a line cut inside a word ends: at Stop, or back before the letter Stop falls in, with its
+    // marks (a mark never starts a line, nor half of a surrogate pair). A line's first letter too wide
+    // for it is cut only past the marks that take no room of their own (a run of Hangul jamo is one
+    // letter, as long as it goes; a mark no face combines is drawn as a letter of its own).
+    auto Whole = [&](int Stop) {
+      if (Stop >= N) return Stop;
+      if (!Letters) Letters.emplace(QTextBoundaryFinder::Grapheme, reinterpret_cast<const QChar*>(P.Text.data() + From), N);
+      Letters->setPosition(Stop);
+      if (Letters->isAtBoundary()) return Stop;
+      const int Back = static_cast<int>(Letters->toPreviousBoundary());
+      if (Back > Start) return Back;
+      auto Joins = [](char16_t C) {
+        const QChar::Category K = QChar::category(static_cast<char32_t>(C));
+        return K == QChar::Mark_NonSpacing || K == QChar::Mark_SpacingCombining || K == QChar::Mark_Enclosing ||
+               QChar::isLowSurrogate(C) || C == 0x200D || (C >= 0xFE00 && C <= 0xFE0F);
+      };
+      while (Stop < N && Joins(P.Text[static_cast<size_t>(From + Stop)]) && Adv[static_cast<size_t>(Stop)] == 0) ++Stop;
+      return Stop;
+    };
     while (Start < N || (Last && Chain.Lines.empty())) {
       const double Right = Room ? Room->Right : RightEdge(F, Width);
       double X = Indent(Start), Inked = X;
@@ -527,7 +546,7 @@ bool BreakInto(const TRichTextDocument& Doc, const TParagraph& P, const TRichPar
           if (Fits && LastBreak <= Start && !(InWord && I > Start)) return false;  // not a word fits beside the shape
           Stop = LastBreak > Start ? LastBreak : I;
           Cut = LastBreak <= Start;
-          if (Stop < N && IsLowSurrogate(P.Text[static_cast<size_t>(From + Stop)]) && Stop - 1 > Start) --Stop;
+          if (Cut) Stop = Whole(Stop);
           break;
         }
         X = Next;
@@ -559,8 +578,9 @@ bool BreakInto(const TRichTextDocument& Doc, const TParagraph& P, const TRichPar
           Cut = false;
           continue;
         }
-        --Stop;
-        if (IsLowSurrogate(P.Text[static_cast<size_t>(From + Stop)]) && Stop - 1 > Start) --Stop;
+        const int Less = Whole(Stop - 1);
+        if (Less <= Start || Less >= Stop) break;  // its first letter alone
+        Stop = Less;
         Cut = true;
       }
       InWord = Cut;

@@ -4,10 +4,12 @@
 // and written again; drawn as a word processor draws the same RTF, in PDF and on the screen.
 #include <gtest/gtest.h>
 
+#include <QChar>
 #include <QImage>
 #include <QString>
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "platform/classes/Streams.h"
@@ -311,5 +313,31 @@ TEST(RichTextBidiTest, LinesBrokenInsideAShapedWordKeepToTheirRoom) {
   for (int Width = 400; Width <= 3000; Width += 9) {
     SCOPED_TRACE(Width);
     EXPECT_EQ(layoutcheck::CheckLayout(E.Document(), TRect{0, 0, Width, 20000}), std::vector<std::string>{});
+  }
+}
+
+// A word wider than its line is cut between letters, never between a letter and its marks (a mark
+// starting a line stands alone, away from its letter) nor inside a surrogate pair: over narrow
+// widths, in either direction, each mark is drawn on its letter's line, each pair's halves together.
+TEST(RichTextBidiTest, AWordCutToItsLineKeepsEachLetterWithItsMarks) {
+  REQUIRE_SCRIPT_FONTS();
+  const std::string Word = "\\u1587?\\u1605?\\u1616?\\u1617?\\u1578?\\u1603?\\u1576?\\u1618?\\u1601?\\u1616? "
+                           "e\\u769?\\u768?a\\u776?o\\u771?u\\u772? \\u55357?\\u56832?\\u55357?\\u56833?";
+  for (const char* Direction : {"\\ltrpar", "\\rtlpar"}) {
+    TRichEdit E = Loaded(std::string("{\\rtf1\\ansi{\\fonttbl{\\f0 DejaVu Sans;}}\\pard") + Direction + "\\f0\\fs24 " +
+                         Word + "\\par}");
+    const std::u16string Text = E.Document().Text();
+    for (int Width = 40; Width <= 700; Width += 13) {
+      SCOPED_TRACE(std::string(Direction) + " " + std::to_string(Width));
+      std::map<int, std::pair<size_t, double>> At;  // position: page, top
+      const layoutcheck::TLaidOut Laid = layoutcheck::LayOutPages(E.Document(), TRect{0, 0, Width, 5000});
+      for (size_t Page = 0; Page < Laid.Pages.size(); ++Page)
+        for (const layoutcheck::TDrawnChar& C : Laid.Pages[Page].Chars) At[C.Position] = {Page, C.Top};
+      for (const auto& [Position, Where] : At) {
+        const char16_t C = Text[static_cast<size_t>(Position)];
+        if (Position > 0 && (QChar::isMark(C) || QChar::isLowSurrogate(C)))
+          EXPECT_EQ(At.at(Position - 1), Where) << "character " << Position << " away from the one before it";
+      }
+    }
   }
 }
