@@ -196,8 +196,10 @@ TWrapStop WrapRows(TWrapShapes& Wrap, const TWrapText& T, TRichLineChain& Chain,
         if (Chain.Lines.empty() || (Chain.Next < To && T.Text[static_cast<size_t>(Chain.Next - 1)] != u'\v'))
           Break(Chain, To, Room);
     };
+    // The row's height, and so the rooms it takes, are those of the row as the whole text breaks it:
+    // one that holds Upto and goes on past it is broken again there only once they are chosen (cut
+    // at Upto first, it was lower and took other rooms than measured).
     BreakRow(T.End);
-    if (Chain.Next > T.Upto) Chain = Was, BreakRow(T.Upto);
     double Height = 0;
     for (const TRichLine& Line : Chain.Lines) Height = std::max(Height, LineBox(Line, T.Format).first);
     if (Height > Guess + 0.01) {
@@ -219,6 +221,7 @@ TWrapStop WrapRows(TWrapShapes& Wrap, const TWrapText& T, TRichLineChain& Chain,
       Lowered = false;
       continue;
     }
+    if (Chain.Next > T.Upto) Chain = Was, BreakRow(T.Upto);
     if (!Place(std::span<const TRichLine>(Chain.Lines), Top)) return TWrapStop::Refused;
     Guess = LineBox(Chain.Lines.front(), T.Format).first;
     Lowered = false;

@@ -1218,6 +1218,36 @@ TEST(RichTextLayoutTest, PagesFromOrToInsideTextBoxesDrawEachBoxOnce) {
     }
 }
 
+// A centred paragraph's first row beside a picture only its whole height reaches (its larger word
+// further on makes it taller than the piece that fits beside the picture): drawn to the last
+// character of a row, the row is as the whole text breaks it, in the room beside the picture, not
+// across the page above it (cut there first, it was too low to reach the picture).
+TEST(RichTextLayoutTest, ARowBesideAShapeDrawnToACharacterInsideItStaysInItsRoom) {
+  REQUIRE_METRIC_FONTS();
+  TRichEdit E = Loaded(std::string(Mono) + "{\\shp{\\*\\shpinst\\shpleft1000\\shptop530\\shpright2300\\shpbottom1400"
+                       "\\shpbypara\\shpbxcolumn\\shpwr2\\shpwrk0{\\sp{\\sn pib}{\\sv {\\pict\\pngblip\\picwgoal1300\\pichgoal870 " +
+                       SolidPngHex(8, 4, qRgb(40, 120, 200)) + "}}}}}\\par\\qc line wrapping {\\fs40 word} more text\\par after}");
+  const TRect Page{0, 0, 2700, 6000};
+  const layoutcheck::TLaidOut Whole = layoutcheck::LayOutPages(E.Document(), Page);
+  ASSERT_EQ(Whole.Pages.size(), 1u);
+  std::map<int, std::pair<double, double>> At;
+  for (const layoutcheck::TDrawnChar& C : Whole.Pages[0].Chars) At[C.Position] = {C.Left, C.Top};
+  const int Start = static_cast<int>(E.Text().find(u"line"));
+  int Rows = 0;
+  for (int Last = Start; Last < static_cast<int>(E.Text().find(u"after")); ++Last) {
+    if (At[Last + 1].second == At[Last].second) continue;  // not a row's last character
+    ++Rows;
+    SCOPED_TRACE(Last);
+    layoutcheck::TPaging Paging;
+    Paging.DrawnPast = {Last - (E.Length() - 1)};
+    const layoutcheck::TLaidOut Laid = layoutcheck::LayOutPages(E.Document(), Page, Paging);
+    ASSERT_FALSE(Laid.Pages.empty());
+    for (const layoutcheck::TDrawnChar& C : Laid.Pages[0].Chars)
+      EXPECT_EQ(std::make_pair(C.Left, C.Top), At[C.Position]) << "character " << C.Position;
+  }
+  EXPECT_GE(Rows, 2);
+}
+
 // Negative space before or after a paragraph counts as none, as word processors take it: a cell's
 // text stays inside its row, below its top border, and paragraphs outside tables stand where they
 // stand without it.
