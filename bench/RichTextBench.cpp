@@ -21,7 +21,8 @@
 // measured and then drawn to a character a few before or after its measured end, the next page
 // going on from where the drawing ended (inside a line), as a caller printing a selection asks
 // for them: words (every third bold) in one paragraph, Hebrew from the right in one paragraph, the
-// words in paragraphs of about 300 characters, and the words in one table cell. 8 KB, 64 KB and
+// words in paragraphs of about 300 characters, the words in one table cell, and in the one cell of a
+// row nested in one (so a page drawn alone starts inside both rows). 8 KB, 64 KB and
 // 512 KB of RTF each, each in a process of its own: the time a character must not grow with the size.
 // MOR_BENCH_ALONE=1 draws each page with its layouts forgotten (ClearFormatCache), as a page drawn
 // alone.
@@ -41,6 +42,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -281,8 +283,8 @@ bool RunSelf(std::vector<std::string> Args, const std::string& What) {
   return true;
 }
 
-// The paged texts: about Bytes of RTF of one kind (words, hebrew, paragraphs, cell).
-const char* const PagedKinds[] = {"words", "hebrew", "paragraphs", "cell"};
+// The paged texts: about Bytes of RTF of one kind (words, hebrew, paragraphs, cell, nested).
+const char* const PagedKinds[] = {"words", "hebrew", "paragraphs", "cell", "nested"};
 std::string PagedText(const std::string& Kind, size_t Bytes) {
   TRandom R;
   std::string Rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\fswiss\\fcharset177 Arial;}}\\fs20";
@@ -294,12 +296,15 @@ std::string PagedText(const std::string& Kind, size_t Bytes) {
     }
     return Rtf + "}";
   }
-  const bool Cell = Kind == "cell";
-  Rtf += Cell ? "\\trowd\\trgaph60\\cellx2800\\pard\\intbl " : "\\pard ";
+  const bool Cell = Kind == "cell", Nested = Kind == "nested";
+  Rtf += Cell ? "\\trowd\\trgaph60\\cellx2800\\pard\\intbl " : Nested ? "\\trowd\\trgaph60\\cellx2800\\pard\\intbl\\itap2 " : "\\pard ";
   for (int W = 0; Rtf.size() < Bytes; ++W) {
     Rtf += W % 3 ? "texto corrido " : "{\\b negrito} ";
     if (Kind == "paragraphs" && W % 22 == 21) Rtf += "\\par ";
   }
+  if (Nested)
+    return Rtf + "\\nestcell{\\*\\nesttableprops\\trowd\\trgaph60\\cellx2600\\nestrow}{\\nonesttables\\par}"
+                 "\\pard\\intbl\\cell\\row}";
   return Rtf + (Cell ? "\\cell\\row}" : "}");
 }
 
@@ -392,6 +397,11 @@ int main(int argc, char** argv) {
   QGuiApplication App(argc, argv);
   InitializeGraphics();
   if (argc > 3 && std::string(argv[1]) == "--paged-case") {
+    // A kind it does not know would be timed as plain words.
+    if (std::none_of(std::begin(PagedKinds), std::end(PagedKinds), [&](const char* K) { return std::string(K) == argv[2]; })) {
+      std::fprintf(stderr, "bench_richtext: no paged text of kind %s\n", argv[2]);
+      return 2;
+    }
     const int Status = RunPaged(argv[2], static_cast<size_t>(std::atol(argv[3])));
     FinalizeGraphics();
     return Status;
