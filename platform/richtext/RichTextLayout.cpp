@@ -735,7 +735,7 @@ public:
     const double Indent = L.Left >= 0 ? L.Left : LineIndent(F, L.FirstOfParagraph, Width);
     const double Room = (L.Right >= 0 ? L.Right : RightEdge(F, Width)) - Indent;
     double Offset = 0, Extra = 0;
-    int Spaces = 0;
+    int Spaces = 0, Spread = From;  // a justified line's spaces to spread, from Spread on
     // Alignments are of the page: a right-to-left line aligned right is at its start.
     TParaAlignment Align = F.Alignment;
     if (F.RightToLeft && Align == TParaAlignment::Right) Align = TParaAlignment::Left;
@@ -745,11 +745,15 @@ public:
       case TParaAlignment::Right: Offset = std::max(0.0, Room - L.Width); break;
       case TParaAlignment::Center: Offset = std::max(0.0, (Room - L.Width) / 2); break;
       case TParaAlignment::Justify:
-        // A line a line break ends is spread too, as word processors spread it.
+        // A line a line break ends is spread too, as word processors spread it; only the spaces
+        // after its last tab, as they do (spreading those before moved the tab to a later stop, and
+        // the line past its room).
         if (!L.LastOfParagraph) {
           int Trail = End;
           while (Trail > From && P.Text[static_cast<size_t>(Trail - 1)] == u' ') --Trail;
-          for (int I = From; I < Trail; ++I) Spaces += P.Text[static_cast<size_t>(I)] == u' ';
+          for (int I = From; I < Trail; ++I)
+            if (P.Text[static_cast<size_t>(I)] == u'\t') Spread = I + 1;
+          for (int I = Spread; I < Trail; ++I) Spaces += P.Text[static_cast<size_t>(I)] == u' ';
           if (Spaces > 0) Extra = std::max(0.0, Room - L.Width) / Spaces;
         }
         break;
@@ -766,7 +770,7 @@ public:
                                Indent + Room, &Leader)
                        : At + Adv[static_cast<size_t>(I - From)];
       if (Leader != TTabLeader::None) Leaders.push_back({I, Leader});
-      if (C == u' ' && Spaces > 0) At += Extra, --Spaces;
+      if (C == u' ' && Spaces > 0 && I >= Spread) At += Extra, --Spaces;
     }
     X.back() = At + Offset;
     // A line's last spaces hang past its room, as word processors let them, but take none there: no

@@ -1514,6 +1514,31 @@ TEST(RichTextLayoutTest, ColumnsTooWideForTheirRoomKeepTheirLettersWhole) {
   }
 }
 
+// A justified line with a tab spreads only the spaces after its last tab, as LibreOffice does: the
+// tab stays at the stop its text reaches unspread (spreading the spaces before it moved it to the
+// next stop, and the line past its room). Words where LibreOffice draws them on a page 1317 twips
+// wide; over many widths, in either direction, every character inside the page.
+TEST(RichTextLayoutTest, AJustifiedLineSpreadsTheSpacesAfterItsLastTab) {
+  REQUIRE_METRIC_FONTS();
+  auto Justified = [](const char* Direction) {
+    return Loaded(std::string("{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}}\\pard\\qj") + Direction +
+                  "\\f0\\fs20 aa bb cc dd ee ff gg hh\\tab ii jj kk ll mm nn oo pp qq rr ss tt uu vv\\par}");
+  };
+  TRichEdit E = Justified("");
+  std::map<int, double> Left;
+  for (const layoutcheck::TPage& P : layoutcheck::LayOutPages(E.Document(), TRect{0, 0, 1317, 5000}).Pages)
+    for (const layoutcheck::TDrawnChar& C : P.Chars) Left[C.Position] = C.Left;
+  // ff gg hh, the tab, ii jj kk on the second line (pdftotext -bbox of LibreOffice's PDF).
+  for (const auto& [Position, Office] : std::map<int, double>{{15, 0}, {18, 162}, {21, 439}, {24, 720}, {27, 918}, {30, 1115}})
+    EXPECT_NEAR(Left.at(Position), Office, 45) << Position;
+  for (const char* Direction : {"", "\\rtlpar"}) {
+    TRichEdit D = Justified(Direction);
+    for (int Width = 700; Width <= 2500; Width += 11)
+      EXPECT_EQ(layoutcheck::CheckLayout(D.Document(), TRect{0, 0, Width, 5000}), std::vector<std::string>{})
+          << Direction << " " << Width;
+  }
+}
+
 // What follows a section of columns goes below the space after its last paragraph, not below that of
 // a paragraph ending an earlier column, as LibreOffice lays it out.
 TEST(RichTextLayoutTest, ASectionEndsBelowItsLastParagraphsSpaceAfter) {
