@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <tuple>
+#include <utility>
 
 #include "platform/graphics/Bidi.h"
 #include "platform/richtext/RichTextLock.h"
@@ -88,11 +89,14 @@ public:
       const bool Section = G.SectionBefore || G.Columns != F.Columns || G.ColumnSpace != F.ColumnSpace ||
                            G.ColumnLine != F.ColumnLine;
       if (!F.Cells.empty()) FOut += "\\row\r\n";
-      // Out of the table first: in a row, \sect is a line break.
+      // Out of the table first: in a row, \sect is a line break. An empty paragraph ends with its own
+      // mark: a \sect ends only a paragraph begun, as a reader takes the \par \sect word processors
+      // write (the empty paragraph was lost).
       if (Section)
-        FOut += std::string(F.Cells.empty() ? "" : "\\pard") + "\\sect\\sectd" + (G.PageBreakBefore ? "" : "\\sbknone") +
-                Columns(G);
+        FOut += std::string(!F.Cells.empty() ? "\\pard" : Paras[I].Text.empty() ? "\\par" : "") + "\\sect\\sectd" +
+                (G.PageBreakBefore ? "" : "\\sbknone") + Columns(G);
       else if (F.Cells.empty()) FOut += "\\par";
+      FSectionStart = Section;
       FOut += "\r\n";
       I = Next;
     }
@@ -208,6 +212,7 @@ private:
     const auto& Paras = FDoc.Paragraphs();
     const TRichCell::TPara State = FParaState;
     const TRichParaFormat* const Row = FRow;
+    const bool Section = std::exchange(FSectionStart, false);  // a box's paragraphs start none
     for (size_t I = First; I < End;) {
       const TRichTextBox& B = *Paras[I].Format().Box;
       FOut += "{\\shp{\\*\\shpinst";
@@ -230,6 +235,7 @@ private:
     // The shape's group leaves the reader's formats as they were before it.
     FCurrent = -1;
     FParaState = State;
+    FSectionStart = Section;
     FRow = Row;
   }
 
@@ -384,7 +390,7 @@ private:
     Num("sa", P.SpaceAfter);
     FParaState = {P.SpaceBefore, P.SpaceAfter, P.LeftIndent, P.RightIndent, P.FirstIndent, P.Alignment, P.RightToLeft};
     FParaState.Tabs = P.Tabs;
-    if (P.PageBreakBefore && !P.SectionBefore) FOut += "\\pagebb";  // a section's \sect says it
+    if (P.PageBreakBefore && !FSectionStart) FOut += "\\pagebb";  // a section's \sect says it
     // A column break before a paragraph (a row's would be a line break in its first cell).
     if (P.ColumnBreakBefore && P.Cells.empty()) FOut += "\\column";
     if (P.List) FOut += "\\ls" + std::to_string(P.List) + "\\ilvl" + std::to_string(P.ListLevel);
@@ -622,7 +628,7 @@ private:
       // row's own line spacing (and its page break, at its first cell's start) again.
       FOut += "\\pard\\intbl";
       if (!FNested.empty()) FOut += "\\itap" + std::to_string(FNested.size() + 1);
-      if (FRow->PageBreakBefore && !FRow->SectionBefore && FCellParagraph == 0 && FFirstCell && FNested.empty())
+      if (FRow->PageBreakBefore && !FSectionStart && FCellParagraph == 0 && FFirstCell && FNested.empty())
         FOut += "\\pagebb";
       LineSpacing(*FRow);
       Tabs(S.Tabs);
@@ -730,6 +736,7 @@ private:
   // The paragraph spacing in force, and the cell being written: its paragraph and line break.
   TRichCell::TPara FParaState;
   const TRichParaFormat* FRow = nullptr;  // the row being written
+  bool FSectionStart = false;  // a \sect starts the paragraph written now (it says its page break)
   size_t FCellParagraph = 0;
   bool FFirstCell = false;  // the cell written now is its row's first
   // The characters of the number at the start of the cell's paragraph written now, not yet written;

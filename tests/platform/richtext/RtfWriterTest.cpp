@@ -219,6 +219,23 @@ TEST(RtfWriterTest, ADocumentReadAndWrittenKeepsWhatWasRead) {
   EXPECT_EQ(Lists.Document().ParaFormat(0).ListText, 3) << "\"1.\" and its tab";
 }
 
+// An empty paragraph that a section follows is written with its own mark (a \\sect ends only a
+// paragraph begun, as word processors write \\par \\sect), and a section that starts a page is
+// written so once, not also as the paragraph's page break: read back, the same text, written again
+// the same.
+TEST(RtfWriterTest, AnEmptyParagraphBeforeASectionIsKept) {
+  for (const char* Rtf : {"{\\rtf1\\ansi x\\par \\par \\sect\\sectd\\sbknone\\cols2 y\\par z}",
+                          "{\\rtf1\\ansi \\par\\cols2 y}", "{\\rtf1\\ansi \\par\\cols2\\pagebb y}",
+                          "{\\rtf1\\ansi x\\par\\cols2\\pagebb y}"}) {
+    SCOPED_TRACE(Rtf);
+    const TRichEdit E = Loaded(Rtf);
+    const std::string Written = E.SaveToBytes();
+    const TRichEdit Again = Loaded(Written);
+    EXPECT_EQ(U8(Again.Document().Text()), U8(E.Document().Text()));
+    EXPECT_EQ(Again.SaveToBytes(), Written);
+  }
+}
+
 // LibreOffice reads what we write of those documents as it reads the documents themselves: the same
 // lists (their bullets' fonts too), spans of merged cells, tables (one nested), directions (of cells
 // too), borders (dotted), backgrounds (the shading and the box's fill), lines, wraps, frames, tab
