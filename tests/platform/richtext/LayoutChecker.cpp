@@ -78,6 +78,9 @@ struct TText {
   std::u16string Flat;  // the document's text, marks included
   // By position: the space before the cell paragraph (at any depth) whose first character it is.
   std::vector<double> SpaceAbove;
+  // By position: what the empty cells of the row nested in a cell that starts there need below its
+  // top (the space before each and its one line, which take their room though they draw nothing).
+  std::vector<double> NestedEmpty;
   // By paragraph: how far left and right of the page's left edge a row's cells reach.
   std::vector<std::pair<int, int>> Reach;
   std::vector<TCharInfo> Info;
@@ -145,8 +148,9 @@ double StartHeight(const TRichTextDocument& Doc, size_t Para) {
 
 // The space before each paragraph of a cell's text [From, To) of a row's Text, at its first character
 // in Above (from Offset), and so in the cells of the rows nested in it.
-void CellSpaceAbove(const std::u16string& Text, int From, int To, const TRichCell& Def, size_t Offset,
-                    std::vector<double>& Above, int Depth) {
+void CellSpaceAbove(const TRichTextDocument& Doc, const TRichTextDocument::TParagraph& P, int From, int To, const TRichCell& Def,
+                    size_t Offset, std::vector<double>& Above, std::vector<double>& Empty, int Depth) {
+  const std::u16string& Text = P.Text;
   int Break = 0;
   size_t Next = 0;  // the first nested row not passed
   for (int At = From; At < To;) {
@@ -160,8 +164,15 @@ void CellSpaceAbove(const std::u16string& Text, int From, int To, const TRichCel
       for (int Count = Break; End < To; ++End)
         if (Text[static_cast<size_t>(End)] == u'\v' && Count++ == N.EndBreak) break;
       const auto Cells = RichLayout::CellTexts(Text, At, End, RichNestedCellMark, N.Cells);
-      for (size_t C = 0; C < Cells.size() && C < N.Cells.size(); ++C)
-        CellSpaceAbove(Text, Cells[C].first, Cells[C].second, N.Cells[C], Offset, Above, Depth + 1);
+      for (size_t C = 0; C < Cells.size() && C < N.Cells.size(); ++C) {
+        CellSpaceAbove(Doc, P, Cells[C].first, Cells[C].second, N.Cells[C], Offset, Above, Empty, Depth + 1);
+        if (Cells[C].first != Cells[C].second) continue;
+        const std::vector<TRichLine> Lines = RichLayout::BreakLines(Doc, P, Cells[C].first, Cells[C].second, 1, nullptr, P.Format());
+        if (Lines.empty()) continue;
+        const double Before = N.Cells[C].Paras.empty() ? 0 : std::max(0, N.Cells[C].Paras.front().Before);
+        double& Need = Empty[Offset + static_cast<size_t>(At)];
+        Need = std::max(Need, Before + RichLayout::LineBox(Lines.front(), P.Format()).first);
+      }
       Break = N.EndBreak + 1;
       At = End + 1;
       continue;
@@ -259,11 +270,12 @@ TText ReadText(const TRichTextDocument& Doc) {
       T.Info.push_back(I);
     }
     T.SpaceAbove.resize(T.Flat.size() + P.Text.size() + 1);
+    T.NestedEmpty.resize(T.Flat.size() + P.Text.size() + 1);
     for (int From = 0, Cell = 0; Row && From <= static_cast<int>(P.Text.size()) && Cell < static_cast<int>(F.Cells.size());
          ++Cell) {
       const size_t Mark = P.Text.find(RichCellMark, static_cast<size_t>(From));
       const int To = Mark == std::u16string::npos ? static_cast<int>(P.Text.size()) : static_cast<int>(Mark);
-      CellSpaceAbove(P.Text, From, To, F.Cells[static_cast<size_t>(Cell)], T.Flat.size(), T.SpaceAbove, 1);
+      CellSpaceAbove(Doc, P, From, To, F.Cells[static_cast<size_t>(Cell)], T.Flat.size(), T.SpaceAbove, T.NestedEmpty, 1);
       From = To + 1;
     }
     T.Flat += P.Text;
@@ -789,6 +801,9 @@ std::optional<TFirstNeed> FirstNeed(const TRichTextDocument& Doc, const TText& T
       N.Need = std::max(N.Need, Before + RichLayout::LineBox(Lines.front(), F).first);
     }
     N.Need = std::max(N.Need, RowNeed);
+    // So too the empty cells of a row nested in a cell that starts the page.
+    if (Page.First >= 0 && Page.First < static_cast<int>(T.NestedEmpty.size()))
+      N.Need = std::max(N.Need, T.NestedEmpty[static_cast<size_t>(Page.First)]);
     N.Whole = WholeRow;
     for (const TRichCell& C : F.Cells)
       N.Slack = std::max(N.Slack, 60.0 + std::max(0, C.PadBottom) + 3 * C.Bottom.Width + std::max(0, C.PadTop) + 3 * C.Top.Width);

@@ -15,8 +15,8 @@
 // - the pages finite and in proportion to the text: each moves on, none ends while the next one's
 //   first line would have fitted below what it holds (the layout's own used bottom, which covers
 //   everything it drew, shapes too), with the shapes anchored in that line's paragraph (and where a
-//   row starts the page, each empty cell's line and the space before it, which take their room
-//   though they draw nothing), but at a
+//   row, or a row nested in a cell, starts the page, each empty cell's line and the space before it,
+//   which take their room though they draw nothing), but at a
 //   page break, a column break after the last column or before a row of a fixed height (or rows
 //   of no height of their own merged whole into one, which go with it); none is made taller than
 //   asked but for a first thing (a line, a picture, a row's first lines together, a row's least or

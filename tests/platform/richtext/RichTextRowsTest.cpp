@@ -1211,3 +1211,24 @@ TEST(RichTextRowsTest, ALineAFixedRowHasNoRoomForEndsNoPage) {
   for (const layoutcheck::TPage& P : Laid.Pages)
     if (Draws(P, First)) EXPECT_TRUE(Draws(P, Last)) << "the words beside the picture on one page";
 }
+
+// A row nested in a cell whose empty cell's space before and line do not fit below the rows above
+// moves whole to the next page, as LibreOffice moves it (the cell draws nothing, but they take their
+// room, as in a row of the table itself): no page is called ended early for it.
+TEST(RichTextRowsTest, ANestedRowsEmptyCellTakesItsRoomWhereTheRowStartsAPage) {
+  REQUIRE_METRIC_FONTS();
+  const std::string Nested = "{\\*\\nesttableprops\\trowd\\trgaph60\\cellx1200\\cellx2400\\nestrow}{\\nonesttables\\par}";
+  const std::string Empty = "\\pard\\intbl\\itap2\\sb300\\fs32 \\nestcell";
+  TRichEdit E = Loaded(std::string(RowsHead) + "\\trowd\\trgaph120\\cellx3000\\pard\\intbl " + Flow('a', 12, 1, "\\line ") +
+                       "\\par\\pard\\intbl\\itap2\\fs20 n1\\line n2\\nestcell" + Empty + Nested +
+                       "\\pard\\intbl\\itap2\\fs24 p1\\line p2\\line p3\\nestcell" + Empty + Nested + "\\pard\\intbl\\fs20 b1\\cell\\row\\pard z\\par}");
+  const int P1 = static_cast<int>(U8(E.Text()).find("p1"));
+  for (int Bottom = 1000; Bottom <= 1400; Bottom += 17) {
+    SCOPED_TRACE(Bottom);
+    const layoutcheck::TLaidOut Laid = layoutcheck::LayOutPages(E.Document(), TRect{0, 0, 5700, Bottom});
+    EXPECT_EQ(layoutcheck::CheckLaidOut(E.Document(), Laid), std::vector<std::string>{});
+  }
+  // Where the empty cell's room is all that does not fit, the page ends above the nested row.
+  const layoutcheck::TLaidOut Laid = layoutcheck::LayOutPages(E.Document(), TRect{0, 0, 5700, 1119});
+  EXPECT_TRUE(std::any_of(Laid.Pages.begin(), Laid.Pages.end(), [&](const layoutcheck::TPage& P) { return P.First == P1; }));
+}
