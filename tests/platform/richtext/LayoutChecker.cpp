@@ -65,6 +65,7 @@ struct TCharInfo {
   enum TKind : uint8_t { None, Glyph, Shape } Kind = None;
   bool Ltr = false;    // of a left-to-right paragraph with no right-to-left text: drawn as written
   bool Rtl = false;    // of a right-to-left paragraph (not a row's): its lines end at their left
+  bool RtlRun = false;  // in a right-to-left run outside rows: a mark stands at its letter's left
   bool Clipped = false;  // may be left out when its flow has no room (a box, a row of a fixed height or merged into one)
   bool InCell = false;   // a shape's anchor in a table row (a box's: its paragraph's)
   int Para = 0;
@@ -245,6 +246,7 @@ TText ReadText(const TRichTextDocument& Doc) {
     const bool AnchorInRow = !Paras[Anchor].Format().Cells.empty();
     T.AnchorOf.push_back(static_cast<int>(Anchor));
     T.BoxInFixedRow.push_back(Box == static_cast<int>(PI) && AnchorInRow && MayClip[Anchor]);
+    const std::vector<uint8_t> Levels = Ltr || Row ? std::vector<uint8_t>{} : Bidi::TextLevels(P.Text, F.RightToLeft);
     size_t Run = 0;
     int RunEnd = P.Runs.empty() ? 0 : P.Runs[0].Length;
     for (size_t K = 0; K < P.Text.size(); ++K) {
@@ -255,6 +257,7 @@ TText ReadText(const TRichTextDocument& Doc) {
       I.Box = Box;
       I.Ltr = Ltr;
       I.Rtl = F.RightToLeft && !Row;
+      I.RtlRun = K < Levels.size() && Levels[K] % 2 != 0;
       I.Flow = Row ? Segment : Box >= 0 ? 1 + Box : 0;
       I.Clipped = Box >= 0 || MayClip[PI];
       I.InCell = Box >= 0 ? AnchorInRow : Row;
@@ -573,14 +576,17 @@ void CheckCovers(const TText& T, const TLaidOut& Laid, TFaults& Faults) {
 // a whole twip, as the layout places them) with half the room between it and the next on either
 // side (a line's last space hangs into it, at the right of a left-to-right line and at the left of
 // a right-to-left one). A space that takes no room, at its line's end, belongs to the column on
-// that side of where it stands, which the next column may touch (columns with no space between
-// them); 0 outside sections of columns.
+// that side of where it stands, and a mark that takes none to the column of its letter (right of it
+// in a right-to-left run), which the next column may touch (columns with no space between them); 0
+// outside sections of columns.
 int PageColumn(const TText& T, const TText::TColumns& Columns, const TRect& Rc, const TDrawnChar& C) {
   const TColumnsOnPage On = ColumnsOnPage(Columns, Rc);
   if (On.Count <= 1) return 0;
   double X = (C.Left + C.Right) / 2 - Rc.Left;
-  if (C.Right - C.Left < 0.5 && C.Position >= 0 && C.Position < static_cast<int>(T.Info.size()))
-    X += T.Info[static_cast<size_t>(C.Position)].Rtl ? 0.5 : -0.5;
+  if (C.Right - C.Left < 0.5 && C.Position >= 0 && C.Position < static_cast<int>(T.Info.size())) {
+    const TCharInfo& I = T.Info[static_cast<size_t>(C.Position)];
+    X += (T.Flat[static_cast<size_t>(C.Position)] == u' ' ? I.Rtl : I.RtlRun) ? 0.5 : -0.5;
+  }
   const double Across = std::max(1.0, std::floor(On.Width));
   auto Left = [&](int K) { return static_cast<double>(std::lround(K * (On.Width + On.Space))); };
   int Column = 0;
