@@ -23,8 +23,11 @@
 #include "tests/platform/richtext/LayoutChecker.h"
 
 namespace {
-void Check(bool Condition) {
-  if (!Condition) std::abort();
+// A finding, told before the abort so that a replay says which.
+void Check(bool Condition, const char* What) {
+  if (Condition) return;
+  std::fprintf(stderr, "fuzz_rtf: %s\n", What);
+  std::abort();
 }
 
 // The faults of a layout, told with how its pages were asked for.
@@ -61,13 +64,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const std::string Bytes(reinterpret_cast<const char*>(Data), Size);
   TRichEdit A;
   A.LoadFromBytes(Bytes);
-  Check(A.Length() <= static_cast<int>(Size));
+  Check(A.Length() <= static_cast<int>(Size), "the document is longer than its input");
 
   const std::string Rtf = A.SaveToBytes();
   TRichEdit B;
   B.LoadFromBytes(Rtf);
-  Check(B.Text() == A.Text());
-  Check(B.SaveToBytes() == Rtf);
+  Check(B.Text() == A.Text(), "the RTF written reads back as another text");
+  Check(B.SaveToBytes() == Rtf, "the RTF written changes when written again");
 
   // Layout: pages over a narrow column at printer resolution, each measured and drawn, and what was
   // drawn checked (tests/platform/richtext/LayoutChecker.h). A small input's pages are a few lines

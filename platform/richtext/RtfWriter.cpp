@@ -162,7 +162,10 @@ private:
           WritePicture(*Picture);
         } else if (P.Text[Pos + K] == RichCellMark && !Cells.empty()) {
           FOut += "\\cell ";
-          if (++Cell < Cells.size()) WriteCellStart(Cells[Cell]);
+          if (++Cell < Cells.size())
+            WriteCellStart(Cells[Cell]);
+          else
+            RowStateAgain(Format);
         } else if (P.Text[Pos + K] == u'\v' && Cell < Cells.size()) {
           CellBreak(Cells[Cell]);
         } else if (P.Text[Pos + K] == RichNestedCellMark && Cell < Cells.size()) {
@@ -213,6 +216,7 @@ private:
     const TRichCell::TPara State = FParaState;
     const TRichParaFormat* const Row = FRow;
     const bool Section = std::exchange(FSectionStart, false);  // a box's paragraphs start none
+    const bool RowStateLost = FRowStateLost;
     for (size_t I = First; I < End;) {
       const TRichTextBox& B = *Paras[I].Format().Box;
       FOut += "{\\shp{\\*\\shpinst";
@@ -237,6 +241,7 @@ private:
     FParaState = State;
     FSectionStart = Section;
     FRow = Row;
+    FRowStateLost = RowStateLost;
   }
 
   // A shape's place and size, what they are measured from, and how the text goes around it: \shpwr;
@@ -395,18 +400,37 @@ private:
     if (P.ColumnBreakBefore && P.Cells.empty()) FOut += "\\column";
     if (P.List) FOut += "\\ls" + std::to_string(P.List) + "\\ilvl" + std::to_string(P.ListLevel);
     if (P.RightToLeft) FOut += "\\rtlpar";
-    const std::pair<const char*, const TRichBorder*> Borders[] = {
-        {"t", &P.BorderTop}, {"b", &P.BorderBottom}, {"l", &P.BorderLeft}, {"r", &P.BorderRight}};
-    for (const auto& [Side, B] : Borders)
-      if (B->Width) {
-        FOut += std::string("\\brdr") + Side;
-        Border(*B);
-        Num("brsp", P.BorderSpace);
-      }
+    Borders(P);
     LineSpacing(P);
     Tabs(P.Tabs);
     FOut += ' ';
     FCurrent = -1;  // \pard leaves character attributes alone, but a fresh run start is clearer
+    FRowStateLost = false;
+  }
+
+  void Borders(const TRichParaFormat& P) {
+    const std::pair<const char*, const TRichBorder*> Sides[] = {
+        {"t", &P.BorderTop}, {"b", &P.BorderBottom}, {"l", &P.BorderLeft}, {"r", &P.BorderRight}};
+    for (const auto& [Side, B] : Sides)
+      if (B->Width) {
+        FOut += std::string("\\brdr") + Side;
+        Border(*B);
+        if (P.BorderSpace != 0) FOut += "\\brsp" + std::to_string(P.BorderSpace);
+      }
+  }
+
+  // A reader takes a row's paragraph format (its borders, line spacing and tab stops) from the state at
+  // its end: after a cell's paragraph or a nested row reset it with \pard, the row's is given again.
+  void RowStateAgain(const TRichParaFormat& Row) {
+    if (!FRowStateLost) return;
+    FOut += "\\pard\\intbl";
+    Borders(Row);
+    LineSpacing(Row);
+    Tabs(Row.Tabs);
+    FOut += ' ';
+    FParaState = {};
+    FParaState.Tabs = Row.Tabs;
+    FRowStateLost = false;
   }
 
   void LineSpacing(const TRichParaFormat& P) {
@@ -529,6 +553,7 @@ private:
       WriteCells(N.Row->Cells, N.Row->RowLeft, N.Row->CellGap, N.Row->RowHeight);
       FOut += "\\nestrow}{\\nonesttables\\par}\r\n\\pard\\intbl\\itap" + Outer;
       FNested.pop_back();
+      FRowStateLost = true;
       FParaState = {};
       if (FNested.empty()) {
         ++FCellParagraph;
@@ -572,6 +597,7 @@ private:
     }
     if (FNested.size() == Before) return;
     FOut += "\\pard\\intbl\\itap" + std::to_string(FNested.size() + 1);
+    FRowStateLost = true;
     FParaState = {};
     NestedParagraph(FNested.back().Row->Cells[0], 0);
     FOut += ' ';
@@ -627,6 +653,7 @@ private:
       // Tab stops add up until \pard: a paragraph of other stops starts afresh, in its cell, with the
       // row's own line spacing (and its page break, at its first cell's start) again.
       FOut += "\\pard\\intbl";
+      FRowStateLost = true;
       if (!FNested.empty()) FOut += "\\itap" + std::to_string(FNested.size() + 1);
       if (FRow->PageBreakBefore && !FSectionStart && FCellParagraph == 0 && FFirstCell && FNested.empty())
         FOut += "\\pagebb";
@@ -739,6 +766,7 @@ private:
   bool FSectionStart = false;  // a \sect starts the paragraph written now (it says its page break)
   size_t FCellParagraph = 0;
   bool FFirstCell = false;  // the cell written now is its row's first
+  bool FRowStateLost = false;  // a \pard in the row's cells since its format was written
   // The characters of the number at the start of the cell's paragraph written now, not yet written;
   // whether its group is open.
   int FCellNumber = 0;

@@ -236,6 +236,25 @@ TEST(RtfWriterTest, AnEmptyParagraphBeforeASectionIsKept) {
   }
 }
 
+// A row's own paragraph format (its tab stops, borders, line spacing) is the one in force at its end,
+// whatever its cells' paragraphs or a nested row set before: written, read and written again, the
+// same RTF and the same rows. The last row has no end (text follows its last cell).
+TEST(RtfWriterTest, ARowKeepsTheFormatItEndedWith) {
+  for (const char* Rtf :
+       {"{\\rtf1\\ansi x\\par\\trowd\\cellx2000\\cellx4000\\pard\\intbl a\\cell\\pard\\intbl b\\cell\\tx900\\row\\pard y\\par}",
+        "{\\rtf1\\ansi\\trowd\\cellx2000\\cellx4000\\pard\\intbl\\tx500 a\\cell\\pard\\intbl\\brdrt\\brdrs b\\cell\\row\\pard y\\par}",
+        "{\\rtf1\\ansi\\trowd\\cellx3000\\pard\\intbl\\sl360\\slmult1 a\\par\\pard\\intbl\\itap2 n\\nestcell"
+        "{\\*\\nesttableprops\\trowd\\cellx1000\\nestrow}{\\nonesttables\\par}\\pard\\intbl\\sl360\\slmult1 e\\cell\\row\\pard y\\par}",
+        "{\\rtf1\\ansi\\trowd\\cellx900\\pard\\intbl g\\tx1000 h\\cell\\pard after}"}) {
+    SCOPED_TRACE(Rtf);
+    const TRichEdit E = Loaded(Rtf);
+    const std::string Written = E.SaveToBytes();
+    const TRichEdit Again = Loaded(Written);
+    EXPECT_EQ(Difference(E.Document(), Again.Document()), "");
+    EXPECT_EQ(Again.SaveToBytes(), Written);
+  }
+}
+
 // LibreOffice reads what we write of those documents as it reads the documents themselves: the same
 // lists (their bullets' fonts too), spans of merged cells, tables (one nested), directions (of cells
 // too), borders (dotted), backgrounds (the shading and the box's fill), lines, wraps, frames, tab
