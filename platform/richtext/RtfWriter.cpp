@@ -541,7 +541,7 @@ private:
         const TRichCell* In = InnerCell(C);
         if (In && !In->Paras.empty() && !std::binary_search(In->ParagraphEnds.begin(), In->ParagraphEnds.end(), N.Break)) {
           FOut += "\\line ";
-          return;
+          return NestedStart(C);
         }
         FOut += "\\par";
         if (In) NestedParagraph(*In, ++FNested.back().Para);
@@ -567,8 +567,9 @@ private:
     const int Break = FCellBreak++;
     const bool Ends = std::binary_search(C.ParagraphEnds.begin(), C.ParagraphEnds.end(), Break);
     if (!Ends) {
+      // A row nested after a line break (a paragraph read so went on into it) starts there too.
       FOut += "\\line ";
-      return;
+      return NestedStart(C);
     }
     FOut += "\\par";
     ++FCellParagraph;

@@ -255,6 +255,19 @@ TEST(RtfWriterTest, ARowKeepsTheFormatItEndedWith) {
   }
 }
 
+// A nested row that starts after a line break of its cell's paragraph (the nested cell mark before it
+// at the outer level is the row's first) is written as one there: it reads back with the same text.
+TEST(RtfWriterTest, ARowNestedAfterALineBreakReadsBack) {
+  const TRichEdit E = Loaded(
+      "{\\rtf1\\ansi\\trowd\\cellx5000\\pard\\intbl m1\\line mend\\nestcell \\pard\\intbl\\itap2 n1\\nestcell"
+      "{\\*\\nesttableprops\\trowd\\itap2\\cellx1800\\cellx3600\\nestrow}{\\nonesttables\\par}\\pard\\intbl\\itap1 z\\cell\\row}");
+  ASSERT_EQ(E.Document().Paragraphs().at(0).Format().Cells.at(0).Nested.size(), 1u);
+  const std::string Written = E.SaveToBytes();
+  const TRichEdit Again = Loaded(Written);
+  EXPECT_EQ(Difference(E.Document(), Again.Document()), "");
+  EXPECT_EQ(Again.SaveToBytes(), Written);
+}
+
 // LibreOffice reads what we write of those documents as it reads the documents themselves: the same
 // lists (their bullets' fonts too), spans of merged cells, tables (one nested), directions (of cells
 // too), borders (dotted), backgrounds (the shading and the box's fill), lines, wraps, frames, tab
