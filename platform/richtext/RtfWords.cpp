@@ -574,10 +574,11 @@ void TRtfReader::AddChar(char16_t C) {
       if (C == u';') EndStyleEntry();
       break;
     case TDestination::LevelText: {
-      // A length, then the text up to ';'.
-      std::u16string& Text = FLists.back().Levels.back().Text;
+      // A length, then the text up to ';'. A list begun in a group inside the level's text (a list
+      // table given again there) has no level yet: its text goes nowhere.
       if (C == u';') FState.Destination = TDestination::ListTable;
-      else if (Text.size() < 64) Text += C;
+      else if (!FLists.empty() && !FLists.back().Levels.empty() && FLists.back().Levels.back().Text.size() < 64)
+        FLists.back().Levels.back().Text += C;
       break;
     }
     case TDestination::ListTable:

@@ -277,6 +277,9 @@ TEST(RtfReaderTest, HostileInputIsReadSafelyAndBounded) {
       {"\\' at end", "{\\rtf1 x\\'"},
       {"\\'g1 not hex", "{\\rtf1 x\\'g1y}"},
       {"long word", "{\\rtf1 \\" + std::string(100000, 'a') + " x}"},
+      // A list of no level yet, begun in a group inside a level's text: the text after the group.
+      {"list begun inside a level's text",
+       "{\\rtf1{\\*\\listtable{\\list\\listid1{\\listlevel{\\leveltext{\\listtable\\list}\\'01.;}}}}x}"},
       // Rows of no definition, whose cells become text at the row's end: each once, not the
       // document's positions counted again a row (minutes for these).
       {"rows of no definition", "{\\rtf1 " + Repeated("\\pard\\intbl a\\cell b\\cell\\row ", 100000) + "}"},
