@@ -30,11 +30,12 @@ public:
   const std::string& Adopt(const std::string& P) { return FPaths.emplace_back(P); }
 
 private:
-  // The file and the companions SQLite keeps beside a database.
+  // The file and the companions SQLite keeps beside a database; a folder made under the name with all
+  // it holds (a tool's output and profile), which a plain remove leaves behind whole.
   static void Remove(const std::string& P) {
     for (const char* Suffix : {"", "-journal", "-wal", "-shm"}) {
       std::error_code Ec;
-      std::filesystem::remove(P + Suffix, Ec);
+      std::filesystem::remove_all(P + Suffix, Ec);
     }
   }
   std::vector<std::string> FPaths;
