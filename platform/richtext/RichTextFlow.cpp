@@ -150,13 +150,14 @@ int TRichLayoutPass::Run(int First, int Last) {
       // (nothing but boxes before them) at the rectangle's top. They take no room in the text. A range
       // that starts inside the boxes of a paragraph (where the one before ended inside them, or a
       // position a caller kept) holds the box it starts in and those after it, their anchor being
-      // before it: they stand at its top too, the text going around them. (A row's boxes go with its
-      // cells.)
+      // before it: they stand at its top too, the text going around them. A cell's boxes are drawn
+      // with the row's lines, but for the one such a range starts inside (the part that ended inside
+      // its text left it out).
       size_t Anchor = PI;
       while (Anchor > 0 && FParas[Anchor - 1].Format().Box) --Anchor;
       const bool FirstOfBox = PI == 0 || !(FParas[PI - 1].Format().Box == F.Box);
-      if (Leading && (FirstOfBox || PI == static_cast<size_t>(Para)) &&
-          (Anchor == 0 || FParas[Anchor - 1].Format().Cells.empty())) {
+      const bool InCell = Anchor > 0 && !FParas[Anchor - 1].Format().Cells.empty();
+      if (Leading && (InCell ? PI == static_cast<size_t>(Para) : FirstOfBox || PI == static_cast<size_t>(Para))) {
         size_t BoxFirst = PI;
         while (BoxFirst > 0 && FParas[BoxFirst - 1].Format().Box == F.Box) --BoxFirst;
         const TShapeRect S = PlaceBox(*F.Box, FRc.Top, false);

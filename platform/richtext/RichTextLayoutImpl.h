@@ -404,7 +404,8 @@ private:
   double NestedRow(TBuild& B, const TParagraph& P, const TRichNestedRow& N, const TRichNestedRow* Next, TOpen& Open,
                    int From, int To, double X, double Width, double Y, double Key, double Below, int Parent, int Depth);
   static void ShadedAs(TRichBand& Band, TTarget& T, const TRichCell& Def, double Top);
-  void DrawPart(const TRichBand& Band, double From, double Upto, double End, double Top);
+  // Last: the range's last character (a box whose text it ends inside is left to the range after).
+  void DrawPart(const TRichBand& Band, double From, double Upto, double End, double Top, int Last);
 
   const TRichTextDocument& FDoc;
   TRichLayoutCache& FCache;

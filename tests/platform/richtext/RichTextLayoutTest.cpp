@@ -1202,20 +1202,27 @@ TEST(RichTextLayoutTest, PagesFromOrToInsideTextBoxesDrawEachBoxOnce) {
     return "{\\shp{\\*\\shpinst\\shpleft" + std::to_string(Left) + "\\shptop0\\shpright" + std::to_string(Left + 1500) +
            "\\shpbottom900\\shpbypara\\shpbxcolumn\\shpwr" + std::to_string(Wrap) + "{\\shptxt\\pard " + Words + "}}}";
   };
-  TRichEdit E = Loaded(std::string(Mono) + "Anchor words" + Box(0, 2, "Boxed words\\par second") + Box(3000, 3, "Other") +
-                       "\\par after}");
-  const std::u16string Text = E.Text();
-  const int BoxFirst = static_cast<int>(Text.find(u"Boxed")), BoxEnd = static_cast<int>(Text.find(u"after"));
-  ASSERT_GT(BoxFirst, 0);
-  for (int From = 0; From < BoxEnd; From = From == 0 ? BoxFirst : From + 1)
-    for (int Past = 0; Past >= -4 - (BoxEnd - BoxFirst); --Past) {
-      SCOPED_TRACE("from " + std::to_string(From) + ", " + std::to_string(Past) + " past");
-      layoutcheck::TPaging Paging;
-      Paging.From = From;
-      Paging.DrawnPast = {Past, 0};
-      const layoutcheck::TLaidOut Laid = layoutcheck::LayOutPages(E.Document(), TRect{0, 0, 6000, 3000}, Paging);
-      ASSERT_EQ(layoutcheck::CheckLaidOut(E.Document(), Laid), std::vector<std::string>{});
-    }
+  // Outside a table, and in a table cell (its box drawn with the row's lines).
+  const std::string Row = "\\trowd\\trgaph100\\cellx3000\\cellx6000\\pard\\intbl ";
+  for (const std::string& Body :
+       {"Anchor words" + Box(0, 2, "Boxed words\\par second") + Box(3000, 3, "Other") + "\\par after}",
+        "top\\par" + Row + "Anchor words" + Box(0, 2, "Boxed words\\par second") +
+            "\\cell next\\cell\\row\\pard after}"}) {
+    SCOPED_TRACE(Body);
+    TRichEdit E = Loaded(std::string(Mono) + Body);
+    const std::u16string Text = E.Text();
+    const int BoxFirst = static_cast<int>(Text.find(u"Boxed")), BoxEnd = static_cast<int>(Text.find(u"after"));
+    ASSERT_GT(BoxFirst, 0);
+    for (int From = 0; From < BoxEnd; From = From == 0 ? BoxFirst : From + 1)
+      for (int Past = 0; Past >= -4 - (BoxEnd - BoxFirst); --Past) {
+        SCOPED_TRACE("from " + std::to_string(From) + ", " + std::to_string(Past) + " past");
+        layoutcheck::TPaging Paging;
+        Paging.From = From;
+        Paging.DrawnPast = {Past, 0};
+        const layoutcheck::TLaidOut Laid = layoutcheck::LayOutPages(E.Document(), TRect{0, 0, 6000, 3000}, Paging);
+        ASSERT_EQ(layoutcheck::CheckLaidOut(E.Document(), Laid), std::vector<std::string>{});
+      }
+  }
 }
 
 // A centred paragraph's first row beside a picture only its whole height reaches (its larger word
