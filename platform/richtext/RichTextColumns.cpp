@@ -33,6 +33,9 @@ int TRichTextDocument::LayOut(int First, int Last, const TRect& Rc, TLineDrawer*
       Cache.ColumnBreak[K] = !Same ? static_cast<int>(N) : G.ColumnBreakBefore ? static_cast<int>(Next)
                                                                                  : Cache.ColumnBreak[Next];
     }
+    for (size_t K = 1; K < N; ++K)
+      if (Paras[K].Format().Box)
+        Cache.ColumnsEnd[K] = Cache.ColumnsEnd[K - 1], Cache.ColumnBreak[K] = Cache.ColumnBreak[K - 1];
   }
   if (!Cache.Columned) return LayOutPass(*this, First, Last, Rc, Drawer, UsedBottom, true);
 
@@ -49,10 +52,15 @@ int TRichTextDocument::LayOut(int First, int Last, const TRect& Rc, TLineDrawer*
   };
   for (int At = First;;) {
     const auto [PI, Offset] = Locate(At);
-    const TRichParaFormat& F = Paras[static_cast<size_t>(PI)].Format();
+    // A range starting inside a text box's paragraphs is laid out in its anchor's columns.
+    size_t Anchor = static_cast<size_t>(PI);
+    while (Anchor > 0 && Paras[Anchor].Format().Box) --Anchor;
+    const TRichParaFormat& F = Paras[Anchor].Format();
     // A page break, a section that starts a page, a column break in one column: the next rectangle's,
     // unless this one holds nothing yet.
-    if (Placed && Offset == 0 && (F.PageBreakBefore || (F.ColumnBreakBefore && F.Columns <= 1))) return Done(At);
+    if (Placed && Offset == 0 && Anchor == static_cast<size_t>(PI) &&
+        (F.PageBreakBefore || (F.ColumnBreakBefore && F.Columns <= 1)))
+      return Done(At);
     const int End = Cache.ColumnsEnd[static_cast<size_t>(PI)];
     const int BlockLast = End < static_cast<int>(Paras.size()) ? std::min(Last, StartOf(End) - 1) : Last;
     const int Top = static_cast<int>(std::lround(Y));
