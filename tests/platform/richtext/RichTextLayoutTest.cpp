@@ -1202,11 +1202,16 @@ TEST(RichTextLayoutTest, PagesFromOrToInsideTextBoxesDrawEachBoxOnce) {
     return "{\\shp{\\*\\shpinst\\shpleft" + std::to_string(Left) + "\\shptop0\\shpright" + std::to_string(Left + 1500) +
            "\\shpbottom900\\shpbypara\\shpbxcolumn\\shpwr" + std::to_string(Wrap) + "{\\shptxt\\pard " + Words + "}}}";
   };
-  // Outside a table, and in a table cell (its box drawn with the row's lines).
-  const std::string Row = "\\trowd\\trgaph100\\cellx3000\\cellx6000\\pard\\intbl ";
+  // Outside a table, and in a table cell (its box drawn with the row's lines), in one column and in
+  // a section's columns narrower than the box (a range from inside it is laid out in its anchor's).
+  auto Row = [](int Width) {
+    return "\\trowd\\trgaph100\\cellx" + std::to_string(Width / 2) + "\\cellx" + std::to_string(Width) + "\\pard\\intbl ";
+  };
   for (const std::string& Body :
        {"Anchor words" + Box(0, 2, "Boxed words\\par second") + Box(3000, 3, "Other") + "\\par after}",
-        "top\\par" + Row + "Anchor words" + Box(0, 2, "Boxed words\\par second") +
+        "top\\par" + Row(6000) + "Anchor words" + Box(0, 2, "Boxed words\\par second") +
+            "\\cell next\\cell\\row\\pard after}",
+        "\\cols8\\colsx0 top\\par" + Row(700) + "Anchor words" + Box(0, 2, "Boxed words\\par second") +
             "\\cell next\\cell\\row\\pard after}"}) {
     SCOPED_TRACE(Body);
     TRichEdit E = Loaded(std::string(Mono) + Body);
