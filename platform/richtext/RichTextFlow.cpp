@@ -198,9 +198,7 @@ int TRichLayoutPass::Run(int First, int Last) {
 }
 
 bool TRichLayoutPass::WholeBox(size_t First) const {
-  size_t End = First + 1;
-  while (End < FParas.size() && FParas[End].Format().Box == FParas[First].Format().Box) ++End;
-  return (End < FParas.size() ? FDoc.FStarts[End] : FDoc.LengthNoLock()) <= FLast + 1;
+  return BoxTextEnd(FParas, FDoc.FStarts, First) <= FLast + 1;
 }
 
 int TRichLayoutPass::Finish(int Next) {

@@ -263,6 +263,14 @@ void EachShape(const TRichTextDocument& Doc, size_t Para, int From, int To, size
 int LayOutPass(TRichTextDocument& Doc, int First, int Last, const TRect& Rc, TLineDrawer* Drawer, int* UsedBottom,
                bool Fresh, double* EndY = nullptr, bool Column = false);
 
+// Where the text of the text box whose first paragraph is First ends: the start of the first paragraph
+// after its own, or the text's end.
+inline int BoxTextEnd(const std::vector<TParagraph>& Paras, const std::vector<int>& Starts, size_t First) {
+  size_t End = First + 1;
+  while (End < Paras.size() && Paras[End].Format().Box == Paras[First].Format().Box) ++End;
+  return End < Paras.size() ? Starts[End] : Starts.back() + static_cast<int>(Paras.back().Text.size());
+}
+
 // Whether paragraph B goes on in the columns of paragraph A's section (RichTextColumns.cpp): no
 // section or page starts at it, and no column break in one column.
 inline bool SameColumns(const TRichParaFormat& A, const TRichParaFormat& B) {

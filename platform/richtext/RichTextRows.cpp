@@ -1038,10 +1038,7 @@ void TRowLayout::DrawPart(const TRichBand& Band, double From, double Upto, doubl
   // Whether the range ends inside the text of the box whose first paragraph is First: the box is left
   // to the range after, which starts inside it and draws it whole, so that it is drawn once.
   auto EndsInside = [&](size_t First) {
-    size_t E = First + 1;
-    while (E < Paras.size() && Paras[E].Format().Box == Paras[First].Format().Box) ++E;
-    const int End = E < Paras.size() ? FStarts[E] : FStarts.back() + static_cast<int>(Paras.back().Text.size());
-    return Last >= FStarts[First] && Last + 1 < End;
+    return Last >= FStarts[First] && Last + 1 < BoxTextEnd(Paras, FStarts, First);
   };
   auto Moved = [&](int Box) {
     double D = 0;
