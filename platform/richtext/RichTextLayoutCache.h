@@ -198,6 +198,10 @@ struct TRichLayoutCache {
   // Bands' resume points by the band's first paragraph and width, kept while the document is unchanged
   // (a page drawn alone after the layouts were dropped resumes its band near the page).
   std::map<TKey, TRichBandResume> Resumes;
+  // How each band of rows is fitted to a rectangle narrower than them (RichTextRows.cpp, where its
+  // edges are narrowed from and how far), by its first paragraph and width, kept while the document
+  // is unchanged.
+  std::map<TKey, std::pair<double, double>> RowFits;
   // Each drawn paragraph's bidirectional levels, and what its text says of them: kept over the
   // passes of a document unchanged, as a device or a rectangle changes nothing of them.
   std::map<int, TRichLevels> Levels;
@@ -218,7 +222,7 @@ struct TRichLayoutCache {
     if (ForRevision != Revision) {
       Levels.clear(), BidiTexts.clear(), RunStarts.clear(), Columned = -1, ColumnsEnd.clear(), ColumnBreak.clear();
       BandFirst.clear(), MergedUp.clear(), MergedDown.clear(), HeadFirst.clear(), HeadLast.clear();
-      Resumes.clear();
+      Resumes.clear(), RowFits.clear();
     }
     FloatingPictures = -1;
     Revision = ForRevision;

@@ -366,7 +366,18 @@ private:
   };
   using TTarget = TRichBandTarget;
   using TOpen = std::map<std::pair<int, int>, TTarget>;
-  static std::vector<TCellEdges> Edges(const TRowDefView& Row, double Origin, double Width);
+  // A row fitted to a rectangle narrower than it: X placed at From + (X - From) * Scale. Fitted: the
+  // row needed it, its last edge (Last) placed at Target.
+  struct TRowFit {
+    double From = 0, Scale = 1;
+    bool Fitted = false;
+    double Last = 0, Target = 0;
+  };
+  static TRowFit FitRow(const TRowDefView& Row, double Width);
+  static TRowFit FitRows(std::span<const TRowFit> Rows);
+  // The fit of the band that starts with paragraph First, kept by width while the text is unchanged.
+  TRowFit BandFit(int First, double Width);
+  static std::vector<TCellEdges> Edges(const TRowDefView& Row, double Origin, double Width, const TRowFit& Fit);
   // The text a row puts on the merges from above that go on below it: it starts no higher than Floor
   // (the lowest first line of the rows before it); the lines laid out for it, by the merge's cell.
   struct TOnMerges {

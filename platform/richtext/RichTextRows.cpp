@@ -204,30 +204,82 @@ struct TRowLayout::TBuild {
   TRichLevels* Levels = nullptr;
 };
 
+// How a row wider than the rectangle is fitted to it: its cells narrowed alike from the row's left
+// (their edges kept as read, and written back so). LibreOffice fits one wider than 32767 twips (as it
+// writes a table as wide as the page, 65534 across) to the rectangle's width, the row's indent kept,
+// and draws a narrower one on past the page's right, where its text is lost: here no row reaches past
+// the rectangle. A nested row reaching past its cell's text is fitted to it the same way, from its
+// cell's side, so that its text stays in the cell (LibreOffice draws it on past the cell, over the
+// next one's text).
+TRowLayout::TRowFit TRowLayout::FitRow(const TRowDefView& Row, double Width) {
+  TRowFit Fit;
+  const std::vector<TRichCell>& Defs = *Row.Cells;
+  if (Defs.empty()) return Fit;
+  const double Last = Defs.back().Right, Extent = Last - Row.RowLeft;
+  if (Row.Nested) {
+    if (Last > Width) Fit.Scale = std::max(0.0, Width) / Last, Fit.Last = Last, Fit.Target = std::max(0.0, Width), Fit.Fitted = true;
+  } else if (Extent > 0 && (Extent > WidestDrawnRow || Last - Row.CellGap > Width)) {
+    // The row's right edge is the gap left of its last cell's position.
+    const double Target = Extent > WidestDrawnRow ? Width + std::min(0, Row.RowLeft) : Width + Row.CellGap;
+    if (Target > Row.RowLeft)
+      Fit.From = Row.RowLeft, Fit.Scale = (Target - Row.RowLeft) / Extent, Fit.Last = Last, Fit.Target = Target,
+      Fit.Fitted = true;
+  }
+  return Fit;
+}
+
+// One fit for rows that cells merged down join (each as FitRow fits it alone): their edges where the
+// cells merged stand over each other alike, narrowed from the leftmost of the fitted rows' lefts as
+// far as the row that needs it most. (Each row fitted alone, a merge from a wider row stood over the
+// next row's cells.)
+TRowLayout::TRowFit TRowLayout::FitRows(std::span<const TRowFit> Rows) {
+  TRowFit Fit;
+  for (const TRowFit& R : Rows)
+    if (R.Fitted) Fit.From = Fit.Fitted ? std::min(Fit.From, R.From) : R.From, Fit.Fitted = true;
+  if (!Fit.Fitted) return Fit;
+  Fit.Scale = HUGE_VAL;
+  for (const TRowFit& R : Rows)
+    if (R.Fitted) Fit.Scale = std::min(Fit.Scale, (R.Target - Fit.From) / (R.Last - Fit.From));
+  return Fit;
+}
+
+TRowLayout::TRowFit TRowLayout::BandFit(int First, double Width) {
+  const TRichLayoutCache::TKey Key{First, 0, 0, static_cast<int>(Width)};
+  TRowFit Fit;
+  if (auto It = FCache.RowFits.find(Key); It != FCache.RowFits.end()) {
+    Fit.From = It->second.first, Fit.Scale = It->second.second;
+    return Fit;
+  }
+  const std::vector<TParagraph>& Paras = FDoc.Paragraphs();
+  std::vector<TRowFit> Rows;
+  const TRichParaFormat* Was = nullptr;
+  for (size_t PI = static_cast<size_t>(First); PI < Paras.size(); ++PI) {
+    const TRichParaFormat& F = Paras[PI].Format();
+    if (PI > static_cast<size_t>(First)) {
+      if (F.Box) continue;
+      if (FCache.BandFirst[PI] != First) break;
+    }
+    if (&F != Was) {
+      const TRowDefView Row{&F.Cells, F.RowLeft, F.CellGap, F.RowHeight, F.RowAlignment, F.RowRightToLeft, false};
+      if (const TRowFit R = FitRow(Row, Width); R.Fitted) Rows.push_back(R);
+      Was = &F;
+    }
+    if (F.Box) break;  // a text box's rows are each alone
+  }
+  Fit = FitRows(Rows);
+  if (FCache.RowFits.size() >= TRichLayoutCache::MaxEntries) FCache.RowFits.clear();
+  FCache.RowFits[Key] = {Fit.From, Fit.Scale};
+  return Fit;
+}
+
 // The cells' edges, as word processors place them: the row's gap to the left of the positions given,
 // so that the first cell's text (padded by the gap) starts at the row's left edge; a nested row's from
-// the text of its cell (Origin). Those merged across go to the first.
-std::vector<TRowLayout::TCellEdges> TRowLayout::Edges(const TRowDefView& Row, double Origin, double Width) {
+// the text of its cell (Origin); fitted to the rectangle as Fit says. Those merged across go to the
+// first.
+std::vector<TRowLayout::TCellEdges> TRowLayout::Edges(const TRowDefView& Row, double Origin, double Width,
+                                                      const TRowFit& Fit) {
   const std::vector<TRichCell>& Defs = *Row.Cells;
-  // A row wider than the rectangle is fitted to it, its cells narrowed alike from the row's left (their
-  // edges kept as read, and written back so). LibreOffice fits one wider than 32767 twips (as it writes
-  // a table as wide as the page, 65534 across) to the rectangle's width, the row's indent kept, and
-  // draws a narrower one on past the page's right, where its text is lost: here no row reaches past
-  // the rectangle. A nested row reaching past its cell's text is fitted to it the same way, from its
-  // cell's side, so that its text stays in the cell (LibreOffice draws it on past the cell, over the
-  // next one's text).
-  double Scale = 1, From = 0;
-  if (!Defs.empty()) {
-    const double Last = Defs.back().Right, Extent = Last - Row.RowLeft;
-    if (Row.Nested) {
-      if (Last > Width) Scale = std::max(0.0, Width) / Last;
-    } else if (Extent > 0 && (Extent > WidestDrawnRow || Last - Row.CellGap > Width)) {
-      // The row's right edge is the gap left of its last cell's position.
-      const double Room =
-          Extent > WidestDrawnRow ? Width - std::max(0, Row.RowLeft) : Width + Row.CellGap - Row.RowLeft;
-      if (Room > 0) Scale = Room / Extent, From = Row.RowLeft;
-    }
-  }
+  const double From = Fit.From, Scale = Fit.Scale;
   auto Place = [&](double X) { return From + (X - From) * Scale; };
   // A row aligned to the centre or the right moves across, its left edge where the alignment puts
   // its extent (\trleft to the last cell's edge), never left of where a row aligned left stands.
@@ -633,7 +685,7 @@ double TRowLayout::NestedRow(TBuild& B, const TParagraph& P, const TRichNestedRo
                              TOpen& Open, int From, int To, double X, double Width, double Y, double Key, double Below,
                              int Parent, int Depth) {
   const TRowDefView Row{&N.Cells, N.RowLeft, N.CellGap, N.RowHeight, TParaAlignment::Left, false, true};
-  const std::vector<TCellEdges> E = Edges(Row, X, Width);
+  const std::vector<TCellEdges> E = Edges(Row, X, Width, FitRow(Row, Width));
   const std::vector<std::pair<int, int>> Texts = CellTexts(P.Text, From, To, RichNestedCellMark, N.Cells);
   const size_t FirstLine = B.Band.Lines.size();
   const std::vector<TExtent> Ext = Extents(N.Cells), NextExt = Next ? Extents(Next->Cells) : std::vector<TExtent>{};
@@ -766,6 +818,7 @@ TRichBand TRowLayout::Build(int First, const TRichBandResume::TPoint* From, cons
   // too, so that a merge over many rows changes nothing of Open's tree; those that end are dropped.
   std::vector<TOpen::iterator> Taken;
   const TRichParaFormat* EdgesOf = nullptr;
+  const TRowFit Fit = BandFit(First, Width);
   std::vector<TCellEdges> E;
   std::vector<TExtent> X;
   for (size_t R = 0; R < Band.Paras.size(); ++R) {
@@ -794,7 +847,7 @@ TRichBand TRowLayout::Build(int First, const TRichBandResume::TPoint* From, cons
     if (&F != EdgesOf) {
       // Rows of one definition share their format: their cells' edges are found once for them.
       const TRowDefView Row{&F.Cells, F.RowLeft, F.CellGap, F.RowHeight, F.RowAlignment, F.RowRightToLeft, false};
-      E = Edges(Row, 0, Width), X = Extents(F.Cells), EdgesOf = &F;
+      E = Edges(Row, 0, Width, Fit), X = Extents(F.Cells), EdgesOf = &F;
     }
     const std::vector<std::pair<int, int>> Texts =
         CellTexts(P.Text, 0, static_cast<int>(P.Text.size()), RichCellMark, F.Cells);

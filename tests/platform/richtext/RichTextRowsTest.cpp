@@ -552,6 +552,35 @@ TEST(RichTextRowsTest, ARowWiderThanItsRectangleIsFittedToIt) {
   }
 }
 
+// Rows that a cell merged down joins, wider than the rectangle by different widths, indents or gaps,
+// are fitted with one scale: the merge's text stands over its own cells below, not over the text of
+// the cell beside them (fitted each alone, a one-cell row's merge stood over a wider row's second
+// cell below it; found by fuzz_rtf).
+TEST(RichTextRowsTest, RowsAMergeJoinsAreFittedAlike) {
+  REQUIRE_METRIC_FONTS();
+  const std::string Merge = Flow('a', 40), Beside = Flow('b', 40);
+  auto Row = [](const std::string& Def, const std::string& Cells) { return "\\trowd" + Def + "\\pard\\intbl " + Cells + "\\row"; };
+  const std::string Cases[] = {
+      // One cell above, two below.
+      Row("\\clvmgf\\cellx3000", Merge + "\\cell") + Row("\\clvmrg\\cellx3000\\cellx6000", "\\cell " + Beside + "\\cell"),
+      // The wider row first; rows of their own indents.
+      Row("\\trleft-400\\clvmgf\\cellx3000\\cellx9000", Merge + "\\cell c1\\cell") +
+          Row("\\trleft600\\clvmrg\\cellx3000\\cellx6000", "\\cell " + Beside + "\\cell"),
+      // Rows of their own gaps, the widest in the middle of three.
+      Row("\\trgaph0\\clvmgf\\cellx3000\\cellx4000", Merge + "\\cell c1\\cell") +
+          Row("\\trgaph300\\clvmrg\\cellx3000\\cellx12000", "\\cell " + Beside + "\\cell") +
+          Row("\\trgaph0\\clvmrg\\cellx3000\\cellx5000", "\\cell d1\\cell"),
+  };
+  for (const std::string& Rows : Cases) {
+    SCOPED_TRACE(Rows.substr(0, 60));
+    TRichEdit E = Loaded(std::string(RowsHead) + Rows + "\\pard z1\\par}");
+    for (const int Width : {1500, 2600, 4000}) {
+      SCOPED_TRACE(Width);
+      EXPECT_EQ(layoutcheck::CheckLayout(E.Document(), TRect{0, 0, Width, 20000}), std::vector<std::string>{});
+    }
+  }
+}
+
 // A letter wider than its narrow cell, in either direction, starts at the room's left as LibreOffice
 // draws it and is cut at the cell's sides, as a picture is, never drawn over the cells beside it (a
 // right-to-left one started left of its cell, over the cell before).
