@@ -215,7 +215,10 @@ TRowLayout::TRowFit TRowLayout::FitRow(const TRowDefView& Row, double Width) {
   TRowFit Fit;
   const std::vector<TRichCell>& Defs = *Row.Cells;
   if (Defs.empty()) return Fit;
-  const double Last = Defs.back().Right, Extent = Last - Row.RowLeft;
+  // Its widest edge: a cell's edge left of the one before leaves that one reaching furthest.
+  double Last = -HUGE_VAL;
+  for (const TRichCell& Cell : Defs) Last = std::max(Last, static_cast<double>(Cell.Right));
+  const double Extent = Last - Row.RowLeft;
   if (Row.Nested) {
     if (Last > Width) Fit.Scale = std::max(0.0, Width) / Last, Fit.Last = Last, Fit.Target = std::max(0.0, Width), Fit.Fitted = true;
   } else if (Extent > 0 && (Extent > WidestDrawnRow || Last - Row.CellGap > Width)) {
@@ -285,7 +288,9 @@ std::vector<TRowLayout::TCellEdges> TRowLayout::Edges(const TRowDefView& Row, do
   // its extent (\trleft to the last cell's edge), never left of where a row aligned left stands.
   double Across = 0;
   if (Row.Alignment != TParaAlignment::Left && !Defs.empty()) {
-    const double Room = Width - (Place(Defs.back().Right) - Place(Row.RowLeft));
+    double Last = Row.RowLeft;
+    for (const TRichCell& Cell : Defs) Last = std::max(Last, static_cast<double>(Cell.Right));
+    const double Room = Width - (Place(Last) - Place(Row.RowLeft));
     Across = std::max(0.0, (Row.Alignment == TParaAlignment::Center ? Room / 2 : Room) - (Row.RowLeft - Row.CellGap));
   }
   const double Shift = Origin + Across - (Row.Nested ? 0 : Row.CellGap);
@@ -323,14 +328,27 @@ std::vector<TRowLayout::TCellEdges> TRowLayout::Edges(const TRowDefView& Row, do
     Cell.TextRight = std::max(Cell.TextLeft + 1, Cell.Right - (Defs[C].PadRight >= 0 ? Defs[C].PadRight : Row.CellGap));
   }
   // A cell of no room still gets a twip for its letters: the cells after it, left to right, start past
-  // that, not under them (a cell's edge repeated, or narrowed to nothing in a row fitted to the page).
-  double Past = -std::numeric_limits<double>::infinity();
+  // that, not under them (a cell's edge repeated, or narrowed to nothing in a row fitted to the page),
+  // and a table's row's first twip is the rectangle's (a right-to-left row's cell of no width at its
+  // left end took the twip left of it).
+  double Past = Row.Nested ? -std::numeric_limits<double>::infinity() : Origin;
   for (size_t I = 0; I < Out.size(); ++I) {
     TCellEdges& Cell = Out[Row.RightToLeft ? Out.size() - 1 - I : I];
     if (Cell.Hidden) continue;
     Cell.TextLeft = std::max(Cell.TextLeft, Past);
     Cell.TextRight = std::max(Cell.TextLeft + 1, Cell.TextRight);
     Past = Cell.TextRight;
+  }
+  // Those twips stay inside the rectangle: the cells at its right side give them room, right to left
+  // (a cell of no width at the right end of a row fitted to a column stood on the next column's edge).
+  double Limit = Origin + Width;
+  for (size_t I = Out.size(); I-- > 0;) {
+    TCellEdges& Cell = Out[Row.RightToLeft ? Out.size() - 1 - I : I];
+    if (Cell.Hidden) continue;
+    if (Cell.TextRight <= Limit) break;
+    Cell.TextRight = Limit;
+    Cell.TextLeft = std::min(Cell.TextLeft, Limit - 1);
+    Limit = Cell.TextLeft;
   }
   return Out;
 }

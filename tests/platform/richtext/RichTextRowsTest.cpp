@@ -581,6 +581,27 @@ TEST(RichTextRowsTest, RowsAMergeJoinsAreFittedAlike) {
   }
 }
 
+// A row's cells stay inside the column it is fitted to: a row whose cell's edge is left of the one
+// before it is as wide as its widest edge (fitted by its last edge, the cell before reached into the
+// next column), and the cells of no width at a row's right end keep the twip each takes for its
+// letters inside the column (they stood on the next column's edge); found by fuzz_rtf.
+TEST(RichTextRowsTest, ARowsCellsStayInsideTheColumnItIsFittedTo) {
+  REQUIRE_METRIC_FONTS();
+  const char* Defs[] = {"\\cellx5000\\cellx2000", "\\trgaph100\\cellx2000\\cellx2000\\cellx2000",
+                        "\\trgaph100\\trrh-600\\cellx3000\\cellx0", "\\rtlrow\\cellx3000\\cellx3000"};
+  for (const char* Def : Defs) {
+    SCOPED_TRACE(Def);
+    std::string Cells;
+    for (char C = 'a'; C < 'a' + 3; ++C) Cells += Flow(C, 6) + "\\cell ";
+    TRichEdit E = Loaded(std::string(RowsHead) + "\\sectd\\cols2\\colsx0 \\trowd" + Def + "\\pard\\intbl " + Cells +
+                         "\\row\\pard " + Flow('z', 60) + "\\par}");
+    for (const int Width : {572, 1500}) {
+      SCOPED_TRACE(Width);
+      EXPECT_EQ(layoutcheck::CheckLayout(E.Document(), TRect{0, 0, Width, 3000}), std::vector<std::string>{});
+    }
+  }
+}
+
 // A letter wider than its narrow cell, in either direction, starts at the room's left as LibreOffice
 // draws it and is cut at the cell's sides, as a picture is, never drawn over the cells beside it (a
 // right-to-left one started left of its cell, over the cell before).
