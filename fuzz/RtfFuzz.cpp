@@ -92,16 +92,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   if (!SamePages(Laid, layoutcheck::LayOutPages(Doc, Page)))
     Report({"pages differ once laid out " + std::to_string(Width) + " wide"}, Pages);
 
-  // A text with tables, or with a paragraph over pages (more pages than paragraphs) and no text box,
-  // as other callers ask for pages: heights that change from page to page, from a position inside
-  // the text (a selection's), each page drawn to a character before or after the one it measured
-  // last (the next going on from inside a line). Every call moves on and every character is drawn
-  // once, however they are asked. (A box anchored before the position is on no page asked for,
-  // which the checker does not allow for yet.)
+  // A text with tables, or with a paragraph over pages (more pages than paragraphs), as other
+  // callers ask for pages: heights that change from page to page, from a position inside the text (a
+  // selection's), each page drawn to a character before or after the one it measured last (the next
+  // going on from inside a line). Every call moves on and every character is drawn once, however
+  // they are asked (a shape anchored before the position stands on a page before it).
   const auto& Paras = Doc.Paragraphs();
   if (std::any_of(Paras.begin(), Paras.end(), [](const auto& P) { return !P.Format().Cells.empty(); }) ||
-      (Laid.Pages.size() > Paras.size() &&
-       std::none_of(Paras.begin(), Paras.end(), [](const auto& P) { return P.Format().Box.has_value(); }))) {
+      Laid.Pages.size() > Paras.size()) {
     layoutcheck::TPaging Paging;
     Paging.Heights = {Height, 150 + static_cast<int>((Hash >> 12) % 1500), 150 + static_cast<int>((Hash >> 20) % 3000)};
     Paging.From = static_cast<int>((Hash >> 5) % static_cast<uint32_t>(B.Length()));

@@ -394,11 +394,32 @@ void ForgiveClipped(const TText& T, const std::vector<TWhere>& Where, std::vecto
   }
 }
 
+// By paragraph: the text boxes (their first paragraphs) that pages asked from a position leave to
+// the pages before it. A box goes with its anchor's line, so one anchored in the position's paragraph
+// before the position stands on a page before it (as word processors draw it there), though its text
+// comes after; a position inside the boxes' own text asks for them again, as a page going on there.
+std::vector<bool> BoxesBefore(const TRichTextDocument& Doc, const TText& T, int From) {
+  const auto& Paras = Doc.Paragraphs();
+  std::vector<bool> Before(Paras.size());
+  for (const auto& Entry : T.BoxWraps) {
+    const size_t Box = static_cast<size_t>(Entry.first);
+    const size_t Anchor = static_cast<size_t>(T.AnchorOf[Box]);
+    if (Paras[Anchor].Format().Box || !Paras[Anchor].Format().Cells.empty()) continue;
+    const int Size = static_cast<int>(Paras[Anchor].Text.size());
+    const int At = T.Starts[Anchor] + std::clamp(Paras[Box].Format().Box->Anchor, 0, Size);
+    Before[Box] = At < From && From <= T.Starts[Anchor] + Size;
+  }
+  return Before;
+}
+
 // Characters not drawn (but those clipped), consecutive ones told as one stretch.
-void CheckLost(const TText& T, int Asked, const std::vector<TWhere>& Where, TFaults& Faults) {
+void CheckLost(const TText& T, int Asked, const std::vector<bool>& BoxesBefore, const std::vector<TWhere>& Where,
+               TFaults& Faults) {
   std::vector<bool> Forgiven(T.Info.size());
   ForgiveClipped(T, Where, Forgiven);
   for (int P = 0; P < Asked; ++P) Forgiven[static_cast<size_t>(P)] = true;
+  for (size_t P = 0; P < T.Info.size(); ++P)
+    if (T.Info[P].Box >= 0 && BoxesBefore[static_cast<size_t>(T.Info[P].Box)]) Forgiven[P] = true;
   auto Lost = [&](size_t P) {
     return T.Info[P].Kind == TCharInfo::Glyph && !Where[P].Char && !Forgiven[P];
   };
@@ -989,7 +1010,7 @@ std::vector<std::string> CheckLaidOut(const TRichTextDocument& Doc, const TLaidO
     if (const TPage& Page = Laid.Pages[PageNo]; Page.DrawnTo != Page.Next)
       Faults.Add("page " + std::to_string(PageNo + 1) + " is drawn to character " + std::to_string(Page.DrawnTo) +
                  ", measured to " + std::to_string(Page.Next));
-  CheckLost(T, Asked, Where, Faults);
+  CheckLost(T, Asked, BoxesBefore(Doc, T, Laid.From), Where, Faults);
   CheckPlaces(T, Laid, Faults);
   CheckCovers(T, Laid, Faults);
   CheckOrder(T, Laid, Where, Faults);

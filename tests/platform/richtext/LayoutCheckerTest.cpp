@@ -130,3 +130,35 @@ TEST(LayoutCheckerTest, ALineWithItsBorderTallerThanThePageMayGrowIt) {
   EXPECT_GT(Laid.Pages[1].Rc.Bottom, 290);
   EXPECT_EQ(layoutcheck::CheckLaidOut(E.Document(), Laid), std::vector<std::string>{});
 }
+
+// Pages asked from a position: a text box anchored in its paragraph before it goes with its anchor's
+// line, on a page before the position (a page going on there draws none of it, as word processors
+// draw the box on its anchor's page), so its words are not asked for; one anchored at the position,
+// or whose text the position is inside, is asked for, and a layout that leaves it out is at fault.
+TEST(LayoutCheckerTest, PagesFromAPositionAskForTheBoxesNotAnchoredBeforeIt) {
+  REQUIRE_METRIC_FONTS();
+  std::string Words;
+  for (int I = 0; I < 30; ++I) Words += " word";
+  TRichEdit E = Loaded("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fmodern Courier New;}}\\f0\\fs20 Anchor{\\shp{\\*\\shpinst"
+                       "\\shpleft0\\shptop0\\shpright1500\\shpbottom600\\shpbypara\\shpbxcolumn\\shpwr3{\\shptxt\\pard "
+                       "boxed words\\par}}}" + Words + "\\par after}");
+  const std::u16string Text = E.Text();
+  const int BoxFirst = static_cast<int>(Text.find(u"boxed")), BoxEnd = static_cast<int>(Text.find(u"after"));
+  ASSERT_GT(BoxFirst, 0);
+  const struct {
+    int From;
+    bool Asked;
+  } Cases[] = {{0, true}, {6, true}, {7, false}, {BoxFirst - 1, false}, {BoxFirst + 2, true}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE("from " + std::to_string(C.From));
+    layoutcheck::TPaging Paging;
+    Paging.From = C.From;
+    TLaidOut Laid = layoutcheck::LayOutPages(E.Document(), Page, Paging);
+    ASSERT_EQ(layoutcheck::CheckLaidOut(E.Document(), Laid), std::vector<std::string>{});
+    for (layoutcheck::TPage& P : Laid.Pages) {
+      std::erase_if(P.Chars, [&](const layoutcheck::TDrawnChar& D) { return D.Position >= BoxFirst && D.Position < BoxEnd; });
+      std::erase_if(P.Shapes, [](const TRichDrawnShape& S) { return S.TextBox; });
+    }
+    EXPECT_EQ(Names(layoutcheck::CheckLaidOut(E.Document(), Laid), "(paragraph 1) are not drawn"), C.Asked);
+  }
+}

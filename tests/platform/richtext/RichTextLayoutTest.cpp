@@ -1192,10 +1192,11 @@ TEST(RichTextLayoutTest, ATextBoxDrawsItsFillAndLineAndKeepsItsTextInside) {
 }
 
 // A paragraph's two text boxes (one of two paragraphs), the text going around one, with pages asked
-// from each position inside their text and drawn to each character from the paragraph's end on:
-// every word is drawn once and each box once, a range that starts inside the boxes' text drawing
-// them at its top (their words were drawn nowhere from a position inside them), one whose drawing
-// ends inside them leaving them to the next.
+// from each position of their paragraph and inside their text and drawn to each character from the
+// paragraph's end on: every word is drawn once and each box once, a range that starts inside the
+// boxes' text drawing them at its top (their words were drawn nowhere from a position inside them),
+// one whose drawing ends inside them leaving them to the next, and one from past a box's anchor
+// leaving it to the pages before (as a page going on there).
 TEST(RichTextLayoutTest, PagesFromOrToInsideTextBoxesDrawEachBoxOnce) {
   REQUIRE_METRIC_FONTS();
   auto Box = [](int Left, int Wrap, const std::string& Words) {
@@ -1209,6 +1210,7 @@ TEST(RichTextLayoutTest, PagesFromOrToInsideTextBoxesDrawEachBoxOnce) {
   };
   for (const std::string& Body :
        {"Anchor words" + Box(0, 2, "Boxed words\\par second") + Box(3000, 3, "Other") + "\\par after}",
+        "Anchor" + Box(0, 2, "Boxed words\\par second") + " words going on past it\\par after}",
         "top\\par" + Row(6000) + "Anchor words" + Box(0, 2, "Boxed words\\par second") +
             "\\cell next\\cell\\row\\pard after}",
         "\\cols8\\colsx0 top\\par" + Row(700) + "Anchor words" + Box(0, 2, "Boxed words\\par second") +
@@ -1218,7 +1220,7 @@ TEST(RichTextLayoutTest, PagesFromOrToInsideTextBoxesDrawEachBoxOnce) {
     const std::u16string Text = E.Text();
     const int BoxFirst = static_cast<int>(Text.find(u"Boxed")), BoxEnd = static_cast<int>(Text.find(u"after"));
     ASSERT_GT(BoxFirst, 0);
-    for (int From = 0; From < BoxEnd; From = From == 0 ? BoxFirst : From + 1)
+    for (int From = 0; From < BoxEnd; ++From)
       for (int Past = 0; Past >= -4 - (BoxEnd - BoxFirst); --Past) {
         SCOPED_TRACE("from " + std::to_string(From) + ", " + std::to_string(Past) + " past");
         layoutcheck::TPaging Paging;
