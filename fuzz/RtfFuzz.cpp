@@ -38,6 +38,21 @@ void Report(const std::vector<std::string>& Faults, const std::string& How) {
   std::abort();
 }
 
+// Where two texts part, with some of each around it, so that a replay shows what changed.
+template <typename TText>
+void TellWhereTheyPart(const char* What, const TText& A, const TText& B) {
+  const size_t At = static_cast<size_t>(std::mismatch(A.begin(), A.end(), B.begin(), B.end()).first - A.begin());
+  auto Around = [&](const TText& T) {
+    std::string Out;
+    for (size_t I = At > 120 ? At - 120 : 0; I < T.size() && I < At + 120; ++I) {
+      const auto C = static_cast<uint32_t>(T[I]);
+      Out += C >= 0x20 && C < 0x7F ? std::string(1, static_cast<char>(C)) : "<" + std::to_string(C) + ">";
+    }
+    return Out;
+  };
+  std::fprintf(stderr, "%s part at %zu:\n  ...%s\n  ...%s\n", What, At, Around(A).c_str(), Around(B).c_str());
+}
+
 // Whether two layouts of a document answer the same pages and draw the same characters there.
 bool SamePages(const layoutcheck::TLaidOut& A, const layoutcheck::TLaidOut& B) {
   if (A.Pages.size() != B.Pages.size()) return false;
@@ -69,8 +84,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const std::string Rtf = A.SaveToBytes();
   TRichEdit B;
   B.LoadFromBytes(Rtf);
+  if (B.Text() != A.Text()) TellWhereTheyPart("the texts read and read back", A.Text(), B.Text());
   Check(B.Text() == A.Text(), "the RTF written reads back as another text");
-  Check(B.SaveToBytes() == Rtf, "the RTF written changes when written again");
+  const std::string Again = B.SaveToBytes();
+  if (Again != Rtf) TellWhereTheyPart("the RTF written and written again", Rtf, Again);
+  Check(Again == Rtf, "the RTF written changes when written again");
 
   // Layout: pages over a narrow column at printer resolution, each measured and drawn, and what was
   // drawn checked (tests/platform/richtext/LayoutChecker.h). A small input's pages are a few lines

@@ -82,6 +82,7 @@ public:
       if (!Paras[I].Format().Box)
         while (Next < Paras.size() && Paras[Next].Format().Box) ++Next;
       WriteParagraph(Paras[I], I + 1, Next);
+      FAfterRow = !Paras[I].Format().Cells.empty();
       if (Next >= Paras.size()) break;
       // A section that starts with the next paragraph ends this one, as word processors write it (a
       // row ends first), and gives its columns; one that starts no page says so.
@@ -97,6 +98,7 @@ public:
                 (G.PageBreakBefore ? "" : "\\sbknone") + Columns(G);
       else if (F.Cells.empty()) FOut += "\\par";
       FSectionStart = Section;
+      FAfterRow = FAfterRow && !Section;
       FOut += "\r\n";
       I = Next;
     }
@@ -112,6 +114,9 @@ private:
     const std::vector<TRichCell>& Cells = Format.Cells;
     size_t Cell = 0;
     FRow = &Format;
+    // A row that starts a page after another row: a reader takes \pagebb only from a table's first
+    // row, as word processors do, so the page break goes before the row on its own.
+    if (!Cells.empty() && Format.PageBreakBefore && !FSectionStart && FAfterRow) FOut += "\\pard\\page\r\n";
     if (!Cells.empty()) WriteRow(Format);
     WritePara(Format);
     if (!Cells.empty()) WriteCellStart(Cells[0]);
@@ -130,7 +135,7 @@ private:
                               Offset >= P.Text.size()))
         ++End;
       if (End == Box) return;
-      WriteBoxes(Box, End);
+      WriteBoxes(Box, End, P.Text.size());
       Box = End;
       FCurrent = -1;
     };
@@ -162,10 +167,14 @@ private:
           WritePicture(*Picture);
         } else if (P.Text[Pos + K] == RichCellMark && !Cells.empty()) {
           FOut += "\\cell ";
-          if (++Cell < Cells.size())
+          if (++Cell < Cells.size()) {
             WriteCellStart(Cells[Cell]);
-          else
+          } else {
             RowStateAgain(Format);
+            // Text past the row's cells keeps the list of the state as it is, and would be numbered
+            // again when read: it has its number as text already.
+            if (FParaState.List) FOut += "{\\listtext}";
+          }
         } else if (P.Text[Pos + K] == u'\v' && Cell < Cells.size()) {
           CellBreak(Cells[Cell]);
         } else if (P.Text[Pos + K] == RichNestedCellMark && Cell < Cells.size()) {
@@ -177,6 +186,8 @@ private:
       Pos += static_cast<size_t>(R.Length);
     }
     Boxes(P.Text.size());
+    // A row whose last cells have no mark (an edit took them) has its format given again all the same.
+    if (!Cells.empty()) RowStateAgain(Format);
     // A row ends in its own direction, whatever its last cell's.
     if (!Cells.empty() && FParaState.RightToLeft != Format.RightToLeft)
       FOut += Format.RightToLeft ? "\\rtlpar " : "\\ltrpar ";
@@ -210,13 +221,20 @@ private:
     return true;
   }
 
-  // Paragraphs in text boxes as the shapes holding them, a shape for the paragraphs of one box.
-  void WriteBoxes(size_t First, size_t End) {
+  // Paragraphs in text boxes as the shapes holding them, a shape for the paragraphs of one box. Boxes
+  // alike but for anchors past their paragraph's end are one: a reader anchors both at the end, and
+  // could not tell them apart.
+  void WriteBoxes(size_t First, size_t End, size_t TextSize) {
+    auto Anchored = [&](TRichTextBox B) {
+      B.Anchor = static_cast<int>(std::min(static_cast<size_t>(std::max(0, B.Anchor)), TextSize));
+      return B;
+    };
     const auto& Paras = FDoc.Paragraphs();
     const TRichCell::TPara State = FParaState;
     const TRichParaFormat* const Row = FRow;
     const bool Section = std::exchange(FSectionStart, false);  // a box's paragraphs start none
     const bool RowStateLost = FRowStateLost;
+    const bool AfterRow = std::exchange(FAfterRow, false);  // a box's rows are a table of their own
     for (size_t I = First; I < End;) {
       const TRichTextBox& B = *Paras[I].Format().Box;
       FOut += "{\\shp{\\*\\shpinst";
@@ -230,8 +248,9 @@ private:
       ShapeProperty("fFilled", B.Filled ? 1 : 0);
       ShapeProperty("fillColor", static_cast<int>(B.FillColor & 0xFFFFFF));
       FOut += "{\\shptxt\r\n";
-      for (; I < End && *Paras[I].Format().Box == B; ++I) {
+      for (; I < End && Anchored(*Paras[I].Format().Box) == Anchored(B); ++I) {
         WriteParagraph(Paras[I], 0, 0);
+        FAfterRow = !Paras[I].Format().Cells.empty();
         FOut += Paras[I].Format().Cells.empty() ? "\\par\r\n" : "\\row\r\n";
       }
       FOut += "}}}";
@@ -242,6 +261,7 @@ private:
     FSectionStart = Section;
     FRow = Row;
     FRowStateLost = RowStateLost;
+    FAfterRow = AfterRow;
   }
 
   // A shape's place and size, what they are measured from, and how the text goes around it: \shpwr;
@@ -344,9 +364,9 @@ private:
       for (const TRichListLevel& L : List->Levels) {
         FOut += "{\\listlevel\\levelnfc" + std::to_string(L.Kind) + "\\levelnfcn" + std::to_string(L.Kind) +
                 "\\leveljc0\\leveljcn0\\levelfollow" + std::to_string(L.Follow) + "\\levelstartat" +
-                std::to_string(L.Start) + "{\\leveltext";
+                std::to_string(L.Start) + "{\\leveltext ";
         // Its length first, then the text, whose characters 0 to 8 stand for the levels' numbers, at the
-        // places \levelnumbers gives.
+        // places \levelnumbers gives; after a space, as a letter or digit first would go on the word.
         std::string Numbers;
         for (size_t I = 0; I < L.Text.size(); ++I) {
           if (L.Text[I] < 0x20) Hex(FOut, L.Text[I]);
@@ -551,6 +571,7 @@ private:
       const std::string Depth = std::to_string(FNested.size() + 1), Outer = std::to_string(FNested.size());
       FOut += "{\\*\\nesttableprops\\trowd\\itap" + Depth;
       WriteCells(N.Row->Cells, N.Row->RowLeft, N.Row->CellGap, N.Row->RowHeight);
+      EndedByNestedRow(C);
       FOut += "\\nestrow}{\\nonesttables\\par}\r\n\\pard\\intbl\\itap" + Outer;
       FNested.pop_back();
       FRowStateLost = true;
@@ -575,6 +596,22 @@ private:
     ++FCellParagraph;
     CellParagraph(C);
     NestedStart(C);
+  }
+
+  // The paragraph of the cell around a nested row that the row's end ends takes its format from the
+  // state at \nestrow, as a reader takes it: it is given there, inside the row's properties (whose
+  // group leaves the state as it was), not where it started (the row's cells reset it with \pard).
+  void EndedByNestedRow(const TRichCell& C) {
+    TRichCell::TPara S;
+    if (FNested.size() >= 2) {
+      const TNestedWrite& Around = FNested[FNested.size() - 2];
+      if (Around.Cell >= Around.Row->Cells.size()) return;
+      S = CellPara(Around.Row->Cells[Around.Cell], Around.Para);
+    } else {
+      S = CellPara(C, FCellParagraph);
+    }
+    S.List = S.ListLevel = 0;  // such a paragraph is no list item
+    ParagraphFormat(S);
   }
 
   // The cell written now: the innermost nested row's (none past its cells), or the row's own.
@@ -765,6 +802,7 @@ private:
   TRichCell::TPara FParaState;
   const TRichParaFormat* FRow = nullptr;  // the row being written
   bool FSectionStart = false;  // a \sect starts the paragraph written now (it says its page break)
+  bool FAfterRow = false;  // the paragraph written now follows a row of its table
   size_t FCellParagraph = 0;
   bool FFirstCell = false;  // the cell written now is its row's first
   bool FRowStateLost = false;  // a \pard in the row's cells since its format was written

@@ -255,6 +255,55 @@ TEST(RtfWriterTest, ARowKeepsTheFormatItEndedWith) {
   }
 }
 
+// Documents whose RTF was written differently the second time: read back, the same pieces, written
+// again, the same RTF. A paragraph that a nested row ends takes the format in force at \nestrow (its
+// direction given in the row's properties); a row after another that starts a page (\page between them; \pagebb counts only in a table's first row); a
+// list level's text that starts with a letter or a digit; a row's line spacing lost to a nested row
+// in a row whose last cell has no mark; a list paragraph's cell marks past the row's cells.
+TEST(RtfWriterTest, WrittenAgainTheSame) {
+  const std::string List =
+      "{\\*\\listtable{\\list{\\listlevel\\levelnfc4{\\leveltext 2\\'02)i;}{\\levelnumbers\\'01;}}"
+      "{\\listlevel\\levelnfc23{\\leveltext q\\u8226 ?;}}\\listid7}}"
+      "{\\*\\listoverridetable{\\listoverride\\listid7\\ls1}}";
+  for (const std::string& Rtf : std::vector<std::string>{
+        "{\\rtf1\\ansi\\trowd\\cellx3000\\pard\\intbl\\itap2 n\\nestcell{\\*\\nesttableprops\\trowd\\rtlpar\\cellx1000"
+        "\\nestrow}{\\nonesttables\\par}\\pard\\intbl e\\cell\\row}",
+        "{\\rtf1\\ansi\\trowd\\cellx1000\\pard\\intbl a\\cell\\row\\trowd\\page\\cellx1000\\pard\\intbl b\\cell\\row"
+        "\\pard y\\par}",
+        "{\\rtf1\\ansi" + List + "\\pard\\ls1 x\\par\\pard\\ls1\\ilvl1 y\\par}",
+        "{\\rtf1\\ansi\\trowd\\cellx1000\\cellx2000\\pard\\intbl a\\par\\pard\\intbl\\itap2 n\\nestcell"
+        "{\\*\\nesttableprops\\trowd\\cellx500\\nestrow}{\\nonesttables\\par}\\pard\\intbl\\sl-600\\slmult0 b\\cell\\row}",
+        "{\\rtf1\\ansi" + List + "\\trowd\\cellx1000\\pard\\intbl\\ls1 a\\cell b\\cell\\row\\pard z\\par}"}) {
+    SCOPED_TRACE(Rtf);
+    const TRichEdit E = Loaded(Rtf);
+    const std::string Written = E.SaveToBytes();
+    const TRichEdit Again = Loaded(Written);
+    EXPECT_EQ(Difference(E.Document(), Again.Document()), "");
+    EXPECT_EQ(Again.SaveToBytes(), Written);
+  }
+  EXPECT_TRUE(Loaded(Loaded("{\\rtf1\\ansi\\trowd\\cellx1000\\pard\\intbl a\\cell\\row\\trowd\\page\\cellx1000\\pard\\intbl b"
+                            "\\cell\\row\\pard y\\par}")
+                         .SaveToBytes())
+                  .Document()
+                  .Paragraphs()
+                  .at(1)
+                  .Format()
+                  .PageBreakBefore);
+}
+
+// Text boxes alike but for anchors past their paragraph's end (an edit took the text they stood at)
+// are written as one, which reads back and is written again the same.
+TEST(RtfWriterTest, BoxesAnchoredPastTheirParagraphReadBackAsWritten) {
+  const std::string Box =
+      "{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright1200\\shpbottom900\\shpbypara\\shpwr3{\\shptxt\\pard boxed\\par}}}";
+  TRichEdit E = Loaded("{\\rtf1\\ansi abc" + Box + "d" + Box + "\\par z\\par}");
+  E.Document().Replace(1, 3, u"");
+  const std::string Written = E.SaveToBytes();
+  const TRichEdit Again = Loaded(Written);
+  EXPECT_EQ(U8(Again.Document().Text()), U8(E.Document().Text()));
+  EXPECT_EQ(Again.SaveToBytes(), Written);
+}
+
 // A nested row that starts after a line break of its cell's paragraph (the nested cell mark before it
 // at the outer level is the row's first) is written as one there: it reads back with the same text.
 TEST(RtfWriterTest, ARowNestedAfterALineBreakReadsBack) {
