@@ -84,6 +84,9 @@ struct TText {
   std::vector<double> NestedEmpty;
   // By paragraph: how far left and right of the page's left edge a row's cells reach.
   std::vector<std::pair<int, int>> Reach;
+  // By paragraph: a row of no height of its own, each of its cells merged into the next row, which
+  // starts at its top (its text may stand lower, centred or at the bottom of the merges).
+  std::vector<bool> MergedWhole;
   std::vector<TCharInfo> Info;
   std::vector<int> Starts;
   std::vector<int> AnchorOf;  // by paragraph: the paragraph it is anchored in (a box's), or itself
@@ -230,6 +233,7 @@ TText ReadText(const TRichTextDocument& Doc) {
         for (const TRichCell& D : N.Cells) Reach = std::max(Reach, C.Right + D.Right);
     }
     T.Reach.push_back({ReachLeft, Reach});
+    T.MergedWhole.push_back(MergedInto(Doc, PI) != SIZE_MAX);
     // A cell's paragraph may read from the right in a row that does not, and so may a nested cell's.
     auto RightToLeftCell = [](const TRichCell& C, auto& Self) -> bool {
       return std::any_of(C.Paras.begin(), C.Paras.end(), [](const TRichCell::TPara& Para) { return Para.RightToLeft; }) ||
@@ -634,8 +638,8 @@ void CheckOrder(const TText& T, const TLaidOut& Laid, const std::vector<TWhere>&
     return TPlace{Where[P].Page, Columns.Band, PageColumn(T, Columns, Laid.Pages[static_cast<size_t>(Where[P].Page)].Rc, C),
                   C.Top};
   };
-  // The text outside boxes: rows as units, a row not above the one before it, what follows a table
-  // below all of it.
+  // The text outside boxes: rows as units, a row not above the one before it (nor above the one
+  // before a row merged whole into it), what follows a table below all of it.
   TPlace Cursor{-1, 0, 0, -HUGE_VAL}, CursorEnd{-1, 0, 0, -HUGE_VAL};
   std::string CursorWhat;
   const auto& Starts = T.Starts;
@@ -665,8 +669,9 @@ void CheckOrder(const TText& T, const TLaidOut& Laid, const std::vector<TWhere>&
       if (Min.Before(Cursor))
         Faults.Add("the row of paragraph " + std::to_string(PI) + " starts on page " + std::to_string(Min.Page + 1) +
                    " at " + Num(Min.Top) + ", before " + CursorWhat + ", which it follows");
-      Cursor = Min, CursorEnd = Max;
-      CursorWhat = "the row of paragraph " + std::to_string(PI);
+      // The next row starts where a row merged whole into it starts, not below its text.
+      if (!T.MergedWhole[PI]) Cursor = Min, CursorWhat = "the row of paragraph " + std::to_string(PI);
+      CursorEnd = Max;
     }
   }
   // Each flow: on the line of the character before or below it; along a line of text drawn as

@@ -88,7 +88,9 @@ TEST(LayoutCheckerTest, FindsEachKindOfFault) {
 // text box over them, each other's text of two boxes. A picture the text goes around, a table, and a
 // right-to-left paragraph over two columns (its lines' last spaces hanging into the space between
 // them), laid out as they should be, pass too; so does a text box in a nested cell of a merge that
-// ends in a row of a fixed height, which clips the box and its words.
+// ends in a row of a fixed height, which clips the box and its words, and a row of no height of its
+// own whose one cell, centred, is merged into a taller row: its text stands below that row's first
+// line, as LibreOffice draws it, though the row comes first.
 TEST(LayoutCheckerTest, PassesWhatADocumentMeansToOverlap) {
   REQUIRE_METRIC_FONTS();
   const std::string Mono = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fmodern Courier New;}}\\f0\\fs20 ";
@@ -102,7 +104,7 @@ TEST(LayoutCheckerTest, PassesWhatADocumentMeansToOverlap) {
                               Box(0, "clipped words", 2) + "\\nestcell{\\*\\nesttableprops\\trowd\\cellx1800\\nestrow}"
                               "{\\nonesttables\\par}\\pard\\intbl\\cell b\\cell\\row\\trowd\\trrh-300\\clvmrg\\cellx2000"
                               "\\cellx4000\\pard\\intbl\\cell c\\cell\\row\\pard after}";
-  const char* Docs[] = {"over", "boxes", "around", "table", "columns", "clipped"};
+  const char* Docs[] = {"over", "boxes", "around", "table", "columns", "clipped", "merged"};
   for (const char* Name : Docs) {
     SCOPED_TRACE(Name);
     const std::string N = Name;
@@ -112,6 +114,8 @@ TEST(LayoutCheckerTest, PassesWhatADocumentMeansToOverlap) {
         : N == "around"  ? Mono + Box(0, "beside", 2) + Words + "\\par}"
         : N == "columns" ? Mono + "\\sectd\\cols2\\colsx240\\pard\\rtlpar " + Words + Words + Words + "\\par}"
         : N == "clipped" ? Mono + Clipped
+        : N == "merged"  ? Mono + "x\\par\\trowd\\clvmgf\\clvertalc\\cellx1200\\pard\\intbl b\\cell\\row\\trowd\\clvmrg"
+                                  "\\cellx1200\\cellx1500\\pard\\intbl\\cell g\\line a\\line c\\cell\\row\\pard after}"
                          : Mono + "\\trowd\\cellx1500\\cellx4000\\pard\\intbl " + Words + "\\cell b\\cell\\row\\pard after}";
     TRichEdit E = Loaded(Rtf);
     EXPECT_EQ(layoutcheck::CheckLayout(E.Document(), TRect{0, 0, 4000, 2000}), std::vector<std::string>{});
