@@ -901,6 +901,9 @@ TRichBand TRowLayout::Build(int First, const TRichBandResume::TPoint* From, cons
       Height = std::max(Height, Targets[C].Y + Targets[C].Below - Top);
       Ending.push_back(C);
     }
+    // Whether a cell of the row is its own, not one going on a merge from above.
+    bool Owns = false;
+    for (size_t C = 0; C < E.size(); ++C) Owns = Owns || (!E[C].Hidden && Taken[C] == Open.end());
     // The merges from above that end in the row leave Open.
     for (const TOpen::iterator It : Taken)
       if (It != Open.end() && It->second.Box < 0) Open.erase(It);
@@ -919,8 +922,12 @@ TRichBand TRowLayout::Build(int First, const TRichBandResume::TPoint* From, cons
     // A row of a least height moves whole when that does not fit; one of a fixed height moves whole
     // and draws no line it has no room for, nor do the merges that end in it (their rows above
     // included, as LibreOffice clips them), nor the text it put on a merge going on, which it cannot
-    // grow to hold.
+    // grow to hold. A fixed row with a cell of its own needs all its height, as LibreOffice splits no
+    // such row (a part ending inside it drew it cut at the page's bottom, the rest of it lost); one
+    // whose cells all go on merges from above goes on with them a line at a time, as LibreOffice
+    // splits those merges.
     if (F.RowHeight > 0) Band.Lines[Mark].Fit = Top + F.RowHeight;
+    if (F.RowHeight < 0 && Owns) Band.Lines[Mark].Fit = Bottom;
     // A row of no line needs its height; one whose cells all go on merges from above is as tall as
     // their text, whose lines ask their own room.
     if (Band.Lines.size() == Mark + 1 && Own) Band.Lines[Mark].Fit = Bottom;
@@ -947,8 +954,9 @@ TRichBand TRowLayout::Build(int First, const TRichBandResume::TPoint* From, cons
         // The row moves whole by its own place, which fits only where all of it does (a merge's line
         // above the row keeps its place); its lines keep their keys, so that a row taller than the
         // rectangle at its top goes on over rectangles a line at a time, as LibreOffice splits it,
-        // rather than asking for a taller page.
-        if (I > Mark && L.Top >= Top - 0.01) Band.Lines[Mark].Fit = std::max(Band.Lines[Mark].Fit, L.Fit);
+        // rather than asking for a taller page. A line it has no room for asks for none (a row of no
+        // cell of its own, its text on a merge that ends in it cut away, goes on with the merge).
+        if (I > Mark && L.Top >= Top - 0.01 && L.Drawn) Band.Lines[Mark].Fit = std::max(Band.Lines[Mark].Fit, L.Fit);
       }
     }
     // The row's first line that draws something (a line of spaces or an empty paragraph reads as none).
@@ -1072,8 +1080,14 @@ void TRowLayout::Ends(TRichBand& Band, int First, const TRichBandResume::TPoint*
   if (From) Band.EndKeys.push_back(From->EndKey), Band.EndAt.push_back(At);
   for (size_t Q = 0, E = 0; Q < N; Q = E) {
     const double Key = Band.Lines[Band.ByKey[Q]].Key;
-    bool End = false;  // a line or a shape stands there, not only a row's own place
-    for (E = Q; E < N && Band.Lines[Band.ByKey[E]].Key == Key; ++E) End = End || Band.Lines[Band.ByKey[E]].Format != -1;
+    // A line or a shape stands there, or the place of a row that needs room of its own there (one
+    // that moves whole, beside a merge's line from above that reaches into it: the part before holds
+    // that line).
+    bool End = false;
+    for (E = Q; E < N && Band.Lines[Band.ByKey[E]].Key == Key; ++E) {
+      const TRichBandLine& L = Band.Lines[Band.ByKey[E]];
+      End = End || L.Format != -1 || L.Fit > L.Key + 0.01;
+    }
     if (!End || Key <= Floor) continue;
     int P = std::max(FirstFrom[Q], At + 1);
     if (P > FirstFrom[Q]) {

@@ -1104,6 +1104,57 @@ TEST(RichTextRowsTest, PagesDrawnToOtherCharactersThanMeasuredEndWhereTheyFit) {
 // A row of a fixed height taller than the page, its picture taller than the row: the lines the row
 // has no room for draw nothing, so a page starting at them takes the row cut at its bottom rather
 // than being made taller than asked.
+// A row of a fixed height with a cell of its own that does not fit below the rows above moves whole
+// to the next page, as LibreOffice moves it (it was drawn cut at the page's bottom, the rest of its
+// height lost): alone, beside a merge from above that goes on in it, and beside a merge whose first
+// line reaches into it (the page ends at the row's top; that line stays on it, below the row above,
+// where LibreOffice moves it down with the row). Each other word's page and top as LibreOffice draws
+// them, within 45 twips.
+TEST(RichTextRowsTest, ARowOfAFixedHeightWithACellOfItsOwnMovesWhole) {
+  REQUIRE_METRIC_FONTS();
+  const std::string Merge = "\\trowd\\trgaph108\\clvmgf\\cellx2000\\cellx4000\\pard\\intbl " + Flow('d', 9, 1, "\\line ");
+  const std::string Fixed = "\\trowd\\trgaph108\\trrh-455\\clvmrg\\cellx2000\\cellx4000\\pard\\intbl \\cell c1\\cell\\row";
+  const std::string After = "\\trowd\\trgaph108\\cellx2000\\cellx4000\\pard\\intbl e1\\cell f1\\cell\\row\\pard z2\\par}";
+  struct TWord {
+    std::u16string Word;
+    int Page, Top;
+  };
+  struct TCase {
+    const char* Name;
+    std::string Rtf;
+    std::vector<TWord> Words;
+  };
+  const std::vector<TCase> Cases = {
+      {"alone", "z1\\par z2\\par\\trowd\\trgaph108\\trrh-455\\cellx2000\\cellx4000\\pard\\intbl a1\\cell c1\\cell\\row\\pard z3\\par}",
+       {{u"z2", 1, 228}, {u"a1", 2, 0}, {u"c1", 2, 0}, {u"z3", 2, 454}}},
+      {"beside a merge going on in it", "z1\\par " + Merge + "\\cell b1\\cell\\row" + Fixed + After,
+       {{u"d1", 1, 228}, {u"b1", 1, 228}, {u"d2", 2, 0}, {u"c1", 2, 0}, {u"d3", 2, 228}, {u"e1", 2, 454}, {u"z2", 3, 0}}},
+      {"beside a merge's first line that reaches into it",
+       "z1\\par\\trowd\\trgaph108\\clvmgf\\cellx2000\\cellx4000\\pard\\intbl\\fs40 D1\\fs20\\line " + Flow('d', 8, 2, "\\line ") +
+           "\\cell b1\\cell\\row" + Fixed + After,
+       {{u"b1", 1, 228}, {u"c1", 2, 0}, {u"e1", 2, 454}, {u"z2", 3, 0}}},
+  };
+  const TRect Page{0, 0, 4320, 864};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TRichEdit E = Loaded(std::string(RowsHead) + C.Rtf);
+    const layoutcheck::TLaidOut Laid = layoutcheck::LayOutPages(E.Document(), Page);
+    EXPECT_EQ(layoutcheck::CheckLaidOut(E.Document(), Laid), std::vector<std::string>{});
+    const std::u16string Text = E.Text();
+    for (const TWord& W : C.Words) {
+      const int At = static_cast<int>(Text.find(W.Word));
+      int On = 0;
+      double Top = -1;
+      for (size_t P = 0; P < Laid.Pages.size(); ++P)
+        for (const layoutcheck::TDrawnChar& Ch : Laid.Pages[P].Chars)
+          if (Ch.Position == At) On = static_cast<int>(P) + 1, Top = Ch.Top;
+      const std::string Word(W.Word.begin(), W.Word.end());
+      EXPECT_EQ(On, W.Page) << Word;
+      EXPECT_NEAR(Top, W.Top, 45) << Word;
+    }
+  }
+}
+
 TEST(RichTextRowsTest, ARowOfAFixedHeightTallerThanThePageIsCutNotGivenATallerPage) {
   REQUIRE_METRIC_FONTS();
   for (const int Picture : {3500, 6000}) {
