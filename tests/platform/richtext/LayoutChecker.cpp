@@ -68,6 +68,7 @@ struct TCharInfo {
   bool RtlRun = false;  // in a right-to-left run outside rows: a mark stands at its letter's left
   bool Clipped = false;  // may be left out when its flow has no room (a box, a row of a fixed height or merged into one)
   bool InCell = false;   // a shape's anchor in a table row (a box's: its paragraph's)
+  bool MergedOn = false;  // in a row's cell merged down into the next row's
   int Para = 0;
   int Box = -1;        // the first paragraph of its text box
   int64_t Flow = 0;    // 0: the text outside tables and boxes; a box's; a cell's (negative)
@@ -85,7 +86,8 @@ struct TText {
   // By paragraph: how far left and right of the page's left edge a row's cells reach.
   std::vector<std::pair<int, int>> Reach;
   // By paragraph: a row of no height of its own, each of its cells merged into the next row, which
-  // starts at its top (its text may stand lower, centred or at the bottom of the merges).
+  // starts at its top (what the row holds may stand lower: the merges' text, centred or at their
+  // bottom, and text past its cells).
   std::vector<bool> MergedWhole;
   std::vector<TCharInfo> Info;
   std::vector<int> Starts;
@@ -278,11 +280,18 @@ TText ReadText(const TRichTextDocument& Doc) {
     }
     T.SpaceAbove.resize(T.Flat.size() + P.Text.size() + 1);
     T.NestedEmpty.resize(T.Flat.size() + P.Text.size() + 1);
+    size_t Below = PI + 1;
+    while (Below < Paras.size() && Paras[Below].Format().Box && !F.Box) ++Below;
     for (int From = 0, Cell = 0; Row && From <= static_cast<int>(P.Text.size()) && Cell < static_cast<int>(F.Cells.size());
          ++Cell) {
       const size_t Mark = P.Text.find(RichCellMark, static_cast<size_t>(From));
       const int To = Mark == std::u16string::npos ? static_cast<int>(P.Text.size()) : static_cast<int>(Mark);
-      CellSpaceAbove(Doc, P, From, To, F.Cells[static_cast<size_t>(Cell)], T.Flat.size(), T.SpaceAbove, T.NestedEmpty, 1);
+      const TRichCell& Def = F.Cells[static_cast<size_t>(Cell)];
+      CellSpaceAbove(Doc, P, From, To, Def, T.Flat.size(), T.SpaceAbove, T.NestedEmpty, 1);
+      if (Def.MergeDown == 1 && Below < Paras.size() &&
+          std::any_of(Paras[Below].Format().Cells.begin(), Paras[Below].Format().Cells.end(),
+                      [&](const TRichCell& B) { return B.MergeDown == 2 && B.Right == Def.Right; }))
+        for (int K = From; K < To; ++K) T.Info[static_cast<size_t>(Start + K)].MergedOn = true;
       From = To + 1;
     }
     T.Flat += P.Text;
@@ -638,8 +647,10 @@ void CheckOrder(const TText& T, const TLaidOut& Laid, const std::vector<TWhere>&
     return TPlace{Where[P].Page, Columns.Band, PageColumn(T, Columns, Laid.Pages[static_cast<size_t>(Where[P].Page)].Rc, C),
                   C.Top};
   };
-  // The text outside boxes: rows as units, a row not above the one before it (nor above the one
-  // before a row merged whole into it), what follows a table below all of it.
+  // The text outside boxes: rows as units, a row not above the one before it, what follows a table
+  // below all of it. A row starts where its cells' text does that is not merged down: a merge's text,
+  // centred or at its bottom, or going on from a page before, may stand beside the rows below; and the
+  // row after one merged whole into it starts at that one's top, not below its text.
   TPlace Cursor{-1, 0, 0, -HUGE_VAL}, CursorEnd{-1, 0, 0, -HUGE_VAL};
   std::string CursorWhat;
   const auto& Starts = T.Starts;
@@ -655,7 +666,7 @@ void CheckOrder(const TText& T, const TLaidOut& Laid, const std::vector<TWhere>&
       Row = T.Info[P].Flow < 0;
       const TPlace Here = PlaceOf(P);
       if (Row) {
-        if (Here.Before(Min)) Min = Here, First = P;
+        if (!T.Info[P].MergedOn && Here.Before(Min)) Min = Here, First = P;
         if (Max.Before(Here)) Max = Here;
         continue;
       }
@@ -669,10 +680,9 @@ void CheckOrder(const TText& T, const TLaidOut& Laid, const std::vector<TWhere>&
       if (Min.Before(Cursor))
         Faults.Add("the row of paragraph " + std::to_string(PI) + " starts on page " + std::to_string(Min.Page + 1) +
                    " at " + Num(Min.Top) + ", before " + CursorWhat + ", which it follows");
-      // The next row starts where a row merged whole into it starts, not below its text.
       if (!T.MergedWhole[PI]) Cursor = Min, CursorWhat = "the row of paragraph " + std::to_string(PI);
-      CursorEnd = Max;
     }
+    if (Row && Max.Page >= 0) CursorEnd = Max;
   }
   // Each flow: on the line of the character before or below it; along a line of text drawn as
   // written, from the left.

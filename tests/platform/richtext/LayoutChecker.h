@@ -7,7 +7,9 @@
 //   processors clip them;
 // - in reading order: in each flow of text (the text outside tables and boxes, a cell's text, a
 //   box's text) each character on the line of the one before or on a later line or page; a row
-//   not above the row before it, the text after a table below it; along a line of left-to-right
+//   not above the row before it (a row starts where its cells' text that is not merged down does: a
+//   merge's text may stand beside the rows below, and the row after one merged whole into it starts
+//   at that one's top), the text after a table below it; along a line of left-to-right
 //   text, from the left;
 // - inside its page's rectangle, and a box's text inside its box;
 // - under no other character, and under no picture or box the text goes around (one it does not

@@ -166,3 +166,29 @@ TEST(LayoutCheckerTest, PagesFromAPositionAskForTheBoxesNotAnchoredBeforeIt) {
     EXPECT_EQ(Names(layoutcheck::CheckLaidOut(E.Document(), Laid), "(paragraph 1) are not drawn"), C.Asked);
   }
 }
+
+// A merge's text, centred across the rows it spans, may stand beside the rows below its own, also on
+// pages from a position inside it, where the row below starts above the merge's text that goes on
+// there (its row's other cells are on a page before); a row whose own cells' text stands above the
+// row before it is still out of order.
+TEST(LayoutCheckerTest, AMergesTextMayStandBesideTheRowsBelow) {
+  REQUIRE_METRIC_FONTS();
+  TRichEdit E = Loaded("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 z1 z2\\par\\trowd\\trgaph108"
+                       "\\clbrdrb\\brdrs\\clvmgf\\clvertalc\\cellx1200\\clbrdrb\\brdrs\\cellx2400\\pard\\intbl a1\\line a2"
+                       "\\line a3\\line a4\\line a5\\line a6\\cell b1 b2\\cell\\row\\trowd\\trgaph108\\clvmrg\\cellx1200"
+                       "\\cellx2400\\pard\\intbl\\cell g1\\cell\\row\\pard z3\\par}");
+  for (int From : {0, 13}) {
+    SCOPED_TRACE("from " + std::to_string(From));
+    layoutcheck::TPaging Paging;
+    Paging.From = From;
+    EXPECT_EQ(layoutcheck::CheckLaidOut(E.Document(), layoutcheck::LayOutPages(E.Document(), TRect{0, 0, 702, 682}, Paging)),
+              std::vector<std::string>{});
+  }
+  TLaidOut Spoilt = layoutcheck::LayOutPages(E.Document(), TRect{0, 0, 4000, 4000});
+  ASSERT_EQ(Spoilt.Pages.size(), 1u);
+  const int G = static_cast<int>(E.Text().find(u"g1"));
+  for (layoutcheck::TDrawnChar& C : Spoilt.Pages[0].Chars)
+    if (C.Position == G || C.Position == G + 1) C.Top -= 1000, C.Bottom -= 1000;
+  const std::vector<std::string> Faults = layoutcheck::CheckLaidOut(E.Document(), Spoilt);
+  EXPECT_TRUE(Names(Faults, "the row of paragraph 2 starts")) << Joined(Faults);
+}
