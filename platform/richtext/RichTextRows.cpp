@@ -1095,8 +1095,14 @@ void TRowLayout::Ends(TRichBand& Band, int First, const TRichBandResume::TPoint*
       size_t Para = static_cast<size_t>(std::upper_bound(FStarts.begin(), FStarts.end(), P) - FStarts.begin()) - 1;
       while (Para + 1 < Paras.size() && Paras[Para].Format().Box) P = FStarts[++Para];
     }
-    // A range ending at the band's last mark would end the band: no more ends (pages may end early).
-    if (P >= BandEnd) break;
+    // A range ending at the band's last mark would end the band. Lines with no character before it
+    // (the empty line after a line break that ends the text of a row cut short) take the position
+    // after the end above while the last row has one, so a part still ends above them; past that,
+    // no more ends (pages may end early).
+    if (P >= BandEnd) {
+      if (At + 1 >= BandEnd || At + 1 < FStarts[static_cast<size_t>(LastPara)]) break;
+      P = At + 1;
+    }
     Band.EndKeys.push_back(Key), Band.EndAt.push_back(P);
     At = P;
   }

@@ -1155,6 +1155,28 @@ TEST(RichTextRowsTest, ARowOfAFixedHeightWithACellOfItsOwnMovesWhole) {
   }
 }
 
+// A row the text ends inside (a document cut short: no cell mark after its last text), that text
+// ending with a line break: the empty line after it holds no character of its own, and the page
+// ends above it, the row's last line of text on it (the page ended a line early, no place to end
+// being left for that line). Its text in the one cell defined and in a cell past the definitions.
+TEST(RichTextRowsTest, APageEndsAboveTheEmptyLineAfterARowsLastLineBreak) {
+  REQUIRE_METRIC_FONTS();
+  // The page as tall as z1 and the lines of text (the cell past the definitions goes on the last
+  // cell's last line), short of the empty line.
+  const std::pair<const char*, int> Cases[] = {{"a1\\line a2\\line a3\\line b1\\line b2\\line b3\\line", 1600},
+                                               {"a1\\line a2\\line a3\\cell b1\\line b2\\line b3\\line", 1400}};
+  for (const auto& [Cells, Height] : Cases) {
+    SCOPED_TRACE(Cells);
+    TRichEdit E = Loaded(std::string(RowsHead) + "z1\\par\\trowd\\trgaph108\\cellx2000\\pard\\intbl " + Cells + "}");
+    const TRect Page{0, 0, 4320, Height};
+    const layoutcheck::TLaidOut Laid = layoutcheck::LayOutPages(E.Document(), Page);
+    EXPECT_EQ(layoutcheck::CheckLaidOut(E.Document(), Laid), std::vector<std::string>{});
+    ASSERT_FALSE(Laid.Pages.empty());
+    const int Last = static_cast<int>(E.Text().find(u"b3"));
+    EXPECT_GT(Laid.Pages[0].Next, Last);
+  }
+}
+
 TEST(RichTextRowsTest, ARowOfAFixedHeightTallerThanThePageIsCutNotGivenATallerPage) {
   REQUIRE_METRIC_FONTS();
   for (const int Picture : {3500, 6000}) {
