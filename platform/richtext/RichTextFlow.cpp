@@ -41,6 +41,7 @@ struct TAnchored {
   const TRichPlacement* Place;
   double Width, Height;
   size_t BoxPara;  // the box's first paragraph (none for a picture)
+  double Top = 0;  // what it is placed from: its paragraph's part on the page, or its own line
 };
 }  // namespace
 
@@ -69,6 +70,16 @@ private:
   // that holds Limit (an anchor's place: the paragraph's length for one at its end; past it: none
   // does). A line that holds Upto and goes on past it is broken again as the range's end.
   int Lines(size_t PI, int Offset, int Upto, int Limit, TRichLevels* Levels);
+  // Lines tried without drawing, beside the shapes anchored before Below: where they stop, whether
+  // the rectangle ended, and the top of the line holding Watch (NaN when it did not fit).
+  struct TTry {
+    int Fits;
+    bool Ended;
+    double WatchTop;
+  };
+  // AtTop: as at the top of an empty rectangle of this one's height.
+  TTry Try(size_t PI, int Offset, int Limit, TRichLevels* Levels, const std::vector<TAnchored>& Anchored, int Below,
+           int Watch, bool AtTop = false);
   // A row of lines at Y (more than one beside a shape, in the pieces of room it leaves); false when it
   // does not fit.
   bool PlaceRow(size_t PI, std::span<const TRichLine> Row, TRichLevels* Levels);
@@ -102,6 +113,8 @@ private:
   int FLast = 0;  // the range's last character
   double FAnchorTop = 0;  // of the paragraph laid out
   bool FEnded = false;    // the rectangle ended in the paragraph laid out (an empty one too)
+  int FWatch = -1;        // a position whose line's top a try wants (FWatchTop)
+  double FWatchTop = NAN;
   double FShapesBottom = -HUGE_VAL;  // of the shapes placed in the rectangle
   // Where the shapes are cut: at the rectangle's bottom, or above a line of text that has no room
   // beside them down to there (at the top of a rectangle that holds nothing yet).
@@ -246,37 +259,55 @@ int TRichLayoutPass::Text(size_t PI, int Offset, int Upto) {
   // it was measured, those the rectangle ends before left out alike; those past Upto are not drawn.
   const int Open = End + 1;
   std::vector<TAnchored> Anchored = Shapes(PI, Offset, Open, FirstOfRange);
-  auto Place = [&](const TAnchored& S) { return PlaceShape(*S.Place, S.Width, S.Height, FRc, FAnchorTop, F.RightToLeft); };
-  auto Add = [&](const TAnchored& S) {
-    if (S.Place->Wrap.Around()) FWrap.Add(S.Place->Wrap, Place(S), FRc.Left, F.RightToLeft);
-  };
+  for (TAnchored& S : Anchored) S.Top = FAnchorTop;
+  auto Place = [&](const TAnchored& S) { return PlaceShape(*S.Place, S.Width, S.Height, FRc, S.Top, F.RightToLeft); };
   // A shape that reaches below the rectangle is the next one's: the rectangle ends before the line of
   // its anchor. One whose paragraph starts the rectangle would stand alike in the next: it is cut at
   // the bottom here.
   int Limit = Open;
   for (const TAnchored& S : Anchored)
     if (FPlaced && Place(S).Bottom > FRc.Bottom + 0.01) Limit = std::min(Limit, S.Anchor);
-  if (std::any_of(Anchored.begin(), Anchored.end(), [&](const TAnchored& S) { return S.Anchor < Limit && S.Place->Wrap.Around(); })) {
-    // A shape anchored where the rectangle ends is the next one's: a try without drawing finds where
-    // that is, with all of them. The text then ends before the line of the first left out, even when
-    // it would fit now that its room is back.
-    const double Y = FY, Cut = FShapeCut;
-    const bool Placed = FPlaced;
-    const TWrapShapes Wrap = FWrap;
-    TLineDrawer* const Drawer = FDrawer;
-    int* const UsedBottom = FUsedBottom;
-    FDrawer = nullptr, FUsedBottom = nullptr;
+  // A shape stands on the page of its anchor's line. Placed from the part's top, one the text goes
+  // around may push that line past the rectangle, where it would stand from the next part's top; a
+  // try without drawing finds whether it does. When the line does not fit without it either, the
+  // text ends before that line, and the shape goes on with it. When it would, the two have no place
+  // together here: below other text, the paragraph's part goes on whole in the next rectangle with
+  // its shapes (as word processors move it), when they fit there; else (and at the top of a
+  // rectangle, the next holding the same) the shape stands from its own line's top instead, and
+  // goes on with it only when that does not fit either.
+  std::vector<bool> Own(Anchored.size(), false);
+  for (;;) {
+    if (std::none_of(Anchored.begin(), Anchored.end(),
+                     [&](const TAnchored& S) { return S.Anchor < Limit && S.Place->Wrap.Around(); }))
+      break;
+    const TTry All = Try(PI, Offset, Limit, Levels, Anchored, Limit, -1);
+    if (All.Fits >= End && !All.Ended) break;
+    int Pushed = Limit;
     for (const TAnchored& S : Anchored)
-      if (S.Anchor < Limit) Add(S);
-    const int Fits = Lines(PI, Offset, End, Limit, Levels);
-    const bool Ended = FEnded;
-    FY = Y, FShapeCut = Cut, FPlaced = Placed, FWrap = Wrap, FDrawer = Drawer, FUsedBottom = UsedBottom, FEnded = false;
-    if (Fits < End || Ended)
-      for (const TAnchored& S : Anchored)
-        if (S.Anchor >= Fits) Limit = std::min(Limit, S.Anchor);
+      if (S.Anchor >= All.Fits) Pushed = std::min(Pushed, S.Anchor);
+    if (Pushed >= Limit) break;
+    const TTry Without = Try(PI, Offset, Limit, Levels, Anchored, Pushed, Pushed);
+    bool Again = false;
+    for (size_t K = 0; K < Anchored.size(); ++K)
+      if (Anchored[K].Anchor == Pushed && !Own[K] && !std::isnan(Without.WatchTop)) Again = true;
+    if (!Again) {
+      Limit = Pushed;
+      break;
+    }
+    // Below other text, the part goes on whole in the next rectangle when it would hold the line
+    // with the shape there (one as tall as this).
+    if (FPlaced) {
+      const TTry Next = Try(PI, Offset, Limit, Levels, Anchored, Limit, Pushed, true);
+      if (!std::isnan(Next.WatchTop)) return FEnded = true, Offset;
+    }
+    for (size_t K = 0; K < Anchored.size(); ++K)
+      if (Anchored[K].Anchor == Pushed) {
+        Own[K] = true, Anchored[K].Top = std::max(FAnchorTop, Without.WatchTop);
+        if (Place(Anchored[K]).Bottom > FRc.Bottom + 0.01) Limit = Pushed;
+      }
   }
   for (const TAnchored& S : Anchored)
-    if (S.Anchor < Limit) Add(S);
+    if (S.Anchor < Limit && S.Place->Wrap.Around()) FWrap.Add(S.Place->Wrap, Place(S), FRc.Left, F.RightToLeft);
   const int Stop = Lines(PI, Offset, Upto, Limit, Levels);
   // The shapes of the lines laid out are drawn with them (the boxes over the text, after it), but for
   // the boxes whose text the range ends inside, past the paragraph's end: the next range starts there.
@@ -284,9 +315,30 @@ int TRichLayoutPass::Text(size_t PI, int Offset, int Upto) {
   for (const TAnchored& S : Anchored)
     if ((S.Anchor < Stop || (!FEnded && Stop == End)) && (!S.BoxPara || !PastMark || WholeBox(S.BoxPara))) {
       FShapesBottom = std::max(FShapesBottom, Place(S).Bottom);
-      if (FDrawer && S.BoxPara) FBoxes.push_back({S.BoxPara, FAnchorTop, F.RightToLeft});
+      if (FDrawer && S.BoxPara) FBoxes.push_back({S.BoxPara, S.Top, F.RightToLeft});
     }
   return Stop;
+}
+
+TRichLayoutPass::TTry TRichLayoutPass::Try(size_t PI, int Offset, int Limit, TRichLevels* Levels,
+                                           const std::vector<TAnchored>& Anchored, int Below, int Watch, bool AtTop) {
+  const double Y = FY, Cut = FShapeCut;
+  const bool Placed = FPlaced;
+  const TWrapShapes Wrap = FWrap;
+  TLineDrawer* const Drawer = FDrawer;
+  int* const UsedBottom = FUsedBottom;
+  FDrawer = nullptr, FUsedBottom = nullptr, FWatch = Watch, FWatchTop = NAN;
+  const double Shift = AtTop ? FRc.Top - FY : 0;
+  if (AtTop) FY = FRc.Top, FPlaced = false, FShapeCut = HUGE_VAL, FWrap.Clear();
+  const bool RightToLeft = FParas[PI].Format().RightToLeft;
+  for (const TAnchored& S : Anchored)
+    if (S.Anchor < Below && S.Place->Wrap.Around())
+      FWrap.Add(S.Place->Wrap, PlaceShape(*S.Place, S.Width, S.Height, FRc, S.Top + Shift, RightToLeft), FRc.Left,
+                RightToLeft);
+  const TTry T{Lines(PI, Offset, static_cast<int>(FParas[PI].Text.size()), Limit, Levels), FEnded, FWatchTop};
+  FY = Y, FShapeCut = Cut, FPlaced = Placed, FWrap = Wrap, FDrawer = Drawer, FUsedBottom = UsedBottom, FEnded = false;
+  FWatch = -1;
+  return T;
 }
 
 // The box of a bordered paragraph: its top border unless the paragraph before shares the box, its
@@ -353,7 +405,10 @@ int TRichLayoutPass::Lines(size_t PI, int Offset, int Upto, int Limit, TRichLeve
   // A row of lines holding Limit ends the rectangle (the last line holds the paragraph's end).
   auto Place = [&](std::span<const TRichLine> Row) {
     if (Limit <= End && Row.back().Start + Row.back().Length >= std::min(Limit + 1, End)) return FEnded = true, false;
+    const double Top = FY;
     if (!PlaceRow(PI, Row, Levels)) return FEnded = true, false;
+    if (FWatch >= 0 && std::isnan(FWatchTop) && Row.back().Start + Row.back().Length >= std::min(FWatch + 1, End))
+      FWatchTop = Top + (Row.front().FirstOfParagraph ? Before(F) : 0);
     return true;
   };
   const TRichLine FirstOfRange = Chain->Lines[FirstLine];

@@ -800,11 +800,29 @@ std::optional<TFirstNeed> FirstNeed(const TRichTextDocument& Doc, const TText& T
   }
   TFirstNeed N;
   for (const auto& [Flow, Bottom] : FirstBottom) N.Need = std::max(N.Need, Bottom - Page.Rc.Top + Above[Flow]);
-  // A shape anchored in the paragraph goes with it: the page has to hold it too.
+  // A shape anchored in the paragraph goes with it: the page has to hold it too, and the paragraph's
+  // lines down to the one of its anchor, which it stands on the page of. Placed from the top of the
+  // paragraph's part there, it may leave that line no room on the page before, though the first
+  // line and the shape alone fit: word processors then move the paragraph whole with its shape.
   for (const TRichDrawnShape& S : Page.Shapes) {
     const int Anchor = S.Anchor >= 0 && S.Anchor < static_cast<int>(T.Flat.size()) ? S.Anchor : 0;
     const int Of = S.TextBox ? AnchorParagraph(Doc, T.Info[static_cast<size_t>(Anchor)].Para) : T.Info[static_cast<size_t>(Anchor)].Para;
-    if (Of == Para) N.Need = std::max(N.Need, S.Bottom - Page.Rc.Top);
+    if (Of != Para) continue;
+    N.Need = std::max(N.Need, S.Bottom - Page.Rc.Top);
+    if (!F.Cells.empty()) continue;
+    const int Size = static_cast<int>(Paras[static_cast<size_t>(Para)].Text.size());
+    const int At = T.Starts[static_cast<size_t>(Para)] +
+                   (S.TextBox ? std::clamp(Paras[static_cast<size_t>(T.Info[static_cast<size_t>(Anchor)].Para)].Format().Box->Anchor, 0, Size)
+                              : Anchor - T.Starts[static_cast<size_t>(Para)]);
+    // The line of the anchor: that of the last character drawn at or before it, or of the first after.
+    const TDrawnChar* Line = nullptr;
+    for (const TDrawnChar& C : Page.Chars) {
+      if (!Valid(C) || T.Info[static_cast<size_t>(C.Position)].Para != Para || T.Info[static_cast<size_t>(C.Position)].Box >= 0) continue;
+      if (!Line || (C.Position <= At ? Line->Position > At || C.Position > Line->Position
+                                     : Line->Position > At && C.Position < Line->Position))
+        Line = &C;
+    }
+    if (Line) N.Need = std::max(N.Need, Line->Bottom - Page.Rc.Top);
   }
   // A bordered paragraph's last line needs the border below it and that border's space from the text
   // (the layout and LibreOffice keep them under the line), unless the next paragraph shares its box.

@@ -1421,6 +1421,60 @@ TEST(RichTextLayoutTest, ShapesTakeTheirRoomWhereverTheyAreAnchored) {
   }
 }
 
+// A shape anchored inside a paragraph stands on the page of its anchor's line, placed from the top
+// of the paragraph's part there. Placed so, one the text goes around may push that line past the
+// page (lines 240 twips, 12 to a page): below other text, the paragraph goes whole to the next page
+// with it, as LibreOffice moves it; when the line does not fit even without it, the page is filled
+// and the shape goes on with its line; at a page's top (the next would hold the same), the shape
+// stands from its own line's top when they fit there (LibreOffice puts it alone on the next page).
+TEST(RichTextLayoutTest, AShapeStandsOnThePageOfItsAnchorsLine) {
+  REQUIRE_METRIC_FONTS();
+  auto Box = [](int Width, int Height) {
+    return "{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright" + std::to_string(Width) + "\\shpbottom" +
+           std::to_string(Height) + "\\shpbypara\\shpbxcolumn\\shpwr2\\shpwrk0{\\sp{\\sn fFilled}{\\sv 1}}"
+           "{\\shptxt\\pard boxed\\par}}}";
+  };
+  struct TCase {
+    const char* Name;
+    int Lines;  // of one line each before the paragraph
+    int Words, Anchor;  // the paragraph's words (six to a line) and the one the box stands before
+    int BoxWidth, BoxHeight;
+    int FirstPage;  // of the paragraph's first word
+    int BoxPage, BoxTop;
+  } Cases[] = {
+      {"at the paragraph's end, below other text", 4, 42, 42, 1800, 1200, 2, 2, 0},
+      {"inside the paragraph, below other text", 4, 54, 42, 1800, 1200, 2, 2, 0},
+      {"its line past the page without it too", 7, 36, 36, 4000, 600, 1, 2, 0},
+      {"at a page's top, the line pushed past it from its own line too", 0, 96, 62, 4000, 600, 1, 2, 0},
+      {"at a page's top, standing from its own line", 0, 68, 68, 2520, 360, 1, 1, 2640},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::string Body;
+    for (int L = 0; L < C.Lines; ++L) Body += "\\pard\\sl-240 line\\par ";
+    Body += "\\pard\\sl-240 ";
+    for (int W = 0; W < C.Words; ++W) Body += (W == C.Anchor ? Box(C.BoxWidth, C.BoxHeight) : "") + "word ";
+    if (C.Anchor == C.Words) Body += Box(C.BoxWidth, C.BoxHeight);
+    TRichEdit E = Loaded(std::string(Mono) + Body + "\\par\\pard\\sl-240 after}");
+    const TRect Page{0, 0, 4000, 3000};
+    EXPECT_EQ(layoutcheck::CheckLayout(E.Document(), Page), std::vector<std::string>{});
+    const layoutcheck::TLaidOut Laid = layoutcheck::LayOutPages(E.Document(), Page);
+    const int First = C.Lines * 5;  // "line" and its mark each
+    int FirstPage = 0, AnchorPage = 0, BoxPage = 0;
+    double BoxTop = -1;
+    for (size_t N = 0; N < Laid.Pages.size(); ++N) {
+      for (const layoutcheck::TDrawnChar& Ch : Laid.Pages[N].Chars)
+        if (Ch.Position == First) FirstPage = static_cast<int>(N) + 1;
+        else if (Ch.Position == First + C.Anchor * 5 - (C.Anchor == C.Words ? 2 : 0)) AnchorPage = static_cast<int>(N) + 1;
+      for (const TRichDrawnShape& S : Laid.Pages[N].Shapes) BoxPage = static_cast<int>(N) + 1, BoxTop = S.Top;
+    }
+    EXPECT_EQ(FirstPage, C.FirstPage);
+    EXPECT_EQ(BoxPage, C.BoxPage);
+    EXPECT_EQ(AnchorPage, C.BoxPage) << "the box on the page of its anchor's line";
+    EXPECT_NEAR(BoxTop, C.BoxTop, 1);
+  }
+}
+
 // A cell's paragraph whose indents leave it less room than its cell has (a left, right or first-line
 // indent past the cell, or both sides' together), in either direction: every letter stays inside
 // its cell of a left-to-right row, under no other (LibreOffice draws such lines past the cell, over
