@@ -488,8 +488,11 @@ void DrawTextBox(const TRichTextDocument& Doc, TRichLayoutCache& Cache, TLineDra
   TellShape(Drawer, {Starts[First], true, S.Left, S.Top, S.Right, S.Bottom, B.Place.Wrap});
   if (B.Filled) FillRect(Drawer, S.Left, S.Top, S.Right, S.Bottom, B.FillColor);
   const double Bottom = S.Bottom - B.Line;
-  const TRect Inner{static_cast<int>(std::lround(S.Left + B.Line + B.PadLeft)), Rc.Top,
-                    static_cast<int>(std::lround(S.Right - B.Line - B.PadRight)), static_cast<int>(std::floor(Bottom))};
+  // A line and padding wider than the box leave its text a twip at its right side, inside it, as in a
+  // cell (they put it past the box, over the text beside it).
+  const double Left = std::max(S.Left, std::min(S.Left + B.Line + B.PadLeft, S.Right - 1));
+  const TRect Inner{static_cast<int>(std::lround(Left)), Rc.Top, static_cast<int>(std::lround(S.Right - B.Line - B.PadRight)),
+                    static_cast<int>(std::floor(Bottom))};
   const int Width = std::max(1, Inner.Right - Inner.Left);
   double Y = S.Top + B.Line + B.PadTop;
   for (size_t PI = First; PI < Paras.size() && Paras[PI].Format().Box == Paras[First].Format().Box; ++PI) {

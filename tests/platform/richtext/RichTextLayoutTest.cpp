@@ -1191,6 +1191,29 @@ TEST(RichTextLayoutTest, ATextBoxDrawsItsFillAndLineAndKeepsItsTextInside) {
       << "the four sides of its line, in red";
 }
 
+// A text box narrower than its line and padding (100 twips against 2 x 144 of padding) keeps its
+// letters inside it, a twip at its right side as a cell keeps them: they stood past it, over the
+// text beside the box (in a cell, the next cell's; found by fuzz_rtf).
+TEST(RichTextLayoutTest, ATextBoxNarrowerThanItsPaddingKeepsItsTextInside) {
+  REQUIRE_METRIC_FONTS();
+  const std::string Box = "{\\shp{\\*\\shpinst\\shpleft100\\shpright200\\shptop0\\shpbottom700\\shpbypara\\shpbxcolumn"
+                          "\\shpwr2{\\sp{\\sn fFilled}{\\sv 1}}{\\shptxt\\pard 9w\\par}}}";
+  for (const std::string& Body : {"\\trowd\\cellx2000\\cellx4000\\pard\\intbl " + Box + "\\cell b\\cell\\row\\pard after",
+                                  "\\pard " + Box + "beside the box\\par after"}) {
+    SCOPED_TRACE(Body.substr(0, 12));
+    TRichEdit E = Loaded(std::string(Mono) + Body + "}");
+    const TRect Page{0, 0, 382, 856};
+    EXPECT_EQ(layoutcheck::CheckLayout(E.Document(), Page), std::vector<std::string>{});
+    for (const layoutcheck::TPage& P : layoutcheck::LayOutPages(E.Document(), Page).Pages)
+      for (const TRichDrawnShape& S : P.Shapes)
+        for (const layoutcheck::TDrawnChar& C : P.Chars)
+          if (C.Position >= S.Anchor && C.Position < S.Anchor + 2) {
+            EXPECT_GE(C.Left, S.Left);
+            EXPECT_LE(C.Right, S.Right);
+          }
+  }
+}
+
 // A paragraph's two text boxes (one of two paragraphs), the text going around one, with pages asked
 // from each position of their paragraph and inside their text and drawn to each character from the
 // paragraph's end on: every word is drawn once and each box once, a range that starts inside the
