@@ -64,7 +64,7 @@ std::string Box(double L, double T, double R, double B) {
 struct TCharInfo {
   enum TKind : uint8_t { None, Glyph, Shape } Kind = None;
   bool Ltr = false;    // of a left-to-right paragraph with no right-to-left text: drawn as written
-  bool Rtl = false;    // of a right-to-left paragraph (not a row's): its lines end at their left
+  bool Rtl = false;    // of a right-to-left paragraph (a cell's too): its lines end at their left
   bool RtlRun = false;  // in a right-to-left run outside rows: a mark stands at its letter's left
   bool Clipped = false;  // may be left out when its flow has no room (a box, a row of a fixed height or merged into one)
   bool InCell = false;   // a shape's anchor in a table row (a box's: its paragraph's)
@@ -153,9 +153,12 @@ double StartHeight(const TRichTextDocument& Doc, size_t Para) {
 }
 
 // The space before each paragraph of a cell's text [From, To) of a row's Text, at its first character
-// in Above (from Offset), and so in the cells of the rows nested in it.
+// in Above (from Offset), and whether each character's paragraph reads from the right (Rtl, by its
+// place in Text, as the layout takes a cell paragraph's direction); and so in the cells of the rows
+// nested in it.
 void CellSpaceAbove(const TRichTextDocument& Doc, const TRichTextDocument::TParagraph& P, int From, int To, const TRichCell& Def,
-                    size_t Offset, std::vector<double>& Above, std::vector<double>& Empty, int Depth) {
+                    size_t Offset, std::vector<double>& Above, std::vector<double>& Empty, std::vector<bool>& Rtl,
+                    int Depth) {
   const std::u16string& Text = P.Text;
   int Break = 0;
   size_t Next = 0;  // the first nested row not passed
@@ -171,7 +174,7 @@ void CellSpaceAbove(const TRichTextDocument& Doc, const TRichTextDocument::TPara
         if (Text[static_cast<size_t>(End)] == u'\v' && Count++ == N.EndBreak) break;
       const auto Cells = RichLayout::CellTexts(Text, At, End, RichNestedCellMark, N.Cells);
       for (size_t C = 0; C < Cells.size() && C < N.Cells.size(); ++C) {
-        CellSpaceAbove(Doc, P, Cells[C].first, Cells[C].second, N.Cells[C], Offset, Above, Empty, Depth + 1);
+        CellSpaceAbove(Doc, P, Cells[C].first, Cells[C].second, N.Cells[C], Offset, Above, Empty, Rtl, Depth + 1);
         if (Cells[C].first != Cells[C].second) continue;
         const std::vector<TRichLine> Lines = RichLayout::BreakLines(Doc, P, Cells[C].first, Cells[C].second, 1, nullptr, P.Format());
         if (Lines.empty()) continue;
@@ -184,8 +187,10 @@ void CellSpaceAbove(const TRichTextDocument& Doc, const TRichTextDocument::TPara
       continue;
     }
     if (Para < Def.Paras.size()) Above[Offset + static_cast<size_t>(At)] = std::max(0, Def.Paras[Para].Before);
+    const bool RightToLeft = Para < Def.Paras.size() ? Def.Paras[Para].RightToLeft : P.Format().RightToLeft;
     // On to the next paragraph's first character, or the next nested row's.
     while (At < To) {
+      Rtl[static_cast<size_t>(At)] = RightToLeft;
       const bool Ends = Text[static_cast<size_t>(At++)] == u'\v' &&
                         std::binary_search(Def.ParagraphEnds.begin(), Def.ParagraphEnds.end(), Break++);
       if (Ends || (Next < Def.Nested.size() && Def.Nested[Next].FirstBreak == Break)) break;
@@ -280,6 +285,7 @@ TText ReadText(const TRichTextDocument& Doc) {
     }
     T.SpaceAbove.resize(T.Flat.size() + P.Text.size() + 1);
     T.NestedEmpty.resize(T.Flat.size() + P.Text.size() + 1);
+    std::vector<bool> CellRtl(P.Text.size() + 1);
     size_t Below = PI + 1;
     while (Below < Paras.size() && Paras[Below].Format().Box && !F.Box) ++Below;
     for (int From = 0, Cell = 0; Row && From <= static_cast<int>(P.Text.size()) && Cell < static_cast<int>(F.Cells.size());
@@ -287,13 +293,14 @@ TText ReadText(const TRichTextDocument& Doc) {
       const size_t Mark = P.Text.find(RichCellMark, static_cast<size_t>(From));
       const int To = Mark == std::u16string::npos ? static_cast<int>(P.Text.size()) : static_cast<int>(Mark);
       const TRichCell& Def = F.Cells[static_cast<size_t>(Cell)];
-      CellSpaceAbove(Doc, P, From, To, Def, T.Flat.size(), T.SpaceAbove, T.NestedEmpty, 1);
+      CellSpaceAbove(Doc, P, From, To, Def, T.Flat.size(), T.SpaceAbove, T.NestedEmpty, CellRtl, 1);
       if (Def.MergeDown == 1 && Below < Paras.size() &&
           std::any_of(Paras[Below].Format().Cells.begin(), Paras[Below].Format().Cells.end(),
                       [&](const TRichCell& B) { return B.MergeDown == 2 && B.Right == Def.Right; }))
         for (int K = From; K < To; ++K) T.Info[static_cast<size_t>(Start + K)].MergedOn = true;
       From = To + 1;
     }
+    for (size_t K = 0; Row && K < P.Text.size(); ++K) T.Info[static_cast<size_t>(Start) + K].Rtl = CellRtl[K];
     T.Flat += P.Text;
     if (PI + 1 < Paras.size()) {
       T.Flat += u'\r';

@@ -192,3 +192,14 @@ TEST(LayoutCheckerTest, AMergesTextMayStandBesideTheRowsBelow) {
   const std::vector<std::string> Faults = layoutcheck::CheckLaidOut(E.Document(), Spoilt);
   EXPECT_TRUE(Names(Faults, "the row of paragraph 2 starts")) << Joined(Faults);
 }
+
+// A right-to-left cell paragraph in a row that reads from the left: its lines end at their left, where
+// a last space that takes no room stands; at a column's left edge (columns touching), it is that
+// column's, as a right-to-left paragraph's outside tables.
+TEST(LayoutCheckerTest, ARightToLeftCellsLinesEndAtTheirLeft) {
+  REQUIRE_METRIC_FONTS();
+  TRichEdit E = Loaded("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 \\sectd\\cols3\\colsx240 \\trowd"
+                       "\\trgaph0\\cellx2000\\pard\\intbl\\rtlpar alpha beta gamma delta epsilon zeta eta theta iota kappa"
+                       " lambda mu nu xi omicron pi rho sigma tau\\cell\\pard\\intbl\\ltrpar\\row\\pard after\\par}");
+  EXPECT_EQ(layoutcheck::CheckLayout(E.Document(), TRect{0, 0, 1117, 1000}), std::vector<std::string>{});
+}
