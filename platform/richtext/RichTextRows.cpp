@@ -318,11 +318,11 @@ std::vector<TRowLayout::TCellEdges> TRowLayout::Edges(const TRowDefView& Row, do
   }
   for (size_t C = 0; C < Out.size(); ++C) {
     TCellEdges& Cell = Out[C];
+    // A gap or padding wider than its cell leaves its text where the padding ends, a twip wide, past
+    // the text of the cells before it in the rows above too (at the cell's right side, a gap narrower
+    // than the gap of the row above left it under the text of a cell merged down from there); the
+    // rectangle's side keeps it in (below).
     Cell.TextLeft = Cell.Left + (Defs[C].PadLeft >= 0 ? Defs[C].PadLeft : Row.CellGap);
-    // A gap or padding wider than its cell leaves the text at the cell's right side, not past it (a
-    // row fitted to a narrow page or column, its gap kept: the text of a cell narrowed to nothing
-    // stood a gap past the row's right side, over the next column's).
-    Cell.TextLeft = std::min(Cell.TextLeft, Cell.Right - 1);
     // A row pulled left of the rectangle (\trleft negative) keeps its first cell's text inside it.
     if (C == 0 && !Row.Nested) Cell.TextLeft = std::max(Cell.TextLeft, Origin);
     Cell.TextRight = std::max(Cell.TextLeft + 1, Cell.Right - (Defs[C].PadRight >= 0 ? Defs[C].PadRight : Row.CellGap));

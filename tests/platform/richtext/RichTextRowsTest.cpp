@@ -555,7 +555,8 @@ TEST(RichTextRowsTest, ARowWiderThanItsRectangleIsFittedToIt) {
 // Rows that a cell merged down joins, wider than the rectangle by different widths, indents or gaps,
 // are fitted with one scale: the merge's text stands over its own cells below, not over the text of
 // the cell beside them (fitted each alone, a one-cell row's merge stood over a wider row's second
-// cell below it; found by fuzz_rtf).
+// cell below it; and a cell of no width beside it kept its letters' twip at its right side, under the
+// merge's text, where its gap was wider than the merge's row's; found by fuzz_rtf).
 TEST(RichTextRowsTest, RowsAMergeJoinsAreFittedAlike) {
   REQUIRE_METRIC_FONTS();
   const std::string Merge = Flow('a', 40), Beside = Flow('b', 40);
@@ -570,6 +571,9 @@ TEST(RichTextRowsTest, RowsAMergeJoinsAreFittedAlike) {
       Row("\\trgaph0\\clvmgf\\cellx3000\\cellx4000", Merge + "\\cell c1\\cell") +
           Row("\\trgaph300\\clvmrg\\cellx3000\\cellx12000", "\\cell " + Beside + "\\cell") +
           Row("\\trgaph0\\clvmrg\\cellx3000\\cellx5000", "\\cell d1\\cell"),
+      // A cell of no width beside the merge, in a row of a wider gap than the merge's.
+      Row("\\trgaph0\\clvmgf\\cellx2000\\cellx4000", Merge + "\\cell c1\\cell") +
+          Row("\\trgaph108\\clvmrg\\cellx2000\\cellx2000", "\\cell " + Beside + "\\cell"),
   };
   for (const std::string& Rows : Cases) {
     SCOPED_TRACE(Rows.substr(0, 60));
