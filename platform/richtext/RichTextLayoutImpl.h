@@ -420,8 +420,12 @@ private:
                                 const std::vector<std::pair<int, int>>& Texts, TOpen& Open, TMerged&& Merged,
                                 TTook&& Took, TOnMerges& OnMerges, double Y, double Key, double Below, int Parent,
                                 int Depth);
+  static TRowDefView NestedView(const TRichNestedRow& N) {
+    return {&N.Cells, N.RowLeft, N.CellGap, N.RowHeight, TParaAlignment::Left, false, true};
+  }
   double NestedRow(TBuild& B, const TParagraph& P, const TRichNestedRow& N, const TRichNestedRow* Next, TOpen& Open,
-                   int From, int To, double X, double Width, double Y, double Key, double Below, int Parent, int Depth);
+                   int From, int To, double X, double Width, const TRowFit& Fit, double Y, double Key, double Below,
+                   int Parent, int Depth);
   static void ShadedAs(TRichBand& Band, TTarget& T, const TRichCell& Def, double Top);
   // Last: the range's last character (a box whose text it ends inside is left to the range after).
   void DrawPart(const TRichBand& Band, double From, double Upto, double End, double Top, int Last);

@@ -485,6 +485,10 @@ double TRowLayout::Content(TBuild& B, const TParagraph& P, int From, int To, con
   // A nested row is laid out when its text comes; Laid: that row's, with the cells merged down whose
   // rows go on in the next (Open), kept while the next row follows it with no text between them.
   auto Laid = [&](auto Row) { return Row != Def.Nested.end() && Row->EndBreak >= Row->FirstBreak && Depth < MaxNesting; };
+  // The nested rows that merges down join are fitted to the cell alike, as a table's band: the fit
+  // found at the first of them, for the rows before FitEnd.
+  TRowFit Fit;
+  auto FitEnd = Def.Nested.begin();
   TOpen Open;
   // The shapes the text goes around, and the lowest bottom of those placed.
   TWrapShapes Wrap;
@@ -501,9 +505,20 @@ double TRowLayout::Content(TBuild& B, const TParagraph& P, int From, int To, con
       // The nested row's cells, less its ending line break.
       const int RowEnd = After(At, Nested->EndBreak, Break);
       const auto Next = Nested + 1;
-      const bool Follows = Laid(Next) && Next->FirstBreak == Nested->EndBreak + 1;
-      Y = NestedRow(B, P, *Nested, Follows ? &*Next : nullptr, Open, At, RowEnd - (RowEnd > At ? 1 : 0), X, Width, Y,
-                    First ? Key : Y, Below, Box, Depth + 1);
+      auto Follows = [&](auto Row) { return Laid(Row + 1) && (Row + 1)->FirstBreak == Row->EndBreak + 1; };
+      if (Nested >= FitEnd) {
+        std::vector<TRowFit> Rows;
+        auto Row = Nested;
+        for (;; ++Row) {
+          Rows.push_back(FitRow(NestedView(*Row), Width));
+          if (!Follows(Row) || std::none_of((Row + 1)->Cells.begin(), (Row + 1)->Cells.end(),
+                                            [](const TRichCell& C) { return C.MergeDown == 2; }))
+            break;
+        }
+        Fit = FitRows(Rows), FitEnd = Row + 1;
+      }
+      Y = NestedRow(B, P, *Nested, Follows(Nested) ? &*Next : nullptr, Open, At, RowEnd - (RowEnd > At ? 1 : 0), X, Width,
+                    Fit, Y, First ? Key : Y, Below, Box, Depth + 1);
       First = false;
       while (Break <= Nested->EndBreak) ParagraphEnd();
       At = RowEnd;
@@ -700,10 +715,9 @@ std::vector<TRowLayout::TTarget> TRowLayout::RowCells(TBuild& B, const TParagrap
 // the Next row's cell of its extent is merged into it, goes on there, leaving this row's height
 // to the cells that end in it.
 double TRowLayout::NestedRow(TBuild& B, const TParagraph& P, const TRichNestedRow& N, const TRichNestedRow* Next,
-                             TOpen& Open, int From, int To, double X, double Width, double Y, double Key, double Below,
-                             int Parent, int Depth) {
-  const TRowDefView Row{&N.Cells, N.RowLeft, N.CellGap, N.RowHeight, TParaAlignment::Left, false, true};
-  const std::vector<TCellEdges> E = Edges(Row, X, Width, FitRow(Row, Width));
+                             TOpen& Open, int From, int To, double X, double Width, const TRowFit& Fit, double Y,
+                             double Key, double Below, int Parent, int Depth) {
+  const std::vector<TCellEdges> E = Edges(NestedView(N), X, Width, Fit);
   const std::vector<std::pair<int, int>> Texts = CellTexts(P.Text, From, To, RichNestedCellMark, N.Cells);
   const size_t FirstLine = B.Band.Lines.size();
   const std::vector<TExtent> Ext = Extents(N.Cells), NextExt = Next ? Extents(Next->Cells) : std::vector<TExtent>{};

@@ -574,6 +574,10 @@ TEST(RichTextRowsTest, RowsAMergeJoinsAreFittedAlike) {
       // A cell of no width beside the merge, in a row of a wider gap than the merge's.
       Row("\\trgaph0\\clvmgf\\cellx2000\\cellx4000", Merge + "\\cell c1\\cell") +
           Row("\\trgaph108\\clvmrg\\cellx2000\\cellx2000", "\\cell " + Beside + "\\cell"),
+      // Rows nested in a cell, fitted to its text.
+      Row("\\cellx6000", "\\itap2 " + Merge + "\\nestcell{\\*\\nesttableprops\\trowd\\clvmgf\\cellx1800\\nestrow}"
+                         "{\\nonesttables\\par}\\nestcell " + Beside + "\\nestcell{\\*\\nesttableprops\\trowd\\clvmrg"
+                         "\\cellx1800\\cellx3600\\nestrow}{\\nonesttables\\par}\\pard\\intbl\\itap1 o1\\cell"),
   };
   for (const std::string& Rows : Cases) {
     SCOPED_TRACE(Rows.substr(0, 60));
