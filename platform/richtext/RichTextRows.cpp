@@ -1384,6 +1384,11 @@ std::optional<TRowLayout::TPart> TRowLayout::Place(const TRichBand& Band, const 
     // nothing, and the row, taller than the rectangle, is cut at its bottom.
     if (At <= Done) {
       if (AtTop && !L.Drawn) continue;
+      // A line that fits but for its cell's alignment (centred or at the bottom of a row taller than
+      // the rectangle at its top): the cell is aligned only where it is whole on a rectangle, so here
+      // its text stands at its top; the page is not made taller to align it.
+      const double Plain = std::max(L.Top + L.Height, L.Fit - Aligned(Band, L.Box, -1));
+      if (AtTop && Plain < L.Fit - 0.01 && Plain <= Limit + 0.01) continue;
       return Part;
     }
     // Also where a range ends past what this rectangle holds (drawn to a character further on than

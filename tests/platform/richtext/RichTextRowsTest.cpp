@@ -1199,6 +1199,22 @@ TEST(RichTextRowsTest, ARowOfAFixedHeightTallerThanThePageIsCutNotGivenATallerPa
   }
 }
 
+// A cell centred or at the bottom of a row of a fixed height taller than the page is aligned only
+// where the row is whole on a page: its text stands at the row's top on the page the row starts,
+// which is not made taller to align it (it was made four times as tall as asked).
+TEST(RichTextRowsTest, ACellAlignedInARowOfAFixedHeightTallerThanThePageGetsNoTallerPage) {
+  REQUIRE_METRIC_FONTS();
+  for (const char* Align : {"\\clvertalc", "\\clvertalb"}) {
+    SCOPED_TRACE(Align);
+    TRichEdit E = Loaded(std::string(RowsHead) + "z1\\par\\trowd\\trgaph108\\trrh-9000" + Align +
+                         "\\cellx2000\\cellx4000\\pard\\intbl x1\\cell " + Flow('a', 12, 1, "\\line ") + "\\cell\\row\\pard z2\\par}");
+    const TRect Page{0, 0, 4320, 2500};
+    const layoutcheck::TLaidOut Laid = layoutcheck::LayOutPages(E.Document(), Page);
+    EXPECT_EQ(layoutcheck::CheckLaidOut(E.Document(), Laid), std::vector<std::string>{});
+    for (const layoutcheck::TPage& P : Laid.Pages) EXPECT_EQ(P.Rc.Bottom - P.Rc.Top, 2500) << "page from " << P.First;
+  }
+}
+
 // A row of a least height taller than the room left on the page moves to the next whole, but where
 // its lines, or those of a cell merged down beside or into it, run past the page all the same, it
 // goes on a line at a time from there, as LibreOffice breaks it: the page ends at its bottom, not
