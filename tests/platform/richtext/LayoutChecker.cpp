@@ -872,8 +872,22 @@ std::optional<TFirstNeed> FirstNeed(const TRichTextDocument& Doc, const TText& T
     if (Page.First >= 0 && Page.First < static_cast<int>(T.NestedEmpty.size()))
       N.Need = std::max(N.Need, T.NestedEmpty[static_cast<size_t>(Page.First)]);
     N.Whole = WholeRow;
-    for (const TRichCell& C : F.Cells)
+    auto Room = [&](const TRichCell& C) {
       N.Slack = std::max(N.Slack, 60.0 + std::max(0, C.PadBottom) + 3 * C.Bottom.Width + std::max(0, C.PadTop) + 3 * C.Top.Width);
+    };
+    for (const TRichCell& C : F.Cells) Room(C);
+    // A cell merged into from the rows above is laid out with the padding and borders of the cell
+    // its merge starts in, which the layout, as LibreOffice, keeps below its lines where a page
+    // splits it: those rows' merged cells count too.
+    for (size_t Q = static_cast<size_t>(Para); Q > 0;) {
+      const auto& Cells = Paras[Q].Format().Cells;
+      if (std::none_of(Cells.begin(), Cells.end(), [](const TRichCell& C) { return C.MergeDown == 2; })) break;
+      do --Q;
+      while (Q > 0 && Paras[Q].Format().Box);
+      if (Paras[Q].Format().Cells.empty() || Paras[Q].Format().Box) break;
+      for (const TRichCell& C : Paras[Q].Format().Cells)
+        if (C.MergeDown != 0) Room(C);
+    }
   }
   return N;
 }

@@ -135,6 +135,22 @@ TEST(LayoutCheckerTest, ALineWithItsBorderTallerThanThePageMayGrowIt) {
   EXPECT_EQ(layoutcheck::CheckLaidOut(E.Document(), Laid), std::vector<std::string>{});
 }
 
+// A line of a cell merged down from a row above needs that cell's bottom padding below it where a
+// page splits the merge (LibreOffice keeps it: with 600 twips of it, a 3000-twip page holds three
+// lines fewer of the merge): on pages shorter than a line and that padding, each of the rows below,
+// whose own cells have none, is given a taller page.
+TEST(LayoutCheckerTest, AMergesLineWithItsCellsPaddingTallerThanThePageMayGrowIt) {
+  REQUIRE_METRIC_FONTS();
+  TRichEdit E = Loaded("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 \\trowd\\trgaph108\\clpadb200\\clpadfb3"
+                       "\\clvmgf\\cellx1200\\cellx2400\\pard\\intbl a1\\line a2\\cell b1\\cell\\row\\trowd\\trgaph108\\clvmrg"
+                       "\\cellx1200\\cellx2400\\pard\\intbl c1\\cell d1\\cell\\row\\trowd\\trgaph108\\clvmrg\\cellx1200"
+                       "\\cellx2400\\pard\\intbl e1\\cell f1\\cell\\row\\pard z\\par}");
+  const TLaidOut Laid = layoutcheck::LayOutPages(E.Document(), TRect{0, 0, 2400, 353});
+  ASSERT_GE(Laid.Pages.size(), 2u);
+  EXPECT_GT(Laid.Pages[1].Rc.Bottom, 353);
+  EXPECT_EQ(layoutcheck::CheckLaidOut(E.Document(), Laid), std::vector<std::string>{});
+}
+
 // Pages asked from a position: a text box anchored in its paragraph before it goes with its anchor's
 // line, on a page before the position (a page going on there draws none of it, as word processors
 // draw the box on its anchor's page), so its words are not asked for; one anchored at the position,
