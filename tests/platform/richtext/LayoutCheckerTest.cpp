@@ -122,33 +122,33 @@ TEST(LayoutCheckerTest, PassesWhatADocumentMeansToOverlap) {
   }
 }
 
-// A bordered paragraph's last line needs its border and the border's space below it: a page too
-// short for them, though tall enough for the line, is grown for that first line (LibreOffice keeps
-// the border's room under the line), and that is no fault.
-TEST(LayoutCheckerTest, ALineWithItsBorderTallerThanThePageMayGrowIt) {
+// A first thing taller than the page asked, though its line alone is not, is given a taller page,
+// and that is no fault:
+// - a bordered paragraph's last line needs its border and the border's space below it (LibreOffice
+//   keeps the border's room under the line);
+// - a line of a cell merged down from a row above needs that cell's bottom padding below it where a
+//   page splits the merge (LibreOffice keeps it: with 600 twips of it, a 3000-twip page holds three
+//   lines fewer of the merge), on each of the rows below, whose own cells have none.
+TEST(LayoutCheckerTest, ALineWithTheRoomBelowItTallerThanThePageMayGrowIt) {
   REQUIRE_METRIC_FONTS();
-  TRichEdit E = Loaded("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fmodern Courier New;}}\\f0\\fs20 one\\par"
-                       "\\pard\\brdrb\\brdrs\\brdrw30\\brsp40 two\\par\\pard three}");
-  const TLaidOut Laid = layoutcheck::LayOutPages(E.Document(), TRect{0, 0, 2400, 290});
-  ASSERT_GE(Laid.Pages.size(), 2u);
-  EXPECT_GT(Laid.Pages[1].Rc.Bottom, 290);
-  EXPECT_EQ(layoutcheck::CheckLaidOut(E.Document(), Laid), std::vector<std::string>{});
-}
-
-// A line of a cell merged down from a row above needs that cell's bottom padding below it where a
-// page splits the merge (LibreOffice keeps it: with 600 twips of it, a 3000-twip page holds three
-// lines fewer of the merge): on pages shorter than a line and that padding, each of the rows below,
-// whose own cells have none, is given a taller page.
-TEST(LayoutCheckerTest, AMergesLineWithItsCellsPaddingTallerThanThePageMayGrowIt) {
-  REQUIRE_METRIC_FONTS();
-  TRichEdit E = Loaded("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 \\trowd\\trgaph108\\clpadb200\\clpadfb3"
-                       "\\clvmgf\\cellx1200\\cellx2400\\pard\\intbl a1\\line a2\\cell b1\\cell\\row\\trowd\\trgaph108\\clvmrg"
-                       "\\cellx1200\\cellx2400\\pard\\intbl c1\\cell d1\\cell\\row\\trowd\\trgaph108\\clvmrg\\cellx1200"
-                       "\\cellx2400\\pard\\intbl e1\\cell f1\\cell\\row\\pard z\\par}");
-  const TLaidOut Laid = layoutcheck::LayOutPages(E.Document(), TRect{0, 0, 2400, 353});
-  ASSERT_GE(Laid.Pages.size(), 2u);
-  EXPECT_GT(Laid.Pages[1].Rc.Bottom, 353);
-  EXPECT_EQ(layoutcheck::CheckLaidOut(E.Document(), Laid), std::vector<std::string>{});
+  const std::pair<std::string, int> Cases[] = {
+      {"{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fmodern Courier New;}}\\f0\\fs20 one\\par"
+       "\\pard\\brdrb\\brdrs\\brdrw30\\brsp40 two\\par\\pard three}",
+       290},
+      {"{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 \\trowd\\trgaph108\\clpadb200\\clpadfb3"
+       "\\clvmgf\\cellx1200\\cellx2400\\pard\\intbl a1\\line a2\\cell b1\\cell\\row\\trowd\\trgaph108\\clvmrg"
+       "\\cellx1200\\cellx2400\\pard\\intbl c1\\cell d1\\cell\\row\\trowd\\trgaph108\\clvmrg\\cellx1200"
+       "\\cellx2400\\pard\\intbl e1\\cell f1\\cell\\row\\pard z\\par}",
+       353},
+  };
+  for (const auto& [Rtf, Height] : Cases) {
+    SCOPED_TRACE(Height);
+    TRichEdit E = Loaded(Rtf);
+    const TLaidOut Laid = layoutcheck::LayOutPages(E.Document(), TRect{0, 0, 2400, Height});
+    ASSERT_GE(Laid.Pages.size(), 2u);
+    EXPECT_GT(Laid.Pages[1].Rc.Bottom, Height);
+    EXPECT_EQ(layoutcheck::CheckLaidOut(E.Document(), Laid), std::vector<std::string>{});
+  }
 }
 
 // Pages asked from a position: a text box anchored in its paragraph before it goes with its anchor's
