@@ -583,8 +583,10 @@ bool BreakInto(const TRichTextDocument& Doc, const TParagraph& P, const TRichPar
         Stop = Less;
         Cut = true;
       }
+      const bool StartsInWord = InWord;
       InWord = Cut;
       Close(Start, Stop, Inked - Indent(Start));
+      Chain.Lines.back().InWord = StartsInWord;
       if (Room) Chain.Lines.back().Left = Indent(Start), Chain.Lines.back().Right = Right;
       Start = Stop;
       if ((Stop >= N && !Forced) || Room) break;

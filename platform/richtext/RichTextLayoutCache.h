@@ -21,6 +21,7 @@ struct TRichLine {
   double ObjectAscent = 0;         // twips, its tallest picture (standing on the baseline)
   double Width = 0;                // twips, trailing spaces left out
   bool FirstOfParagraph = false, LastOfParagraph = false;
+  bool InWord = false;  // it starts inside a word that the line before was cut in
   int Run = 0, RunStart = 0;  // the paragraph's format run holding Start, and the run's offset
   // Beside a shape the text goes around, the room the line was broken in (twips from the rectangle's
   // left; -1: the paragraph's own).
@@ -149,6 +150,26 @@ struct TRichBandTarget {
 // that stops there, what the rows from it on hold: the lowest key of their lines and boxes other than
 // the rows' own places (ItemLow), the lowest and highest of their tops, the lowest bottom of the
 // cells going on in it, and the lowest top of a row of them that shades a merge anew.
+// Where the text of one of a row's cells (a cell's own, or one merged across into it) has come to at a
+// point inside the row: none of its lines above the point (laid out from its start), all of them
+// (Y: below its text), its Lines-th line or row nested in it (the lines and rows before it counted;
+// the state of the cell's layout before it). At a nested row (Row), where the text of each of that
+// row's cells has come to (Inner), the row's cell texts and where its text ends.
+struct TRichCellCursor {
+  enum TKind : uint8_t { Before, Inside, After, Row };
+  TKind Kind = Before;
+  bool First = false, Any = false;  // the cell's first line to come; a line of its paragraph laid out
+  int Lines = 0;
+  std::vector<TRichCellCursor> Inner;
+  std::vector<std::pair<int, int>> InnerTexts;
+  int RowEnd = 0;
+  int At = 0, ParaEnd = 0, Para = 0, End = 0, Break = 0;  // its paragraph's stretch and where its breaks are
+  int Run = 0, RunStart = 0;                               // the format run holding the paragraph's start
+  double Y = 0, ParaTop = 0;
+  int LineStart = 0, LineRun = 0, LineRunStart = 0;  // the line's start and its run
+  bool InWord = false;
+};
+
 struct TRichBandResume {
   // A cell merged down going on at the point, by its extent: its box as it stands there, and where its
   // text has come to (its box and first line counted in the whole band, while it is recorded).
@@ -157,8 +178,20 @@ struct TRichBandResume {
     TRichBandBox Box;
     TRichBandTarget Target;
   };
+  // Points inside a row every Within twips of it: a page drawn alone inside a row taller than many pages
+  // lays out its cells from a little above the page (a row of no height of its own whose cells go on no
+  // merge and hold no shape, nor a nested row of a fixed height, merged down or holding rows itself).
+  static constexpr double Within = 1440;
   struct TPoint {
     int Row = 0, Para = 0;
+    // Inside the row: its lines from the key Top + Step * Within on, where each cell's text has come
+    // to there (by the row's cell texts), the row's bottom and its first line drawing something, and
+    // the first position of the band's lines from there on. Step 0: the row's top.
+    int Step = 0;
+    std::vector<std::pair<int, int>> Texts;  // the row's cell texts, not looked for again in a long row
+    std::vector<TRichCellCursor> Cells;
+    double RowBottom = 0, RowFirst = -HUGE_VAL;
+    int FirstAfter = INT32_MAX;
     double Top = 0, Before = 0;
     double FirstLines = -HUGE_VAL;  // the lowest first line of the rows before it, which text merged up keeps below
     std::vector<TOpenCell> Open;

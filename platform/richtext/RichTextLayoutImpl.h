@@ -405,7 +405,8 @@ private:
   const TRichBand& Band(int First);
   TRichBand Build(int First, const TRichBandResume::TPoint* From, const TRichBandResume::TPoint* To,
                   TRichBandResume* Record, int LastPara = -1);
-  void Ends(TRichBand& Band, int First, const TRichBandResume::TPoint* From, int LastPara) const;
+  void Ends(TRichBand& Band, int First, const TRichBandResume::TPoint* From, const TRichBandResume::TPoint* To,
+            int LastPara) const;
   // What a part laid out from some rows of a band wants when they do not hold it.
   enum class TWant { Placed, Further, Earlier };
   std::optional<TPart> Place(const TRichBand& Band, const TRichBandResume* Resume, const TRichBandResume::TPoint* Start,
@@ -423,9 +424,10 @@ private:
   static TRowDefView NestedView(const TRichNestedRow& N) {
     return {&N.Cells, N.RowLeft, N.CellGap, N.RowHeight, TParaAlignment::Left, false, true};
   }
+  // Texts: its cells' texts (CellTexts).
   double NestedRow(TBuild& B, const TParagraph& P, const TRichNestedRow& N, const TRichNestedRow* Next, TOpen& Open,
-                   int From, int To, double X, double Width, const TRowFit& Fit, double Y, double Key, double Below,
-                   int Parent, int Depth);
+                   const std::vector<std::pair<int, int>>& Texts, double X, double Width, const TRowFit& Fit, double Y,
+                   double Key, double Below, int Parent, int Depth);
   static void ShadedAs(TRichBand& Band, TTarget& T, const TRichCell& Def, double Top);
   // Last: the range's last character (a box whose text it ends inside is left to the range after).
   void DrawPart(const TRichBand& Band, double From, double Upto, double End, double Top, int Last);

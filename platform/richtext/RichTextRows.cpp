@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <limits>
 #include <map>
 #include <optional>
@@ -199,9 +200,37 @@ void Meeting(const TRichBand& Band, size_t Lo, size_t Hi, double From, double To
 }  // namespace
 
 struct TRowLayout::TBuild {
+  explicit TBuild(TRichBand& Into) : Band(Into) {}
   TRichBand& Band;
   int Para = 0, Row = 0;
   TRichLevels* Levels = nullptr;
+  // A row's cell texts laid out from a point inside it (From) or to one (Stop), by the cell texts of the
+  // row at depth FromDepth (StopDepth): a table's own, or one nested in its cell; the cell text being
+  // laid out and its row's depth.
+  const std::vector<TRichCellCursor>*From = nullptr, *Stop = nullptr;
+  int FromDepth = 0, StopDepth = 0, Call = -1, CallDepth = -1;
+  // Recording points inside a row: for each cell text of a row, where its layout stands before each
+  // of its lines keyed from SnapFrom on and each row nested in it (Row: its record in Rows), and the
+  // Y it ended at; and for a nested row, its cell texts, where its text ends, its top and bottom and
+  // its lines' lowest key. Into: the record of the row at depth IntoDepth.
+  struct TSnap {
+    double Key = 0;
+    TRichCellCursor Cursor;
+    int Row = -1;
+  };
+  struct TSnaps {
+    std::vector<std::vector<TSnap>> Cells;
+    std::vector<double> Ends;
+    double Top = 0, Bottom = 0, LastKey = -HUGE_VAL;
+  };
+  double SnapFrom = HUGE_VAL;
+  TSnaps Snaps;
+  std::deque<TSnaps> Rows;
+  TSnaps* Into = nullptr;
+  int IntoDepth = -1;
+  // Where a cell text recorded in S (its Cell-th) stands at the key K of a point inside its row (Out):
+  // false when it may not go on from there.
+  bool CursorAt(const TSnaps& S, size_t Cell, double K, TRichCellCursor& Out) const;
 };
 
 // How a row wider than the rectangle is fitted to it: its cells narrowed alike from the row's left
@@ -463,7 +492,24 @@ double TRowLayout::Content(TBuild& B, const TParagraph& P, int From, int To, con
   size_t Para = 0, End = 0;
   int Break = 0;
   bool First = true;
-  Y += SpacingOf(Def, 0).Before;
+  // A cell text laid out from a point inside its row (from the line, or the nested row, Resume says) or
+  // to one (its first StopAt lines and nested rows, the last of them a nested row laid out to the point
+  // when StopRow; -1: all); Placed: its lines and nested rows laid out so far.
+  const int Call = B.CallDepth == Depth ? B.Call : -1;
+  const TRichCellCursor* Resume =
+      Call >= 0 && B.From && B.FromDepth == Depth ? &(*B.From)[static_cast<size_t>(Call)] : nullptr;
+  const TRichCellCursor* StopCell =
+      Call >= 0 && B.Stop && B.StopDepth == Depth ? &(*B.Stop)[static_cast<size_t>(Call)] : nullptr;
+  if (Resume && Resume->Kind != TRichCellCursor::Inside && Resume->Kind != TRichCellCursor::Row) Resume = nullptr;
+  if (StopCell && StopCell->Kind != TRichCellCursor::Inside && StopCell->Kind != TRichCellCursor::Row) StopCell = nullptr;
+  const int StopAt = StopCell ? StopCell->Lines : -1;
+  const bool StopRow = StopCell && StopCell->Kind == TRichCellCursor::Row;
+  const TRichCellCursor* ResumeRow = Resume && Resume->Kind == TRichCellCursor::Row ? Resume : nullptr;
+  if (ResumeRow) Resume = nullptr;
+  TBuild::TSnaps* const Into = Call >= 0 && B.Into && B.IntoDepth == Depth ? B.Into : nullptr;
+  int Placed = Resume ? Resume->Lines : ResumeRow ? ResumeRow->Lines : 0;
+  bool Stopped = false;
+  if (!Resume && !ResumeRow) Y += SpacingOf(Def, 0).Before;
   // A line break has come: whether it ends a paragraph of the cell.
   auto ParagraphEnd = [&] {
     while (End < Def.ParagraphEnds.size() && Def.ParagraphEnds[End] < Break) ++End;
@@ -495,15 +541,35 @@ double TRowLayout::Content(TBuild& B, const TParagraph& P, int From, int To, con
   double ShapesBottom = -HUGE_VAL;
   // The format run holding a paragraph's start, for its pictures (none looked at when there are none).
   int Run = FCache.FloatingPictures ? 0 : static_cast<int>(P.Runs.size()), RunStart = 0;
-  for (int At = From; At < To || (At == From && Fresh);) {
+  int At = From;
+  if (const TRichCellCursor* R = Resume ? Resume : ResumeRow) {
+    Para = static_cast<size_t>(R->Para), End = static_cast<size_t>(R->End), Break = R->Break;
+    First = R->First, Y = R->Y, Run = R->Run, RunStart = R->RunStart, At = R->At;
+  }
+  // Where the layout stands at a line or nested row to come, for a point inside the row.
+  auto Cursor = [&](TRichCellCursor::TKind Kind) {
+    TRichCellCursor C;
+    C.Kind = Kind;
+    C.First = First, C.Lines = Placed;
+    C.At = At, C.Para = static_cast<int>(Para), C.End = static_cast<int>(End), C.Break = Break;
+    C.Run = Run, C.RunStart = RunStart, C.Y = Y;
+    return C;
+  };
+  for (; At < To || (At == From && Fresh);) {
+    if (StopAt >= 0 && Placed >= StopAt && !(StopRow && Placed == StopAt)) {
+      Stopped = true;
+      break;
+    }
     const auto Nested = std::find_if(Def.Nested.begin(), Def.Nested.end(),
                                      [&](const TRichNestedRow& N) { return N.FirstBreak >= Break; });
     if (Laid(Nested) && Nested->FirstBreak == Break) {
       // A nested table does not go around the shapes above it: it starts below them.
       Wrap.DropAbove(Y);
       if (!Wrap.Empty()) Y = std::max(Y, Wrap.Bottom()), Wrap.Clear();
-      // The nested row's cells, less its ending line break.
-      const int RowEnd = After(At, Nested->EndBreak, Break);
+      // The nested row's cells, less its ending line break (from a point inside the row, as recorded).
+      const bool StopHere = StopRow && Placed == StopAt;
+      const TRichCellCursor* Known = ResumeRow ? ResumeRow : StopHere ? StopCell : nullptr;
+      const int RowEnd = Known ? Known->RowEnd : After(At, Nested->EndBreak, Break);
       const auto Next = Nested + 1;
       auto Follows = [&](auto Row) { return Laid(Row + 1) && (Row + 1)->FirstBreak == Row->EndBreak + 1; };
       if (Nested >= FitEnd) {
@@ -517,8 +583,42 @@ double TRowLayout::Content(TBuild& B, const TParagraph& P, int From, int To, con
         }
         Fit = FitRows(Rows), FitEnd = Row + 1;
       }
-      Y = NestedRow(B, P, *Nested, Follows(Nested) ? &*Next : nullptr, Open, At, RowEnd - (RowEnd > At ? 1 : 0), X, Width,
-                    Fit, Y, First ? Key : Y, Below, Box, Depth + 1);
+      const int RowTo = RowEnd - (RowEnd > At ? 1 : 0);
+      const std::vector<std::pair<int, int>> Texts =
+          Known ? Known->InnerTexts : CellTexts(P.Text, At, RowTo, RichNestedCellMark, Nested->Cells);
+      // Its cells laid out from where the point has them, or to it; recorded as they are laid out.
+      const auto Saved = std::tuple(B.From, B.FromDepth, B.Stop, B.StopDepth, B.Into, B.IntoDepth);
+      if (ResumeRow) B.From = &ResumeRow->Inner, B.FromDepth = Depth + 1;
+      if (StopHere) B.Stop = &StopCell->Inner, B.StopDepth = Depth + 1;
+      TBuild::TSnap* Snap = nullptr;
+      const size_t LinesBefore = B.Band.Lines.size(), BoxesBefore = B.Band.Boxes.size();
+      if (Into) {
+        Into->Cells[static_cast<size_t>(Call)].push_back({First ? Key : Y, Cursor(TRichCellCursor::Row),
+                                                          static_cast<int>(B.Rows.size())});
+        Snap = &Into->Cells[static_cast<size_t>(Call)].back();
+        Snap->Cursor.RowEnd = RowEnd, Snap->Cursor.InnerTexts = Texts;
+        B.Rows.emplace_back();
+        B.Rows.back().Cells.resize(Texts.size()), B.Rows.back().Ends.resize(Texts.size());
+        B.Rows.back().Top = Y;
+        B.Into = &B.Rows.back(), B.IntoDepth = Depth + 1;
+      }
+      ResumeRow = nullptr;
+      Y = NestedRow(B, P, *Nested, Follows(Nested) ? &*Next : nullptr, Open, Texts, X, Width, Fit, Y, First ? Key : Y,
+                    Below, Box, Depth + 1);
+      std::tie(B.From, B.FromDepth, B.Stop, B.StopDepth, B.Into, B.IntoDepth) = Saved;
+      if (Snap) {
+        TBuild::TSnaps& Row = B.Rows[static_cast<size_t>(Snap->Row)];
+        for (size_t I = LinesBefore; I < B.Band.Lines.size(); ++I) Row.LastKey = std::max(Row.LastKey, B.Band.Lines[I].Key);
+        Row.Bottom = Y;
+        for (size_t I = BoxesBefore; I < B.Band.Boxes.size(); ++I) Row.Bottom = std::max(Row.Bottom, B.Band.Boxes[I].Bottom);
+      }
+      if (StopHere) {
+        // Its cells go on past the point: their boxes reach past what is laid out.
+        for (size_t I = BoxesBefore; I < B.Band.Boxes.size(); ++I) B.Band.Boxes[I].Bottom = HUGE_VAL;
+        Stopped = true;
+        break;
+      }
+      ++Placed;
       First = false;
       while (Break <= Nested->EndBreak) ParagraphEnd();
       At = RowEnd;
@@ -530,13 +630,16 @@ double TRowLayout::Content(TBuild& B, const TParagraph& P, int From, int To, con
     const int Stop = Nested != Def.Nested.end() && Nested->FirstBreak > Break ? After(At, Nested->FirstBreak - 1, Break)
                                                                               : To;
     const auto Ends = std::lower_bound(Def.ParagraphEnds.begin(), Def.ParagraphEnds.end(), Break);
-    const int ParaEnd = Ends == Def.ParagraphEnds.end() ? Stop : std::min(Stop, After(At, *Ends, Break));
+    const int ParaEnd = Resume                                ? Resume->ParaEnd
+                        : Ends == Def.ParagraphEnds.end() ? Stop
+                                                          : std::min(Stop, After(At, *Ends, Break));
     // Cells one after another mostly lay their paragraphs out alike: one format for them all.
     TRichParaFormat Laid = CellParaFormat(F, Def, Para);
     if (B.Band.Formats.empty() || !(B.Band.Formats.back() == Laid)) B.Band.Formats.push_back(std::move(Laid));
     const int Format = static_cast<int>(B.Band.Formats.size()) - 1;
     const TRichParaFormat& CF = B.Band.Formats.back();  // nothing is added to them while it is laid out
-    const double ParaTop = Y;
+    const double ParaTop = Resume ? Resume->ParaTop : Y;
+    int ParaPlaced = Resume && Resume->Any ? 1 : 0;  // lines of the paragraph laid out
     // A row of lines at Top (more than one beside a shape, in the pieces of room it leaves), each
     // with the shapes anchored in it that the text does not go around below it.
     auto Place = [&](std::span<const TRichLine> Row, double Top) {
@@ -547,6 +650,19 @@ double TRowLayout::Content(TBuild& B, const TParagraph& P, int From, int To, con
       }
       // The cell's first line takes the row's key, unless it goes below a shape that does.
       const double RowKey = First && Top <= ParaTop ? Key : Top;
+      if (StopAt >= 0 && Placed >= StopAt) {
+        Stopped = true;
+        return;
+      }
+      if (Into && RowKey >= B.SnapFrom) {
+        TRichCellCursor C = Cursor(TRichCellCursor::Inside);
+        C.Any = ParaPlaced > 0, C.ParaEnd = ParaEnd, C.Y = Top, C.ParaTop = ParaTop;
+        // A line of nothing (after a line break ending the text) is no place to go on from.
+        C.LineStart = Row.size() == 1 && Row.front().Length > 0 ? Row.front().Start : -1;
+        C.LineRun = Row.front().Run, C.LineRunStart = Row.front().RunStart, C.InWord = Row.front().InWord;
+        Into->Cells[static_cast<size_t>(Call)].push_back({RowKey, std::move(C), -1});
+      }
+      Placed += static_cast<int>(Row.size()), ParaPlaced += static_cast<int>(Row.size());
       First = false;
       Y = Top + H;
       for (const TRichLine& Line : Row) {
@@ -585,6 +701,11 @@ double TRowLayout::Content(TBuild& B, const TParagraph& P, int From, int To, con
     TRichLineChain Chain;
     Chain.Next = At;
     bool Any = false;  // a line of the paragraph laid out
+    if (Resume) {
+      Chain.Next = Resume->LineStart, Chain.Run = Resume->LineRun, Chain.RunStart = Resume->LineRunStart;
+      Chain.InWord = Resume->InWord, Any = Resume->Any;
+      Resume = nullptr;
+    }
     // Beside the shapes the lines are broken a row at a time, in the room each row leaves (counted
     // from the paragraph's start, its rightmost first in a right-to-left one); below them, as
     // everywhere else (the first row guessed a twip tall).
@@ -598,13 +719,16 @@ double TRowLayout::Content(TBuild& B, const TParagraph& P, int From, int To, con
     };
     WrapRows(Wrap, T, Chain, Y, Break, Row, [](double, double, double) { return false; });
     Chain.Lines.clear();
+    if (Stopped) break;
     if (Chain.Next < ParaEnd || !Any) {
-      BreakLines(FDoc, P, CF, At, ParaEnd, LineWidth, Chain, SIZE_MAX, B.Levels, nullptr);
+      const size_t Want = StopAt >= 0 ? static_cast<size_t>(std::max(0, StopAt - Placed)) : SIZE_MAX;
+      BreakLines(FDoc, P, CF, At, ParaEnd, LineWidth, Chain, Want, B.Levels, nullptr);
       // The empty line after a line break that ends a paragraph, or that a nested row follows, is the
       // next one's.
       if (ParaEnd < To && (Chain.Lines.size() > 1 || Any) && !Chain.Lines.empty() && Chain.Lines.back().Length == 0)
         Chain.Lines.pop_back();
       for (const TRichLine& Line : Chain.Lines) Place({&Line, 1}, Y);
+      if (Stopped) break;
       Any = Any || !Chain.Lines.empty();
     }
     At = ParaEnd;
@@ -698,8 +822,19 @@ std::vector<TRowLayout::TTarget> TRowLayout::RowCells(TBuild& B, const TParagrap
     // whole), as a cell's first line does; lower, below the merge's text, it goes on from its line.
     const bool AtRowTop = OnMerge && T.Y <= Y + TopSpace(Def) + 0.01;
     const size_t Lines = B.Band.Lines.size();
+    // From a point inside a table's row, a text laid out above it whole leaves its cell where it
+    // ended; to one, a text wholly below it lays out nothing.
+    const TRichCellCursor* From = B.From && B.FromDepth == Depth ? &(*B.From)[C] : nullptr;
+    const TRichCellCursor* Stop = B.Stop && B.StopDepth == Depth ? &(*B.Stop)[C] : nullptr;
+    if (From && From->Kind == TRichCellCursor::After) {
+      T.Y = From->Y;
+      continue;
+    }
+    if (Stop && Stop->Kind == TRichCellCursor::Before) continue;
+    B.Call = static_cast<int>(C), B.CallDepth = Depth;
     T.Y = Content(B, P, Texts[C].first, Texts[C].second, Def, E[Owner].TextLeft, E[Owner].TextRight - E[Owner].TextLeft,
                   T.Y, Fresh || AtRowTop ? Key : T.Y, T.Below, T.Box, Fresh, Depth);
+    if (B.Into && B.IntoDepth == Depth && C < B.Into->Ends.size()) B.Into->Ends[C] = T.Y;
     if (OnMerge) {
       TOnMerges::TText Text;
       Text.Cell = Owner, Text.From = Lines, Text.To = B.Band.Lines.size();
@@ -715,10 +850,9 @@ std::vector<TRowLayout::TTarget> TRowLayout::RowCells(TBuild& B, const TParagrap
 // the Next row's cell of its extent is merged into it, goes on there, leaving this row's height
 // to the cells that end in it.
 double TRowLayout::NestedRow(TBuild& B, const TParagraph& P, const TRichNestedRow& N, const TRichNestedRow* Next,
-                             TOpen& Open, int From, int To, double X, double Width, const TRowFit& Fit, double Y,
-                             double Key, double Below, int Parent, int Depth) {
+                             TOpen& Open, const std::vector<std::pair<int, int>>& Texts, double X, double Width,
+                             const TRowFit& Fit, double Y, double Key, double Below, int Parent, int Depth) {
   const std::vector<TCellEdges> E = Edges(NestedView(N), X, Width, Fit);
-  const std::vector<std::pair<int, int>> Texts = CellTexts(P.Text, From, To, RichNestedCellMark, N.Cells);
   const size_t FirstLine = B.Band.Lines.size();
   const std::vector<TExtent> Ext = Extents(N.Cells), NextExt = Next ? Extents(Next->Cells) : std::vector<TExtent>{};
   // Whether the next row has a cell merged into one of the extent At.
@@ -809,6 +943,33 @@ const TRichBand& TRowLayout::Band(int First) {
   return FCache.Bands.emplace(Key, std::move(Band)).first->second;
 }
 
+bool TRowLayout::TBuild::CursorAt(const TSnaps& S, size_t Cell, double K, TRichCellCursor& Out) const {
+  const TBuild& B = *this;
+  const std::vector<TBuild::TSnap>& Snaps = S.Cells[Cell];
+  const auto It = std::lower_bound(Snaps.begin(), Snaps.end(), K, [](const TBuild::TSnap& X, double Y) { return X.Key < Y; });
+  // Inside a nested row above the point: from where its cells' texts stand.
+  const TBuild::TSnap* At = It != Snaps.begin() && (It - 1)->Row >= 0 &&
+                                    B.Rows[static_cast<size_t>((It - 1)->Row)].LastKey >= K
+                                ? &*(It - 1)
+                                : It != Snaps.end() ? &*It
+                                                    : nullptr;
+  if (!At) {
+    Out.Kind = TRichCellCursor::After, Out.Y = S.Ends[Cell];
+    return true;
+  }
+  if (At->Cursor.Lines == 0 && At->Key >= K) {
+    Out.Kind = TRichCellCursor::Before;
+    return true;
+  }
+  Out = At->Cursor;
+  if (At->Row < 0) return Out.LineStart >= 0;
+  const TBuild::TSnaps& Row = B.Rows[static_cast<size_t>(At->Row)];
+  Out.Inner.resize(Row.Cells.size());
+  for (size_t C = 0; C < Row.Cells.size(); ++C)
+    if (!CursorAt(Row, C, K, Out.Inner[C])) return false;
+  return true;
+}
+
 // The band's rows from the resume point From (none: its first) to the point To (none: its end; else
 // LastPara is the band's last row), and when Record is given, the points of the whole band recorded
 // there.
@@ -818,14 +979,15 @@ TRichBand TRowLayout::Build(int First, const TRichBandResume::TPoint* From, cons
   TRichBand Band;
   Band.RowBase = From ? From->Row : 0;
   Band.Paras.push_back(From ? From->Para : First);
-  const size_t Rows = To ? static_cast<size_t>(To->Row - Band.RowBase) : SIZE_MAX;
+  // To a point inside a row: that row too, laid out to the point.
+  const size_t Rows = To ? static_cast<size_t>(To->Row - Band.RowBase + (To->Step > 0 ? 1 : 0)) : SIZE_MAX;
   if (!Paras[static_cast<size_t>(First)].Format().Box)
     for (size_t PI = static_cast<size_t>(Band.Paras.back()) + 1; PI < Paras.size() && Band.Paras.size() < Rows; ++PI) {
       if (Paras[PI].Format().Box) continue;
       if (FCache.BandFirst[PI] != First) break;
       Band.Paras.push_back(static_cast<int>(PI));
     }
-  TBuild B{Band};
+  TBuild B(Band);
   const double Width = FRc.Right - FRc.Left;
   // The cells merged down whose rows go on, by their extents: from the resume point, each with its
   // box again and shaded as the row before it left it.
@@ -849,6 +1011,7 @@ TRichBand TRowLayout::Build(int First, const TRichBandResume::TPoint* From, cons
   // marked taken (no box) while the row is laid out, and holds the cell again when it goes on below
   // too, so that a merge over many rows changes nothing of Open's tree; those that end are dropped.
   std::vector<TOpen::iterator> Taken;
+  size_t StoppedBoxes = SIZE_MAX;  // the boxes of a row laid out to a point inside it
   const TRichParaFormat* EdgesOf = nullptr;
   const TRowFit Fit = BandFit(First, Width);
   std::vector<TCellEdges> E;
@@ -881,8 +1044,34 @@ TRichBand TRowLayout::Build(int First, const TRichBandResume::TPoint* From, cons
       const TRowDefView Row{&F.Cells, F.RowLeft, F.CellGap, F.RowHeight, F.RowAlignment, F.RowRightToLeft, false};
       E = Edges(Row, 0, Width, Fit), X = Extents(F.Cells), EdgesOf = &F;
     }
+    // A row laid out from a point inside it, or to one; and whether points inside it are recorded: a row
+    // of no height of its own whose cells go on no merge and hold no shape (seen once it is laid out),
+    // nor a nested row of a fixed height, merged down or holding rows itself, where each cell's text
+    // goes on from its line or nested row there as it does in the whole row.
+    const bool FromInside = R == 0 && From && From->Step > 0, ToInside = To && To->Step > 0 && R + 1 == Band.Paras.size();
     const std::vector<std::pair<int, int>> Texts =
-        CellTexts(P.Text, 0, static_cast<int>(P.Text.size()), RichCellMark, F.Cells);
+        FromInside ? From->Texts
+        : ToInside ? To->Texts
+                   : CellTexts(P.Text, 0, static_cast<int>(P.Text.size()), RichCellMark, F.Cells);
+    if (ToInside) StoppedBoxes = FirstBox;
+    B.From = FromInside ? &From->Cells : nullptr;
+    B.Stop = ToInside ? &To->Cells : nullptr;
+    B.FromDepth = B.StopDepth = 0;
+    auto Plain = [](const TRichNestedRow& N) {
+      return N.RowHeight >= 0 && std::all_of(N.Cells.begin(), N.Cells.end(), [](const TRichCell& C) {
+               return C.MergeDown == 0 && C.Nested.empty();
+             });
+    };
+    const bool Inner = Record && Open.empty() && !Up && !Down && F.RowHeight == 0 &&
+                       std::all_of(F.Cells.begin(), F.Cells.end(), [&](const TRichCell& C) {
+                         return std::all_of(C.Nested.begin(), C.Nested.end(), Plain);
+                       });
+    B.SnapFrom = Inner ? Top + TRichBandResume::Within : HUGE_VAL;
+    B.Snaps.Cells.assign(Inner ? Texts.size() : 0, {});
+    B.Snaps.Ends.assign(Inner ? Texts.size() : 0, 0);
+    B.Rows.clear();
+    B.Into = Inner ? &B.Snaps : nullptr, B.IntoDepth = 0;
+    const double BeforeRow = Before, FirstLinesBefore = FirstLines;
     // The row's own place in the text's order, before its lines: where a part that moves it ends.
     const size_t Mark = Band.Lines.size();
     Band.Lines.push_back({});
@@ -901,6 +1090,7 @@ TRichBand TRowLayout::Build(int First, const TRichBandResume::TPoint* From, cons
           Own = false;
         },
         OnMerges, Top, Top, 0, -1, 0);
+    B.From = B.Stop = nullptr, B.Into = nullptr, B.SnapFrom = HUGE_VAL;
     // The row as tall as its cells, those that go on below left out, those that end here with it.
     double Height = 0;
     std::vector<size_t> Ending;
@@ -923,6 +1113,7 @@ TRichBand TRowLayout::Build(int First, const TRichBandResume::TPoint* From, cons
       if (It != Open.end() && It->second.Box < 0) Open.erase(It);
     if (F.RowHeight > 0) Height = std::max(Height, static_cast<double>(F.RowHeight));
     if (F.RowHeight < 0) Height = -F.RowHeight;
+    if (ToInside) Height = To->RowBottom - Top;  // its cells' text laid out only so far
     const double Bottom = Top + Height;
     for (size_t C : Ending) {
       TRichBandBox& Box = Band.Boxes[static_cast<size_t>(Targets[C].Box)];
@@ -983,7 +1174,8 @@ TRichBand TRowLayout::Build(int First, const TRichBandResume::TPoint* From, cons
       const std::u16string_view Text = Whole.substr(At, static_cast<size_t>(std::max(0, L.Line.Length)));
       if (L.Picture || std::any_of(Text.begin(), Text.end(), [](char16_t Ch) { return Ch > u' '; })) First = L.Top;
     }
-    if (First < HUGE_VAL) FirstLines = std::max(FirstLines, First);
+    if (FromInside) FirstLines = From->RowFirst;
+    else if (First < HUGE_VAL) FirstLines = std::max(FirstLines, First);
     Band.Tops.push_back(Top);
     Band.TopsUpTo.push_back(Band.TopsUpTo.empty() ? Top : std::max(Top, Band.TopsUpTo.back()));
     Band.Bottoms.push_back(Bottom);
@@ -1003,18 +1195,64 @@ TRichBand TRowLayout::Build(int First, const TRichBandResume::TPoint* From, cons
       for (size_t X = FirstShade; X < Band.RowCells.size(); ++X) ShadeLow = std::min(ShadeLow, Band.RowCells[X].Top);
       ShadeLows.push_back(ShadeLow);
     }
+    if (Inner) {
+      // Points every Within twips down the row: each cell's text where its first line or nested row
+      // keyed there or below starts, or inside the nested row above that reaches below it, where that
+      // row's cells' texts do. Not in a row with shapes in its cells, nor where a cell's text would go
+      // on from a line of nothing.
+      bool Shapes = false, Tall = false;
+      for (size_t I = Mark + 1; I < Band.Lines.size(); ++I)
+        Shapes = Shapes || Band.Lines[I].Format == -2, Tall = Tall || Band.Lines[I].Key >= Top + TRichBandResume::Within;
+      std::vector<double> Keys;
+      if (Tall && !Shapes)
+        for (size_t I = Mark + 1; I < Band.Lines.size(); ++I) Keys.push_back(Band.Lines[I].Key);
+      std::sort(Keys.begin(), Keys.end());
+      // The nested rows by their tops; those above the point that it stands inside (a line of theirs
+      // at or below it), and the lowest bottom of those it does not (it goes on below them).
+      std::vector<size_t> ByTop(B.Rows.size()), Standing;
+      for (size_t I = 0; I < ByTop.size(); ++I) ByTop[I] = I;
+      std::sort(ByTop.begin(), ByTop.end(), [&](size_t A, size_t C) { return B.Rows[A].Top < B.Rows[C].Top; });
+      size_t Started = 0;
+      double Passed = -HUGE_VAL;
+      for (int Step = 1; !Shapes; ++Step) {
+        const double K = Top + Step * TRichBandResume::Within;
+        const auto Below = std::lower_bound(Keys.begin(), Keys.end(), K);
+        if (Below == Keys.end()) break;
+        for (; Started < ByTop.size() && B.Rows[ByTop[Started]].Top < K; ++Started) Standing.push_back(ByTop[Started]);
+        double OpenBottom = Bottom;
+        std::erase_if(Standing, [&](size_t I) {
+          if (B.Rows[I].LastKey >= K) return OpenBottom = std::min(OpenBottom, B.Rows[I].Bottom), false;
+          Passed = std::max(Passed, B.Rows[I].Bottom);
+          return true;
+        });
+        TRichBandResume::TPoint Point;
+        Point.Row = static_cast<int>(R), Point.Para = static_cast<int>(PI), Point.Top = Top, Point.Step = Step;
+        Point.Before = std::max({BeforeRow, Top, Passed, Below == Keys.begin() ? -HUGE_VAL : *(Below - 1)});
+        Point.FirstLines = FirstLinesBefore, Point.RowFirst = FirstLines, Point.RowBottom = Bottom;
+        Point.OpenBottom = OpenBottom;
+        Point.ItemLow = *Below;  // the row's own; those of the rows after it are added below
+        Point.Texts = Texts;
+        Point.Cells.resize(B.Snaps.Cells.size());
+        bool Usable = true;
+        for (size_t C = 0; C < Point.Cells.size() && Usable; ++C) Usable = B.CursorAt(B.Snaps, C, K, Point.Cells[C]);
+        if (Usable) Record->Points.push_back(std::move(Point));
+      }
+    }
     // The next row shares the border between them.
     Top = Bottom;
-    if (R + 1 < Band.Paras.size() || To) {
+    if (R + 1 < Band.Paras.size() || (To && !ToInside)) {
       const int NextPara = R + 1 < Band.Paras.size() ? Band.Paras[R + 1] : To->Para;
       const TRichParaFormat& Next = Paras[static_cast<size_t>(NextPara)].Format();
       Top -= SharedBorder(F.Cells, Down, Next.Cells, FCache.MergedUp[static_cast<size_t>(NextPara)], Up,
                           F.RowHeight < 0);
     }
   }
-  // A layout that stops at a point: the cells going on there reach past what it lays out.
+  // A layout that stops at a point: the cells going on there reach past what it lays out (inside a
+  // row, all of the row's).
   if (To)
     for (const auto& [Extent, T] : Open) Band.Boxes[static_cast<size_t>(T.Box)].Bottom = HUGE_VAL;
+  for (size_t X = StoppedBoxes; X < Band.Boxes.size(); ++X)
+    if (Band.Boxes[X].Parent < 0) Band.Boxes[X].Bottom = HUGE_VAL;
   if (Record) {
     // What the rows from each point on hold, from the band's end up.
     Record->LastPara = Band.Paras.back();
@@ -1022,11 +1260,18 @@ TRichBand TRowLayout::Build(int First, const TRichBandResume::TPoint* From, cons
     double ItemLow = HUGE_VAL, TopLow = HUGE_VAL, TopHigh = -HUGE_VAL, ShadeLow = HUGE_VAL;
     size_t R = Band.Paras.size();
     for (auto Point = Record->Points.rbegin(); Point != Record->Points.rend(); ++Point) {
-      for (; R > static_cast<size_t>(Point->Row); --R) {
+      // A point inside a row: what the rows after it hold, and the row's lines from the point on,
+      // whose cells all go on there.
+      for (; R > static_cast<size_t>(Point->Row + (Point->Step > 0 ? 1 : 0)); --R) {
         ItemLow = std::min(ItemLow, ItemLows[R - 1]);
         ShadeLow = std::min(ShadeLow, ShadeLows[R - 1]);
         TopLow = std::min(TopLow, Band.Tops[R - 1]);
         TopHigh = std::max(TopHigh, Band.Tops[R - 1]);
+      }
+      if (Point->Step > 0) {
+        Point->ItemLow = std::min(ItemLow, Point->ItemLow), Point->TopLow = TopLow, Point->TopHigh = TopHigh;
+        Point->ShadeLow = ShadeLow;
+        continue;
       }
       Point->ItemLow = ItemLow, Point->TopLow = TopLow, Point->TopHigh = TopHigh, Point->ShadeLow = ShadeLow;
       Point->OpenBottom = HUGE_VAL;
@@ -1057,7 +1302,21 @@ TRichBand TRowLayout::Build(int First, const TRichBandResume::TPoint* From, cons
     if (Next.Key > Row.Key) Next.RowFit = Row.Fit;
     Row.Fit = Row.Key;
   }
-  Ends(Band, First, From, LastPara >= 0 ? LastPara : Band.Paras.back());
+  Ends(Band, First, From, To, LastPara >= 0 ? LastPara : Band.Paras.back());
+  if (Record) {
+    // The first position of the band's lines from each key on, for the points inside rows.
+    std::vector<int> FromOn(Band.ByKey.size() + 1, INT32_MAX);
+    for (size_t Q = Band.ByKey.size(); Q-- > 0;) {
+      const TRichBandLine& L = Band.Lines[Band.ByKey[Q]];
+      FromOn[Q] = std::min(FromOn[Q + 1], FStarts[static_cast<size_t>(L.Para)] + L.Line.Start);
+    }
+    for (TRichBandResume::TPoint& Point : Record->Points)
+      if (Point.Step > 0)
+        Point.FirstAfter = FromOn[static_cast<size_t>(
+            std::lower_bound(Band.ByKey.begin(), Band.ByKey.end(), Point.Top + Point.Step * TRichBandResume::Within,
+                             [&](uint32_t I, double Y) { return Band.Lines[I].Key < Y; }) -
+            Band.ByKey.begin())];
+  }
   if (Record)
     for (TRichBandResume::TPoint& Point : Record->Points) {
       const size_t I = static_cast<size_t>(std::upper_bound(Band.EndKeys.begin(), Band.EndKeys.end(), Point.Before) -
@@ -1079,12 +1338,14 @@ TRichBand TRowLayout::Build(int First, const TRichBandResume::TPoint* From, cons
 // from the end it recorded: the first position of the lines from a key on is the rows' from the
 // point, as every line above it in the text stands above that, and the keys there are all theirs,
 // so that a part laid out from the point ends and starts as in the whole band.
-void TRowLayout::Ends(TRichBand& Band, int First, const TRichBandResume::TPoint* From, int LastPara) const {
+void TRowLayout::Ends(TRichBand& Band, int First, const TRichBandResume::TPoint* From,
+                      const TRichBandResume::TPoint* To, int LastPara) const {
   const std::vector<TParagraph>& Paras = FDoc.Paragraphs();
   const int BandEnd = FStarts[static_cast<size_t>(LastPara)] + static_cast<int>(Paras[static_cast<size_t>(LastPara)].Text.size());
   const size_t N = Band.ByKey.size();
-  // The first position of the lines from each in the order of their keys on.
-  std::vector<int> FirstFrom(N + 1, INT32_MAX);
+  // The first position of the lines from each in the order of their keys on (to a point inside a row,
+  // the lines below it not laid out are keyed below those laid out: the point knows their first).
+  std::vector<int> FirstFrom(N + 1, To && To->Step > 0 ? To->FirstAfter : INT32_MAX);
   for (size_t Q = N; Q-- > 0;) {
     const TRichBandLine& L = Band.Lines[Band.ByKey[Q]];
     FirstFrom[Q] = std::min(FirstFrom[Q + 1], FStarts[static_cast<size_t>(L.Para)] + L.Line.Start);
@@ -1224,8 +1485,11 @@ TRowLayout::TPart TRowLayout::LayOut(size_t PI, int Offset, int Last, double& Y,
   // the part holds, not how far down the band it is. A part that reaches past them asks for twice as
   // many rows; one that rows above the point reach into starts from a point above them.
   const std::vector<TRichBandResume::TPoint>& Points = Resume->second.Points;
-  const auto Upto = std::partition_point(Points.begin(), Points.end(),
-                                         [&](const TRichBandResume::TPoint& P) { return P.Para <= static_cast<int>(PI); });
+  // Inside the part's row, the last point whose end recorded comes before the part's position.
+  const int At = FStarts[PI] + Offset;
+  const auto Upto = std::partition_point(Points.begin(), Points.end(), [&](const TRichBandResume::TPoint& P) {
+    return P.Para < static_cast<int>(PI) || (P.Para == static_cast<int>(PI) && (P.Step == 0 || P.EndAt < At));
+  });
   size_t From = static_cast<size_t>(Upto - Points.begin()) - 1, To = From + 2;
   // A first guess: down to the rows below a rectangle's height under the row's rows (the part's top is
   // no lower than the keys they reach), and the rows that start above that but below what the rows
@@ -1248,7 +1512,6 @@ TRowLayout::TPart TRowLayout::LayOut(size_t PI, int Offset, int Last, double& Y,
     if (Want == TWant::Earlier) {
       // The last point whose rows before reach above the part's key; where that key is above the ends
       // the rows laid out know, the last whose end recorded comes before the part's position.
-      const int At = FStarts[PI] + Offset;
       const auto Above = Points.begin() + static_cast<std::ptrdiff_t>(From);
       From = static_cast<size_t>(
                  (Done == -HUGE_VAL ? std::partition_point(Points.begin(), Above, [&](const TRichBandResume::TPoint& P) { return P.EndAt < At; })

@@ -928,26 +928,86 @@ std::vector<TBandCase> BandsOverPages() {
 }
 }  // namespace
 
-// A page ends inside a band of rows wherever its lines stop fitting, each cell going on in the next
-// from its own first line left, whatever the order of the cells' lines in the text: a merged cell's
-// lines far below the text of the rows after its first, a later cell's lines higher than the end of
-// a cell before it in the text, a shape in a cell's text between two of its lines, cells nested
-// side by side. Each over pages of many heights: no page ends early or is made taller than asked,
-// each page drawn to the character measured last draws what it measured, and drawn alone what it
-// draws in sequence.
-TEST(RichTextRowsTest, APageEndsInsideABandWhereItsLinesStopFitting) {
-  REQUIRE_METRIC_FONTS();
-  for (const TBandCase& C : BandsOverPages()) {
+namespace {
+// Each case between two paragraphs over pages of each height: no page ends early or is made taller
+// than asked, each page drawn to the character measured last draws what it measured, and measured
+// and drawn alone (the layouts dropped, in a shuffled order) ends and draws as in sequence.
+void CheckOverPages(const std::vector<TBandCase>& Cases, const std::vector<int>& Bottoms) {
+  for (const TBandCase& C : Cases) {
     SCOPED_TRACE(C.Name);
     TRichEdit E = Loaded(std::string(RowsHead) + "z1\\par " + C.Body + "\\pard z2\\par}");
-    for (int Bottom = 1400; Bottom <= 3800; Bottom += 97) {
+    for (const int Bottom : Bottoms) {
       SCOPED_TRACE(Bottom);
       const TRect Page{0, 0, 9000, Bottom};
       const layoutcheck::TLaidOut Laid = layoutcheck::LayOutPages(E.Document(), Page);
       EXPECT_EQ(layoutcheck::CheckLaidOut(E.Document(), Laid), std::vector<std::string>{});
       EXPECT_EQ(layoutcheck::PagesAloneDiffer(E.Document(), Page, static_cast<uint32_t>(Bottom)), std::vector<std::string>{});
+      std::vector<size_t> Order(Laid.Pages.size());
+      for (size_t I = 0; I < Order.size(); ++I) Order[I] = I;
+      std::shuffle(Order.begin(), Order.end(), std::mt19937(static_cast<uint32_t>(Bottom)));
+      for (const size_t I : Order) {
+        const layoutcheck::TPage& P = Laid.Pages[I];
+        E.Document().ClearFormatCache();
+        TCallLogDC Dc(600);
+        TRichFormatRange R;
+        R.Dc = &Dc;
+        R.Rc = R.RcPage = P.Rc;
+        R.First = P.First;
+        R.Last = E.Length() - 1;
+        EXPECT_EQ(E.Document().FormatRange(R, false), P.Next) << "page " << I + 1 << " measured alone";
+      }
     }
   }
+}
+}  // namespace
+
+// A page ends inside a band of rows wherever its lines stop fitting, each cell going on in the next
+// from its own first line left, whatever the order of the cells' lines in the text: a merged cell's
+// lines far below the text of the rows after its first, a later cell's lines higher than the end of
+// a cell before it in the text, a shape in a cell's text between two of its lines, cells nested
+// side by side. Each over pages of many heights.
+TEST(RichTextRowsTest, APageEndsInsideABandWhereItsLinesStopFitting) {
+  REQUIRE_METRIC_FONTS();
+  std::vector<int> Bottoms;
+  for (int Bottom = 1400; Bottom <= 3800; Bottom += 97) Bottoms.push_back(Bottom);
+  CheckOverPages(BandsOverPages(), Bottoms);
+}
+
+namespace {
+// Rows taller than many pages: a page drawn alone starts laying its cells out from a point inside the
+// row near it. Words that number their order, in paragraphs, line breaks and sizes that differ from
+// cell to cell, so that the cells' lines stand at keys of their own.
+std::vector<TBandCase> LongRows() {
+  const std::string Row = "\\trowd\\trgaph60";
+  std::string Paragraphs, Long;
+  for (int P = 0; P < 24; ++P)
+    Paragraphs += Flow('p', 5 + P % 7, P * 20) + (P % 3 ? "\\par " : "\\line ") + (P % 5 ? "" : "\\fs14 ") +
+                  (P % 5 == 4 ? "\\fs28 " : "");
+  for (int W = 0; W < 60; ++W) Long += "L" + std::string(static_cast<size_t>(10 + W % 25), static_cast<char>('a' + W % 26)) + " ";
+  return {
+      {"one cell of words in one paragraph", Row + "\\cellx2800\\pard\\intbl " + Flow('a', 700) + "\\cell\\row"},
+      {"a cell of paragraphs, line breaks and sizes beside a cell of larger letters, and one merged across",
+       Row + "\\cellx3000\\clmgf\\cellx4500\\clmrg\\cellx6000\\cellx8000\\pard\\intbl " + Paragraphs +
+           "\\cell\\fs36 " + Flow('b', 90) + "\\cell\\fs20 " + Flow('c', 40) + "\\cell " + Flow('d', 3) +
+           "\\cell\\row"},
+      {"words longer than their line, cut inside, right to left in a cell beside",
+       Row + "\\cellx1300\\cellx4000\\pard\\intbl " + Long + "\\cell\\rtlpar " + Flow('r', 150) + "\\cell\\row"},
+      {"short rows around the long one",
+       Row + "\\cellx3000\\cellx6000\\pard\\intbl s1\\cell s2\\cell\\row" + Row +
+           "\\cellx3000\\cellx6000\\pard\\intbl " + Flow('a', 300) + "\\cell " + Paragraphs + "\\cell\\row" + Row +
+           "\\cellx3000\\cellx6000\\pard\\intbl t1\\cell t2\\cell\\row"},
+      {"words in the one cell of a row nested in a cell",
+       Row + "\\cellx3000\\pard\\intbl\\itap2 " + Flow('n', 300) +
+           "\\nestcell{\\*\\nesttableprops\\trowd\\trgaph60\\cellx2800\\nestrow}{\\nonesttables\\par}"
+           "\\pard\\intbl\\cell\\row"},
+  };
+}
+}  // namespace
+
+// The pages of a row taller than many pages, over pages of a few heights.
+TEST(RichTextRowsTest, PagesInsideALongRowMeasuredAndDrawnAloneAreAsInSequence) {
+  REQUIRE_METRIC_FONTS();
+  CheckOverPages(LongRows(), {700, 1300, 2900, 5100});
 }
 
 // A merged cell of 30 lines beside a picture 4,300 twips tall in the row below: the first page holds
