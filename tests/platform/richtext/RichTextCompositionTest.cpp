@@ -69,6 +69,8 @@ compositions::TSwitches Switches() {
 }
 }  // namespace
 
+// Each of these tests is a suite of its own, so that each runs in a process of its own beside the
+// others, with its own time-out: together they take minutes under the sanitizers.
 TEST(RichTextCompositionTest, ComposedDocumentsHoldTheLayoutInvariants) {
   REQUIRE_METRIC_FONTS();
   REQUIRE_SCRIPT_FONTS();
@@ -115,7 +117,7 @@ TEST(RichTextCompositionTest, ComposedDocumentsHoldTheLayoutInvariants) {
 // The kept seeds' documents with each top-level row's definition after its cells, or both before
 // and after them, read as the same document as with it before them: the same text, and written back
 // alike (cells, merges, header rows, directions and heights each in its own row).
-TEST(RichTextCompositionTest, ARowsDefinitionReadsAlikeWhereverItStands) {
+TEST(RichTextCompositionRowsTest, ARowsDefinitionReadsAlikeWhereverItStands) {
   const std::string Picture = SolidPngHex(8, 4, qRgb(40, 120, 200));
   using TForm = compositions::TSwitches::TRowDefinitions;
   for (const uint32_t Seed : KeptSeeds().Plain.Seeds) {
@@ -132,7 +134,7 @@ TEST(RichTextCompositionTest, ARowsDefinitionReadsAlikeWhereverItStands) {
 
 // The kept seeds' documents with each page drawn alone, the layouts dropped before it, in a shuffled
 // order: drawn call for call as in sequence.
-TEST(RichTextCompositionTest, APageDrawnAloneIsDrawnAsInSequence) {
+TEST(RichTextCompositionPagesTest, APageDrawnAloneIsDrawnAsInSequence) {
   REQUIRE_METRIC_FONTS();
   REQUIRE_SCRIPT_FONTS();
   const std::string Picture = SolidPngHex(8, 4, qRgb(40, 120, 200));
