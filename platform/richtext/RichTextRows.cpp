@@ -149,6 +149,14 @@ double SharedBorder(const std::vector<TRichCell>& Above, uint64_t GoOn, const st
   return std::min(Share, static_cast<double>(Room[0]) + Room[1]);
 }
 
+// How far a row reaches: its widest cell edge (a cell's edge left of the one before it leaves that
+// one reaching furthest).
+double WidestEdge(const std::vector<TRichCell>& Cells) {
+  double Edge = -HUGE_VAL;
+  for (const TRichCell& Cell : Cells) Edge = std::max(Edge, static_cast<double>(Cell.Right));
+  return Edge;
+}
+
 // The space before and after a cell's paragraph K: a negative one counts as none, as outside tables,
 // so the text stays inside its row.
 TRichCell::TPara SpacingOf(const TRichCell& Def, size_t K) {
@@ -244,10 +252,7 @@ TRowLayout::TRowFit TRowLayout::FitRow(const TRowDefView& Row, double Width) {
   TRowFit Fit;
   const std::vector<TRichCell>& Defs = *Row.Cells;
   if (Defs.empty()) return Fit;
-  // Its widest edge: a cell's edge left of the one before leaves that one reaching furthest.
-  double Last = -HUGE_VAL;
-  for (const TRichCell& Cell : Defs) Last = std::max(Last, static_cast<double>(Cell.Right));
-  const double Extent = Last - Row.RowLeft;
+  const double Last = WidestEdge(Defs), Extent = Last - Row.RowLeft;
   if (Row.Nested) {
     if (Last > Width) Fit.Scale = std::max(0.0, Width) / Last, Fit.Last = Last, Fit.Target = std::max(0.0, Width), Fit.Fitted = true;
   } else if (Extent > 0 && (Extent > WidestDrawnRow || Last - Row.CellGap > Width)) {
@@ -317,9 +322,7 @@ std::vector<TRowLayout::TCellEdges> TRowLayout::Edges(const TRowDefView& Row, do
   // its extent (\trleft to the last cell's edge), never left of where a row aligned left stands.
   double Across = 0;
   if (Row.Alignment != TParaAlignment::Left && !Defs.empty()) {
-    double Last = Row.RowLeft;
-    for (const TRichCell& Cell : Defs) Last = std::max(Last, static_cast<double>(Cell.Right));
-    const double Room = Width - (Place(Last) - Place(Row.RowLeft));
+    const double Room = Width - (Place(WidestEdge(Defs)) - Place(Row.RowLeft));
     Across = std::max(0.0, (Row.Alignment == TParaAlignment::Center ? Room / 2 : Room) - (Row.RowLeft - Row.CellGap));
   }
   const double Shift = Origin + Across - (Row.Nested ? 0 : Row.CellGap);
