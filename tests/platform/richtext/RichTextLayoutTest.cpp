@@ -1447,9 +1447,10 @@ TEST(RichTextLayoutTest, ShapesTakeTheirRoomWhereverTheyAreAnchored) {
 // A shape anchored inside a paragraph stands on the page of its anchor's line, placed from the top
 // of the paragraph's part there. Placed so, one the text goes around may push that line past the
 // page (lines 240 twips, 12 to a page): below other text, the paragraph goes whole to the next page
-// with it, as LibreOffice moves it; when the line does not fit even without it, the page is filled
-// and the shape goes on with its line; at a page's top (the next would hold the same), the shape
-// stands from its own line's top when they fit there (LibreOffice puts it alone on the next page).
+// with it, as LibreOffice moves it, when they fit there; when the line does not fit even without it,
+// the page is filled and the shape goes on with its line; at a page's top (the next would hold the
+// same), the shape stands from its own line's top when they fit there (LibreOffice puts it alone on
+// the next page).
 TEST(RichTextLayoutTest, AShapeStandsOnThePageOfItsAnchorsLine) {
   REQUIRE_METRIC_FONTS();
   auto Box = [](int Width, int Height) {
@@ -1468,6 +1469,8 @@ TEST(RichTextLayoutTest, AShapeStandsOnThePageOfItsAnchorsLine) {
       {"at the paragraph's end, below other text", 4, 42, 42, 1800, 1200, 2, 2, 0},
       {"inside the paragraph, below other text", 4, 54, 42, 1800, 1200, 2, 2, 0},
       {"its line past the page without it too", 7, 36, 36, 4000, 600, 1, 2, 0},
+      // Not moved whole: at the next page's top, the box would push the line past it as well.
+      {"below other text, its line past a page's top with it", 1, 96, 62, 4000, 600, 1, 2, 0},
       {"at a page's top, the line pushed past it from its own line too", 0, 96, 62, 4000, 600, 1, 2, 0},
       {"at a page's top, standing from its own line", 0, 68, 68, 2520, 360, 1, 1, 2640},
   };
