@@ -176,6 +176,16 @@ std::string Difference(const TRichTextDocument& A, const TRichTextDocument& B) {
   }
   return "";
 }
+
+// A document read, written, read back and written again: the same pieces, the same RTF.
+void ExpectWrittenAgainAlike(const std::string& Rtf) {
+  SCOPED_TRACE(Rtf);
+  const TRichEdit E = Loaded(Rtf);
+  const std::string Written = E.SaveToBytes();
+  const TRichEdit Again = Loaded(Written);
+  EXPECT_EQ(Difference(E.Document(), Again.Document()), "");
+  EXPECT_EQ(Again.SaveToBytes(), Written);
+}
 }  // namespace
 
 // A word processor's document read and written back, unchanged, reads the same, all its pieces kept:
@@ -246,20 +256,16 @@ TEST(RtfWriterTest, ARowKeepsTheFormatItEndedWith) {
         "{\\rtf1\\ansi\\trowd\\cellx3000\\pard\\intbl\\sl360\\slmult1 a\\par\\pard\\intbl\\itap2 n\\nestcell"
         "{\\*\\nesttableprops\\trowd\\cellx1000\\nestrow}{\\nonesttables\\par}\\pard\\intbl\\sl360\\slmult1 e\\cell\\row\\pard y\\par}",
         "{\\rtf1\\ansi\\trowd\\cellx900\\pard\\intbl g\\tx1000 h\\cell\\pard after}"}) {
-    SCOPED_TRACE(Rtf);
-    const TRichEdit E = Loaded(Rtf);
-    const std::string Written = E.SaveToBytes();
-    const TRichEdit Again = Loaded(Written);
-    EXPECT_EQ(Difference(E.Document(), Again.Document()), "");
-    EXPECT_EQ(Again.SaveToBytes(), Written);
+    ExpectWrittenAgainAlike(Rtf);
   }
 }
 
 // Documents whose RTF was written differently the second time: read back, the same pieces, written
 // again, the same RTF. A paragraph that a nested row ends takes the format in force at \nestrow (its
-// direction given in the row's properties); a row after another that starts a page (\page between them; \pagebb counts only in a table's first row); a
-// list level's text that starts with a letter or a digit; a row's line spacing lost to a nested row
-// in a row whose last cell has no mark; a list paragraph's cell marks past the row's cells.
+// direction given in the row's properties); a row after another that starts a page (\page between
+// them; \pagebb counts only in a table's first row); a list level's text that starts with a letter
+// or a digit; a row's line spacing lost to a nested row in a row whose last cell has no mark; a list
+// paragraph's cell marks past the row's cells.
 TEST(RtfWriterTest, WrittenAgainTheSame) {
   const std::string List =
       "{\\*\\listtable{\\list{\\listlevel\\levelnfc4{\\leveltext 2\\'02)i;}{\\levelnumbers\\'01;}}"
@@ -274,12 +280,7 @@ TEST(RtfWriterTest, WrittenAgainTheSame) {
         "{\\rtf1\\ansi\\trowd\\cellx1000\\cellx2000\\pard\\intbl a\\par\\pard\\intbl\\itap2 n\\nestcell"
         "{\\*\\nesttableprops\\trowd\\cellx500\\nestrow}{\\nonesttables\\par}\\pard\\intbl\\sl-600\\slmult0 b\\cell\\row}",
         "{\\rtf1\\ansi" + List + "\\trowd\\cellx1000\\pard\\intbl\\ls1 a\\cell b\\cell\\row\\pard z\\par}"}) {
-    SCOPED_TRACE(Rtf);
-    const TRichEdit E = Loaded(Rtf);
-    const std::string Written = E.SaveToBytes();
-    const TRichEdit Again = Loaded(Written);
-    EXPECT_EQ(Difference(E.Document(), Again.Document()), "");
-    EXPECT_EQ(Again.SaveToBytes(), Written);
+    ExpectWrittenAgainAlike(Rtf);
   }
   EXPECT_TRUE(Loaded(Loaded("{\\rtf1\\ansi\\trowd\\cellx1000\\pard\\intbl a\\cell\\row\\trowd\\page\\cellx1000\\pard\\intbl b"
                             "\\cell\\row\\pard y\\par}")
