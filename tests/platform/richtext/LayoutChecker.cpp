@@ -292,13 +292,20 @@ TText ReadText(const TRichTextDocument& Doc) {
          ++Cell) {
       const size_t Mark = P.Text.find(RichCellMark, static_cast<size_t>(From));
       const int To = Mark == std::u16string::npos ? static_cast<int>(P.Text.size()) : static_cast<int>(Mark);
-      const TRichCell& Def = F.Cells[static_cast<size_t>(Cell)];
-      CellSpaceAbove(Doc, P, From, To, Def, T.Flat.size(), T.SpaceAbove, T.NestedEmpty, CellRtl, 1);
+      CellSpaceAbove(Doc, P, From, To, F.Cells[static_cast<size_t>(Cell)], T.Flat.size(), T.SpaceAbove, T.NestedEmpty,
+                     CellRtl, 1);
+      From = To + 1;
+    }
+    // The text of a cell merged down into the next row's, as the layout parts the cells (the text
+    // past the last mark, of cells past the definition too, the last cell's).
+    const auto Texts = Row ? RichLayout::CellTexts(P.Text, 0, static_cast<int>(P.Text.size()), RichCellMark, F.Cells)
+                           : std::vector<std::pair<int, int>>{};
+    for (size_t Cell = 0; Cell < Texts.size() && Cell < F.Cells.size(); ++Cell) {
+      const TRichCell& Def = F.Cells[Cell];
       if (Def.MergeDown == 1 && Below < Paras.size() &&
           std::any_of(Paras[Below].Format().Cells.begin(), Paras[Below].Format().Cells.end(),
                       [&](const TRichCell& B) { return B.MergeDown == 2 && B.Right == Def.Right; }))
-        for (int K = From; K < To; ++K) T.Info[static_cast<size_t>(Start + K)].MergedOn = true;
-      From = To + 1;
+        for (int K = Texts[Cell].first; K < Texts[Cell].second; ++K) T.Info[static_cast<size_t>(Start + K)].MergedOn = true;
     }
     for (size_t K = 0; Row && K < P.Text.size(); ++K) T.Info[static_cast<size_t>(Start) + K].Rtl = CellRtl[K];
     T.Flat += P.Text;
