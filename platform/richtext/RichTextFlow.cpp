@@ -160,17 +160,19 @@ int TRichLayoutPass::Run(int First, int Last) {
     if (Start > Last) break;
     if (F.Box) {
       // A text box's paragraphs are laid out with the paragraph they are anchored in; those of none
-      // (nothing but boxes before them) at the rectangle's top. They take no room in the text. A range
-      // that starts inside the boxes of a paragraph (where the one before ended inside them, or a
-      // position a caller kept) holds the box it starts in and those after it, their anchor being
-      // before it: they stand at its top too, the text going around them. A cell's boxes are drawn
-      // with the row's lines, but for the one such a range starts inside (the part that ended inside
-      // its text left it out).
+      // (nothing but boxes before them) at the rectangle's top. They take no room in the text. A box
+      // goes with its anchor's line, whatever range holds the rest of its paragraph, and a range that
+      // starts inside its text draws none of it; but a range that ends before the mark of the box's
+      // paragraph or inside the box's text leaves one anchored at the paragraph's end to the next: a
+      // range that starts inside the boxes of a paragraph (where the one before ended inside them, or
+      // a position a caller kept) holds those of them anchored at its end from the one it starts in
+      // on, at its top, the text going around them. A cell's boxes go with the row's lines.
       size_t Anchor = PI;
       while (Anchor > 0 && FParas[Anchor - 1].Format().Box) --Anchor;
       const bool FirstOfBox = PI == 0 || !(FParas[PI - 1].Format().Box == F.Box);
-      const bool InCell = Anchor > 0 && !FParas[Anchor - 1].Format().Cells.empty();
-      if (Leading && (InCell ? PI == static_cast<size_t>(Para) : FirstOfBox || PI == static_cast<size_t>(Para))) {
+      const bool Held = Anchor == 0 || (FParas[Anchor - 1].Format().Cells.empty() &&
+                                        F.Box->Anchor >= static_cast<int>(FParas[Anchor - 1].Text.size()));
+      if (Leading && Held && (FirstOfBox || PI == static_cast<size_t>(Para))) {
         size_t BoxFirst = PI;
         while (BoxFirst > 0 && FParas[BoxFirst - 1].Format().Box == F.Box) --BoxFirst;
         const TShapeRect S = PlaceBox(*F.Box, FRc.Top, false);
@@ -309,11 +311,18 @@ int TRichLayoutPass::Text(size_t PI, int Offset, int Upto) {
   for (const TAnchored& S : Anchored)
     if (S.Anchor < Limit && S.Place->Wrap.Around()) FWrap.Add(S.Place->Wrap, Place(S), FRc.Left, F.RightToLeft);
   const int Stop = Lines(PI, Offset, Upto, Limit, Levels);
-  // The shapes of the lines laid out are drawn with them (the boxes over the text, after it), but for
-  // the boxes whose text the range ends inside, past the paragraph's end: the next range starts there.
+  // The shapes of the lines laid out are drawn with them (the boxes over the text, after it). A box
+  // anchored at the paragraph's end goes with the range that holds the paragraph's mark and its whole
+  // text; one that ends before the mark or inside the box's text leaves it to the next, which starts
+  // there and draws it (a range from inside a box's text cannot tell one anchored further up, drawn
+  // on a page before, which it leaves out).
   const bool PastMark = FDoc.FStarts[PI] + End <= FLast;
+  auto Drawn = [&](const TAnchored& S) {
+    if (S.BoxPara && S.Anchor >= End) return !FEnded && Stop == End && PastMark && WholeBox(S.BoxPara);
+    return S.Anchor < Stop || (!FEnded && Stop == End);
+  };
   for (const TAnchored& S : Anchored)
-    if ((S.Anchor < Stop || (!FEnded && Stop == End)) && (!S.BoxPara || !PastMark || WholeBox(S.BoxPara))) {
+    if (Drawn(S)) {
       FShapesBottom = std::max(FShapesBottom, Place(S).Bottom);
       if (FDrawer && S.BoxPara) FBoxes.push_back({S.BoxPara, S.Top, F.RightToLeft});
     }

@@ -429,8 +429,7 @@ private:
                    const std::vector<std::pair<int, int>>& Texts, double X, double Width, const TRowFit& Fit, double Y,
                    double Key, double Below, int Parent, int Depth);
   static void ShadedAs(TRichBand& Band, TTarget& T, const TRichCell& Def, double Top);
-  // Last: the range's last character (a box whose text it ends inside is left to the range after).
-  void DrawPart(const TRichBand& Band, double From, double Upto, double End, double Top, int Last);
+  void DrawPart(const TRichBand& Band, double From, double Upto, double End, double Top);
 
   const TRichTextDocument& FDoc;
   TRichLayoutCache& FCache;

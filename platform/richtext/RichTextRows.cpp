@@ -1389,7 +1389,7 @@ void TRowLayout::Ends(TRichBand& Band, int First, const TRichBandResume::TPoint*
 // The part of the band from From down to End (band twips) drawn with its top at Top: the lines whose
 // key lies in [From, Upto), shading behind them and borders over them, cut to the part. A cell wholly
 // in the part has its text aligned down in it.
-void TRowLayout::DrawPart(const TRichBand& Band, double From, double Upto, double End, double Top, int Last) {
+void TRowLayout::DrawPart(const TRichBand& Band, double From, double Upto, double End, double Top) {
   const std::vector<TParagraph>& Paras = FDoc.Paragraphs();
   auto PageY = [&](double Y) { return Top + (Y - From); };
   auto Whole = [&](const TRichBandBox& X) { return X.Top >= From - 0.01 && X.Bottom <= End + 0.01; };
@@ -1403,11 +1403,6 @@ void TRowLayout::DrawPart(const TRichBand& Band, double From, double Upto, doubl
     const double Text = X.Bottom - (Centred ? 2 * X.Offset : X.Offset);  // where its text ends
     if (Text > End + 0.01) return 0.0;
     return Centred ? (End - Text) / 2 : End - Text;
-  };
-  // Whether the range ends inside the text of the box whose first paragraph is First: the box is left
-  // to the range after, which starts inside it and draws it whole, so that it is drawn once.
-  auto EndsInside = [&](size_t First) {
-    return Last >= FStarts[First] && Last + 1 < BoxTextEnd(Paras, FStarts, First);
   };
   auto Moved = [&](int Box) {
     double D = 0;
@@ -1449,8 +1444,7 @@ void TRowLayout::DrawPart(const TRichBand& Band, double From, double Upto, doubl
       const TShapeRect S{FRc.Left + L.Left, T, FRc.Left + L.Left + L.Width, T + L.Height};
       SetFrame(*FDrawer, FRc, T);
       if (L.Picture) DrawPlaced(*FDrawer, *L.Picture, FStarts[static_cast<size_t>(L.Para)] + L.Anchor, S);
-      else if (!EndsInside(static_cast<size_t>(L.BoxPara)))
-        DrawTextBox(FDoc, FCache, *FDrawer, static_cast<size_t>(L.BoxPara), S, FRc, FStarts);
+      else DrawTextBox(FDoc, FCache, *FDrawer, static_cast<size_t>(L.BoxPara), S, FRc, FStarts);
       continue;
     }
     // The pictures placed on their own in the cells' lines are drawn in their own room (above).
@@ -1736,7 +1730,7 @@ std::optional<TRowLayout::TPart> TRowLayout::Place(const TRichBand& Band, const 
   for (size_t R = static_cast<size_t>(std::lower_bound(Band.TopsUpTo.begin(), Band.TopsUpTo.end(), Done) - Band.TopsUpTo.begin());
        R < Band.Tops.size() && Band.Tops[R] < Split; ++R)
     if (Band.Tops[R] >= Done) Part.Tops.push_back({static_cast<size_t>(Band.Paras[R]), Top + (Band.Tops[R] - Done)});
-  if (FDrawer) DrawPart(Band, Done, Split, End, Top, Last);
+  if (FDrawer) DrawPart(Band, Done, Split, End, Top);
   Y = Top + (End - Done);
   if (UsedBottom) *UsedBottom = static_cast<int>(std::ceil(std::min(Y, static_cast<double>(FRc.Bottom)) - 0.01));
   return Part;

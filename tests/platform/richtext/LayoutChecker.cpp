@@ -356,7 +356,15 @@ int FirstAsked(const TRichTextDocument& Doc, const TText& T, const TLaidOut& Lai
   if (From == static_cast<int>(T.Info.size())) return From;
   const auto& Paras = Doc.Paragraphs();
   size_t Q = static_cast<size_t>(T.Info[static_cast<size_t>(From)].Para);
-  if (From == 0 || Paras[Q].Format().Cells.empty()) return From;
+  // A cell's text boxes stand between its row and the next: a position in them with rows after is
+  // inside the rows.
+  bool InRows = !Paras[Q].Format().Cells.empty();
+  if (!InRows && Paras[Q].Format().Box && !Paras[static_cast<size_t>(T.AnchorOf[Q])].Format().Cells.empty()) {
+    size_t Next = Q + 1;
+    while (Next < Paras.size() && Paras[Next].Format().Box) ++Next;
+    InRows = Next < Paras.size() && !Paras[Next].Format().Cells.empty();
+  }
+  if (From == 0 || !InRows) return From;
   while (Q + 1 < Paras.size() && (!Paras[Q + 1].Format().Cells.empty() || Paras[Q + 1].Format().Box)) ++Q;
   return T.Starts[Q] + static_cast<int>(Paras[Q].Text.size());
 }
@@ -422,19 +430,20 @@ void ForgiveClipped(const TText& T, const std::vector<TWhere>& Where, std::vecto
 }
 
 // By paragraph: the text boxes (their first paragraphs) that pages asked from a position leave to
-// the pages before it. A box goes with its anchor's line, so one anchored in the position's paragraph
-// before the position stands on a page before it (as word processors draw it there), though its text
-// comes after; a position inside the boxes' own text asks for them again, as a page going on there.
+// the pages before it. A box goes with its anchor's line, so one anchored before the position stands
+// on a page before it (as word processors draw it there), though its text comes after, even where
+// the position is inside that text; but one anchored at its paragraph's end is drawn by a page from
+// inside its boxes' text, as a page going on there when the one before ended inside it.
 std::vector<bool> BoxesBefore(const TRichTextDocument& Doc, const TText& T, int From) {
   const auto& Paras = Doc.Paragraphs();
   std::vector<bool> Before(Paras.size());
   for (const auto& Entry : T.BoxWraps) {
     const size_t Box = static_cast<size_t>(Entry.first);
     const size_t Anchor = static_cast<size_t>(T.AnchorOf[Box]);
-    if (Paras[Anchor].Format().Box || !Paras[Anchor].Format().Cells.empty()) continue;
+    if (Paras[Anchor].Format().Box) continue;
     const int Size = static_cast<int>(Paras[Anchor].Text.size());
-    const int At = T.Starts[Anchor] + std::clamp(Paras[Box].Format().Box->Anchor, 0, Size);
-    Before[Box] = At < From && From <= T.Starts[Anchor] + Size;
+    const int Offset = std::clamp(Paras[Box].Format().Box->Anchor, 0, Size);
+    Before[Box] = T.Starts[Anchor] + Offset < From && (Offset < Size || !Paras[Anchor].Format().Cells.empty());
   }
   return Before;
 }

@@ -75,8 +75,9 @@ struct TPaging {
 };
 // Checked as any other, but that from a position inside a table's rows, the characters of those
 // rows before the one a page starts at may be left out (the rows go on from a place of their own),
-// that a text box anchored in the position's paragraph before it may be too (it goes with its
-// anchor's line, on a page before the position), and that pages drawn short may end early.
+// that a text box anchored before it may be too (it goes with its anchor's line, on a page before
+// the position; but for one anchored at its paragraph's end, from inside its text), and that pages
+// drawn short may end early.
 TLaidOut LayOutPages(TRichTextDocument& Doc, const TRect& Page, const TPaging& Paging, int Ppi = 600,
                      size_t MaxPages = 100000);
 

@@ -151,35 +151,40 @@ TEST(LayoutCheckerTest, ALineWithTheRoomBelowItTallerThanThePageMayGrowIt) {
   }
 }
 
-// Pages asked from a position: a text box anchored in its paragraph before it goes with its anchor's
-// line, on a page before the position (a page going on there draws none of it, as word processors
-// draw the box on its anchor's page), so its words are not asked for; one anchored at the position,
-// or whose text the position is inside, is asked for, and a layout that leaves it out is at fault.
+// Pages asked from a position: a text box anchored before it goes with its anchor's line, on a page
+// before the position (a page going on there draws none of it, as word processors draw the box on
+// its anchor's page), so its words are not asked for, even from inside them; one anchored at the
+// position, or at its paragraph's end with the position inside its text (a page going on there from
+// one that ended inside it draws it), is asked for, and a layout that leaves it out is at fault.
 TEST(LayoutCheckerTest, PagesFromAPositionAskForTheBoxesNotAnchoredBeforeIt) {
   REQUIRE_METRIC_FONTS();
   std::string Words;
   for (int I = 0; I < 30; ++I) Words += " word";
-  TRichEdit E = Loaded("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fmodern Courier New;}}\\f0\\fs20 Anchor{\\shp{\\*\\shpinst"
-                       "\\shpleft0\\shptop0\\shpright1500\\shpbottom600\\shpbypara\\shpbxcolumn\\shpwr3{\\shptxt\\pard "
-                       "boxed words\\par}}}" + Words + "\\par after}");
-  const std::u16string Text = E.Text();
-  const int BoxFirst = static_cast<int>(Text.find(u"boxed")), BoxEnd = static_cast<int>(Text.find(u"after"));
-  ASSERT_GT(BoxFirst, 0);
+  const std::string Box = "{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright1500\\shpbottom600\\shpbypara\\shpbxcolumn"
+                          "\\shpwr3{\\shptxt\\pard boxed words\\par}}}";
+  const std::string Mono = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fmodern Courier New;}}\\f0\\fs20 ";
+  TRichEdit Inside = Loaded(Mono + "Anchor" + Box + Words + "\\par after}");
+  TRichEdit AtEnd = Loaded(Mono + "Anchor" + Words + Box + "\\par after}");
   const struct {
-    int From;
+    TRichEdit* E;
+    int From;  // -1: the anchor's paragraph's mark, -2: the box's third character
     bool Asked;
-  } Cases[] = {{0, true}, {6, true}, {7, false}, {BoxFirst - 1, false}, {BoxFirst + 2, true}};
+  } Cases[] = {{&Inside, 0, true},  {&Inside, 6, true}, {&Inside, 7, false}, {&Inside, -1, false},
+               {&Inside, -2, false}, {&AtEnd, 0, true},  {&AtEnd, -1, true},  {&AtEnd, -2, true}};
   for (const auto& C : Cases) {
-    SCOPED_TRACE("from " + std::to_string(C.From));
+    const std::u16string Text = C.E->Text();
+    const int BoxFirst = static_cast<int>(Text.find(u"boxed")), BoxEnd = static_cast<int>(Text.find(u"after"));
+    ASSERT_GT(BoxFirst, 0);
     layoutcheck::TPaging Paging;
-    Paging.From = C.From;
-    TLaidOut Laid = layoutcheck::LayOutPages(E.Document(), Page, Paging);
-    ASSERT_EQ(layoutcheck::CheckLaidOut(E.Document(), Laid), std::vector<std::string>{});
+    Paging.From = C.From == -1 ? BoxFirst - 1 : C.From == -2 ? BoxFirst + 2 : C.From;
+    SCOPED_TRACE(std::string(C.E == &Inside ? "inside" : "at its end") + ", from " + std::to_string(Paging.From));
+    TLaidOut Laid = layoutcheck::LayOutPages(C.E->Document(), Page, Paging);
+    ASSERT_EQ(layoutcheck::CheckLaidOut(C.E->Document(), Laid), std::vector<std::string>{});
     for (layoutcheck::TPage& P : Laid.Pages) {
       std::erase_if(P.Chars, [&](const layoutcheck::TDrawnChar& D) { return D.Position >= BoxFirst && D.Position < BoxEnd; });
       std::erase_if(P.Shapes, [](const TRichDrawnShape& S) { return S.TextBox; });
     }
-    EXPECT_EQ(Names(layoutcheck::CheckLaidOut(E.Document(), Laid), "(paragraph 1) are not drawn"), C.Asked);
+    EXPECT_EQ(Names(layoutcheck::CheckLaidOut(C.E->Document(), Laid), "(paragraph 1) are not drawn"), C.Asked);
   }
 }
 

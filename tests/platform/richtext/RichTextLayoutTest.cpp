@@ -1255,6 +1255,35 @@ TEST(RichTextLayoutTest, PagesFromOrToInsideTextBoxesDrawEachBoxOnce) {
   }
 }
 
+// A box anchored inside a paragraph or a cell that goes on over pages, its anchor's line on the first,
+// and one anchored at the paragraph's end: with every page drawn to each character from a few before
+// the paragraph's end on through the box's text, the box is drawn once. (The page after one that
+// ended inside the box's text drew it again at its top, though it stood with its anchor's line on
+// the first page.)
+TEST(RichTextLayoutTest, ABoxWhoseParagraphGoesOnOverPagesIsDrawnOnce) {
+  REQUIRE_METRIC_FONTS();
+  const std::string Box = "{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright1500\\shpbottom600\\shpbypara\\shpbxcolumn"
+                          "\\shpwr3{\\shptxt\\pard boxed words\\par second}}}";
+  std::string Words;
+  for (int I = 0; I < 40; ++I) Words += " word";
+  for (const std::string& Body : {"Anchor" + Box + Words + "\\par after}", "Anchor" + Words + Box + "\\par after}",
+                                  "\\trowd\\cellx3000\\cellx4000\\pard\\intbl Anchor" + Box + Words +
+                                      "\\cell next\\cell\\row\\pard after}"}) {
+    SCOPED_TRACE(Body.substr(0, 40));
+    TRichEdit E = Loaded(std::string(Mono) + Body);
+    const std::u16string Text = E.Text();
+    const int BoxFirst = static_cast<int>(Text.find(u"boxed")), BoxEnd = static_cast<int>(Text.find(u"after"));
+    for (int Past = 0; Past >= -4 - (BoxEnd - BoxFirst); --Past) {
+      SCOPED_TRACE(Past);
+      layoutcheck::TPaging Paging;
+      Paging.DrawnPast = {Past};
+      const layoutcheck::TLaidOut Laid = layoutcheck::LayOutPages(E.Document(), TRect{0, 0, 4000, 900}, Paging);
+      ASSERT_GE(Laid.Pages.size(), 3u);
+      ASSERT_EQ(layoutcheck::CheckLaidOut(E.Document(), Laid), std::vector<std::string>{});
+    }
+  }
+}
+
 // A centred paragraph's first row beside a picture only its whole height reaches (its larger word
 // further on makes it taller than the piece that fits beside the picture): drawn to the last
 // character of a row, the row is as the whole text breaks it, in the room beside the picture, not
