@@ -1731,7 +1731,10 @@ std::optional<TRowLayout::TPart> TRowLayout::Place(const TRichBand& Band, const 
        R < Band.Tops.size() && Band.Tops[R] < Split; ++R)
     if (Band.Tops[R] >= Done) Part.Tops.push_back({static_cast<size_t>(Band.Paras[R]), Top + (Band.Tops[R] - Done)});
   if (FDrawer) DrawPart(Band, Done, Split, End, Top);
-  Y = Top + (End - Done);
+  // A part that holds nothing (the range ends before the first line it would take) leaves Y where it
+  // was: its rows' top, raised by the border shared with the rows above, would lift the used bottom
+  // above what those rows drew.
+  if (End > Done) Y = Top + (End - Done);
   if (UsedBottom) *UsedBottom = static_cast<int>(std::ceil(std::min(Y, static_cast<double>(FRc.Bottom)) - 0.01));
   return Part;
 }

@@ -1245,6 +1245,51 @@ TEST(RichTextRowsTest, APageEndsAboveTheEmptyLineAfterARowsLastLineBreak) {
   }
 }
 
+// A range that ends inside the first line of a row below another, whose border they share, holds
+// nothing of that row: the used bottom stays at the bottom of the rows above (it was lifted by the
+// shared border, above their last line), as where the range ends at their own end. Alone and below
+// a merge into a row of a fixed height; the range from inside the rows too.
+TEST(RichTextRowsTest, ARangeEndingInsideTheNextRowsFirstLineKeepsTheUsedBottom) {
+  REQUIRE_METRIC_FONTS();
+  const std::string Borders = "\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs\\clbrdrr\\brdrs";
+  const std::string Next = "\\trowd\\trgaph108" + Borders + "\\cellx2000" + Borders +
+                           "\\cellx4000\\pard\\intbl x1x2x3x4\\cell y1\\cell\\row\\pard z2\\par}";
+  const std::string Merge = "\\trowd\\trgaph108" + Borders + "\\clvmgf\\cellx2000" + Borders +
+                            "\\cellx4000\\pard\\intbl d1\\line d2\\cell b1\\cell\\row";
+  const std::string Fixed = "\\trowd\\trgaph108\\trrh-455" + Borders + "\\clvmrg\\cellx2000" + Borders +
+                            "\\cellx4000\\pard\\intbl \\cell c1\\cell\\row";
+  struct TCase {
+    const char* Name;
+    std::string Rtf;
+    std::u16string From;
+  };
+  const std::vector<TCase> Cases = {
+      {"plain rows", Merge.substr(0, Merge.find("\\clvmgf")) + Merge.substr(Merge.find("\\clvmgf") + 7) + Next, u"d1"},
+      {"below a merge into a fixed row", Merge + Fixed + Next, u"d1"},
+      {"from inside the fixed row", Merge + Fixed + Next, u"c1"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TRichEdit E = Loaded(std::string(RowsHead) + C.Rtf);
+    const std::u16string Text = E.Text();
+    auto UsedTo = [&](int Last) {
+      TCallLogDC Dc(1440);
+      TRichFormatRange R;
+      R.Dc = &Dc;
+      R.Rc = R.RcPage = TRect{0, 0, 4320, 20000};
+      R.First = static_cast<int>(Text.find(C.From));
+      R.Last = Last;
+      int Used = -1;
+      E.FormatRange(R, true, &Used);
+      return Used;
+    };
+    const int RowEnd = static_cast<int>(Text.find(u"x1")) - 1;
+    const int Whole = UsedTo(RowEnd);
+    EXPECT_GT(Whole, 0);
+    EXPECT_EQ(UsedTo(RowEnd + 3), Whole);
+  }
+}
+
 TEST(RichTextRowsTest, ARowOfAFixedHeightTallerThanThePageIsCutNotGivenATallerPage) {
   REQUIRE_METRIC_FONTS();
   for (const int Picture : {3500, 6000}) {
