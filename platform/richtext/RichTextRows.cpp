@@ -382,6 +382,16 @@ std::vector<TRowLayout::TCellEdges> TRowLayout::Edges(const TRowDefView& Row, do
     Cell.TextLeft = std::min(Cell.TextLeft, Limit - 1);
     Limit = Cell.TextLeft;
   }
+  // A rectangle narrower than a twip a cell shares its width out among them, left to right: pushed
+  // left of it, a nested row's cells stood over the text of the cell before their own.
+  if (Limit < Origin && Width > 0) {
+    std::vector<TCellEdges*> Shown;
+    for (size_t I = 0; I < Out.size(); ++I)
+      if (TCellEdges& Cell = Out[Row.RightToLeft ? Out.size() - 1 - I : I]; !Cell.Hidden) Shown.push_back(&Cell);
+    const double Share = Width / static_cast<double>(Shown.size());
+    for (size_t I = 0; I < Shown.size(); ++I)
+      Shown[I]->TextLeft = Origin + Share * static_cast<double>(I), Shown[I]->TextRight = Shown[I]->TextLeft + Share;
+  }
   return Out;
 }
 

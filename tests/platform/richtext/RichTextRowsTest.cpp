@@ -610,6 +610,25 @@ TEST(RichTextRowsTest, ARowsCellsStayInsideTheColumnItIsFittedTo) {
   }
 }
 
+// A nested row with more cells than its rectangle has twips shares the rectangle among them: pushed
+// left of it, its cells stood over the text of the outer nested cell before their own, whose gap
+// leaves its text where the next cell starts; found by fuzz_rtf.
+TEST(RichTextRowsTest, ANestedRowWiderInCellsThanItsRectangleSharesIt) {
+  REQUIRE_METRIC_FONTS();
+  const std::string Doc =
+      std::string(RowsHead) +
+      "\\pard\\intbl\\itap1 o1\\cell\\pard\\intbl\\itap2 n1 n2\\nestcell\\pard\\intbl\\itap3 d1\\nestcell "
+      "d2\\nestcell d3\\nestcell{\\*\\nesttableprops\\trowd\\itap3\\trgaph50\\cellx400\\cellx800\\cellx700"
+      "\\nestrow}{\\nonesttables\\par}\\pard\\intbl\\itap2 m1\\nestcell{\\*\\nesttableprops\\trowd\\itap2"
+      "\\trgaph108\\cellx900\\cellx1900\\nestrow}{\\nonesttables\\par}\\pard\\intbl\\itap1 o3\\cell\\trowd"
+      "\\cellx2000\\cellx3000\\row\\pard z\\par}";
+  TRichEdit E = Loaded(Doc);
+  for (const int Width : {21, 26, 40}) {
+    SCOPED_TRACE(Width);
+    EXPECT_EQ(layoutcheck::CheckLayout(E.Document(), TRect{0, 0, Width, 6000}), std::vector<std::string>{});
+  }
+}
+
 // A letter wider than its narrow cell, in either direction, starts at the room's left as LibreOffice
 // draws it and is cut at the cell's sides, as a picture is, never drawn over the cells beside it (a
 // right-to-left one started left of its cell, over the cell before).
