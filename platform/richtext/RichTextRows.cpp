@@ -241,6 +241,20 @@ struct TRowLayout::TBuild {
   bool CursorAt(const TSnaps& S, size_t Cell, double K, TRichCellCursor& Out) const;
 };
 
+// How many of a row's cells have no width of their own (an edge at or left of one before it): each
+// still takes a twip for its letters.
+namespace {
+double NoWidthCells(const std::vector<TRichCell>& Cells, double RowLeft) {
+  double Twips = 0, Reach = RowLeft;
+  for (const TRichCell& Cell : Cells) {
+    if (Cell.MergeAcross == 2) continue;
+    if (Cell.Right <= Reach) ++Twips;
+    Reach = std::max(Reach, static_cast<double>(Cell.Right));
+  }
+  return Twips;
+}
+}  // namespace
+
 // How a row wider than the rectangle is fitted to it: its cells narrowed alike from the row's left
 // (their edges kept as read, and written back so). LibreOffice fits one wider than 32767 twips (as it
 // writes a table as wide as the page, 65534 across) to the rectangle's width, the row's indent kept,
@@ -255,9 +269,13 @@ TRowLayout::TRowFit TRowLayout::FitRow(const TRowDefView& Row, double Width) {
   const double Last = WidestEdge(Defs), Extent = Last - Row.RowLeft;
   if (Row.Nested) {
     if (Last > Width) Fit.Scale = std::max(0.0, Width) / Last, Fit.Last = Last, Fit.Target = std::max(0.0, Width), Fit.Fitted = true;
-  } else if (Extent > 0 && (Extent > WidestDrawnRow || Last - Row.CellGap > Width)) {
-    // The row's right edge is the gap left of its last cell's position.
-    const double Target = Extent > WidestDrawnRow ? Width + std::min(0, Row.RowLeft) : Width + Row.CellGap;
+  } else if (const double Twips = NoWidthCells(Defs, Row.RowLeft);
+             Extent > 0 && (Extent > WidestDrawnRow || Last - Row.CellGap + Twips > Width)) {
+    // The row's right edge is the gap left of its last cell's position, short of the twips its cells
+    // of no width take for their letters (the rows a merge joins share the fit, so the merge's text
+    // is as narrow as it is beside them; a cell of no width at the right end lay over it).
+    const double Target =
+        (Extent > WidestDrawnRow ? Width + std::min(0, Row.RowLeft) : Width + Row.CellGap) - Twips;
     if (Target > Row.RowLeft)
       Fit.From = Row.RowLeft, Fit.Scale = (Target - Row.RowLeft) / Extent, Fit.Last = Last, Fit.Target = Target,
       Fit.Fitted = true;

@@ -610,6 +610,25 @@ TEST(RichTextRowsTest, ARowsCellsStayInsideTheColumnItIsFittedTo) {
   }
 }
 
+// A cell of no width beside a merge in a row as wide as the rectangle takes its twip from the merge
+// in every row it joins: the rows share a fit short of that twip (the merge's text, laid out as wide
+// as its first row, lay under the letters of the cell of no width); found by fuzz_rtf.
+TEST(RichTextRowsTest, ACellOfNoWidthBesideAMergeTakesItsTwipFromTheMerge) {
+  REQUIRE_METRIC_FONTS();
+  const char* Rows[] = {"\\trowd\\clvmgf\\clvertalc\\cellx1200\\pard\\intbl b\\cell\\row"
+                        "\\trowd\\clvmrg\\cellx1200\\cellx0\\pard\\intbl\\cell ga\\cell\\row",
+                        "\\trowd\\clvmgf\\cellx1200\\cellx1200\\pard\\intbl bb\\cell c\\cell\\row"
+                        "\\trowd\\clvmrg\\cellx1200\\cellx1200\\pard\\intbl\\cell ga\\cell\\row"};
+  for (const char* Row : Rows) {
+    SCOPED_TRACE(Row);
+    TRichEdit E = Loaded(std::string(RowsHead) + Row + "\\pard z\\par}");
+    for (const int Width : {80, 1200, 1308}) {
+      SCOPED_TRACE(Width);
+      EXPECT_EQ(layoutcheck::CheckLayout(E.Document(), TRect{0, 0, Width, 3000}), std::vector<std::string>{});
+    }
+  }
+}
+
 // A nested row with more cells than its rectangle has twips shares the rectangle among them: pushed
 // left of it, its cells stood over the text of the outer nested cell before their own, whose gap
 // leaves its text where the next cell starts; found by fuzz_rtf.
