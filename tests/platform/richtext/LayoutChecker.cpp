@@ -755,12 +755,14 @@ int AnchorParagraph(const TRichTextDocument& Doc, int Para) {
 // border below it), the shapes anchored in its paragraph, a
 // row's least height where the row starts the page; and the room left for what is not drawn (a
 // cell's padding and borders below its line). With Earlier, the lines of the rows above going on
-// there (a merge's) count too. Nothing: no line of it drawn there.
+// there (a merge's) count too. Given what each flow drew on the pages before (its last position), a
+// line at a flow's top that draws no character counts too. Nothing: no line of it drawn there.
 struct TFirstNeed {
   double Need = 0, Slack = 60;
   bool Whole = false;  // a row that goes whole stands at its top beside the first line
 };
-std::optional<TFirstNeed> FirstNeed(const TRichTextDocument& Doc, const TText& T, const TPage& Page, bool Earlier) {
+std::optional<TFirstNeed> FirstNeed(const TRichTextDocument& Doc, const TText& T, const TPage& Page, bool Earlier,
+                                     const std::unordered_map<int64_t, int>* DrawnBefore = nullptr) {
   const auto& Paras = Doc.Paragraphs();
   const int Para = T.Info[static_cast<size_t>(Page.First)].Para;
   const TRichParaFormat& F = Paras[static_cast<size_t>(Para)].Format();
@@ -823,6 +825,28 @@ std::optional<TFirstNeed> FirstNeed(const TRichTextDocument& Doc, const TText& T
   }
   TFirstNeed N;
   for (const auto& [Flow, Bottom] : FirstBottom) N.Need = std::max(N.Need, Bottom - Page.Rc.Top + Above[Flow]);
+  // A line that draws no character (one holding only a line break, or an empty paragraph) takes its
+  // room all the same: a flow's next line past all it drew before, where it starts the flow's part
+  // here (a cell's going on beside the position's, further on in the text too), needs its height.
+  if (DrawnBefore) {
+    const auto& P = Paras[static_cast<size_t>(Para)];
+    const int Start = T.Starts[static_cast<size_t>(Para)];
+    std::set<int64_t> Seen;  // the flows whose next line was looked at
+    for (int Pos = std::max(Page.First, Start); Pos < Start + static_cast<int>(P.Text.size()); ++Pos) {
+      const TCharInfo& I = T.Info[static_cast<size_t>(Pos)];
+      const char16_t Ch = T.Flat[static_cast<size_t>(Pos)];
+      const auto Before = DrawnBefore->find(I.Flow);
+      if (I.Box >= 0 || Ch == RichCellMark || Ch == RichNestedCellMark || Seen.contains(I.Flow) ||
+          (Before != DrawnBefore->end() && Before->second >= Pos))
+        continue;
+      // It starts its line: the first of its paragraph or cell, or after a character that ends one.
+      const bool Empty = I.Kind == TCharInfo::None && (Pos == Start || T.Info[static_cast<size_t>(Pos) - 1].Kind == TCharInfo::None);
+      if (I.Kind != TCharInfo::None || Empty) Seen.insert(I.Flow);
+      if (!Empty) continue;
+      const std::vector<TRichLine> Lines = RichLayout::BreakLines(Doc, P, Pos - Start, Pos - Start + 1, 1, nullptr, F);
+      if (!Lines.empty()) N.Need = std::max(N.Need, RichLayout::LineBox(Lines.front(), F).first);
+    }
+  }
   // A shape anchored in the paragraph goes with it: the page has to hold it too, and the paragraph's
   // lines down to the one of its anchor, which it stands on the page of. Placed from the top of the
   // paragraph's part there, it may leave that line no room on the page before, though the first
@@ -954,7 +978,18 @@ void CheckTallPages(const TRichTextDocument& Doc, const TText& T, const TLaidOut
     if (Page.Rc.Bottom - Page.Rc.Top <= Asked) continue;
     // Rows nested in its cells of a fixed height are cut, not measured by their lines.
     if (FixedNested(Doc.Paragraphs()[static_cast<size_t>(T.Info[static_cast<size_t>(Page.First)].Para)].Format().Cells)) continue;
-    const std::optional<TFirstNeed> N = FirstNeed(Doc, T, Page, true);
+    std::optional<TFirstNeed> N = FirstNeed(Doc, T, Page, true);
+    if (N && !N->Whole && N->Need <= Asked - N->Slack) {
+      // Then with the lines that draw no character: what each flow drew on the pages before.
+      std::unordered_map<int64_t, int> DrawnBefore;
+      for (size_t Q = 0; Q < PageNo; ++Q)
+        for (const TDrawnChar& C : Laid.Pages[Q].Chars)
+          if (C.Position >= 0 && C.Position < static_cast<int>(T.Flat.size())) {
+            const auto [It, New] = DrawnBefore.try_emplace(T.Info[static_cast<size_t>(C.Position)].Flow, C.Position);
+            if (!New) It->second = std::max(It->second, C.Position);
+          }
+      N = FirstNeed(Doc, T, Page, true, &DrawnBefore);
+    }
     if (N && !N->Whole && N->Need <= Asked - N->Slack)
       Faults.Add("page " + std::to_string(PageNo + 1) + " from " + At(T, Page.First) + " is made " +
                  std::to_string(Page.Rc.Bottom - Page.Rc.Top) + " tall, taller than the " + std::to_string(Asked) +

@@ -128,7 +128,10 @@ TEST(LayoutCheckerTest, PassesWhatADocumentMeansToOverlap) {
 //   keeps the border's room under the line);
 // - a line of a cell merged down from a row above needs that cell's bottom padding below it where a
 //   page splits the merge (LibreOffice keeps it: with 600 twips of it, a 3000-twip page holds three
-//   lines fewer of the merge), on each of the rows below, whose own cells have none.
+//   lines fewer of the merge), on each of the rows below, whose own cells have none;
+// - a line of a cell that draws no character (one holding only a line break in a large font, the
+//   cell's next line left to the page after) beside the first line of the cell the page starts in,
+//   further on in the text.
 TEST(LayoutCheckerTest, ALineWithTheRoomBelowItTallerThanThePageMayGrowIt) {
   REQUIRE_METRIC_FONTS();
   const std::pair<std::string, int> Cases[] = {
@@ -140,6 +143,10 @@ TEST(LayoutCheckerTest, ALineWithTheRoomBelowItTallerThanThePageMayGrowIt) {
        "\\cellx1200\\cellx2400\\pard\\intbl c1\\cell d1\\cell\\row\\trowd\\trgaph108\\clvmrg\\cellx1200"
        "\\cellx2400\\pard\\intbl e1\\cell f1\\cell\\row\\pard z\\par}",
        353},
+      {"{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 \\trowd\\trgaph108\\cellx1200\\cellx2400"
+       "\\pard\\intbl a1\\line a2\\line a3\\line a4\\line a5\\line a6\\cell b1\\line b2\\line b3\\line b4\\line{\\fs200\\line}b5"
+       "\\cell\\row\\pard z\\par}",
+       1200},
   };
   for (const auto& [Rtf, Height] : Cases) {
     SCOPED_TRACE(Height);
