@@ -570,7 +570,12 @@ bool BreakInto(const TRichTextDocument& Doc, const TParagraph& P, const TRichPar
       // shorter while it does not fit, back to where a line may break, else by a character.
       for (bool Measure = Cut || InWord || Parts(From + Start) || (!Forced && Parts(From + Stop)); Measure;) {
         Inked = DrawnWidth(Start, Stop);
-        if (Inked <= Right + 0.01 || Stop - Start <= 1) break;
+        // Its last spaces take no room (they hang past it): a letter with them is the line's first
+        // letter alone, and a cut goes before its last letter, not between it and its spaces (a space
+        // cut away went to a line of its own).
+        int Trail = Stop;
+        while (Trail > Start + 1 && P.Text[static_cast<size_t>(From + Trail - 1)] == u' ') --Trail;
+        if (Inked <= Right + 0.01 || Trail - Start <= 1) break;
         Breaks.setPosition(Stop);
         const int Back = static_cast<int>(Breaks.toPreviousBoundary());
         if (Back > Start && Back < Stop) {
@@ -578,7 +583,7 @@ bool BreakInto(const TRichTextDocument& Doc, const TParagraph& P, const TRichPar
           Cut = false;
           continue;
         }
-        const int Less = Whole(Stop - 1);
+        const int Less = Whole(Trail - 1);
         if (Less <= Start || Less >= Stop) break;  // its first letter alone
         Stop = Less;
         Cut = true;

@@ -629,6 +629,27 @@ TEST(RichTextRowsTest, ACellOfNoWidthBesideAMergeTakesItsTwipFromTheMerge) {
   }
 }
 
+// A line's last space hangs on it in a cell narrower than its letters, in either direction: the
+// line cut inside a word left the space alone on a line below (in two touching columns, right to
+// left, it stood at the next column's edge); found by fuzz_rtf.
+TEST(RichTextRowsTest, ASpaceHangsOnItsLineInACellOfATwip) {
+  REQUIRE_METRIC_FONTS();
+  for (const char* Dir : {"", "\\rtlpar"}) {
+    SCOPED_TRACE(Dir);
+    TRichEdit E = Loaded(std::string(RowsHead) + "\\sectd\\cols2\\colsx0 \\trowd\\cellx0" + Dir +
+                         "\\pard\\intbl\\cell r0 \\row}");
+    const layoutcheck::TLaidOut L = layoutcheck::LayOutPages(E.Document(), TRect{0, 0, 30, 1007});
+    EXPECT_EQ(layoutcheck::CheckLaidOut(E.Document(), L), std::vector<std::string>{});
+    const std::u16string Text = E.Document().Text();
+    std::vector<double> Tops(Text.size(), -1);
+    for (const layoutcheck::TPage& P : L.Pages)
+      for (const layoutcheck::TDrawnChar& C : P.Chars) Tops.at(static_cast<size_t>(C.Position)) = C.Top;
+    const size_t Zero = Text.find(u"0 ");
+    ASSERT_NE(Zero, std::u16string::npos);
+    EXPECT_EQ(Tops[Zero + 1], Tops[Zero]);
+  }
+}
+
 // A nested row with more cells than its rectangle has twips shares the rectangle among them: pushed
 // left of it, its cells stood over the text of the outer nested cell before their own, whose gap
 // leaves its text where the next cell starts; found by fuzz_rtf.
