@@ -59,6 +59,14 @@ std::string TallPicture(int W, int H) {
   return "{\\pict\\pngblip\\picw4\\pich16\\picwgoal" + std::to_string(W) + "\\pichgoal" + std::to_string(H) + " " +
          SolidPngHex(4, 16, qRgb(200, 30, 30)) + "}";
 }
+
+// The document laid out in pages of each width, Height tall, with nothing the checker finds.
+void ExpectCleanAtWidths(TRichEdit& E, std::initializer_list<int> Widths, int Height) {
+  for (const int Width : Widths) {
+    SCOPED_TRACE(Width);
+    EXPECT_EQ(layoutcheck::CheckLayout(E.Document(), TRect{0, 0, Width, Height}), std::vector<std::string>{});
+  }
+}
 }  // namespace
 
 TEST(RichTextRowsTest, RowsGoOnOverPagesALineAtATime) {
@@ -582,10 +590,7 @@ TEST(RichTextRowsTest, RowsAMergeJoinsAreFittedAlike) {
   for (const std::string& Rows : Cases) {
     SCOPED_TRACE(Rows.substr(0, 60));
     TRichEdit E = Loaded(std::string(RowsHead) + Rows + "\\pard z1\\par}");
-    for (const int Width : {1500, 2600, 4000}) {
-      SCOPED_TRACE(Width);
-      EXPECT_EQ(layoutcheck::CheckLayout(E.Document(), TRect{0, 0, Width, 20000}), std::vector<std::string>{});
-    }
+    ExpectCleanAtWidths(E, {1500, 2600, 4000}, 20000);
   }
 }
 
@@ -603,10 +608,7 @@ TEST(RichTextRowsTest, ARowsCellsStayInsideTheColumnItIsFittedTo) {
     for (char C = 'a'; C < 'a' + 3; ++C) Cells += Flow(C, 6) + "\\cell ";
     TRichEdit E = Loaded(std::string(RowsHead) + "\\sectd\\cols2\\colsx0 \\trowd" + Def + "\\pard\\intbl " + Cells +
                          "\\row\\pard " + Flow('z', 60) + "\\par}");
-    for (const int Width : {572, 1500}) {
-      SCOPED_TRACE(Width);
-      EXPECT_EQ(layoutcheck::CheckLayout(E.Document(), TRect{0, 0, Width, 3000}), std::vector<std::string>{});
-    }
+    ExpectCleanAtWidths(E, {572, 1500}, 3000);
   }
 }
 
@@ -622,10 +624,7 @@ TEST(RichTextRowsTest, ACellOfNoWidthBesideAMergeTakesItsTwipFromTheMerge) {
   for (const char* Row : Rows) {
     SCOPED_TRACE(Row);
     TRichEdit E = Loaded(std::string(RowsHead) + Row + "\\pard z\\par}");
-    for (const int Width : {80, 1200, 1308}) {
-      SCOPED_TRACE(Width);
-      EXPECT_EQ(layoutcheck::CheckLayout(E.Document(), TRect{0, 0, Width, 3000}), std::vector<std::string>{});
-    }
+    ExpectCleanAtWidths(E, {80, 1200, 1308}, 3000);
   }
 }
 
@@ -663,10 +662,7 @@ TEST(RichTextRowsTest, ANestedRowWiderInCellsThanItsRectangleSharesIt) {
       "\\trgaph108\\cellx900\\cellx1900\\nestrow}{\\nonesttables\\par}\\pard\\intbl\\itap1 o3\\cell\\trowd"
       "\\cellx2000\\cellx3000\\row\\pard z\\par}";
   TRichEdit E = Loaded(Doc);
-  for (const int Width : {21, 26, 40}) {
-    SCOPED_TRACE(Width);
-    EXPECT_EQ(layoutcheck::CheckLayout(E.Document(), TRect{0, 0, Width, 6000}), std::vector<std::string>{});
-  }
+  ExpectCleanAtWidths(E, {21, 26, 40}, 6000);
 }
 
 // A letter wider than its narrow cell, in either direction, starts at the room's left as LibreOffice
