@@ -853,13 +853,18 @@ std::optional<TFirstNeed> FirstNeed(const TRichTextDocument& Doc, const TText& T
   // line and the shape alone fit: word processors then move the paragraph whole with its shape.
   for (const TRichDrawnShape& S : Page.Shapes) {
     const int Anchor = S.Anchor >= 0 && S.Anchor < static_cast<int>(T.Flat.size()) ? S.Anchor : 0;
-    const int Of = S.TextBox ? AnchorParagraph(Doc, T.Info[static_cast<size_t>(Anchor)].Para) : T.Info[static_cast<size_t>(Anchor)].Para;
+    // A box of no text after the document's last mark stands at the text's end, past every position:
+    // it is the last paragraph's.
+    const int AnchorPara = S.Anchor >= static_cast<int>(T.Flat.size()) && !Paras.empty()
+                               ? static_cast<int>(Paras.size()) - 1
+                               : T.Info[static_cast<size_t>(Anchor)].Para;
+    const int Of = S.TextBox ? AnchorParagraph(Doc, AnchorPara) : AnchorPara;
     if (Of != Para) continue;
     N.Need = std::max(N.Need, S.Bottom - Page.Rc.Top);
     if (!F.Cells.empty()) continue;
     const int Size = static_cast<int>(Paras[static_cast<size_t>(Para)].Text.size());
     const int At = T.Starts[static_cast<size_t>(Para)] +
-                   (S.TextBox ? std::clamp(Paras[static_cast<size_t>(T.Info[static_cast<size_t>(Anchor)].Para)].Format().Box->Anchor, 0, Size)
+                   (S.TextBox ? std::clamp(Paras[static_cast<size_t>(AnchorPara)].Format().Box->Anchor, 0, Size)
                               : Anchor - T.Starts[static_cast<size_t>(Para)]);
     // The line of the anchor: that of the last character drawn at or before it, or of the first after.
     const TDrawnChar* Line = nullptr;

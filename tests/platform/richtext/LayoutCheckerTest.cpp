@@ -158,6 +158,27 @@ TEST(LayoutCheckerTest, ALineWithTheRoomBelowItTallerThanThePageMayGrowIt) {
   }
 }
 
+// A text box of no text at the text's end, anchored at its paragraph's end, goes with that
+// paragraph: a page grown to hold it whole, lines beside it and the anchor's line below it, is
+// given for a first thing taller than the page asked, not for the one line above it.
+TEST(LayoutCheckerTest, ABoxAtTheTextsEndGoesWithItsParagraph) {
+  REQUIRE_METRIC_FONTS();
+  TRichEdit E = Loaded("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 z\\par w1\\line w2\\line w3\\line w4"
+                       "\\line w5\\line w6{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright1200\\shpbottom900\\shpbypara"
+                       "\\shpbxcolumn\\shpwr2{\\shptxt\\pard\\par}}}}");
+  TLaidOut Laid = layoutcheck::LayOutPages(E.Document(), TRect{0, 0, 2400, 952});
+  ASSERT_EQ(layoutcheck::CheckLaidOut(E.Document(), Laid), std::vector<std::string>{});
+  layoutcheck::TPage& Last = Laid.Pages.back();
+  ASSERT_EQ(Last.Shapes.size(), 1u);
+  // The last line moved below the box, the page grown for it.
+  const int W6 = static_cast<int>(E.Text().find(u"w6"));
+  for (layoutcheck::TDrawnChar& C : Last.Chars)
+    if (C.Position >= W6) C.Top = 900, C.Bottom = 1123, C.Left -= 1380, C.Right -= 1380;
+  Last.Rc.Bottom *= 2;
+  Last.UsedBottom = 1123;
+  EXPECT_EQ(layoutcheck::CheckLaidOut(E.Document(), Laid), std::vector<std::string>{});
+}
+
 // Pages asked from a position: a text box anchored before it goes with its anchor's line, on a page
 // before the position (a page going on there draws none of it, as word processors draw the box on
 // its anchor's page), so its words are not asked for, even from inside them; one anchored at the
