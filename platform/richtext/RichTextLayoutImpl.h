@@ -405,8 +405,9 @@ private:
   const TRichBand& Band(int First);
   TRichBand Build(int First, const TRichBandResume::TPoint* From, const TRichBandResume::TPoint* To,
                   TRichBandResume* Record, int LastPara = -1);
-  void Ends(TRichBand& Band, int First, const TRichBandResume::TPoint* From, const TRichBandResume::TPoint* To,
-            int LastPara) const;
+  // Returns the first position of the band's lines from each in the order of their keys on.
+  std::vector<int> Ends(TRichBand& Band, int First, const TRichBandResume::TPoint* From,
+                        const TRichBandResume::TPoint* To, int LastPara) const;
   // What a part laid out from some rows of a band wants when they do not hold it.
   enum class TWant { Placed, Further, Earlier };
   std::optional<TPart> Place(const TRichBand& Band, const TRichBandResume* Resume, const TRichBandResume::TPoint* Start,

@@ -1333,17 +1333,12 @@ TRichBand TRowLayout::Build(int First, const TRichBandResume::TPoint* From, cons
     if (Next.Key > Row.Key) Next.RowFit = Row.Fit;
     Row.Fit = Row.Key;
   }
-  Ends(Band, First, From, To, LastPara >= 0 ? LastPara : Band.Paras.back());
+  const std::vector<int> FirstFrom = Ends(Band, First, From, To, LastPara >= 0 ? LastPara : Band.Paras.back());
   if (Record) {
-    // The first position of the band's lines from each key on, for the points inside rows.
-    std::vector<int> FromOn(Band.ByKey.size() + 1, INT32_MAX);
-    for (size_t Q = Band.ByKey.size(); Q-- > 0;) {
-      const TRichBandLine& L = Band.Lines[Band.ByKey[Q]];
-      FromOn[Q] = std::min(FromOn[Q + 1], FStarts[static_cast<size_t>(L.Para)] + L.Line.Start);
-    }
+    // The first position of the band's lines from each point's key on, for the points inside rows.
     for (TRichBandResume::TPoint& Point : Record->Points)
       if (Point.Step > 0)
-        Point.FirstAfter = FromOn[static_cast<size_t>(
+        Point.FirstAfter = FirstFrom[static_cast<size_t>(
             std::lower_bound(Band.ByKey.begin(), Band.ByKey.end(), Point.Top + Point.Step * TRichBandResume::Within,
                              [&](uint32_t I, double Y) { return Band.Lines[I].Key < Y; }) -
             Band.ByKey.begin())];
@@ -1369,8 +1364,8 @@ TRichBand TRowLayout::Build(int First, const TRichBandResume::TPoint* From, cons
 // from the end it recorded: the first position of the lines from a key on is the rows' from the
 // point, as every line above it in the text stands above that, and the keys there are all theirs,
 // so that a part laid out from the point ends and starts as in the whole band.
-void TRowLayout::Ends(TRichBand& Band, int First, const TRichBandResume::TPoint* From,
-                      const TRichBandResume::TPoint* To, int LastPara) const {
+std::vector<int> TRowLayout::Ends(TRichBand& Band, int First, const TRichBandResume::TPoint* From,
+                                  const TRichBandResume::TPoint* To, int LastPara) const {
   const std::vector<TParagraph>& Paras = FDoc.Paragraphs();
   const int BandEnd = FStarts[static_cast<size_t>(LastPara)] + static_cast<int>(Paras[static_cast<size_t>(LastPara)].Text.size());
   const size_t N = Band.ByKey.size();
@@ -1412,6 +1407,7 @@ void TRowLayout::Ends(TRichBand& Band, int First, const TRichBandResume::TPoint*
     Band.EndKeys.push_back(Key), Band.EndAt.push_back(P);
     At = P;
   }
+  return FirstFrom;
 }
 
 // The part of the band from From down to End (band twips) drawn with its top at Top: the lines whose
