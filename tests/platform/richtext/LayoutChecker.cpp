@@ -112,13 +112,21 @@ bool FixedNested(const std::vector<TRichCell>& Cells) {
 
 bool Fixed(const TRichParaFormat& F) { return F.RowHeight < 0 || FixedNested(F.Cells); }
 
+// The paragraph after Para, past the text boxes' paragraphs anchored between (none are passed after a
+// box's own paragraph): the row below a row, as the layout joins them.
+size_t RowBelow(const TRichTextDocument& Doc, size_t Para) {
+  const auto& Paras = Doc.Paragraphs();
+  size_t Next = Para + 1;
+  while (Next < Paras.size() && Paras[Next].Format().Box && !Paras[Para].Format().Box) ++Next;
+  return Next;
+}
+
 // The row that every cell of the row of paragraph Para goes on merged into (Para has no height of its
 // own, the next starting at its top); none (SIZE_MAX) when one of them ends there.
 size_t MergedInto(const TRichTextDocument& Doc, size_t Para) {
   const auto& Paras = Doc.Paragraphs();
   const TRichParaFormat& F = Paras[Para].Format();
-  size_t Next = Para + 1;
-  while (Next < Paras.size() && Paras[Next].Format().Box && !F.Box) ++Next;
+  const size_t Next = RowBelow(Doc, Para);
   if (F.Cells.empty() || Next >= Paras.size()) return SIZE_MAX;
   const std::vector<TRichCell>& Below = Paras[Next].Format().Cells;
   for (const TRichCell& C : F.Cells)
@@ -286,8 +294,7 @@ TText ReadText(const TRichTextDocument& Doc) {
     T.SpaceAbove.resize(T.Flat.size() + P.Text.size() + 1);
     T.NestedEmpty.resize(T.Flat.size() + P.Text.size() + 1);
     std::vector<bool> CellRtl(P.Text.size() + 1);
-    size_t Below = PI + 1;
-    while (Below < Paras.size() && Paras[Below].Format().Box && !F.Box) ++Below;
+    const size_t Below = RowBelow(Doc, PI);
     for (int From = 0, Cell = 0; Row && From <= static_cast<int>(P.Text.size()) && Cell < static_cast<int>(F.Cells.size());
          ++Cell) {
       const size_t Mark = P.Text.find(RichCellMark, static_cast<size_t>(From));
@@ -812,6 +819,23 @@ std::optional<TFirstNeed> FirstNeed(const TRichTextDocument& Doc, const TText& T
       const int Height = Paras[static_cast<size_t>(I.Para)].Format().RowHeight;
       if (C.Position == T.Starts[static_cast<size_t>(I.Para)]) RowNeed = std::max(RowNeed, std::abs(static_cast<double>(Height)));
       if (Whole.insert(I.Para).second && GoesWhole(Doc, static_cast<size_t>(I.Para))) WholeRow = true;
+    }
+    // A row below that goes whole starts the page when all the page holds of the rows above it is
+    // the text of the position's row's cells merged down into it (that row having no least height
+    // to reach further down): those lines stand beside it and go with it, as LibreOffice moves
+    // them. Its cells may draw nothing near its top (empty, or aligned down): it needs its height.
+    const size_t Below = RowBelow(Doc, static_cast<size_t>(Para));
+    const bool MergesOnly =
+        F.RowHeight == 0 && Below < Paras.size() && !Paras[Below].Format().Cells.empty() &&
+        std::all_of(Page.Chars.begin(), Page.Chars.end(), [&](const TDrawnChar& C) {
+          if (!Valid(C)) return true;
+          const TCharInfo& I = T.Info[static_cast<size_t>(C.Position)];
+          return I.Box >= 0 || I.Para >= static_cast<int>(Below) || (I.Para == Para && I.MergedOn);
+        });
+    if (MergesOnly && GoesWhole(Doc, Below)) {
+      const double Height = StartHeight(Doc, Below);
+      if (Height > 0) RowNeed = std::max(RowNeed, Height);
+      else WholeRow = true;  // whole for a row nested in its cells: as tall as that lays it out
     }
   }
   // Where the first line starts a cell's paragraph, the space before it too.

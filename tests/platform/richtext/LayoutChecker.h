@@ -21,7 +21,9 @@
 //   row, or a row nested in a cell, starts the page, each empty cell's line and the space before it,
 //   which take their room though they draw nothing), but at a
 //   page break, a column break after the last column or before a row of a fixed height (or rows
-//   of no height of their own merged whole into one, which go with it); none is made taller than
+//   of no height of their own merged whole into one, which go with it, and the lines of a merge
+//   from above beside it, which it needs its height for, though its cells draw nothing near its
+//   top); none is made taller than
 //   asked but for a first thing (a line, a picture, a row's first lines together, a row's least or
 //   fixed height) that is itself taller.
 // Used by the rich text tests and by fuzz_rtf on every input; the checker takes the rich text lock.

@@ -252,3 +252,27 @@ TEST(LayoutCheckerTest, ARightToLeftCellsLinesEndAtTheirLeft) {
                        " lambda mu nu xi omicron pi rho sigma tau\\cell\\pard\\intbl\\ltrpar\\row\\pard after\\par}");
   EXPECT_EQ(layoutcheck::CheckLayout(E.Document(), TRect{0, 0, 1117, 1000}), std::vector<std::string>{});
 }
+
+// A row of a fixed height that does not fit below the row above goes whole to the next page, and the
+// lines of a merge from above that stand beside it go with it, as LibreOffice moves them (m15 first
+// on its second page), though the row draws nothing near its top (its cell empty, or centred down):
+// the page before ends at the row, not early. On pages tall enough for the row, that is an early end.
+TEST(LayoutCheckerTest, AFixedRowMovedWholeTakesTheMergesLinesBesideIt) {
+  REQUIRE_METRIC_FONTS();
+  // The fixed row's cells: the first empty, or centred down; the second merged into the one above.
+  for (const char* Row : {"\\cellx1324\\clvmrg\\cellx2648\\pard\\intbl\\cell\\pard\\intbl\\cell",
+                          "\\clvertalc\\cellx1324\\clvmrg\\cellx2648\\pard\\intbl b1\\cell\\pard\\intbl\\cell"}) {
+    SCOPED_TRACE(Row);
+    TRichEdit E = Loaded("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 \\trowd\\trgaph108\\cellx1324"
+                         "\\clvmgf\\cellx2648\\pard\\intbl a1\\line a2\\line a3\\line a4\\line a5\\line a6\\line a7\\cell"
+                         "\\pard\\intbl m01 m02 m03 m04 m05 m06 m07 m08 m09 m10 m11 m12 m13 m14 m15 m16 m17 m18 m19 m20"
+                         "\\cell\\row\\trowd\\trgaph108\\trrh-3617" + std::string(Row) + "\\row\\pard z\\par}");
+    TLaidOut Laid = layoutcheck::LayOutPages(E.Document(), TRect{0, 0, 3500, 4800});
+    ASSERT_EQ(Laid.Pages.size(), 2u);
+    EXPECT_EQ(Laid.Pages[1].First, static_cast<int>(E.Text().find(u"m15")));
+    EXPECT_EQ(layoutcheck::CheckLaidOut(E.Document(), Laid), std::vector<std::string>{});
+    for (layoutcheck::TPage& P : Laid.Pages) P.Rc.Bottom += 2000;
+    const std::vector<std::string> Faults = layoutcheck::CheckLaidOut(E.Document(), Laid);
+    EXPECT_TRUE(Names(Faults, "page 1 ends at")) << Joined(Faults);
+  }
+}
