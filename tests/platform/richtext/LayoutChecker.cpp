@@ -295,18 +295,14 @@ TText ReadText(const TRichTextDocument& Doc) {
     T.NestedEmpty.resize(T.Flat.size() + P.Text.size() + 1);
     std::vector<bool> CellRtl(P.Text.size() + 1);
     const size_t Below = RowBelow(Doc, PI);
-    for (int From = 0, Cell = 0; Row && From <= static_cast<int>(P.Text.size()) && Cell < static_cast<int>(F.Cells.size());
-         ++Cell) {
-      const size_t Mark = P.Text.find(RichCellMark, static_cast<size_t>(From));
-      const int To = Mark == std::u16string::npos ? static_cast<int>(P.Text.size()) : static_cast<int>(Mark);
-      CellSpaceAbove(Doc, P, From, To, F.Cells[static_cast<size_t>(Cell)], T.Flat.size(), T.SpaceAbove, T.NestedEmpty,
-                     CellRtl, 1);
-      From = To + 1;
-    }
-    // The text of a cell merged down into the next row's, as the layout parts the cells (the text
-    // past the last mark, of cells past the definition too, the last cell's).
+    // Each cell's text as the layout parts the cells (the text past the last mark, of cells past the
+    // definition too, the last cell's, laid out in its paragraphs' formats).
     const auto Texts = Row ? RichLayout::CellTexts(P.Text, 0, static_cast<int>(P.Text.size()), RichCellMark, F.Cells)
                            : std::vector<std::pair<int, int>>{};
+    for (size_t Cell = 0; Cell < Texts.size() && Cell < F.Cells.size(); ++Cell)
+      CellSpaceAbove(Doc, P, Texts[Cell].first, Texts[Cell].second, F.Cells[Cell], T.Flat.size(), T.SpaceAbove,
+                     T.NestedEmpty, CellRtl, 1);
+    // The text of a cell merged down into the next row's.
     for (size_t Cell = 0; Cell < Texts.size() && Cell < F.Cells.size(); ++Cell) {
       const TRichCell& Def = F.Cells[Cell];
       if (Def.MergeDown == 1 && Below < Paras.size() &&

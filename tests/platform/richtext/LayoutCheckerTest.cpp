@@ -244,13 +244,26 @@ TEST(LayoutCheckerTest, AMergesTextMayStandBesideTheRowsBelow) {
 
 // A right-to-left cell paragraph in a row that reads from the left: its lines end at their left, where
 // a last space that takes no room stands; at a column's left edge (columns touching), it is that
-// column's, as a right-to-left paragraph's outside tables.
+// column's, as a right-to-left paragraph's outside tables. So too the text past a row's last mark,
+// which the layout lays out as its last cell's (in two columns of 18 twips, "b " stood at the second's
+// left edge).
 TEST(LayoutCheckerTest, ARightToLeftCellsLinesEndAtTheirLeft) {
   REQUIRE_METRIC_FONTS();
-  TRichEdit E = Loaded("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 \\sectd\\cols3\\colsx240 \\trowd"
-                       "\\trgaph0\\cellx2000\\pard\\intbl\\rtlpar alpha beta gamma delta epsilon zeta eta theta iota kappa"
-                       " lambda mu nu xi omicron pi rho sigma tau\\cell\\pard\\intbl\\ltrpar\\row\\pard after\\par}");
-  EXPECT_EQ(layoutcheck::CheckLayout(E.Document(), TRect{0, 0, 1117, 1000}), std::vector<std::string>{});
+  const struct {
+    const char* Rtf;
+    TRect Page;
+  } Cases[] = {
+      {"{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 \\sectd\\cols3\\colsx240 \\trowd\\trgaph0"
+       "\\cellx2000\\pard\\intbl\\rtlpar alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu nu xi"
+       " omicron pi rho sigma tau\\cell\\pard\\intbl\\ltrpar\\row\\pard after\\par}",
+       {0, 0, 1117, 1000}},
+      {"{\\rtf1\\cellx100\\cols2\\rtlpar\\cell tab b}", {0, 0, 36, 893}},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Rtf);
+    TRichEdit E = Loaded(C.Rtf);
+    EXPECT_EQ(layoutcheck::CheckLayout(E.Document(), C.Page), std::vector<std::string>{});
+  }
 }
 
 // A row of a fixed height that does not fit below the row above goes whole to the next page, and the
