@@ -215,6 +215,13 @@ TWrapStop WrapRows(TWrapShapes& Wrap, const TWrapText& T, TRichLineChain& Chain,
       continue;
     }
     if (Chain.Lines.empty()) {
+      // No word in the band guessed: a shorter row may end above the shapes that leave none.
+      if (!Lowered && Band > 1 && Rooms != Wrap.RowRooms(T.Rooms, First, T.Width, Top, Top + 1)) {
+        Chain = Was;
+        Guess = 1;
+        Lowered = true;
+        continue;
+      }
       const double Below = Wrap.Below(Top, Top + Band);
       if (Below == HUGE_VAL || Cut(Top, Below, Band)) return TWrapStop::Below;
       Y += Below - Top;

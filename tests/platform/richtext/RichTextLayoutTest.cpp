@@ -992,6 +992,27 @@ TEST(RichTextLayoutTest, LinesGoBesideAPictureTheTextWrapsAround) {
   }
 }
 
+// A row shorter than the line before it ends above a picture that leaves no word room beside it: it
+// goes there across the whole width, not below the picture, as LibreOffice lays it out.
+TEST(RichTextLayoutTest, AShortRowAboveAPictureThatLeavesNoRoomGoesAcross) {
+  REQUIRE_METRIC_FONTS();
+  TRichEdit E = Loaded(std::string(Mono) + "{\\shp{\\*\\shpinst\\shpwr2\\shpleft300\\shpright5700\\shptop1000"
+                       "\\shpbottom1720\\shpbypara\\shpbxcolumn{\\sp{\\sn pib}{\\sv {\\pict\\pngblip\\picwgoal5400"
+                       "\\pichgoal720 " + PngHex(8, 4) + "}}}}}{\\fs60 BIG} aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk"
+                       " llll mmmm nnnn oooo pppp qqqq rrrr ssss tttt\\par next}");
+  TCallLogDC Dc(1440);
+  TRichEdit Plain = Loaded(std::string(Mono) + "{\\fs60 BIG}}");
+  const int Big = LineHeight(Plain, Dc);
+  const auto At = DrawnAt(E, 6000);
+  ASSERT_TRUE(At.contains("iiii") && At.contains("ssss"));
+  // The second row under the first, its bottom above the picture's top.
+  EXPECT_EQ(At.at("iiii").first, 0);
+  EXPECT_LT(At.at("iiii").second, 1000);
+  EXPECT_GT(At.at("iiii").second, Big - 300);
+  EXPECT_GE(At.at("ssss").second, 1720) << "the third row below the picture";
+  EXPECT_EQ(layoutcheck::CheckLayout(E.Document(), TRect{0, 0, 6000, 3000}), std::vector<std::string>{});
+}
+
 // A paragraph longer than the stretch of text lines are broken in at a time, beside a tall picture
 // and on below it: every word drawn once and in order, beside the picture in the room on its right,
 // below it across the whole width; paged, every character is reached.
