@@ -41,6 +41,7 @@ struct TAnchored {
   const TRichPlacement* Place;
   double Width, Height;
   size_t BoxPara;  // the box's first paragraph (none for a picture)
+  const TRichPicture* Picture;  // a picture's (none for a box)
   double Top = 0;  // what it is placed from: its paragraph's part on the page, or its own line
 };
 }  // namespace
@@ -240,7 +241,7 @@ std::vector<TAnchored> TRichLayoutPass::Shapes(size_t PI, int Offset, int End, c
             [&](const TRichPicture* Picture, int BoxPara, int Anchor, double Width, double Height,
                 const TRichPlacement& Place) {
               if (FColumn) NarrowShape(Picture != nullptr, FWidth, Width, Height);
-              Out.push_back({Anchor, &Place, Width, Height, BoxPara < 0 ? 0 : static_cast<size_t>(BoxPara)});
+              Out.push_back({Anchor, &Place, Width, Height, BoxPara < 0 ? 0 : static_cast<size_t>(BoxPara), Picture});
             });
   return Out;
 }
@@ -255,7 +256,9 @@ int TRichLayoutPass::Text(size_t PI, int Offset, int Upto) {
     BreakLines(FDoc, P, End, FWidth, *Chain, FirstLine + 1, Levels, nullptr, Upto);
   const TRichLine FirstOfRange = Chain->Lines[FirstLine];
   FAnchorTop = Offset == 0 ? FY + Before(F) : FY;
-  if (FDrawer) SetFrame(*FDrawer, FRc, FAnchorTop);
+  // The paragraph's pictures are drawn with its shapes, where they were placed (from its part's top
+  // or from their own line's), not by the lines.
+  if (FDrawer) SetFrame(*FDrawer, FRc, FAnchorTop, false);
   // A shape anchored at the paragraph's end (a box word processors anchor there, or in an empty
   // paragraph) is laid out with its last part. The shapes of the whole paragraph are placed as when
   // it was measured, those the rectangle ends before left out alike; those past Upto are not drawn.
@@ -325,6 +328,10 @@ int TRichLayoutPass::Text(size_t PI, int Offset, int Upto) {
     if (Drawn(S)) {
       FShapesBottom = std::max(FShapesBottom, Place(S).Bottom);
       if (FDrawer && S.BoxPara) FBoxes.push_back({S.BoxPara, S.Top, F.RightToLeft});
+      if (FDrawer && S.Picture) {
+        SetFrame(*FDrawer, ShapeFrame(), FAnchorTop, false);
+        DrawPlaced(*FDrawer, *S.Picture, FDoc.FStarts[PI] + S.Anchor, Place(S));
+      }
     }
   return Stop;
 }
@@ -441,7 +448,7 @@ int TRichLayoutPass::Lines(size_t PI, int Offset, int Upto, int Limit, TRichLeve
       if (FPlaced || Below + Height <= FRc.Bottom + 0.01) return false;
       FShapeCut = std::max(Top, FRc.Bottom - Height);
       FY += FShapeCut - Top;
-      if (FDrawer) SetFrame(*FDrawer, ShapeFrame(), FAnchorTop);
+      if (FDrawer) SetFrame(*FDrawer, ShapeFrame(), FAnchorTop, false);
       FWrap.Clear();
       return true;
     };

@@ -1503,10 +1503,13 @@ TEST(RichTextLayoutTest, ShapesTakeTheirRoomWhereverTheyAreAnchored) {
 // the next page).
 TEST(RichTextLayoutTest, AShapeStandsOnThePageOfItsAnchorsLine) {
   REQUIRE_METRIC_FONTS();
-  auto Box = [](int Width, int Height) {
+  // A text box, or a picture (drawn where it was placed, its own line's top too).
+  auto Box = [](int Width, int Height, bool Picture) {
     return "{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright" + std::to_string(Width) + "\\shpbottom" +
-           std::to_string(Height) + "\\shpbypara\\shpbxcolumn\\shpwr2\\shpwrk0{\\sp{\\sn fFilled}{\\sv 1}}"
-           "{\\shptxt\\pard boxed\\par}}}";
+           std::to_string(Height) + "\\shpbypara\\shpbxcolumn\\shpwr2\\shpwrk0" +
+           (Picture ? "{\\sp{\\sn pib}{\\sv {\\pict\\pngblip\\picwgoal" + std::to_string(Width) + "\\pichgoal" +
+                          std::to_string(Height) + " " + PngHex(8, 4) + "}}}}}"
+                    : std::string("{\\sp{\\sn fFilled}{\\sv 1}}{\\shptxt\\pard boxed\\par}}}"));
   };
   struct TCase {
     const char* Name;
@@ -1515,6 +1518,7 @@ TEST(RichTextLayoutTest, AShapeStandsOnThePageOfItsAnchorsLine) {
     int BoxWidth, BoxHeight;
     int FirstPage;  // of the paragraph's first word
     int BoxPage, BoxTop;
+    bool Picture = false;  // one at the paragraph's end only: its object character is in the text
   } Cases[] = {
       {"at the paragraph's end, below other text", 4, 42, 42, 1800, 1200, 2, 2, 0},
       {"inside the paragraph, below other text", 4, 54, 42, 1800, 1200, 2, 2, 0},
@@ -1523,14 +1527,15 @@ TEST(RichTextLayoutTest, AShapeStandsOnThePageOfItsAnchorsLine) {
       {"below other text, its line past a page's top with it", 1, 96, 62, 4000, 600, 1, 2, 0},
       {"at a page's top, the line pushed past it from its own line too", 0, 96, 62, 4000, 600, 1, 2, 0},
       {"at a page's top, standing from its own line", 0, 68, 68, 2520, 360, 1, 1, 2640},
+      {"a picture at a page's top, standing from its own line", 0, 68, 68, 2520, 360, 1, 1, 2640, true},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
     std::string Body;
     for (int L = 0; L < C.Lines; ++L) Body += "\\pard\\sl-240 line\\par ";
     Body += "\\pard\\sl-240 ";
-    for (int W = 0; W < C.Words; ++W) Body += (W == C.Anchor ? Box(C.BoxWidth, C.BoxHeight) : "") + "word ";
-    if (C.Anchor == C.Words) Body += Box(C.BoxWidth, C.BoxHeight);
+    for (int W = 0; W < C.Words; ++W) Body += (W == C.Anchor ? Box(C.BoxWidth, C.BoxHeight, C.Picture) : "") + "word ";
+    if (C.Anchor == C.Words) Body += Box(C.BoxWidth, C.BoxHeight, C.Picture);
     TRichEdit E = Loaded(std::string(Mono) + Body + "\\par\\pard\\sl-240 after}");
     const TRect Page{0, 0, 4000, 3000};
     EXPECT_EQ(layoutcheck::CheckLayout(E.Document(), Page), std::vector<std::string>{});
