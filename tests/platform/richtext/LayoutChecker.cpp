@@ -879,13 +879,17 @@ std::optional<TFirstNeed> FirstNeed(const TRichTextDocument& Doc, const TText& T
                                ? static_cast<int>(Paras.size()) - 1
                                : T.Info[static_cast<size_t>(Anchor)].Para;
     const int Of = S.TextBox ? AnchorParagraph(Doc, AnchorPara) : AnchorPara;
-    if (Of != Para) continue;
+    if (Of != Para && !Whole.contains(Of)) continue;
+    const int Size = static_cast<int>(Paras[static_cast<size_t>(Of)].Text.size());
+    const int At = T.Starts[static_cast<size_t>(Of)] +
+                   (S.TextBox ? std::clamp(Paras[static_cast<size_t>(AnchorPara)].Format().Box->Anchor, 0, Size)
+                              : Anchor - T.Starts[static_cast<size_t>(Of)]);
+    // A shape in a cell goes over pages with its paragraph's first line: one of a later row whose
+    // cell's first line counts here moves that row, and so counts too.
+    if (Of != Para && (At >= static_cast<int>(T.Info.size()) || !FirstBottom.contains(T.Info[static_cast<size_t>(At)].Flow)))
+      continue;
     N.Need = std::max(N.Need, S.Bottom - Page.Rc.Top);
     if (!F.Cells.empty()) continue;
-    const int Size = static_cast<int>(Paras[static_cast<size_t>(Para)].Text.size());
-    const int At = T.Starts[static_cast<size_t>(Para)] +
-                   (S.TextBox ? std::clamp(Paras[static_cast<size_t>(AnchorPara)].Format().Box->Anchor, 0, Size)
-                              : Anchor - T.Starts[static_cast<size_t>(Para)]);
     // The line of the anchor: that of the last character drawn at or before it, or of the first after.
     const TDrawnChar* Line = nullptr;
     for (const TDrawnChar& C : Page.Chars) {

@@ -242,6 +242,22 @@ TEST(LayoutCheckerTest, AMergesTextMayStandBesideTheRowsBelow) {
   EXPECT_TRUE(Names(Faults, "the row of paragraph 2 starts")) << Joined(Faults);
 }
 
+// A picture the text goes around in a row beside a merge going on from the row above goes over pages
+// with its paragraph's first line: the row moves whole for it, and the page before ends at the row's
+// top though the merge's next line fits there.
+TEST(LayoutCheckerTest, AShapeInALaterRowBesideAMergeCountsInWhatThePageNeeds) {
+  REQUIRE_METRIC_FONTS();
+  TRichEdit E = Loaded("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 \\trowd\\trgaph108\\clvmgf\\cellx1200"
+                       "\\cellx4000\\pard\\intbl a1\\line a2\\line a3\\line a4\\line a5\\line a6\\cell b1\\cell\\row\\trowd"
+                       "\\trgaph108\\clvmrg\\cellx1200\\cellx4000\\pard\\intbl\\cell {\\shp{\\*\\shpinst\\shpleft0\\shptop0"
+                       "\\shpright600\\shpbottom1000\\shpbypara\\shpbxcolumn\\shpwr2{\\sp{\\sn pib}{\\sv {\\pict\\pngblip"
+                       "\\picwgoal600\\pichgoal1000 " + SolidPngHex(8, 4, qRgb(40, 120, 200)) + "}}}}}c1\\cell\\row\\pard z\\par}");
+  const TLaidOut Laid = layoutcheck::LayOutPages(E.Document(), TRect{0, 0, 4000, 1200});
+  ASSERT_GE(Laid.Pages.size(), 2u);
+  ASSERT_EQ(Laid.Pages[1].Shapes.size(), 1u) << "the picture and its row on the second page";
+  EXPECT_EQ(layoutcheck::CheckLaidOut(E.Document(), Laid), std::vector<std::string>{});
+}
+
 // A right-to-left cell paragraph in a row that reads from the left: its lines end at their left, where
 // a last space that takes no room stands; at a column's left edge (columns touching), it is that
 // column's, as a right-to-left paragraph's outside tables. So too the text past a row's last mark,
