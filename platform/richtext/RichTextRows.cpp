@@ -1668,6 +1668,9 @@ std::optional<TRowLayout::TPart> TRowLayout::Place(const TRichBand& Band, const 
     // nothing, and the row, taller than the rectangle, is cut at its bottom.
     if (At <= Done) {
       if (AtTop && !L.Drawn) continue;
+      // A row taller than the rectangle it starts at the top of goes on a line at a time, its least
+      // height asked by its own place or by the line of the merge its first cell goes on alike.
+      if (AtTop && LeastOnly && L.Fit <= Limit + 0.01) continue;
       // A line that fits but for its cell's alignment (centred or at the bottom of a row taller than
       // the rectangle at its top): the cell is aligned only where it is whole on a rectangle, so here
       // its text stands at its top; the page is not made taller to align it.

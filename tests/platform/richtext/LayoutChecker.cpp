@@ -811,10 +811,13 @@ std::optional<TFirstNeed> FirstNeed(const TRichTextDocument& Doc, const TText& T
       if (I.Box >= 0 || I.Para <= Para || I.Para > Rows || Tops[I.Flow] >= Lowest - Eps) continue;
       auto [It, New] = FirstBottom.try_emplace(I.Flow, C.Bottom);
       if (!New && C.Top < It->second - Eps) It->second = std::min(It->second, C.Bottom);
-      // Such a row starting there needs its height too; one that goes whole, all of it.
-      const int Height = Paras[static_cast<size_t>(I.Para)].Format().RowHeight;
-      if (C.Position == T.Starts[static_cast<size_t>(I.Para)]) RowNeed = std::max(RowNeed, std::abs(static_cast<double>(Height)));
-      if (Whole.insert(I.Para).second && GoesWhole(Doc, static_cast<size_t>(I.Para))) WholeRow = true;
+      if (!Whole.insert(I.Para).second) continue;
+      if (GoesWhole(Doc, static_cast<size_t>(I.Para))) WholeRow = true;
+      // Such a row starting there needs its height too; one that goes whole, all of it. Its first
+      // character may stand lower than its top (its first cell going on a merge from above).
+      const int Start = T.Starts[static_cast<size_t>(I.Para)];
+      if (std::any_of(Page.Chars.begin(), Page.Chars.end(), [&](const TDrawnChar& D) { return D.Position == Start; }))
+        RowNeed = std::max(RowNeed, std::abs(static_cast<double>(Paras[static_cast<size_t>(I.Para)].Format().RowHeight)));
     }
     // A row below that goes whole starts the page when all the page holds of the rows above it is
     // the text of the position's row's cells merged down into it (that row having no least height

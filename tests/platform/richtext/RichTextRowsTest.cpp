@@ -1415,6 +1415,21 @@ TEST(RichTextRowsTest, ARowOfALeastHeightGoesOnALineAtATimeWhereItsLinesRunPastT
   }
 }
 
+// A row of a least height taller than the page, its first cell going on a merge from the row above
+// with text of its own, moves whole to the next page and goes on from its top there a line at a
+// time, as one whose least height its own place asks: that page is not made taller to hold it.
+TEST(RichTextRowsTest, ARowTallerThanThePageGoingOnAMergeGetsNoTallerPage) {
+  REQUIRE_METRIC_FONTS();
+  TRichEdit E = Loaded(std::string(RowsHead) + "\\trowd\\cellx5600\\pard\\intbl one\\cell\\row\\trowd\\cellx5600"
+                       "\\pard\\intbl two\\cell\\row\\trowd\\clvmgf\\cellx3100\\cellx6200\\pard\\intbl report wrapping"
+                       " anchor picture text line\\cell\\cell\\row\\trowd\\trrh3658\\clvmrg\\cellx3100\\cellx6200"
+                       "\\pard\\intbl table\\cell word\\cell\\row\\pard z\\par}");
+  const TRect Page{0, 0, 3000, 2000};
+  const layoutcheck::TLaidOut Laid = layoutcheck::LayOutPages(E.Document(), Page);
+  EXPECT_EQ(layoutcheck::CheckLaidOut(E.Document(), Laid), std::vector<std::string>{});
+  for (const layoutcheck::TPage& P : Laid.Pages) EXPECT_EQ(P.Rc.Bottom - P.Rc.Top, 2000) << "page from " << P.First;
+}
+
 // A row of a fixed height taller than the page goes on over pages a line at a time, as LibreOffice
 // splits it, whether the pages start at its top or inside it (a selection's position, pages of
 // changing heights drawn past their measured ends): no page is made taller than asked.
