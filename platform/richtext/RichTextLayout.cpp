@@ -401,6 +401,18 @@ constexpr int kFirstWindow = 256;
 constexpr int kRoomWindow = 512;
 
 namespace {
+// Whether a character takes no room at a line's end: a space, which hangs past it, or the anchor of a
+// shape placed on its own (no advance), which stays with the spaces before it (on a line of its own
+// it took a line's height for nothing, and LibreOffice gives it none).
+bool Hangs(char16_t C, double Advance) { return C == u' ' || (C == RichObjectChar && Advance == 0); }
+
+// Where the characters that hang at the end of the line [From, End) start (Adv: the line's advances).
+int HangsFrom(const TParagraph& P, int From, int End, const std::vector<double>& Adv) {
+  int Trail = End;
+  while (Trail > From && Hangs(P.Text[static_cast<size_t>(Trail - 1)], Adv[static_cast<size_t>(Trail - 1 - From)])) --Trail;
+  return Trail;
+}
+
 // Breaks the lines of a paragraph of format F that starts at ParaStart from Chain.Next to End, at
 // most Width twips each, into Chain until it holds Want lines or the range is broken to its end (its
 // last line the paragraph's last when Closes). Given a Room, it breaks one line there instead, and
@@ -477,7 +489,7 @@ bool BreakInto(const TRichTextDocument& Doc, const TParagraph& P, const TRichPar
         const char16_t C = P.Text[static_cast<size_t>(From + I)];
         W = C == u'\t' ? TabEnd(F, Doc.DefaultTabWidth(), W, SegmentAfter(P.Text, From + A, I - A, B - A, LineAdv), Right)
                         : W + LineAdv[static_cast<size_t>(I - A)];
-        if (C != u' ' && C != u'\v') InkedW = W;
+        if (!Hangs(C, LineAdv[static_cast<size_t>(I - A)]) && C != u'\v') InkedW = W;
       }
       return InkedW;
     };
@@ -542,7 +554,7 @@ bool BreakInto(const TRichTextDocument& Doc, const TParagraph& P, const TRichPar
         // A word that starts beside a shape is not cut there (it goes below it, where it has a line
         // of its own); the rest of one already cut goes on in the room, as word processors cut it.
         const bool Fits = Room && !Room->CutWords;
-        if (C != u' ' && Next > Right + 0.01 && (I > Start || Fits)) {
+        if (!Hangs(C, Adv[static_cast<size_t>(I)]) && Next > Right + 0.01 && (I > Start || Fits)) {
           if (Fits && LastBreak <= Start && !(InWord && I > Start)) return false;  // not a word fits beside the shape
           Stop = LastBreak > Start ? LastBreak : I;
           Cut = LastBreak <= Start;
@@ -550,7 +562,7 @@ bool BreakInto(const TRichTextDocument& Doc, const TParagraph& P, const TRichPar
           break;
         }
         X = Next;
-        if (C != u' ') Inked = X;
+        if (!Hangs(C, Adv[static_cast<size_t>(I)])) Inked = X;
       }
       if (!Last && ((Stop >= N && !Forced) || Stop > N - kBreakLookAhead)) break;  // the next window's
       if (Stop < N || Forced) {
@@ -561,7 +573,7 @@ bool BreakInto(const TRichTextDocument& Doc, const TParagraph& P, const TRichPar
           char16_t C = P.Text[static_cast<size_t>(From + I)];
           W = C == u'\t' ? TabEnd(F, Doc.DefaultTabWidth(), W, SegmentAfter(P.Text, From, I, Stop, Adv), Right)
                           : W + Adv[static_cast<size_t>(I)];
-          if (C != u' ' && C != u'\v') InkedW = W;
+          if (!Hangs(C, Adv[static_cast<size_t>(I)]) && C != u'\v') InkedW = W;
         }
         Inked = InkedW;
       }
@@ -574,7 +586,7 @@ bool BreakInto(const TRichTextDocument& Doc, const TParagraph& P, const TRichPar
         // letter alone, and a cut goes before its last letter, not between it and its spaces (a space
         // cut away went to a line of its own).
         int Trail = Stop;
-        while (Trail > Start + 1 && P.Text[static_cast<size_t>(From + Trail - 1)] == u' ') --Trail;
+        while (Trail > Start + 1 && Hangs(P.Text[static_cast<size_t>(From + Trail - 1)], Adv[static_cast<size_t>(Trail - 1)])) --Trail;
         if (Inked <= Right + 0.01 || Trail - Start <= 1) break;
         Breaks.setPosition(Stop);
         const int Back = static_cast<int>(Breaks.toPreviousBoundary());
@@ -756,8 +768,7 @@ public:
         // after its last tab, as they do (spreading those before moved the tab to a later stop, and
         // the line past its room).
         if (!L.LastOfParagraph) {
-          int Trail = End;
-          while (Trail > From && P.Text[static_cast<size_t>(Trail - 1)] == u' ') --Trail;
+          const int Trail = HangsFrom(P, From, End, Adv);
           for (int I = From; I < Trail; ++I)
             if (P.Text[static_cast<size_t>(I)] == u'\t') Spread = I + 1;
           for (int I = Spread; I < Trail; ++I) Spaces += P.Text[static_cast<size_t>(I)] == u' ';
@@ -783,8 +794,7 @@ public:
     // A line's last spaces hang past its room, as word processors let them, but take none there: no
     // further than its end (or the text's, past it), so none reaches into a column's space or the
     // next cell.
-    int Trail = End;
-    while (Trail > From && P.Text[static_cast<size_t>(Trail - 1)] == u' ') --Trail;
+    const int Trail = HangsFrom(P, From, End, Adv);
     const double RoomEnd = std::max(Indent + Room, X[static_cast<size_t>(Trail - From)]);
     for (size_t K = static_cast<size_t>(Trail - From); K < X.size(); ++K) X[K] = std::min(X[K], RoomEnd);
     // Where each character is drawn, from the box's left: as written, or in the order of the
@@ -797,8 +807,9 @@ public:
       LineLevels.assign(N, static_cast<uint8_t>(Base));
       if (Levels)
         for (int I = From; I < End; ++I) LineLevels[static_cast<size_t>(I - From)] = (*Levels)[static_cast<size_t>(I)];
-      const std::vector<Bidi::TClass> Classes =
-          Bidi::TextClasses(std::u16string_view(P.Text).substr(static_cast<size_t>(From), N));
+      std::vector<Bidi::TClass> Classes = Bidi::TextClasses(std::u16string_view(P.Text).substr(static_cast<size_t>(From), N));
+      // The line's last anchors stand with its last spaces, at the paragraph's level.
+      for (size_t K = static_cast<size_t>(Trail - From); K < N; ++K) Classes[K] = Bidi::TClass::WS;
       Bidi::ResetWhitespace(Classes.data(), LineLevels.data(), N, Base);
       // A right-to-left line wider than its room (a letter wider than a narrow cell) starts at the
       // room's left and goes on past its right, as a left-to-right one does (and LibreOffice draws it).

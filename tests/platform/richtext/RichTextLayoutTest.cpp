@@ -1135,6 +1135,29 @@ TEST(RichTextLayoutTest, AShapeTallerThanTheRectangleLosesNoPage) {
   }
 }
 
+// A shape's anchor after a line's last spaces, which hang past its end, stays on that line (Courier
+// New 14: 22 characters of 168 twips fill 3700, the space after them hangs): on a line of its own it
+// took a line's height for nothing, and the paragraph, below the picture, moved whole to the next
+// page for that line. LibreOffice gives it none: "after" right below the line, on the first page.
+TEST(RichTextLayoutTest, AShapesAnchorAfterALinesLastSpacesTakesNoLine) {
+  REQUIRE_METRIC_FONTS();
+  TRichEdit E = Loaded("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fmodern Courier New;}}\\f0\\fs22 merged\\par\\pard\\fs28 a the"
+                       " line report abcd {\\shp{\\*\\shpinst\\shpleft1454\\shptop130\\shpright3700\\shpbottom525"
+                       "\\shpbypara\\shpbxcolumn\\shpwr2\\shpwrk2{\\sp{\\sn pib}{\\sv {\\pict\\pngblip\\picwgoal2246\\pichgoal395 " +
+                       PngHex(8, 4) + "}}}}}\\par\\pard\\fs22 after\\par}");
+  const layoutcheck::TLaidOut Laid = layoutcheck::LayOutPages(E.Document(), TRect{0, 0, 3700, 1400});
+  EXPECT_EQ(layoutcheck::CheckLaidOut(E.Document(), Laid), std::vector<std::string>{});
+  ASSERT_EQ(Laid.Pages.size(), 1u);
+  const int D = static_cast<int>(E.Text().find(u"abcd")) + 3, After = static_cast<int>(E.Text().find(u"after"));
+  double LineBottom = 0, AfterTop = 0;
+  for (const layoutcheck::TDrawnChar& C : Laid.Pages[0].Chars) {
+    if (C.Position == D) LineBottom = C.Bottom;
+    if (C.Position == After) AfterTop = C.Top;
+  }
+  EXPECT_GT(LineBottom, 0);
+  EXPECT_EQ(AfterTop, LineBottom);
+}
+
 // A word wider than its line near a picture the text wraps around (0 to 2400 across, 300 to 1020
 // down): cut at the line's end above it (on the first line, after the picture's anchor too), its
 // rest goes on in the room beside it, cut there too, as LibreOffice cuts it; one that starts beside
