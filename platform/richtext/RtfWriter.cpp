@@ -115,8 +115,11 @@ private:
     size_t Cell = 0;
     FRow = &Format;
     // A row that starts a page after another row: a reader takes \pagebb only from a table's first
-    // row, as word processors do, so the page break goes before the row on its own.
-    if (!Cells.empty() && Format.PageBreakBefore && !FSectionStart && FAfterRow) FOut += "\\pard\\page\r\n";
+    // row, as word processors do, so the page break goes before the row on its own; so too where the
+    // first cell starts with a nested row, whose paragraphs' \pard leave the cell none.
+    const bool NestedFirst = !Cells.empty() && !Cells[0].Nested.empty() && Cells[0].Nested[0].FirstBreak == 0;
+    if (!Cells.empty() && Format.PageBreakBefore && !FSectionStart && (FAfterRow || NestedFirst))
+      FOut += "\\pard\\page\r\n";
     if (!Cells.empty()) WriteRow(Format);
     WritePara(Format);
     if (!Cells.empty()) WriteCellStart(Cells[0]);

@@ -262,8 +262,9 @@ TEST(RtfWriterTest, ARowKeepsTheFormatItEndedWith) {
 
 // Documents whose RTF was written differently the second time: read back, the same pieces, written
 // again, the same RTF. A paragraph that a nested row ends takes the format in force at \nestrow (its
-// direction given in the row's properties); a row after another that starts a page (\page between
-// them; \pagebb counts only in a table's first row); a list level's text that starts with a letter
+// direction given in the row's properties); a row that starts a page after another (\page between
+// them; \pagebb counts only in a table's first row) or with a nested row in its first cell (whose
+// \pard leaves the cell no \pagebb); a list level's text that starts with a letter
 // or a digit; a row's line spacing lost to a nested row in a row whose last cell has no mark; a list
 // paragraph's cell marks past the row's cells.
 TEST(RtfWriterTest, WrittenAgainTheSame) {
@@ -271,25 +272,25 @@ TEST(RtfWriterTest, WrittenAgainTheSame) {
       "{\\*\\listtable{\\list{\\listlevel\\levelnfc4{\\leveltext 2\\'02)i;}{\\levelnumbers\\'01;}}"
       "{\\listlevel\\levelnfc23{\\leveltext q\\u8226 ?;}}\\listid7}}"
       "{\\*\\listoverridetable{\\listoverride\\listid7\\ls1}}";
+  const std::string AfterRow = "{\\rtf1\\ansi\\trowd\\cellx1000\\pard\\intbl a\\cell\\row\\trowd\\page\\cellx1000\\pard"
+                               "\\intbl b\\cell\\row\\pard y\\par}";
+  const std::string NestedFirst = "{\\rtf1\\ansi x\\page\\trowd\\cellx3000\\pard\\intbl\\itap2 n\\nestcell{\\*\\nesttableprops"
+                                  "\\trowd\\cellx1000\\nestrow}{\\nonesttables\\par}\\pard\\intbl e\\cell\\row\\pard y\\par}";
   for (const std::string& Rtf : std::vector<std::string>{
         "{\\rtf1\\ansi\\trowd\\cellx3000\\pard\\intbl\\itap2 n\\nestcell{\\*\\nesttableprops\\trowd\\rtlpar\\cellx1000"
         "\\nestrow}{\\nonesttables\\par}\\pard\\intbl e\\cell\\row}",
-        "{\\rtf1\\ansi\\trowd\\cellx1000\\pard\\intbl a\\cell\\row\\trowd\\page\\cellx1000\\pard\\intbl b\\cell\\row"
-        "\\pard y\\par}",
+        AfterRow,
+        NestedFirst,
         "{\\rtf1\\ansi" + List + "\\pard\\ls1 x\\par\\pard\\ls1\\ilvl1 y\\par}",
         "{\\rtf1\\ansi\\trowd\\cellx1000\\cellx2000\\pard\\intbl a\\par\\pard\\intbl\\itap2 n\\nestcell"
         "{\\*\\nesttableprops\\trowd\\cellx500\\nestrow}{\\nonesttables\\par}\\pard\\intbl\\sl-600\\slmult0 b\\cell\\row}",
         "{\\rtf1\\ansi" + List + "\\trowd\\cellx1000\\pard\\intbl\\ls1 a\\cell b\\cell\\row\\pard z\\par}"}) {
     ExpectWrittenAgainAlike(Rtf);
   }
-  EXPECT_TRUE(Loaded(Loaded("{\\rtf1\\ansi\\trowd\\cellx1000\\pard\\intbl a\\cell\\row\\trowd\\page\\cellx1000\\pard\\intbl b"
-                            "\\cell\\row\\pard y\\par}")
-                         .SaveToBytes())
-                  .Document()
-                  .Paragraphs()
-                  .at(1)
-                  .Format()
-                  .PageBreakBefore);
+  for (const std::string& Rtf : {AfterRow, NestedFirst}) {
+    SCOPED_TRACE(Rtf);
+    EXPECT_TRUE(Loaded(Loaded(Rtf).SaveToBytes()).Document().Paragraphs().at(1).Format().PageBreakBefore);
+  }
 }
 
 // Text boxes alike but for anchors past their paragraph's end (an edit took the text they stood at)
