@@ -65,7 +65,7 @@ struct TCharInfo {
   enum TKind : uint8_t { None, Glyph, Shape } Kind = None;
   bool Ltr = false;    // of a left-to-right paragraph with no right-to-left text: drawn as written
   bool Rtl = false;    // of a right-to-left paragraph (a cell's too): its lines end at their left
-  bool RtlRun = false;  // in a right-to-left run outside rows: a mark stands at its letter's left
+  bool RtlRun = false;  // in a right-to-left run: a mark stands at its letter's left
   bool Clipped = false;  // may be left out when its flow has no room (a box, a row of a fixed height or merged into one)
   bool InCell = false;   // a shape's anchor in a table row (a box's: its paragraph's)
   bool MergedOn = false;  // in a row's cell merged down into the next row's
@@ -311,6 +311,16 @@ TText ReadText(const TRichTextDocument& Doc) {
         for (int K = Texts[Cell].first; K < Texts[Cell].second; ++K) T.Info[static_cast<size_t>(Start + K)].MergedOn = true;
     }
     for (size_t K = 0; Row && K < P.Text.size(); ++K) T.Info[static_cast<size_t>(Start) + K].Rtl = CellRtl[K];
+    // A row's runs read in their cell paragraphs' directions: each line of a cell's text (a mark takes
+    // its letter's level, on the same line) in its paragraph's.
+    for (size_t K = 0; Row && !Ltr && K < P.Text.size();) {
+      size_t End = K;
+      while (End < P.Text.size() && P.Text[End] != u'\v' && P.Text[End] != RichCellMark && P.Text[End] != RichNestedCellMark)
+        ++End;
+      const std::vector<uint8_t> Run = Bidi::TextLevels(std::u16string_view(P.Text).substr(K, End - K), CellRtl[K]);
+      for (size_t J = 0; J < Run.size(); ++J) T.Info[static_cast<size_t>(Start) + K + J].RtlRun = Run[J] % 2 != 0;
+      K = End + 1;
+    }
     T.Flat += P.Text;
     if (PI + 1 < Paras.size()) {
       T.Flat += u'\r';

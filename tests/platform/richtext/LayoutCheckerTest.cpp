@@ -262,7 +262,8 @@ TEST(LayoutCheckerTest, AShapeInALaterRowBesideAMergeCountsInWhatThePageNeeds) {
 // a last space that takes no room stands; at a column's left edge (columns touching), it is that
 // column's, as a right-to-left paragraph's outside tables. So too the text past a row's last mark,
 // which the layout lays out as its last cell's (in two columns of 18 twips, "b " stood at the second's
-// left edge).
+// left edge). A mark that takes no room, in a cell's right-to-left run, stands at its letter's left,
+// there at a column's left edge too (an Arabic word cut over three columns of 150 twips).
 TEST(LayoutCheckerTest, ARightToLeftCellsLinesEndAtTheirLeft) {
   REQUIRE_METRIC_FONTS();
   const struct {
@@ -274,6 +275,9 @@ TEST(LayoutCheckerTest, ARightToLeftCellsLinesEndAtTheirLeft) {
        " omicron pi rho sigma tau\\cell\\pard\\intbl\\ltrpar\\row\\pard after\\par}",
        {0, 0, 1117, 1000}},
       {"{\\rtf1\\cellx100\\cols2\\rtlpar\\cell tab b}", {0, 0, 36, 893}},
+      {"{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 \\sectd\\cols3 \\trowd\\trgaph0\\cellx4000\\pard"
+       "\\intbl \\u1578?\\u1577?\\u1617?\\cell\\row\\pard after\\par}",
+       {0, 0, 450, 400}},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Rtf);
