@@ -67,27 +67,10 @@ compositions::TSwitches Switches() {
   if (const char* Long = std::getenv("MOR_LONG_WORDS")) S.LongWords = std::string(Long) == "1";
   return S;
 }
-}  // namespace
 
-// Each of these tests is a suite of its own, so that each runs in a process of its own beside the
-// others, with its own time-out: together they take minutes under the sanitizers.
-TEST(RichTextCompositionTest, ComposedDocumentsHoldTheLayoutInvariants) {
-  REQUIRE_METRIC_FONTS();
-  REQUIRE_SCRIPT_FONTS();
-  const TKeptSeeds Kept = KeptSeeds();
-  ASSERT_FALSE(Kept.Plain.Seeds.empty());
-  std::vector<std::pair<const TKeptSeeds::TSet*, compositions::TSwitches>> Sets = {{&Kept.Plain, Switches()}};
-  compositions::TSwitches Long = Switches();
-  Long.LongWords = true;
-  if (!Kept.Long.Seeds.empty()) Sets.push_back({&Kept.Long, Long});
-  TKeptSeeds::TSet More;
-  if (const char* Asked = std::getenv("MOR_COMPOSITIONS")) {
-    const std::string M = Asked;
-    const uint32_t First = static_cast<uint32_t>(std::stoul(M.substr(0, M.find(':'))));
-    const uint32_t Count = static_cast<uint32_t>(std::stoul(M.substr(M.find(':') + 1)));
-    for (uint32_t S = First; S < First + Count; ++S) More.Seeds.push_back(S);
-    Sets = {{&More, Switches()}};
-  }
+// The seeds' documents laid out and checked, each set with its switches; the seeds of a set's
+// known faults are told once they hold.
+void CheckCompositions(const std::vector<std::pair<const TKeptSeeds::TSet*, compositions::TSwitches>>& Sets) {
   const std::string Picture = SolidPngHex(8, 4, qRgb(40, 120, 200));  // every composition's
   int Failed = 0;
   size_t Count = 0;
@@ -114,6 +97,80 @@ TEST(RichTextCompositionTest, ComposedDocumentsHoldTheLayoutInvariants) {
   EXPECT_EQ(Failed, 0) << "of " << Count << " compositions";
 }
 
+// Part Part of Parts of the seeds (every Parts-th, from the Part-th on): the dearest checks run
+// in several processes, each with its own time-out.
+TKeptSeeds::TSet Share(const TKeptSeeds::TSet& Set, size_t Part, size_t Parts) {
+  TKeptSeeds::TSet Out{{}, Set.Known};
+  for (size_t I = Part; I < Set.Seeds.size(); I += Parts) Out.Seeds.push_back(Set.Seeds[I]);
+  return Out;
+}
+
+// The kept seeds' documents of one share, each page drawn alone, the layouts dropped before it, in
+// a shuffled order: drawn call for call as in sequence.
+void CheckPagesAlone(size_t Part) {
+  const std::string Picture = SolidPngHex(8, 4, qRgb(40, 120, 200));
+  for (const uint32_t Seed : Share(KeptSeeds().Plain, Part, 4).Seeds) {
+    const compositions::TComposition C = compositions::TComposer(Seed, Switches(), Picture).Compose();
+    TRichEdit E = Loaded(C.Rtf);
+    const std::vector<std::string> Faults = layoutcheck::PagesAloneDiffer(E.Document(), C.Page, Seed);
+    EXPECT_TRUE(Faults.empty()) << "seed " << Seed << ": " << (Faults.empty() ? "" : Faults.front());
+  }
+}
+
+// The kept seeds of one share, as they are; CheckLongWords, with long words.
+void CheckPlain(size_t Part) {
+  const TKeptSeeds::TSet Set = Share(KeptSeeds().Plain, Part, 2);
+  ASSERT_FALSE(Set.Seeds.empty());
+  CheckCompositions({{&Set, Switches()}});
+}
+
+// The long-word seeds of one share (the seeds asked for in MOR_COMPOSITIONS are composed by
+// RichTextCompositionTest alone).
+void CheckLongWords(size_t Part) {
+  if (std::getenv("MOR_COMPOSITIONS")) GTEST_SKIP() << "composing the seeds of MOR_COMPOSITIONS";
+  compositions::TSwitches Long = Switches();
+  Long.LongWords = true;
+  const TKeptSeeds::TSet Set = Share(KeptSeeds().Long, Part, 2);
+  CheckCompositions({{&Set, Long}});
+}
+}  // namespace
+
+// Each of these tests is a suite of its own, so that each runs in a process of its own beside the
+// others, with its own time-out: together they take minutes under the sanitizers.
+TEST(RichTextCompositionTest, ComposedDocumentsHoldTheLayoutInvariants) {
+  REQUIRE_METRIC_FONTS();
+  REQUIRE_SCRIPT_FONTS();
+  TKeptSeeds::TSet More;
+  if (const char* Asked = std::getenv("MOR_COMPOSITIONS")) {
+    const std::string M = Asked;
+    const uint32_t First = static_cast<uint32_t>(std::stoul(M.substr(0, M.find(':'))));
+    const uint32_t Count = static_cast<uint32_t>(std::stoul(M.substr(M.find(':') + 1)));
+    for (uint32_t S = First; S < First + Count; ++S) More.Seeds.push_back(S);
+    CheckCompositions({{&More, Switches()}});
+    return;
+  }
+  CheckPlain(0);
+}
+
+TEST(RichTextCompositionSecondTest, ComposedDocumentsHoldTheLayoutInvariants) {
+  REQUIRE_METRIC_FONTS();
+  REQUIRE_SCRIPT_FONTS();
+  if (std::getenv("MOR_COMPOSITIONS")) GTEST_SKIP() << "composing the seeds of MOR_COMPOSITIONS";
+  CheckPlain(1);
+}
+
+TEST(RichTextCompositionLongTest, ComposedDocumentsWithLongWordsHoldTheLayoutInvariants) {
+  REQUIRE_METRIC_FONTS();
+  REQUIRE_SCRIPT_FONTS();
+  CheckLongWords(0);
+}
+
+TEST(RichTextCompositionLongSecondTest, ComposedDocumentsWithLongWordsHoldTheLayoutInvariants) {
+  REQUIRE_METRIC_FONTS();
+  REQUIRE_SCRIPT_FONTS();
+  CheckLongWords(1);
+}
+
 // The kept seeds' documents with each top-level row's definition after its cells, or both before
 // and after them, read as the same document as with it before them: the same text, and written back
 // alike (cells, merges, header rows, directions and heights each in its own row).
@@ -132,16 +189,14 @@ TEST(RichTextCompositionRowsTest, ARowsDefinitionReadsAlikeWhereverItStands) {
   }
 }
 
-// The kept seeds' documents with each page drawn alone, the layouts dropped before it, in a shuffled
-// order: drawn call for call as in sequence.
-TEST(RichTextCompositionPagesTest, APageDrawnAloneIsDrawnAsInSequence) {
-  REQUIRE_METRIC_FONTS();
-  REQUIRE_SCRIPT_FONTS();
-  const std::string Picture = SolidPngHex(8, 4, qRgb(40, 120, 200));
-  for (const uint32_t Seed : KeptSeeds().Plain.Seeds) {
-    const compositions::TComposition C = compositions::TComposer(Seed, Switches(), Picture).Compose();
-    TRichEdit E = Loaded(C.Rtf);
-    const std::vector<std::string> Faults = layoutcheck::PagesAloneDiffer(E.Document(), C.Page, Seed);
-    EXPECT_TRUE(Faults.empty()) << "seed " << Seed << ": " << (Faults.empty() ? "" : Faults.front());
+// Each quarter of the seeds with its pages drawn alone (CheckPagesAlone), in a process of its own.
+#define MOR_PAGES_ALONE_SHARE(Suite, Part)                   \
+  TEST(Suite, APageDrawnAloneIsDrawnAsInSequence) {          \
+    REQUIRE_METRIC_FONTS();                                  \
+    REQUIRE_SCRIPT_FONTS();                                  \
+    CheckPagesAlone(Part);                                   \
   }
-}
+MOR_PAGES_ALONE_SHARE(RichTextCompositionPagesTest, 0)
+MOR_PAGES_ALONE_SHARE(RichTextCompositionPagesSecondTest, 1)
+MOR_PAGES_ALONE_SHARE(RichTextCompositionPagesThirdTest, 2)
+MOR_PAGES_ALONE_SHARE(RichTextCompositionPagesFourthTest, 3)
