@@ -234,7 +234,10 @@ struct TRichLayoutCache {
   // How each band of rows is fitted to a rectangle narrower than them (RichTextRows.cpp, where its
   // edges are narrowed from and how far), by its first paragraph and width, kept while the document
   // is unchanged.
-  std::map<TKey, std::pair<double, double>> RowFits;
+  struct TRowFit {
+    double From, Scale, Left, Reach;
+  };
+  std::map<TKey, TRowFit> RowFits;
   // Each drawn paragraph's bidirectional levels, and what its text says of them: kept over the
   // passes of a document unchanged, as a device or a rectangle changes nothing of them.
   std::map<int, TRichLevels> Levels;

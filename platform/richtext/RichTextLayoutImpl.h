@@ -374,11 +374,13 @@ private:
   using TTarget = TRichBandTarget;
   using TOpen = std::map<std::pair<int, int>, TTarget>;
   // A row fitted to a rectangle narrower than it: X placed at From + (X - From) * Scale. Fitted: the
-  // row needed it, its last edge (Last) placed at Target.
+  // row needed it, its last edge (Last) placed at Target. Left and Reach: the leftmost edge and the
+  // furthest reach of the right-to-left rows of its band, which such a row is mirrored across.
   struct TRowFit {
     double From = 0, Scale = 1;
     bool Fitted = false;
     double Last = 0, Target = 0;
+    double Left = HUGE_VAL, Reach = -HUGE_VAL;
   };
   static TRowFit FitRow(const TRowDefView& Row, double Width);
   static TRowFit FitRows(std::span<const TRowFit> Rows);

@@ -302,11 +302,12 @@ TRowLayout::TRowFit TRowLayout::BandFit(int First, double Width) {
   const TRichLayoutCache::TKey Key{First, 0, 0, static_cast<int>(Width)};
   TRowFit Fit;
   if (auto It = FCache.RowFits.find(Key); It != FCache.RowFits.end()) {
-    Fit.From = It->second.first, Fit.Scale = It->second.second;
+    Fit.From = It->second.From, Fit.Scale = It->second.Scale, Fit.Left = It->second.Left, Fit.Reach = It->second.Reach;
     return Fit;
   }
   const std::vector<TParagraph>& Paras = FDoc.Paragraphs();
   std::vector<TRowFit> Rows;
+  double Left = HUGE_VAL, Reach = -HUGE_VAL;
   const TRichParaFormat* Was = nullptr;
   for (size_t PI = static_cast<size_t>(First); PI < Paras.size(); ++PI) {
     const TRichParaFormat& F = Paras[PI].Format();
@@ -317,13 +318,16 @@ TRowLayout::TRowFit TRowLayout::BandFit(int First, double Width) {
     if (&F != Was) {
       const TRowDefView Row{&F.Cells, F.RowLeft, F.CellGap, F.RowHeight, F.RowAlignment, F.RowRightToLeft, false};
       if (const TRowFit R = FitRow(Row, Width); R.Fitted) Rows.push_back(R);
+      if (F.RowRightToLeft && !F.Cells.empty())
+        Left = std::min(Left, static_cast<double>(F.RowLeft)), Reach = std::max(Reach, WidestEdge(F.Cells));
       Was = &F;
     }
     if (F.Box) break;  // a text box's rows are each alone
   }
   Fit = FitRows(Rows);
+  Fit.Left = Left, Fit.Reach = Reach;
   if (FCache.RowFits.size() >= TRichLayoutCache::MaxEntries) FCache.RowFits.clear();
-  FCache.RowFits[Key] = {Fit.From, Fit.Scale};
+  FCache.RowFits[Key] = {Fit.From, Fit.Scale, Left, Reach};
   return Fit;
 }
 
@@ -357,9 +361,12 @@ std::vector<TRowLayout::TCellEdges> TRowLayout::Edges(const TRowDefView& Row, do
       Out[C].Hidden = true;
       Out[First].Right = Out[C].Right;
     }
-  // A right-to-left row: the cells mirrored across its extent.
+  // A right-to-left row: the cells mirrored across the extent of its band's right-to-left rows
+  // (mirrored each across its own, a merge from a row narrower than the next stood over that row's
+  // other cells).
   if (Row.RightToLeft && !Out.empty()) {
-    const double L = Out.front().Left, R = Out.back().Right;
+    double L = Out.front().Left, R = Out.back().Right;
+    if (Fit.Reach > -HUGE_VAL) L = std::min(L, Place(Fit.Left) + Shift), R = std::max(R, Place(Fit.Reach) + Shift);
     for (TCellEdges& Cell : Out) {
       const double Left = L + R - Cell.Right;
       Cell.Right = L + R - Cell.Left;

@@ -594,6 +594,27 @@ TEST(RichTextRowsTest, RowsAMergeJoinsAreFittedAlike) {
   }
 }
 
+// Right-to-left rows of other widths that a merge joins are mirrored across one extent, the widest
+// of them, so the merge stands over its own cells at their right ends, fitted or not (mirrored each
+// across its own, a one-cell row's merge stood over the next row's second cell; found by fuzz_rtf).
+TEST(RichTextRowsTest, RightToLeftRowsAMergeJoinsAreMirroredAlike) {
+  REQUIRE_METRIC_FONTS();
+  const std::string Merge = Flow('a', 30), Beside = Flow('b', 30);
+  auto Row = [](const std::string& Def, const std::string& Cells) {
+    return "\\trowd\\rtlrow\\trgaph108" + Def + "\\pard\\intbl " + Cells + "\\row";
+  };
+  const std::string Cases[] = {
+      Row("\\clvmgf\\cellx3000", Merge + "\\cell") + Row("\\clvmrg\\cellx3000\\cellx6000", "\\cell " + Beside + "\\cell"),
+      Row("\\clvmgf\\cellx3000\\cellx6000\\cellx7000", Merge + "\\cell c1\\cell d1\\cell") +
+          Row("\\trleft500\\clvmrg\\cellx3000", "\\cell") + Row("\\clvmrg\\cellx3000\\cellx4000", "\\cell " + Beside + "\\cell"),
+  };
+  for (const std::string& Rows : Cases) {
+    SCOPED_TRACE(Rows.substr(0, 60));
+    TRichEdit E = Loaded(std::string(RowsHead) + Rows + "\\pard z1\\par}");
+    ExpectCleanAtWidths(E, {1500, 4000, 9000}, 20000);
+  }
+}
+
 // A row's cells stay inside the column it is fitted to: a row whose cell's edge is left of the one
 // before it is as wide as its widest edge (fitted by its last edge, the cell before reached into the
 // next column), and the cells of no width at a row's right end keep the twip each takes for its
