@@ -235,7 +235,7 @@ struct TRichLayoutCache {
   // edges are narrowed from and how far), by its first paragraph and width, kept while the document
   // is unchanged.
   struct TRowFit {
-    double From, Scale, Left, Reach;
+    double From, Scale, Left, Reach, Twips;
   };
   std::map<TKey, TRowFit> RowFits;
   // Each drawn paragraph's bidirectional levels, and what its text says of them: kept over the

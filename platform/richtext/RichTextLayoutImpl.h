@@ -375,12 +375,13 @@ private:
   using TOpen = std::map<std::pair<int, int>, TTarget>;
   // A row fitted to a rectangle narrower than it: X placed at From + (X - From) * Scale. Fitted: the
   // row needed it, its last edge (Last) placed at Target. Left and Reach: the leftmost edge and the
-  // furthest reach of the right-to-left rows of its band, which such a row is mirrored across.
+  // furthest reach of the right-to-left rows of its band, which such a row is mirrored across, with
+  // the most twips (Twips) their cells of no width take for their letters at its left.
   struct TRowFit {
     double From = 0, Scale = 1;
     bool Fitted = false;
     double Last = 0, Target = 0;
-    double Left = HUGE_VAL, Reach = -HUGE_VAL;
+    double Left = HUGE_VAL, Reach = -HUGE_VAL, Twips = 0;
   };
   static TRowFit FitRow(const TRowDefView& Row, double Width);
   static TRowFit FitRows(std::span<const TRowFit> Rows);

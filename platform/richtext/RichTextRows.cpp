@@ -303,11 +303,12 @@ TRowLayout::TRowFit TRowLayout::BandFit(int First, double Width) {
   TRowFit Fit;
   if (auto It = FCache.RowFits.find(Key); It != FCache.RowFits.end()) {
     Fit.From = It->second.From, Fit.Scale = It->second.Scale, Fit.Left = It->second.Left, Fit.Reach = It->second.Reach;
+    Fit.Twips = It->second.Twips;
     return Fit;
   }
   const std::vector<TParagraph>& Paras = FDoc.Paragraphs();
   std::vector<TRowFit> Rows;
-  double Left = HUGE_VAL, Reach = -HUGE_VAL;
+  double Left = HUGE_VAL, Reach = -HUGE_VAL, Twips = 0;
   const TRichParaFormat* Was = nullptr;
   for (size_t PI = static_cast<size_t>(First); PI < Paras.size(); ++PI) {
     const TRichParaFormat& F = Paras[PI].Format();
@@ -319,15 +320,16 @@ TRowLayout::TRowFit TRowLayout::BandFit(int First, double Width) {
       const TRowDefView Row{&F.Cells, F.RowLeft, F.CellGap, F.RowHeight, F.RowAlignment, F.RowRightToLeft, false};
       if (const TRowFit R = FitRow(Row, Width); R.Fitted) Rows.push_back(R);
       if (F.RowRightToLeft && !F.Cells.empty())
-        Left = std::min(Left, static_cast<double>(F.RowLeft)), Reach = std::max(Reach, WidestEdge(F.Cells));
+        Left = std::min(Left, static_cast<double>(F.RowLeft)), Reach = std::max(Reach, WidestEdge(F.Cells)),
+        Twips = std::max(Twips, NoWidthCells(F.Cells, F.RowLeft));
       Was = &F;
     }
     if (F.Box) break;  // a text box's rows are each alone
   }
   Fit = FitRows(Rows);
-  Fit.Left = Left, Fit.Reach = Reach;
+  Fit.Left = Left, Fit.Reach = Reach, Fit.Twips = Twips;
   if (FCache.RowFits.size() >= TRichLayoutCache::MaxEntries) FCache.RowFits.clear();
-  FCache.RowFits[Key] = {Fit.From, Fit.Scale, Left, Reach};
+  FCache.RowFits[Key] = {Fit.From, Fit.Scale, Left, Reach, Twips};
   return Fit;
 }
 
@@ -363,10 +365,12 @@ std::vector<TRowLayout::TCellEdges> TRowLayout::Edges(const TRowDefView& Row, do
     }
   // A right-to-left row: the cells mirrored across the extent of its band's right-to-left rows
   // (mirrored each across its own, a merge from a row narrower than the next stood over that row's
-  // other cells).
+  // other cells), and the twips their cells of no width take, which go to the left as a left-to-right
+  // row's go to the right.
   if (Row.RightToLeft && !Out.empty()) {
     double L = Out.front().Left, R = Out.back().Right;
-    if (Fit.Reach > -HUGE_VAL) L = std::min(L, Place(Fit.Left) + Shift), R = std::max(R, Place(Fit.Reach) + Shift);
+    if (Fit.Reach > -HUGE_VAL)
+      L = std::min(L, Place(Fit.Left) + Shift), R = std::max(R, Place(Fit.Reach) + Shift) + Fit.Twips;
     for (TCellEdges& Cell : Out) {
       const double Left = L + R - Cell.Right;
       Cell.Right = L + R - Cell.Left;
@@ -384,39 +388,53 @@ std::vector<TRowLayout::TCellEdges> TRowLayout::Edges(const TRowDefView& Row, do
     if (C == 0 && !Row.Nested) Cell.TextLeft = std::max(Cell.TextLeft, Origin);
     Cell.TextRight = std::max(Cell.TextLeft + 1, Cell.Right - (Defs[C].PadRight >= 0 ? Defs[C].PadRight : Row.CellGap));
   }
-  // A cell of no room still gets a twip for its letters: the cells after it, left to right, start past
-  // that, not under them (a cell's edge repeated, or narrowed to nothing in a row fitted to the page),
-  // and a table's row's first twip is the rectangle's (a right-to-left row's cell of no width at its
-  // left end took the twip left of it).
-  double Past = Row.Nested ? -std::numeric_limits<double>::infinity() : Origin;
-  for (size_t I = 0; I < Out.size(); ++I) {
-    TCellEdges& Cell = Out[Row.RightToLeft ? Out.size() - 1 - I : I];
+  // The twips below are given in the row's direction: a right-to-left row's text edges are turned over
+  // (X to -X) for them and back after, so its cells take their twips from its right and its cells of
+  // no width at their left (taken from the left, the twip of a cell of no width beside a merge lay on
+  // the merge's text).
+  auto TurnOver = [&] {
+    if (!Row.RightToLeft) return;
+    for (TCellEdges& Cell : Out) {
+      const double TextLeft = -Cell.TextRight;
+      Cell.TextRight = -Cell.TextLeft;
+      Cell.TextLeft = TextLeft;
+    }
+  };
+  TurnOver();
+  const double Start = Row.RightToLeft ? -(Origin + Width) : Origin, End = Start + Width;
+  // A cell of no room still gets a twip for its letters: the cells after it start past that, not under
+  // them (a cell's edge repeated, or narrowed to nothing in a row fitted to the page), and a table's
+  // row's first twip is the rectangle's (a right-to-left row's cell of no width at its left end took
+  // the twip left of it).
+  double Past = Row.Nested ? -std::numeric_limits<double>::infinity() : Start;
+  for (TCellEdges& Cell : Out) {
     if (Cell.Hidden) continue;
     Cell.TextLeft = std::max(Cell.TextLeft, Past);
     Cell.TextRight = std::max(Cell.TextLeft + 1, Cell.TextRight);
     Past = Cell.TextRight;
   }
-  // Those twips stay inside the rectangle: the cells at its right side give them room, right to left
+  // Those twips stay inside the rectangle: the cells at the row's end give them room, from the last
   // (a cell of no width at the right end of a row fitted to a column stood on the next column's edge).
-  double Limit = Origin + Width;
+  double Limit = End;
   for (size_t I = Out.size(); I-- > 0;) {
-    TCellEdges& Cell = Out[Row.RightToLeft ? Out.size() - 1 - I : I];
+    TCellEdges& Cell = Out[I];
     if (Cell.Hidden) continue;
     if (Cell.TextRight <= Limit) break;
     Cell.TextRight = Limit;
     Cell.TextLeft = std::min(Cell.TextLeft, Limit - 1);
     Limit = Cell.TextLeft;
   }
-  // A rectangle narrower than a twip a cell shares its width out among them, left to right: pushed
+  // A rectangle narrower than a twip a cell shares its width out among them, in the row's order: pushed
   // left of it, a nested row's cells stood over the text of the cell before their own.
-  if (Limit < Origin && Width > 0) {
+  if (Limit < Start && Width > 0) {
     std::vector<TCellEdges*> Shown;
-    for (size_t I = 0; I < Out.size(); ++I)
-      if (TCellEdges& Cell = Out[Row.RightToLeft ? Out.size() - 1 - I : I]; !Cell.Hidden) Shown.push_back(&Cell);
+    for (TCellEdges& Cell : Out)
+      if (!Cell.Hidden) Shown.push_back(&Cell);
     const double Share = Width / static_cast<double>(Shown.size());
     for (size_t I = 0; I < Shown.size(); ++I)
-      Shown[I]->TextLeft = Origin + Share * static_cast<double>(I), Shown[I]->TextRight = Shown[I]->TextLeft + Share;
+      Shown[I]->TextLeft = Start + Share * static_cast<double>(I), Shown[I]->TextRight = Shown[I]->TextLeft + Share;
   }
+  TurnOver();
   return Out;
 }
 

@@ -635,18 +635,28 @@ TEST(RichTextRowsTest, ARowsCellsStayInsideTheColumnItIsFittedTo) {
 
 // A cell of no width beside a merge in a row as wide as the rectangle takes its twip from the merge
 // in every row it joins: the rows share a fit short of that twip (the merge's text, laid out as wide
-// as its first row, lay under the letters of the cell of no width); found by fuzz_rtf.
+// as its first row, lay under the letters of the cell of no width); found by fuzz_rtf. Right to left,
+// the twip is at the merge's left, in rows fitted or not (given from the left as in a left-to-right
+// row, it lay under the merge's first letter, whose row had no such cell); found by fuzz_rtf.
 TEST(RichTextRowsTest, ACellOfNoWidthBesideAMergeTakesItsTwipFromTheMerge) {
   REQUIRE_METRIC_FONTS();
   const char* Rows[] = {"\\trowd\\clvmgf\\clvertalc\\cellx1200\\pard\\intbl b\\cell\\row"
                         "\\trowd\\clvmrg\\cellx1200\\cellx0\\pard\\intbl\\cell ga\\cell\\row",
                         "\\trowd\\clvmgf\\cellx1200\\cellx1200\\pard\\intbl bb\\cell c\\cell\\row"
                         "\\trowd\\clvmrg\\cellx1200\\cellx1200\\pard\\intbl\\cell ga\\cell\\row"};
-  for (const char* Row : Rows) {
-    SCOPED_TRACE(Row);
-    TRichEdit E = Loaded(std::string(RowsHead) + Row + "\\pard z\\par}");
-    ExpectCleanAtWidths(E, {80, 1200, 1308}, 3000);
-  }
+  for (const bool RightToLeft : {false, true})
+    for (std::string Row : Rows) {
+      for (size_t At = 0; RightToLeft && (At = Row.find("\\trowd", At)) != std::string::npos; At += 6)
+        Row.insert(At + 6, "\\rtlrow");
+      SCOPED_TRACE(Row);
+      TRichEdit E = Loaded(std::string(RowsHead) + Row + "\\pard z\\par}");
+      ExpectCleanAtWidths(E, {80, 1200, 1308, 3000}, 3000);
+    }
+  // Right to left, a cell of no width between two others in the last of the rows a merge joins.
+  TRichEdit E = Loaded(std::string(RowsHead) + "\\trowd\\rtlrow\\trgaph108\\clvmgf\\cellx2000\\cellx4000\\pard\\intbl " +
+                       Flow('a', 12) + "\\cell b1\\cell\\row\\trowd\\rtlrow\\trgaph108\\clvmrg\\cellx2000\\cellx0"
+                       "\\cellx6000\\pard\\intbl\\cell z1\\cell w1\\cell\\row\\pard z\\par}");
+  ExpectCleanAtWidths(E, {400, 1251, 7000}, 3000);
 }
 
 // A line's last space hangs on it in a cell narrower than its letters, in either direction: the
