@@ -421,6 +421,7 @@ bool BreakInto(const TRichTextDocument& Doc, const TParagraph& P, const TRichPar
                int End, int Width, TRichLineChain& Chain, size_t Want, TRichLevels* Levels, const TRoom* Room,
                int Until = INT_MAX) {
   const TMetrics Mark = Metrics(Doc.FormatAt(P.MarkFormat));
+  const bool InRow = !P.Format().Cells.empty();
   if (Room) Want = Chain.Lines.size() + 1;
   int Window = Room ? kRoomWindow : kBreakWindow;
   // Lines wanted only as far as Until: a window a look-ahead past it, as lines break alike in any
@@ -470,8 +471,17 @@ bool BreakInto(const TRichTextDocument& Doc, const TParagraph& P, const TRichPar
               Picture && !Picture->Floating)
             L.ObjectAscent = std::max(L.ObjectAscent, static_cast<double>(Picture->Height));
       // An empty line is as high as the mark; a line whose text ran out keeps its mark's height too.
-      if (L.Length == 0 || (L.Length == 1 && P.Text[static_cast<size_t>(L.Start)] == u'\v'))
+      // In a row, a cell's paragraph ends with a mark of its own (its cell's, or the line break of its
+      // paragraph's end), which the line takes, as LibreOffice lays it out: the row's end may be of
+      // another size.
+      const size_t At = static_cast<size_t>(L.Start);
+      const bool CellMark = At < P.Text.size() && (P.Text[At] == RichCellMark || P.Text[At] == RichNestedCellMark);
+      if (InRow && L.Length == 0 && CellMark) {
+        const TMetrics Own = Metrics(Doc.FormatAt(P.Runs[static_cast<size_t>(L.Run)].Format));
+        L.Ascent = Own.Ascent, L.Descent = Own.Descent;
+      } else if (L.Length == 0 || (L.Length == 1 && P.Text[At] == u'\v' && !InRow)) {
         L.Ascent = std::max(L.Ascent, Mark.Ascent), L.Descent = std::max(L.Descent, Mark.Descent);
+      }
       Chain.Lines.push_back(L);
     };
     // Where a line starts: at its indent, or the room's left when that is further.

@@ -1586,6 +1586,40 @@ TEST(RichTextRowsTest, ANestedRowsEmptyCellTakesItsRoomWhereTheRowStartsAPage) {
   EXPECT_TRUE(std::any_of(Laid.Pages.begin(), Laid.Pages.end(), [&](const layoutcheck::TPage& P) { return P.First == P1; }));
 }
 
+// A cell's empty paragraph is as high as its own mark (the cell's, or the line break of its
+// paragraph's end), not the row's end, which may be of another size: LibreOffice 7.4 puts "after"
+// three lines below the row's top where the row ends in 100 points, as where it ends in 12 (the
+// text after the row at 41.3 points, one line more at 55.1 with an empty paragraph before x).
+// Taken from the row's end, the empty line was 100 points tall: a row beside a cell of no width
+// holding 100-point letters ended its page at the top of that line, the other cells' lines that
+// fitted below it sent to the next page, and that page made taller for a line it did not draw.
+TEST(RichTextRowsTest, AnEmptyCellParagraphIsAsHighAsItsOwnMark) {
+  REQUIRE_METRIC_FONTS();
+  const std::pair<const char*, int> Cases[] = {{"two\\par\\cell\\fs200\\row", 804},
+                                               {"two\\par\\par x\\cell\\fs200\\row", 1072}};
+  for (const auto& [Cell, After] : Cases) {
+    SCOPED_TRACE(Cell);
+    TRichEdit E = Loaded(std::string(RowsHead) + "\\fs24 top\\par\\trowd\\trgaph0\\cellx1500\\cellx3000\\pard\\intbl\\fs24 one\\cell " +
+                         Cell + "\\pard\\fs24 after\\par}");
+    const layoutcheck::TLaidOut Laid = layoutcheck::LayOutPages(E.Document(), TRect{0, 0, 4000, 8000});
+    EXPECT_EQ(layoutcheck::CheckLaidOut(E.Document(), Laid), std::vector<std::string>{});
+    ASSERT_EQ(Laid.Pages.size(), 1u);
+    const int At = static_cast<int>(E.Text().find(u"after"));
+    const auto& Chars = Laid.Pages[0].Chars;
+    const auto It = std::find_if(Chars.begin(), Chars.end(), [&](const layoutcheck::TDrawnChar& C) { return C.Position == At; });
+    ASSERT_NE(It, Chars.end());
+    EXPECT_NEAR(It->Top, After, 1);
+  }
+  // Cells of short lines beside one of no width holding 100-point letters, each a line taller than
+  // the page: the first page holds the short cells whole, down beside the first letter.
+  TRichEdit E = Loaded(std::string(RowsHead) + "\\trowd\\cellx1500\\cellx3000\\cellx3000\\pard\\intbl\\fs24 "
+                       "a1\\line a2\\line a3\\line a4\\line a5\\cell b1\\line b2\\line b3\\par\\cell\\fs200 mount}");
+  const layoutcheck::TLaidOut Laid = layoutcheck::LayOutPages(E.Document(), TRect{0, 0, 1061, 1394});
+  EXPECT_EQ(layoutcheck::CheckLaidOut(E.Document(), Laid), std::vector<std::string>{});
+  ASSERT_FALSE(Laid.Pages.empty());
+  EXPECT_GT(Laid.Pages[0].Next, static_cast<int>(E.Text().find(u"b3")));
+}
+
 // A merge whose text, typed in a cell merged into it, ends with a paragraph's space after, above an
 // empty row merged into it (its place, needing no room of its own, stands below that space): the
 // merge's last line needs no room for the space after it, as a page's last line anywhere, and no
