@@ -935,13 +935,21 @@ std::optional<TFirstNeed> FirstNeed(const TRichTextDocument& Doc, const TText& T
   // A row that starts the page needs its height (least or fixed), and room for its cells' padding
   // and borders below the line.
   if (!F.Cells.empty()) {
-    if (AtStart) N.Need = std::max(N.Need, StartHeight(Doc, static_cast<size_t>(Para)));
+    const auto& P = Paras[static_cast<size_t>(Para)];
+    const auto Cells = RichLayout::CellTexts(P.Text, 0, static_cast<int>(P.Text.size()), RichCellMark, F.Cells);
+    // A page from a position inside the row goes on from the last place to end at or before it (the
+    // layout's rule): where that is the row's top, the page draws a cell's first character, and the
+    // row starts the page as from its first.
+    bool Top = AtStart;
+    for (size_t C = 0; !Top && C < Cells.size() && C < F.Cells.size(); ++C) {
+      const int First = T.Starts[static_cast<size_t>(Para)] + Cells[C].first;
+      Top = Cells[C].first != Cells[C].second && F.Cells[C].MergeDown != 2 && F.Cells[C].MergeAcross != 2 &&
+            std::any_of(Page.Chars.begin(), Page.Chars.end(), [&](const TDrawnChar& D) { return D.Position == First; });
+    }
+    if (Top) N.Need = std::max(N.Need, StartHeight(Doc, static_cast<size_t>(Para)));
     // An empty cell draws nothing, yet its one line and the space before it take their room in the
     // row (as word processors keep them): a row that starts the page needs them too.
-    const auto& P = Paras[static_cast<size_t>(Para)];
-    const auto Cells = AtStart ? RichLayout::CellTexts(P.Text, 0, static_cast<int>(P.Text.size()), RichCellMark, F.Cells)
-                               : std::vector<std::pair<int, int>>{};
-    for (size_t C = 0; C < Cells.size() && C < F.Cells.size(); ++C) {
+    for (size_t C = 0; Top && C < Cells.size() && C < F.Cells.size(); ++C) {
       if (Cells[C].first != Cells[C].second) continue;
       const TRichCell& Def = F.Cells[C];
       const std::vector<TRichLine> Lines = RichLayout::BreakLines(Doc, P, Cells[C].first, Cells[C].second, 1, nullptr, F);

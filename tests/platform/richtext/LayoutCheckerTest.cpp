@@ -309,3 +309,29 @@ TEST(LayoutCheckerTest, AFixedRowMovedWholeTakesTheMergesLinesBesideIt) {
     EXPECT_TRUE(Names(Faults, "page 1 ends at")) << Joined(Faults);
   }
 }
+
+// A page asked from a position inside a row goes on from the last place to end at or before it, here
+// the row's top: the row starts the page as from its first character, and its empty cell's line, of
+// a mark of 100 points taller than the page, may grow the page (it was taken for a page grown for the
+// first cell's line). A page grown so with a mark of 10 points is still grown for nothing.
+TEST(LayoutCheckerTest, APageFromInsideARowDrawnFromItsTopNeedsItsEmptyCells) {
+  REQUIRE_METRIC_FONTS();
+  for (const char* Mark : {"\\fs200", "\\fs20"}) {
+    SCOPED_TRACE(Mark);
+    TRichEdit E = Loaded("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 \\trowd\\trgaph0\\cellx1000"
+                         "\\cellx2000\\pard\\intbl a1" + std::string(Mark) + "\\cell\\cell\\row}");
+    layoutcheck::TPaging Paging;
+    Paging.From = static_cast<int>(E.Text().find(RichCellMark)) + 1;
+    TLaidOut Laid = layoutcheck::LayOutPages(E.Document(), TRect{0, 0, 3000, 1335}, Paging);
+    ASSERT_EQ(Laid.Pages.size(), 1u);
+    ASSERT_EQ(Laid.Pages[0].Chars.size(), 2u) << "a1 drawn from the row's top";
+    if (std::string(Mark) == "\\fs200") {
+      EXPECT_EQ(Laid.Pages[0].Rc.Bottom, 2670);
+      EXPECT_EQ(layoutcheck::CheckLaidOut(E.Document(), Laid), std::vector<std::string>{});
+    } else {
+      Laid.Pages[0].Rc.Bottom = 2670;
+      const std::vector<std::string> Faults = layoutcheck::CheckLaidOut(E.Document(), Laid);
+      EXPECT_TRUE(Names(Faults, "is made 2670 tall")) << Joined(Faults);
+    }
+  }
+}
