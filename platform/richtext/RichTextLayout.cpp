@@ -524,8 +524,9 @@ bool BreakInto(const TRichTextDocument& Doc, const TParagraph& P, const TRichPar
     int Start = 0;
     // Where a line cut inside a word ends: at Stop, or back before the letter Stop falls in, with its
     // marks (a mark never starts a line, nor half of a surrogate pair). A line's first letter too wide
-    // for it is cut only past the marks that take no room of their own (a run of Hangul jamo is one
-    // letter, as long as it goes; a mark no face combines is drawn as a letter of its own).
+    // for it is cut only past its marks (a run of Hangul jamo is one letter, as long as it goes), those
+    // that take room of their own too: a mark its letter's face draws beside it (a kasra after an East
+    // Asian letter), on a line of its own, was drawn in another face as a mark of no letter.
     auto Whole = [&](int Stop) {
       if (Stop >= N) return Stop;
       if (!Letters) Letters.emplace(QTextBoundaryFinder::Grapheme, reinterpret_cast<const QChar*>(P.Text.data() + From), N);
@@ -538,7 +539,7 @@ bool BreakInto(const TRichTextDocument& Doc, const TParagraph& P, const TRichPar
         return K == QChar::Mark_NonSpacing || K == QChar::Mark_SpacingCombining || K == QChar::Mark_Enclosing ||
                QChar::isLowSurrogate(C) || C == 0x200D || (C >= 0xFE00 && C <= 0xFE0F);
       };
-      while (Stop < N && Joins(P.Text[static_cast<size_t>(From + Stop)]) && Adv[static_cast<size_t>(Stop)] == 0) ++Stop;
+      while (Stop < N && Joins(P.Text[static_cast<size_t>(From + Stop)])) ++Stop;
       return Stop;
     };
     while (Start < N || (Last && Chain.Lines.empty())) {

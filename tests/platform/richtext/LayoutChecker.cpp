@@ -344,6 +344,9 @@ std::string At(const TText& T, int Position) {
          std::to_string(T.Info[static_cast<size_t>(Position)].Para) + ")";
 }
 
+// A mark or the second half of a surrogate pair: part of the letter before it.
+bool JoinsLetter(char16_t C) { return QChar::isMark(C) || QChar::isLowSurrogate(C); }
+
 // Ink: a character that shows something, in a box of some size.
 bool Inked(const TText& T, const TDrawnChar& C) {
   const char16_t Ch = T.Flat[static_cast<size_t>(C.Position)];
@@ -530,11 +533,13 @@ void CheckPlaces(const TText& T, const TLaidOut& Laid, TFaults& Faults) {
         Faults.Add(std::string(S.TextBox ? "the text box at " : "the picture at ") + std::to_string(S.Anchor) +
                    " reaches " + Num(S.Bottom) + ", below the used bottom " + std::to_string(Page.UsedBottom) + On);
     }
-    // The inked characters of each line: one alone on its line is one its paragraph's room is
-    // narrower than (its indents past the page), placed all the same.
+    // The inked letters of each line: one alone on its line is one its paragraph's room is narrower
+    // than (its indents past the page), placed all the same, with its marks (which the line holds
+    // with it, those its face draws beside it too).
     std::map<std::pair<int64_t, double>, int> OnLine;
     for (const TDrawnChar& C : Page.Chars)
-      if (C.Position >= 0 && C.Position < static_cast<int>(T.Flat.size()) && Inked(T, C))
+      if (C.Position >= 0 && C.Position < static_cast<int>(T.Flat.size()) && Inked(T, C) &&
+          !JoinsLetter(T.Flat[static_cast<size_t>(C.Position)]))
         ++OnLine[{T.Info[static_cast<size_t>(C.Position)].Flow, C.Top}];
     for (const TDrawnChar& C : Page.Chars) {
       if (C.Position < 0 || C.Position >= static_cast<int>(T.Flat.size()) || !Inked(T, C)) continue;
@@ -548,7 +553,7 @@ void CheckPlaces(const TText& T, const TLaidOut& Laid, TFaults& Faults) {
       // A box's text keeps to its box, which a box wider than the page is.
       const auto InBox = I.Box >= 0 ? BoxShapes.find(I.Box) : BoxShapes.end();
       if (InBox != BoxShapes.end()) Left = std::min(Left, InBox->second->Left), Right = std::max(Right, InBox->second->Right);
-      const bool Alone = OnLine[{I.Flow, C.Top}] == 1;
+      const bool Alone = OnLine[{I.Flow, C.Top}] <= 1;
       const bool Across = Alone || (C.Left >= Left - Eps && C.Right <= Right + Eps);
       if (!Across || C.Top < Rc.Top - Eps || C.Bottom > Rc.Bottom + Eps)
         Faults.Add(At(T, C.Position) + " " + Box(C.Left, C.Top, C.Right, C.Bottom) + " is not inside its page" + On);

@@ -319,10 +319,13 @@ TEST(RichTextBidiTest, LinesBrokenInsideAShapedWordKeepToTheirRoom) {
 // A word wider than its line is cut between letters, never between a letter and its marks (a mark
 // starting a line stands alone, away from its letter) nor inside a surrogate pair: over narrow
 // widths, in either direction, each mark is drawn on its letter's line, each pair's halves together.
+// So is a mark that takes room of its own, drawn in its letter's face beside it (a kasra after an
+// East Asian letter went to the next line; found by fuzz_rtf).
 TEST(RichTextBidiTest, AWordCutToItsLineKeepsEachLetterWithItsMarks) {
   REQUIRE_SCRIPT_FONTS();
   const std::string Word = "\\u1587?\\u1605?\\u1616?\\u1617?\\u1578?\\u1603?\\u1576?\\u1618?\\u1601?\\u1616? "
-                           "e\\u769?\\u768?a\\u776?o\\u771?u\\u772? \\u55357?\\u56832?\\u55357?\\u56833?";
+                           "e\\u769?\\u768?a\\u776?o\\u771?u\\u772? \\u55357?\\u56832?\\u55357?\\u56833? "
+                           "\\u1601?\\u27633?\\u1616?\\u27633?\\u1616?";
   for (const char* Direction : {"\\ltrpar", "\\rtlpar"}) {
     TRichEdit E = Loaded(std::string("{\\rtf1\\ansi{\\fonttbl{\\f0 DejaVu Sans;}}\\pard") + Direction + "\\f0\\fs24 " +
                          Word + "\\par}");
@@ -331,6 +334,7 @@ TEST(RichTextBidiTest, AWordCutToItsLineKeepsEachLetterWithItsMarks) {
       SCOPED_TRACE(std::string(Direction) + " " + std::to_string(Width));
       std::map<int, std::pair<size_t, double>> At;  // position: page, top
       const layoutcheck::TLaidOut Laid = layoutcheck::LayOutPages(E.Document(), TRect{0, 0, Width, 5000});
+      EXPECT_EQ(layoutcheck::CheckLaidOut(E.Document(), Laid), std::vector<std::string>{});
       for (size_t Page = 0; Page < Laid.Pages.size(); ++Page)
         for (const layoutcheck::TDrawnChar& C : Laid.Pages[Page].Chars) At[C.Position] = {Page, C.Top};
       for (const auto& [Position, Where] : At) {
