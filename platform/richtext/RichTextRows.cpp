@@ -696,6 +696,10 @@ double TRowLayout::Content(TBuild& B, const TParagraph& P, int From, int To, con
     const TRichParaFormat& CF = B.Band.Formats.back();  // nothing is added to them while it is laid out
     const double ParaTop = Resume ? Resume->ParaTop : Y;
     int ParaPlaced = Resume && Resume->Any ? 1 : 0;  // lines of the paragraph laid out
+    // The key of the shapes the paragraph's text goes around, and the last of their anchors: its lines
+    // down to that anchor's go with them, so a part holds a shape with its anchor's line.
+    double ShapesKey = 0;
+    int AnchorsTo = -1;
     // A row of lines at Top (more than one beside a shape, in the pieces of room it leaves), each
     // with the shapes anchored in it that the text does not go around below it.
     auto Place = [&](std::span<const TRichLine> Row, double Top) {
@@ -704,8 +708,10 @@ double TRowLayout::Content(TBuild& B, const TParagraph& P, int From, int To, con
         const auto [LineH, LineBase] = LineBox(Line, F);
         H = std::max(H, LineH), Base = std::max(Base, LineBase);
       }
-      // The cell's first line takes the row's key, unless it goes below a shape that does.
-      const double RowKey = First && Top <= ParaTop ? Key : Top;
+      // The cell's first line takes the row's key, unless it goes below a shape that does; a line below
+      // its paragraph's shapes, down to their anchors' line, takes theirs (keyed apart, a picture
+      // stood on one page and the line of its anchor below it on the next).
+      const double RowKey = Row.front().Start <= AnchorsTo ? ShapesKey : First && Top <= ParaTop ? Key : Top;
       if (StopAt >= 0 && Placed >= StopAt) {
         Stopped = true;
         return;
@@ -751,6 +757,7 @@ double TRowLayout::Content(TBuild& B, const TParagraph& P, int From, int To, con
                     S.Left = X + Across, S.Width = W;
                     S.Key = First ? Key : ParaTop, S.Fit = S.Top + Height + Below;
                     B.Band.Lines.push_back(S);
+                    ShapesKey = S.Key, AnchorsTo = std::max(AnchorsTo, Anchor);
                     Wrap.Add(Place.Wrap, {S.Left, S.Top, S.Left + W, S.Top + Height}, X, CF.RightToLeft);
                     ShapesBottom = std::max(ShapesBottom, S.Top + Height);
                   });

@@ -428,6 +428,36 @@ void CheckCounts(TText& T, const TLaidOut& Laid, int Asked, std::vector<TWhere>&
   }
 }
 
+// A picture placed on its own stands on the page of its anchor's line, as the layout draws it with that
+// line (in a cell too, where the lines of its paragraph down to its anchor's go with it): the page of
+// the character drawn nearest before its anchor or after it on that line. Pages drawn short may
+// part a line: there it stands on a page between them.
+void CheckShapePages(const TText& T, const TLaidOut& Laid, int Asked, const std::vector<TWhere>& Where, TFaults& Faults) {
+  const int Length = static_cast<int>(T.Flat.size());
+  for (size_t PageNo = 0; PageNo < Laid.Pages.size(); ++PageNo)
+    for (const TRichDrawnShape& S : Laid.Pages[PageNo].Shapes) {
+      if (S.TextBox || S.Anchor < Asked || S.Anchor >= Length) continue;
+      const int64_t Flow = T.Info[static_cast<size_t>(S.Anchor)].Flow;
+      // The page of the nearest character drawn on the anchor's line on one side (-1: none there).
+      auto Near = [&](int Step) {
+        for (int P = S.Anchor + Step; P >= 0 && P < Length; P += Step) {
+          const char16_t C = T.Flat[static_cast<size_t>(P)];
+          const TCharInfo& I = T.Info[static_cast<size_t>(P)];
+          if (I.Flow != Flow || C == u'\r' || C == u'\v' || C == RichCellMark || C == RichNestedCellMark) return -1;
+          if (I.Kind == TCharInfo::Glyph) return Where[static_cast<size_t>(P)].Char ? Where[static_cast<size_t>(P)].Page : -1;
+        }
+        return -1;
+      };
+      const int Before = Near(-1), After = Near(1), Page = static_cast<int>(PageNo);
+      if (Before < 0 && After < 0) continue;
+      const bool Apart = Laid.Short ? (Before >= 0 && Page < Before) || (After >= 0 && Page > After)
+                                    : Page != Before && Page != After;
+      if (Apart)
+        Faults.Add("the picture placed at " + At(T, S.Anchor) + " is drawn on page " + std::to_string(Page + 1) +
+                   ", its anchor's line on page " + std::to_string((After >= 0 ? After : Before) + 1));
+    }
+}
+
 // Characters a box or a row of a fixed height had no room for are left out, each flow's last ones:
 // not drawn themselves, no character of its flow after them is.
 void ForgiveClipped(const TText& T, const std::vector<TWhere>& Where, std::vector<bool>& Forgiven) {
@@ -809,12 +839,17 @@ std::optional<TFirstNeed> FirstNeed(const TRichTextDocument& Doc, const TText& T
   bool WholeRow = false;
   std::set<int> Whole;  // the later rows looked at
   if (!F.Cells.empty()) {
-    std::unordered_map<int64_t, double> Tops;  // each flow's highest character on the page
+    // Each flow's highest character on the page, or picture: a cell's first line below a picture
+    // anchored in its paragraph goes with it.
+    std::unordered_map<int64_t, double> Tops;
+    auto Higher = [&](int Position, double Top) {
+      const auto [It, New] = Tops.try_emplace(T.Info[static_cast<size_t>(Position)].Flow, Top);
+      if (!New) It->second = std::min(It->second, Top);
+    };
     for (const TDrawnChar& C : Page.Chars)
-      if (Valid(C)) {
-        const auto [It, New] = Tops.try_emplace(T.Info[static_cast<size_t>(C.Position)].Flow, C.Top);
-        if (!New) It->second = std::min(It->second, C.Top);
-      }
+      if (Valid(C)) Higher(C.Position, C.Top);
+    for (const TRichDrawnShape& S : Page.Shapes)
+      if (!S.TextBox && S.Anchor >= 0 && S.Anchor < static_cast<int>(T.Flat.size())) Higher(S.Anchor, S.Top);
     double Lowest = -HUGE_VAL;
     for (const auto& [Flow, Bottom] : FirstBottom) Lowest = std::max(Lowest, Bottom);
     int Rows = Para;  // the table's last row after the position's
@@ -902,16 +937,27 @@ std::optional<TFirstNeed> FirstNeed(const TRichTextDocument& Doc, const TText& T
     const int At = T.Starts[static_cast<size_t>(Of)] +
                    (S.TextBox ? std::clamp(Paras[static_cast<size_t>(AnchorPara)].Format().Box->Anchor, 0, Size)
                               : Anchor - T.Starts[static_cast<size_t>(Of)]);
-    // A shape in a cell goes over pages with its paragraph's first line: one of a later row whose
-    // cell's first line counts here moves that row, and so counts too.
+    // A shape in a cell goes over pages with its paragraph's first line, and the lines down to its
+    // anchor's with it: one of a later row whose cell's first line counts here moves that row, and
+    // so counts too.
     if (Of != Para && (At >= static_cast<int>(T.Info.size()) || !FirstBottom.contains(T.Info[static_cast<size_t>(At)].Flow)))
       continue;
     N.Need = std::max(N.Need, S.Bottom - Page.Rc.Top);
-    if (!F.Cells.empty()) continue;
-    // The line of the anchor: that of the last character drawn at or before it, or of the first after.
+    // The line of the anchor: that of the last character drawn at or before it, or of the first after,
+    // between the line breaks around it (in a cell, in its cell's paragraph).
+    const int Length = static_cast<int>(T.Flat.size());
+    auto Ends = [&](int P) {
+      const char16_t C = T.Flat[static_cast<size_t>(P)];
+      return C == u'\v' || C == u'\r' || C == RichCellMark || C == RichNestedCellMark;
+    };
+    int Lo = std::min(At, Length) - 1, Hi = At;
+    while (Lo >= 0 && !Ends(Lo)) --Lo;
+    while (Hi < Length && !Ends(Hi)) ++Hi;
     const TDrawnChar* Line = nullptr;
     for (const TDrawnChar& C : Page.Chars) {
-      if (!Valid(C) || T.Info[static_cast<size_t>(C.Position)].Para != Para || T.Info[static_cast<size_t>(C.Position)].Box >= 0) continue;
+      if (!Valid(C) || C.Position <= Lo || C.Position >= Hi) continue;
+      const TCharInfo& I = T.Info[static_cast<size_t>(C.Position)];
+      if (I.Para != Of || I.Box >= 0) continue;
       if (!Line || (C.Position <= At ? Line->Position > At || C.Position > Line->Position
                                      : Line->Position > At && C.Position < Line->Position))
         Line = &C;
@@ -1166,6 +1212,7 @@ std::vector<std::string> CheckLaidOut(const TRichTextDocument& Doc, const TLaidO
   std::vector<TWhere> Where(T.Flat.size());
   const int Asked = FirstAsked(Doc, T, Laid);
   CheckCounts(T, Laid, Asked, Where, Faults);
+  CheckShapePages(T, Laid, Asked, Where, Faults);
   for (size_t PageNo = 0; PageNo < Laid.Pages.size(); ++PageNo)
     if (const TPage& Page = Laid.Pages[PageNo]; Page.DrawnTo != Page.Next)
       Faults.Add("page " + std::to_string(PageNo + 1) + " is drawn to character " + std::to_string(Page.DrawnTo) +

@@ -11,7 +11,8 @@
 //   merge's text may stand beside the rows below, and the row after one merged whole into it starts
 //   at that one's top), the text after a table below it; along a line of left-to-right
 //   text, from the left;
-// - inside its page's rectangle, and a box's text inside its box;
+// - inside its page's rectangle, and a box's text inside its box; a picture placed on its own on
+//   the page of its anchor's line;
 // - under no other character, and under no picture or box the text goes around (one it does not
 //   belong to); what a document places over the text (a shape with no wrapping) may lie over it;
 // - the pages finite and in proportion to the text: each moves on, none ends while the next one's

@@ -244,7 +244,8 @@ TEST(LayoutCheckerTest, AMergesTextMayStandBesideTheRowsBelow) {
 
 // A picture the text goes around in a row beside a merge going on from the row above goes over pages
 // with its paragraph's first line: the row moves whole for it, and the page before ends at the row's
-// top though the merge's next line fits there.
+// top though the merge's next line fits there. Drawn on a page apart from its anchor's line, it is
+// found.
 TEST(LayoutCheckerTest, AShapeInALaterRowBesideAMergeCountsInWhatThePageNeeds) {
   REQUIRE_METRIC_FONTS();
   TRichEdit E = Loaded("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 \\trowd\\trgaph108\\clvmgf\\cellx1200"
@@ -256,6 +257,12 @@ TEST(LayoutCheckerTest, AShapeInALaterRowBesideAMergeCountsInWhatThePageNeeds) {
   ASSERT_GE(Laid.Pages.size(), 2u);
   ASSERT_EQ(Laid.Pages[1].Shapes.size(), 1u) << "the picture and its row on the second page";
   EXPECT_EQ(layoutcheck::CheckLaidOut(E.Document(), Laid), std::vector<std::string>{});
+  // The picture drawn on a page apart from its line.
+  TLaidOut Apart = Laid;
+  Apart.Pages[0].Shapes.push_back(Apart.Pages[1].Shapes.front());
+  Apart.Pages[1].Shapes.clear();
+  const std::vector<std::string> Faults = layoutcheck::CheckLaidOut(E.Document(), Apart);
+  EXPECT_TRUE(Names(Faults, "is drawn on page 1, its anchor's line on page 2")) << Joined(Faults);
 }
 
 // A right-to-left cell paragraph in a row that reads from the left: its lines end at their left, where

@@ -954,6 +954,28 @@ TEST(RichTextRowsTest, ARowDoesNotLeaveItsShapeAloneOnThePageBefore) {
   }
 }
 
+// A picture in a cell whose paragraph's first line stands below it goes over pages with that line,
+// at a page's top too, where the two take more than the page (beside a merge's lines, as tall as the
+// page, the row cannot move whole): the page grows to hold them, as for any first thing taller than
+// it (the picture stood on one page, its line "c1" on the next). LibreOffice 7.4 draws "c1" below the
+// picture on the same page (2400 x 1200: at 998 twips, past the page's bottom).
+TEST(RichTextRowsTest, APictureInACellGoesOverPagesWithItsAnchorsLine) {
+  REQUIRE_METRIC_FONTS();
+  TRichEdit E = Loaded(std::string(RowsHead) + "\\trowd\\trgaph108\\clvmgf\\cellx1200\\cellx2400\\pard\\intbl " +
+                       Flow('a', 6, 1, "\\line ") + "\\cell b1\\cell\\row\\trowd\\trgaph108\\clvmrg\\cellx1200\\cellx2400"
+                       "\\pard\\intbl\\cell {\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright600\\shpbottom1000\\shpbypara"
+                       "\\shpbxcolumn\\shpwr2{\\sp{\\sn pib}{\\sv " + TallPicture(600, 1000) + "}}}}c1\\cell\\row\\pard z\\par}");
+  const int C1 = static_cast<int>(E.Document().Text().find(u"c1"));
+  for (const int Bottom : {1100, 1200, 1300}) {
+    SCOPED_TRACE(Bottom);
+    const layoutcheck::TLaidOut Laid = layoutcheck::LayOutPages(E.Document(), TRect{0, 0, 2400, Bottom});
+    EXPECT_EQ(layoutcheck::CheckLaidOut(E.Document(), Laid), std::vector<std::string>{});
+    for (const layoutcheck::TPage& P : Laid.Pages)
+      if (!P.Shapes.empty())
+        EXPECT_TRUE(std::any_of(P.Chars.begin(), P.Chars.end(), [&](const auto& C) { return C.Position == C1; }));
+  }
+}
+
 // Bands of rows over pages whose cells' lines come in another order than their keys: a merged cell's
 // lines far below the text of the rows after its first, a later cell's lines higher than the end of
 // a cell before it in the text, a shape in a cell's text between two of its lines, cells nested side
