@@ -177,8 +177,17 @@ int TRichLayoutPass::Run(int First, int Last) {
         size_t BoxFirst = PI;
         while (BoxFirst > 0 && FParas[BoxFirst - 1].Format().Box == F.Box) --BoxFirst;
         const TShapeRect S = PlaceBox(*F.Box, FRc.Top, false);
+        const bool Whole = WholeBox(BoxFirst);
+        // Such a box is the first thing the rectangle holds, and no rectangle after it draws it: one
+        // it has no room for (cut, or placed below its bottom, its words drawn nowhere) takes nothing,
+        // as a first line taller than the rectangle, so that a report gives it a page as tall as it
+        // needs.
+        if (Whole && S.Bottom > FRc.Bottom + 0.01) return First;
         if (Anchor > 0 && F.Box->Place.Wrap.Around()) FWrap.Add(F.Box->Place.Wrap, S, FRc.Left, false);
-        if (WholeBox(BoxFirst)) {
+        if (Whole) {
+          // Held here: the text after it that has no room goes on in the next rectangle, not cutting
+          // the box above it as at an empty rectangle's top (the next would not hold the box again).
+          FPlaced = true;
           FShapesBottom = std::max(FShapesBottom, S.Bottom);
           if (FDrawer) FBoxes.push_back({BoxFirst, static_cast<double>(FRc.Top), false});
         }
@@ -313,6 +322,7 @@ int TRichLayoutPass::Text(size_t PI, int Offset, int Upto) {
   }
   for (const TAnchored& S : Anchored)
     if (S.Anchor < Limit && S.Place->Wrap.Around()) FWrap.Add(S.Place->Wrap, Place(S), FRc.Left, F.RightToLeft);
+  const bool AtTop = !FPlaced;
   const int Stop = Lines(PI, Offset, Upto, Limit, Levels);
   // The shapes of the lines laid out are drawn with them (the boxes over the text, after it). A box
   // anchored at the paragraph's end goes with the range that holds the paragraph's mark and its whole
@@ -324,6 +334,11 @@ int TRichLayoutPass::Text(size_t PI, int Offset, int Upto) {
     if (S.BoxPara && S.Anchor >= End) return !FEnded && Stop == End && PastMark && WholeBox(S.BoxPara);
     return S.Anchor < Stop || (!FEnded && Stop == End);
   };
+  // At the rectangle's top, a box of the part placed wholly below its bottom (cut to nothing there,
+  // its words on no page) leaves the rectangle nothing, as a first line taller than it, so that a
+  // report gives it a page as tall as it needs; one that stands on the page is cut at its bottom.
+  for (const TAnchored& S : Anchored)
+    if (AtTop && S.BoxPara && Drawn(S) && Place(S).Top >= FRc.Bottom - 0.01) return FEnded = true, Offset;
   for (const TAnchored& S : Anchored)
     if (Drawn(S)) {
       FShapesBottom = std::max(FShapesBottom, Place(S).Bottom);

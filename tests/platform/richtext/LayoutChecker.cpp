@@ -75,7 +75,7 @@ struct TCharInfo {
 };
 
 struct TText {
-  std::vector<bool> BoxDrawn;  // by paragraph: the text box whose paragraphs start there was drawn
+  std::vector<bool> BoxDrawn;  // by paragraph: the text box whose paragraphs start there stands on a page
   std::vector<bool> BoxInFixedRow;  // likewise: it is anchored in a row of a fixed height or merged into one
   std::u16string Flat;  // the document's text, marks included
   // By position: the space before the cell paragraph (at any depth) whose first character it is.
@@ -414,9 +414,14 @@ void CheckCounts(TText& T, const TLaidOut& Laid, int Asked, std::vector<TWhere>&
     if (N != 1 && !(N == 0 && T.Info[static_cast<size_t>(Position)].Clipped && T.Info[static_cast<size_t>(Position)].Box < 0))
       Faults.Add("the picture placed at " + At(T, Position) + " is drawn " + std::to_string(N) + " times");
   }
-  for (const auto& [Start, N] : Boxes)
-    for (const auto& [Para, Wrap] : T.BoxWraps)
-      if (T.Starts[static_cast<size_t>(Para)] == Start) T.BoxDrawn[static_cast<size_t>(Para)] = true;
+  // A box whose top is below its page's bottom stands on no page: the lines it had no room for
+  // there are lost, not clipped (those are the lines past its own height, or past the bottom of a
+  // page it stands on).
+  for (const TPage& Page : Laid.Pages)
+    for (const TRichDrawnShape& S : Page.Shapes)
+      if (S.TextBox && S.Top < Page.Rc.Bottom - Eps)
+        for (const auto& [Para, Wrap] : T.BoxWraps)
+          if (T.Starts[static_cast<size_t>(Para)] == S.Anchor) T.BoxDrawn[static_cast<size_t>(Para)] = true;
   for (const auto& Entry : T.BoxWraps) {
     const int Para = Entry.first;
     const int Start = T.Starts[static_cast<size_t>(Para)];

@@ -179,6 +179,28 @@ TEST(LayoutCheckerTest, ABoxAtTheTextsEndGoesWithItsParagraph) {
   EXPECT_EQ(layoutcheck::CheckLaidOut(E.Document(), Laid), std::vector<std::string>{});
 }
 
+// A text box's lines are its own text, drawn once like any other: those past the box's room on its
+// page are clipped, but a box placed below its page's bottom stands on no page, and its words are
+// lost (only the box was named, cut to nothing).
+TEST(LayoutCheckerTest, TheWordsOfABoxBelowItsPageAreLost) {
+  REQUIRE_METRIC_FONTS();
+  TRichEdit E = Loaded("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fmodern Courier New;}}\\f0\\fs20 Anchor{\\shp{\\*\\shpinst"
+                       "\\shpleft0\\shptop0\\shpright1500\\shpbottom900\\shpbypara\\shpbxcolumn\\shpwr3{\\shptxt\\pard boxed "
+                       "words\\par}}}\\par after}");
+  const TLaidOut Sound = layoutcheck::LayOutPages(E.Document(), Page);
+  ASSERT_EQ(layoutcheck::CheckLaidOut(E.Document(), Sound), std::vector<std::string>{});
+  const int Words = static_cast<int>(E.Text().find(u"words"));
+  for (const bool Below : {false, true}) {
+    SCOPED_TRACE(Below ? "below its page" : "its last line clipped");
+    TLaidOut Laid = Sound;
+    layoutcheck::TPage& First = Laid.Pages[0];
+    ASSERT_EQ(First.Shapes.size(), 1u);
+    std::erase_if(First.Chars, [&](const layoutcheck::TDrawnChar& C) { return C.Position >= Words && C.Position < Words + 5; });
+    if (Below) First.Shapes[0].Top = First.Shapes[0].Bottom = First.Rc.Bottom + 40;
+    EXPECT_EQ(Names(layoutcheck::CheckLaidOut(E.Document(), Laid), "\"words\" (paragraph 1) are not drawn"), Below);
+  }
+}
+
 // Pages asked from a position: a text box anchored before it goes with its anchor's line, on a page
 // before the position (a page going on there draws none of it, as word processors draw the box on
 // its anchor's page), so its words are not asked for, even from inside them; one anchored at the

@@ -1328,6 +1328,49 @@ TEST(RichTextLayoutTest, ABoxWhoseParagraphGoesOnOverPagesIsDrawnOnce) {
   }
 }
 
+// A text box with no room on a page that holds nothing above it makes the page as tall as it needs,
+// as a first line taller than the page, so that its words are drawn: one anchored at its paragraph's
+// end, left to the next page by a page drawn to a character inside its text, which draws it from its
+// top (below its offset, or shorter than it); and one whose paragraph starts a page shorter than its
+// offset. (Each stood below the page's bottom, cut to nothing, its words on no page; found by
+// fuzz_rtf.)
+TEST(RichTextLayoutTest, ABoxWithNoRoomOnAPageOfNothingElseMakesItTaller) {
+  REQUIRE_METRIC_FONTS();
+  auto Box = [](int Top) {
+    return "{\\shp{\\*\\shpinst\\shpleft0\\shptop" + std::to_string(Top) + "\\shpright1500\\shpbottom" +
+           std::to_string(Top + 900) + "\\shpbypara\\shpbxcolumn\\shpwr1{\\shptxt\\pard boxed words\\par}}}";
+  };
+  const struct {
+    const char* Name;
+    std::string Body;
+    int Short;      // the height of the page the box has no room on
+    bool Left;      // left to it by the page before, drawn to the box's third character
+  } Cases[] = {{"left to a page below its offset", "Anchor words" + Box(200) + "\\par after}", 150, true},
+               {"left to a page shorter than it", "Anchor words" + Box(200) + "\\par after}", 300, true},
+               {"left to a page short of its bottom", "Anchor words" + Box(200) + "\\par after}", 1000, true},
+               {"its paragraph first on a page below its offset", "first\\page A" + Box(1500) + "\\par after}", 600, false}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TRichEdit E = Loaded(std::string(Mono) + C.Body);
+    const std::u16string Text = E.Text();
+    const int BoxFirst = static_cast<int>(Text.find(u"boxed")), BoxEnd = static_cast<int>(Text.find(u"after"));
+    layoutcheck::TPaging Paging;
+    Paging.Heights = {C.Left ? 3000 : C.Short, C.Short};
+    if (C.Left) Paging.DrawnPast = {BoxFirst + 2 - (E.Length() - 1), 0};
+    const layoutcheck::TLaidOut Laid = layoutcheck::LayOutPages(E.Document(), TRect{0, 0, 4000, 3000}, Paging);
+    ASSERT_EQ(layoutcheck::CheckLaidOut(E.Document(), Laid), std::vector<std::string>{});
+    ASSERT_GE(Laid.Pages.size(), 2u);
+    const layoutcheck::TPage& Second = Laid.Pages[1];
+    ASSERT_EQ(Second.Shapes.size(), 1u);
+    EXPECT_EQ(Second.Shapes[0].Bottom - Second.Shapes[0].Top, 900) << "the box whole";
+    std::set<int> Drawn;
+    for (const layoutcheck::TPage& P : Laid.Pages)
+      for (const layoutcheck::TDrawnChar& D : P.Chars) Drawn.insert(D.Position);
+    for (int P = BoxFirst; P < BoxEnd - 1; ++P)
+      if (Text[static_cast<size_t>(P)] != u' ') EXPECT_TRUE(Drawn.contains(P)) << "box character " << P;
+  }
+}
+
 // A centred paragraph's first row beside a picture only its whole height reaches (its larger word
 // further on makes it taller than the piece that fits beside the picture): drawn to the last
 // character of a row, the row is as the whole text breaks it, in the room beside the picture, not
