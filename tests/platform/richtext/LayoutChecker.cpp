@@ -72,6 +72,10 @@ struct TCharInfo {
   int Para = 0;
   int Box = -1;        // the first paragraph of its text box
   int64_t Flow = 0;    // 0: the text outside tables and boxes; a box's; a cell's (negative)
+  // The flow whose last characters it is clipped with: its Flow, but inside a nested row of a fixed
+  // height, the cell whose own text it is: that row clips each of its cells, and the rows nested in
+  // them, at its bottom, not the text after it.
+  int64_t ClipFlow = 0;
 };
 
 struct TText {
@@ -161,12 +165,15 @@ double StartHeight(const TRichTextDocument& Doc, size_t Para) {
 }
 
 // The space before each paragraph of a cell's text [From, To) of a row's Text, at its first character
-// in Above (from Offset), and whether each character's paragraph reads from the right (Rtl, by its
+// in Above (from Offset), whether each character's paragraph reads from the right (Rtl, by its
 // place in Text, as the layout takes a cell paragraph's direction); and so in the cells of the rows
-// nested in it.
+// nested in it. Inside a nested row of a fixed height (Fixed), the flow each character is clipped
+// with (Clips, by its place in Text): its own cell, keyed by the cell's start and depth apart from
+// the flows of rows (negative) and boxes (positive).
 void CellSpaceAbove(const TRichTextDocument& Doc, const TRichTextDocument::TParagraph& P, int From, int To, const TRichCell& Def,
                     size_t Offset, std::vector<double>& Above, std::vector<double>& Empty, std::vector<bool>& Rtl,
-                    int Depth) {
+                    std::vector<int64_t>& Clips, bool Fixed, int Depth) {
+  const int64_t Clip = INT64_MIN / 2 + (static_cast<int64_t>(Offset) + From) * 64 + Depth;
   const std::u16string& Text = P.Text;
   int Break = 0;
   size_t Next = 0;  // the first nested row not passed
@@ -182,7 +189,8 @@ void CellSpaceAbove(const TRichTextDocument& Doc, const TRichTextDocument::TPara
         if (Text[static_cast<size_t>(End)] == u'\v' && Count++ == N.EndBreak) break;
       const auto Cells = RichLayout::CellTexts(Text, At, End, RichNestedCellMark, N.Cells);
       for (size_t C = 0; C < Cells.size() && C < N.Cells.size(); ++C) {
-        CellSpaceAbove(Doc, P, Cells[C].first, Cells[C].second, N.Cells[C], Offset, Above, Empty, Rtl, Depth + 1);
+        CellSpaceAbove(Doc, P, Cells[C].first, Cells[C].second, N.Cells[C], Offset, Above, Empty, Rtl, Clips,
+                       Fixed || N.RowHeight < 0, Depth + 1);
         if (Cells[C].first != Cells[C].second) continue;
         const std::vector<TRichLine> Lines = RichLayout::BreakLines(Doc, P, Cells[C].first, Cells[C].second, 1, nullptr, P.Format());
         if (Lines.empty()) continue;
@@ -199,6 +207,7 @@ void CellSpaceAbove(const TRichTextDocument& Doc, const TRichTextDocument::TPara
     // On to the next paragraph's first character, or the next nested row's.
     while (At < To) {
       Rtl[static_cast<size_t>(At)] = RightToLeft;
+      if (Fixed) Clips[static_cast<size_t>(At)] = Clip;
       const bool Ends = Text[static_cast<size_t>(At++)] == u'\v' &&
                         std::binary_search(Def.ParagraphEnds.begin(), Def.ParagraphEnds.end(), Break++);
       if (Ends || (Next < Def.Nested.size() && Def.Nested[Next].FirstBreak == Break)) break;
@@ -277,7 +286,7 @@ TText ReadText(const TRichTextDocument& Doc) {
       I.Ltr = Ltr;
       I.Rtl = F.RightToLeft && !Row;
       I.RtlRun = K < Levels.size() && Levels[K] % 2 != 0;
-      I.Flow = Row ? Segment : Box >= 0 ? 1 + Box : 0;
+      I.Flow = I.ClipFlow = Row ? Segment : Box >= 0 ? 1 + Box : 0;
       I.Clipped = Box >= 0 || MayClip[PI];
       I.InCell = Box >= 0 ? AnchorInRow : Row;
       if (C == RichCellMark || C == RichNestedCellMark) Segment = -2 - Start - static_cast<int64_t>(K);
@@ -294,6 +303,7 @@ TText ReadText(const TRichTextDocument& Doc) {
     T.SpaceAbove.resize(T.Flat.size() + P.Text.size() + 1);
     T.NestedEmpty.resize(T.Flat.size() + P.Text.size() + 1);
     std::vector<bool> CellRtl(P.Text.size() + 1);
+    std::vector<int64_t> CellClips(P.Text.size() + 1);
     const size_t Below = RowBelow(Doc, PI);
     // Each cell's text as the layout parts the cells (the text past the last mark, of cells past the
     // definition too, the last cell's, laid out in its paragraphs' formats).
@@ -301,7 +311,7 @@ TText ReadText(const TRichTextDocument& Doc) {
                            : std::vector<std::pair<int, int>>{};
     for (size_t Cell = 0; Cell < Texts.size() && Cell < F.Cells.size(); ++Cell)
       CellSpaceAbove(Doc, P, Texts[Cell].first, Texts[Cell].second, F.Cells[Cell], T.Flat.size(), T.SpaceAbove,
-                     T.NestedEmpty, CellRtl, 1);
+                     T.NestedEmpty, CellRtl, CellClips, false, 1);
     // The text of a cell merged down into the next row's.
     for (size_t Cell = 0; Cell < Texts.size() && Cell < F.Cells.size(); ++Cell) {
       const TRichCell& Def = F.Cells[Cell];
@@ -310,7 +320,11 @@ TText ReadText(const TRichTextDocument& Doc) {
                       [&](const TRichCell& B) { return B.MergeDown == 2 && B.Right == Def.Right; }))
         for (int K = Texts[Cell].first; K < Texts[Cell].second; ++K) T.Info[static_cast<size_t>(Start + K)].MergedOn = true;
     }
-    for (size_t K = 0; Row && K < P.Text.size(); ++K) T.Info[static_cast<size_t>(Start) + K].Rtl = CellRtl[K];
+    for (size_t K = 0; Row && K < P.Text.size(); ++K) {
+      TCharInfo& I = T.Info[static_cast<size_t>(Start) + K];
+      I.Rtl = CellRtl[K];
+      if (CellClips[K] != 0) I.ClipFlow = CellClips[K];
+    }
     // A row's runs read in their cell paragraphs' directions: each line of a cell's text (a mark takes
     // its letter's level, on the same line) in its paragraph's.
     for (size_t K = 0; Row && !Ltr && K < P.Text.size();) {
@@ -464,18 +478,19 @@ void CheckShapePages(const TText& T, const TLaidOut& Laid, int Asked, const std:
 }
 
 // Characters a box or a row of a fixed height had no room for are left out, each flow's last ones:
-// not drawn themselves, no character of its flow after them is.
+// not drawn themselves, no character of its flow after them is (ClipFlow: a nested row of a fixed
+// height clips its cells' text, not the text of its cell after it).
 void ForgiveClipped(const TText& T, const std::vector<TWhere>& Where, std::vector<bool>& Forgiven) {
   std::unordered_map<int64_t, int> LastDrawn;
   for (size_t P = 0; P < T.Info.size(); ++P)
-    if (T.Info[P].Clipped && Where[P].Char) LastDrawn[T.Info[P].Flow] = static_cast<int>(P);
+    if (T.Info[P].Clipped && Where[P].Char) LastDrawn[T.Info[P].ClipFlow] = static_cast<int>(P);
   for (size_t P = 0; P < T.Info.size(); ++P) {
     const TCharInfo& I = T.Info[P];
     if (!I.Clipped || Where[P].Char || I.Kind != TCharInfo::Glyph) continue;
     // A box's lines are left out only of a box drawn, but for a box a row of a fixed height had no
     // room for.
     if (I.Box >= 0 && !T.BoxDrawn[static_cast<size_t>(I.Box)] && !T.BoxInFixedRow[static_cast<size_t>(I.Box)]) continue;
-    const auto It = LastDrawn.find(I.Flow);
+    const auto It = LastDrawn.find(I.ClipFlow);
     Forgiven[P] = It == LastDrawn.end() || It->second < static_cast<int>(P);
   }
 }

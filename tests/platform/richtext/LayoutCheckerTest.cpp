@@ -88,9 +88,10 @@ TEST(LayoutCheckerTest, FindsEachKindOfFault) {
 // text box over them, each other's text of two boxes. A picture the text goes around, a table, and a
 // right-to-left paragraph over two columns (its lines' last spaces hanging into the space between
 // them), laid out as they should be, pass too; so does a text box in a nested cell of a merge that
-// ends in a row of a fixed height, which clips the box and its words, and a row of no height of its
-// own whose one cell, centred, is merged into a taller row: its text stands below that row's first
-// line, as LibreOffice draws it, though the row comes first.
+// ends in a row of a fixed height, which clips the box and its words, a row of a fixed height nested
+// in a cell, which clips its last cell's words though the cell's text after the row is drawn, and a row of
+// no height of its own whose one cell, centred, is merged into a taller row: its text stands below
+// that row's first line, as LibreOffice draws it, though the row comes first.
 TEST(LayoutCheckerTest, PassesWhatADocumentMeansToOverlap) {
   REQUIRE_METRIC_FONTS();
   const std::string Mono = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fmodern Courier New;}}\\f0\\fs20 ";
@@ -104,7 +105,11 @@ TEST(LayoutCheckerTest, PassesWhatADocumentMeansToOverlap) {
                               Box(0, "clipped words", 2) + "\\nestcell{\\*\\nesttableprops\\trowd\\cellx1800\\nestrow}"
                               "{\\nonesttables\\par}\\pard\\intbl\\cell b\\cell\\row\\trowd\\trrh-300\\clvmrg\\cellx2000"
                               "\\cellx4000\\pard\\intbl\\cell c\\cell\\row\\pard after}";
-  const char* Docs[] = {"over", "boxes", "around", "table", "columns", "clipped", "merged"};
+  // Its last cell's text past its last mark, as the layout takes it (no mark parts it from the text after).
+  const std::string NestedClipped = "\\trowd\\cellx3000\\pard\\intbl before\\par\\itap2 a\\nestcell w1 w2 w3 w4 w5 w6"
+                                    "{\\*\\nesttableprops\\trowd\\trrh-300\\cellx1000\\cellx1600\\nestrow}"
+                                    "{\\nonesttables\\par}\\pard\\intbl after\\cell\\row\\pard z}";
+  const char* Docs[] = {"over", "boxes", "around", "table", "columns", "clipped", "nested clipped", "merged"};
   for (const char* Name : Docs) {
     SCOPED_TRACE(Name);
     const std::string N = Name;
@@ -114,6 +119,7 @@ TEST(LayoutCheckerTest, PassesWhatADocumentMeansToOverlap) {
         : N == "around"  ? Mono + Box(0, "beside", 2) + Words + "\\par}"
         : N == "columns" ? Mono + "\\sectd\\cols2\\colsx240\\pard\\rtlpar " + Words + Words + Words + "\\par}"
         : N == "clipped" ? Mono + Clipped
+        : N == "nested clipped" ? Mono + NestedClipped
         : N == "merged"  ? Mono + "x\\par\\trowd\\clvmgf\\clvertalc\\cellx1200\\pard\\intbl b\\cell\\row\\trowd\\clvmrg"
                                   "\\cellx1200\\cellx1500\\pard\\intbl\\cell g\\line a\\line c\\cell\\row\\pard after}"
                          : Mono + "\\trowd\\cellx1500\\cellx4000\\pard\\intbl " + Words + "\\cell b\\cell\\row\\pard after}";
@@ -178,6 +184,7 @@ TEST(LayoutCheckerTest, ABoxAtTheTextsEndGoesWithItsParagraph) {
   Last.UsedBottom = 1123;
   EXPECT_EQ(layoutcheck::CheckLaidOut(E.Document(), Laid), std::vector<std::string>{});
 }
+
 
 // A text box's lines are its own text, drawn once like any other: those past the box's room on its
 // page are clipped, but a box placed below its page's bottom stands on no page, and its words are
