@@ -2,7 +2,8 @@
 // (LayoutChecker.h): every character drawn once, in reading order, inside its page, under nothing it
 // does not belong to, the pages in proportion to the text; a quarter of them written and read back
 // first. The seeds CI replays are those of data/compositions.seeds; MOR_COMPOSITIONS=<first>:<count>
-// composes more, and names each seed that fails (to be kept in the file once its fault is mended).
+// composes more, and names each seed that fails (to be kept in the file once its fault is mended);
+// the suites of the pages drawn alone then draw those, each its quarter of them.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -105,11 +106,24 @@ TKeptSeeds::TSet Share(const TKeptSeeds::TSet& Set, size_t Part, size_t Parts) {
   return Out;
 }
 
-// The kept seeds' documents of one share, each page drawn alone, the layouts dropped before it, in
-// a shuffled order: drawn call for call as in sequence.
+// The seeds MOR_COMPOSITIONS asks for (<first>:<count>), none when it asks for none.
+TKeptSeeds::TSet AskedSeeds() {
+  TKeptSeeds::TSet Asked;
+  if (const char* Env = std::getenv("MOR_COMPOSITIONS")) {
+    const std::string M = Env;
+    const uint32_t First = static_cast<uint32_t>(std::stoul(M.substr(0, M.find(':'))));
+    const uint32_t Count = static_cast<uint32_t>(std::stoul(M.substr(M.find(':') + 1)));
+    for (uint32_t S = First; S < First + Count; ++S) Asked.Seeds.push_back(S);
+  }
+  return Asked;
+}
+
+// The kept seeds' documents of one share (or those MOR_COMPOSITIONS asks for), each page drawn
+// alone, the layouts dropped before it, in a shuffled order: drawn call for call as in sequence.
 void CheckPagesAlone(size_t Part) {
   const std::string Picture = SolidPngHex(8, 4, qRgb(40, 120, 200));
-  for (const uint32_t Seed : Share(KeptSeeds().Plain, Part, 4).Seeds) {
+  const TKeptSeeds::TSet Asked = AskedSeeds();
+  for (const uint32_t Seed : Share(Asked.Seeds.empty() ? KeptSeeds().Plain : Asked, Part, 4).Seeds) {
     const compositions::TComposition C = compositions::TComposer(Seed, Switches(), Picture).Compose();
     TRichEdit E = Loaded(C.Rtf);
     const std::vector<std::string> Faults = layoutcheck::PagesAloneDiffer(E.Document(), C.Page, Seed);
@@ -140,13 +154,8 @@ void CheckLongWords(size_t Part) {
 TEST(RichTextCompositionTest, ComposedDocumentsHoldTheLayoutInvariants) {
   REQUIRE_METRIC_FONTS();
   REQUIRE_SCRIPT_FONTS();
-  TKeptSeeds::TSet More;
-  if (const char* Asked = std::getenv("MOR_COMPOSITIONS")) {
-    const std::string M = Asked;
-    const uint32_t First = static_cast<uint32_t>(std::stoul(M.substr(0, M.find(':'))));
-    const uint32_t Count = static_cast<uint32_t>(std::stoul(M.substr(M.find(':') + 1)));
-    for (uint32_t S = First; S < First + Count; ++S) More.Seeds.push_back(S);
-    CheckCompositions({{&More, Switches()}});
+  if (const TKeptSeeds::TSet Asked = AskedSeeds(); !Asked.Seeds.empty()) {
+    CheckCompositions({{&Asked, Switches()}});
     return;
   }
   CheckPlain(0);
