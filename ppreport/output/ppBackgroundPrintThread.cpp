@@ -64,8 +64,6 @@ void TppBackgroundPrintThread::PrintInBackground() {
 }
 
 void TppBackgroundPrintThread::Execute() {
-  // Runs on the worker. A lower priority for this thread alone (Linux schedules threads as tasks).
-  if (FPriority > 0) setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), FPriority);
   TFinally Ended([this] {
     // A failure before the copy existed ends the caller's wait too.
     FInitialized = true;
@@ -77,6 +75,11 @@ void TppBackgroundPrintThread::Execute() {
     TDataModuleScope OwnModules;
     std::unique_ptr<TppBackgroundReportGenerator, TComponentDeleter> Generator(new TppBackgroundReportGenerator());
     Generator->OnContainerCreated = [this] {
+      // The copy is made at the caller's priority, since the caller waits for it, and only so long:
+      // at the lowest, a busy machine starved it past that wait and the print failed. The printing
+      // that follows yields to the application (for this thread alone: Linux schedules threads as
+      // tasks).
+      if (FPriority > 0) setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), FPriority);
       FInitialized = true;
       FSync.SetEvent();
     };

@@ -16,7 +16,8 @@
 
 class TppBackgroundPrintRequest;
 
-// The worker's scheduling: 0 normal, up to 19 (the lowest, the default) like a nice value.
+// The worker's scheduling once its report copy exists: 0 normal, up to 19 (the lowest, the
+// default) like a nice value.
 inline constexpr int ppLowestThreadPriority = 19;
 
 class TppBackgroundPrintThread : public TThread {

@@ -14,6 +14,7 @@
 #include "ppreport/core/ppAutoSearchRTTI.h"
 #include "ppreport/core/ppClass.h"
 #include "ppreport/core/ppProdSettings.h"
+#include "tests/TestDeadline.h"
 
 namespace bgtest {
 
@@ -151,12 +152,12 @@ inline const TClassInfo& TBgModule::StaticClassInfo() {
   return Info;
 }
 
-// Pumps the main thread's messages until Done answers True (or a minute has gone).
+// Pumps the main thread's messages until Done answers True (or the test's deadline has passed: a
+// loaded machine takes its time).
 template <class F>
 bool PumpUntil(F&& Done) {
-  const auto Until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!Done()) {
-    if (std::chrono::steady_clock::now() > Until) return false;
+    if (std::chrono::steady_clock::now() >= TestDeadline()) return false;
     Application->ProcessMessages();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }

@@ -2,6 +2,10 @@
 // while the main thread goes on, and a shutdown in the middle of a job.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +28,7 @@
 #include "ppreport/output/ppArchiveReader.h"
 #include "ppreport/output/ppBackgroundContainerAdapter.h"
 #include "ppreport/output/ppBackgroundPrintManager.h"
+#include "ppreport/output/ppBackgroundPrintThread.h"
 #include "tests/InstantSleeps.h"
 #include "tests/TestTemp.h"
 #include "tests/platform/printing/CupsPdfQueue.h"
@@ -41,11 +46,14 @@ struct TRecordGate {
   std::atomic<int> Records{0};
   std::atomic<int> Hold{0};  // 0: never
   std::atomic<bool> Released{false};
+  std::atomic<int> MadeNice{-100}, PrintNice{-100};  // the last report made's thread's, a record's
 };
 TRecordGate& Gate() {
   static TRecordGate G;
   return G;
 }
+
+int ThreadNice() { return getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid))); }
 
 std::string& DatabasePath() {
   static std::string P;
@@ -65,10 +73,12 @@ TppReport* BuildSalesReport(TComponent* Owner) {
   Pipe->SetDataSet(Query);
   Pipe->OnNext = [](TObject*) {
     TRecordGate& G = Gate();
+    G.PrintNice = ThreadNice();
     if (++G.Records != G.Hold) return;
     while (!G.Released) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   };
   auto* Report = new TppReport(Owner);
+  Gate().MadeNice = ThreadNice();
   Report->SetName("Report");
   UseTestPage(Report);
   Report->SetDataPipeline(Pipe);
@@ -366,6 +376,18 @@ TEST_F(ppBackgroundReportPrintTest, ADataModuleOwnerIsMadeThroughItsClass) {
   EXPECT_EQ(Before, DataModuleCount());
   TppArchiveReader Reader(Archive);
   EXPECT_EQ(5, Reader.PageCount());
+}
+
+// The worker makes the report's copy at the caller's priority, since the caller waits for it (10 s
+// at most; at the lowest, a busy machine starved it past that), and prints it at the lowest.
+TEST_F(ppBackgroundReportPrintTest, TheCopyIsMadeAtTheCallersPriorityAndPrintedAtTheLowest) {
+  Table(6);
+  TSalesModule Module(nullptr);
+  Manager->Print(Module.Report, nullptr, "", Temp.Path("nice.raf"), "ArchiveFile");
+  ASSERT_TRUE(bgtest::PumpUntil([&] { return AllFinished > 0; }));
+  EXPECT_TRUE(Errors.empty()) << Errors.front();
+  EXPECT_EQ(ThreadNice(), Gate().MadeNice);
+  EXPECT_EQ(ppLowestThreadPriority, Gate().PrintNice);
 }
 
 // A report printed on the main thread while a background print of it is held mid-job: each merges
