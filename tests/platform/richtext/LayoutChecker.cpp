@@ -627,6 +627,8 @@ void CheckPlaces(const TText& T, const TLaidOut& Laid, TFaults& Faults) {
 // Whether a shape keeps the text out of its place: the text goes beside it, or above and below it.
 bool KeepsOut(const TRichWrap& W) { return W.Around(); }
 
+int PageColumn(const TText& T, const TText::TColumns& Columns, const TRect& Rc, const TDrawnChar& C);
+
 void CheckCovers(const TText& T, const TLaidOut& Laid, TFaults& Faults) {
   constexpr double Cell = 256;
   for (size_t PageNo = 0; PageNo < Laid.Pages.size(); ++PageNo) {
@@ -668,14 +670,25 @@ void CheckCovers(const TText& T, const TLaidOut& Laid, TFaults& Faults) {
     }
     if (MinX > MaxX) continue;
     // The shapes the text goes around: no character of the text outside boxes under one. One the text
-    // goes above and below keeps the page's whole width.
+    // goes above and below keeps the page's whole width, or its column's in a section of columns, as
+    // the layout lays each column out on its own and keeps a shape no wider than its column (the
+    // other columns' text may go beside it).
     for (const TRichDrawnShape& S : Page.Shapes) {
       if (!KeepsOut(S.Wrap)) continue;
       // One in a cell takes its room in the cell: the other cells' text may go beside it.
-      const bool InCell = S.Anchor >= 0 && S.Anchor < static_cast<int>(T.Info.size()) &&
-                          T.Info[static_cast<size_t>(S.Anchor)].InCell;
+      const bool Known = S.Anchor >= 0 && S.Anchor < static_cast<int>(T.Info.size());
+      const bool InCell = Known && T.Info[static_cast<size_t>(S.Anchor)].InCell;
       const bool Own = S.Wrap.Beside() || InCell;
-      const double L = Own ? S.Left : MinX, R = Own ? S.Right : MaxX;
+      double L = Own ? S.Left : MinX, R = Own ? S.Right : MaxX;
+      if (!Own && Known) {
+        const TText::TColumns& Columns = T.Columns[static_cast<size_t>(T.Info[static_cast<size_t>(S.Anchor)].Para)];
+        if (const TColumnsOnPage On = ColumnsOnPage(Columns, Page.Rc); On.Count > 1) {
+          const TDrawnChar Middle{-1, S.Left, S.Top, S.Right, S.Bottom};
+          const int Column = PageColumn(T, Columns, Page.Rc, Middle);
+          L = Page.Rc.Left + static_cast<double>(std::lround(Column * (On.Width + On.Space)));
+          R = L + std::max(1.0, std::floor(On.Width));
+        }
+      }
       const double Tp = std::max(S.Top, MinY), B = std::min(S.Bottom, MaxY);
       if (Tp >= B || std::max(L, MinX) >= std::min(R, MaxX)) continue;
       const TDrawnChar* Hit = nullptr;

@@ -85,13 +85,16 @@ TEST(LayoutCheckerTest, FindsEachKindOfFault) {
 }
 
 // What a document places over its text is no fault: a picture with no wrapping over the words, a
-// text box over them, each other's text of two boxes. A picture the text goes around, a table, and a
+// text box over them, each other's text of two boxes. A picture the text goes around, a table, a
 // right-to-left paragraph over two columns (its lines' last spaces hanging into the space between
-// them), laid out as they should be, pass too; so does a text box in a nested cell of a merge that
-// ends in a row of a fixed height, which clips the box and its words, a row of a fixed height nested
-// in a cell, which clips its last cell's words though the cell's text after the row is drawn, and a row of
-// no height of its own whose one cell, centred, is merged into a taller row: its text stands below
-// that row's first line, as LibreOffice draws it, though the row comes first.
+// them), and a box the text goes above and below at the top of a second column, beside the first
+// column's lines (LibreOffice keeps such a shape clear only across the columns it stands in: beside
+// a picture of \shpwr1 over the first of two columns, the second's text stands at the top), laid
+// out as they should be, pass too; so does a text box in a nested cell of a merge that ends in a row
+// of a fixed height, which clips the box and its words, a row of a fixed height nested in a cell,
+// which clips its last cell's words though the cell's text after the row is drawn, and a row of no
+// height of its own whose one cell, centred, is merged into a taller row: its text stands below that
+// row's first line, as LibreOffice draws it, though the row comes first.
 TEST(LayoutCheckerTest, PassesWhatADocumentMeansToOverlap) {
   REQUIRE_METRIC_FONTS();
   const std::string Mono = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fmodern Courier New;}}\\f0\\fs20 ";
@@ -109,7 +112,7 @@ TEST(LayoutCheckerTest, PassesWhatADocumentMeansToOverlap) {
   const std::string NestedClipped = "\\trowd\\cellx3000\\pard\\intbl before\\par\\itap2 a\\nestcell w1 w2 w3 w4 w5 w6"
                                     "{\\*\\nesttableprops\\trowd\\trrh-300\\cellx1000\\cellx1600\\nestrow}"
                                     "{\\nonesttables\\par}\\pard\\intbl after\\cell\\row\\pard z}";
-  const char* Docs[] = {"over", "boxes", "around", "table", "columns", "clipped", "nested clipped", "merged"};
+  const char* Docs[] = {"over", "boxes", "around", "table", "columns", "box in a column", "clipped", "nested clipped", "merged"};
   for (const char* Name : Docs) {
     SCOPED_TRACE(Name);
     const std::string N = Name;
@@ -118,6 +121,8 @@ TEST(LayoutCheckerTest, PassesWhatADocumentMeansToOverlap) {
         : N == "boxes" ? Mono + "Anchor" + Box(0, "first box words", 3) + Box(600, "second box words", 3) + Words + "\\par}"
         : N == "around"  ? Mono + Box(0, "beside", 2) + Words + "\\par}"
         : N == "columns" ? Mono + "\\sectd\\cols2\\colsx240\\pard\\rtlpar " + Words + Words + Words + "\\par}"
+        : N == "box in a column"
+            ? Mono + "\\sectd\\cols2\\colsx240\\pard the first column's words\\column B" + Box(0, "boxed", 1) + " after\\par}"
         : N == "clipped" ? Mono + Clipped
         : N == "nested clipped" ? Mono + NestedClipped
         : N == "merged"  ? Mono + "x\\par\\trowd\\clvmgf\\clvertalc\\cellx1200\\pard\\intbl b\\cell\\row\\trowd\\clvmrg"
