@@ -1644,6 +1644,7 @@ std::optional<TRowLayout::TPart> TRowLayout::Place(const TRichBand& Band, const 
   }
   const double Top = Y - Shared;
   const double Limit = Done + (FRc.Bottom - Top);
+
   // The part ends where a rectangle measured before ended it (Last + 1 tells the key), or before the
   // first line, in the order of their keys, that does not fit, whichever comes first.
   double Upto = HUGE_VAL;
@@ -1731,10 +1732,15 @@ std::optional<TRowLayout::TPart> TRowLayout::Place(const TRichBand& Band, const 
     // one's bottom, nor one that fits left to the next.
     std::ptrdiff_t I = std::upper_bound(Band.EndKeys.begin(), Band.EndKeys.end(), CutKey) - Band.EndKeys.begin() - 1;
     if (I < 0 || Band.EndKeys[static_cast<size_t>(I)] <= Done) {
-      // None below the start (only a row's own place between, whose least height does not fit): the
-      // rows go on in the next rectangle; at its top, the part takes the lines to the next end.
-      if (!AtTop) return TPart{};
-      ++I;
+      // None below the start. A row moving whole that starts below it, under the lines of a merge from
+      // the rows above (which reach past its top, so no end lies there), moves from the first end at or
+      // below its top, no further down than the line that moves it; the merge's lines above stay, as
+      // they fit. Else only a row's own place lies between, whose least height does not fit: the rows
+      // go on in the next rectangle; at its top, the part takes the lines to the next end.
+      const auto Below = std::lower_bound(Band.EndKeys.begin(), Band.EndKeys.end(), CutKey);
+      if (CutKey > Done && Below != Band.EndKeys.end() && *Below <= Band.Lines[*Cut].Key) I = Below - Band.EndKeys.begin();
+      else if (!AtTop) return TPart{};
+      else ++I;
     }
     if (static_cast<size_t>(I) < Band.EndKeys.size()) {
       Split = Band.EndKeys[static_cast<size_t>(I)];

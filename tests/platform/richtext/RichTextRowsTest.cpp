@@ -1483,6 +1483,21 @@ TEST(RichTextRowsTest, ARowTallerThanThePageGoingOnAMergeGetsNoTallerPage) {
   for (const layoutcheck::TPage& P : Laid.Pages) EXPECT_EQ(P.Rc.Bottom - P.Rc.Top, 2000) << "page from " << P.First;
 }
 
+// A row whose least height does not fit below the row above, its only cell going on that row's merge
+// with text of its own, moves whole to the next page; the row above, whose merge's space after its
+// text reaches past the lower row's top (no place to end there), stays where it fits.
+TEST(RichTextRowsTest, ARowGoingOnAMergeMovesWholeWithoutTheRowAbove) {
+  REQUIRE_METRIC_FONTS();
+  TRichEdit E = Loaded(std::string(RowsHead) + "\\pard\\sa500 head\\par\\trowd\\trrh329\\clvmgf\\cellx4000\\pard\\intbl"
+                       "\\sa180 two\\cell\\row\\trowd\\trrh1765\\clvmrg\\cellx4000\\pard\\intbl three\\cell\\row"
+                       "\\pard z\\par}");
+  const layoutcheck::TLaidOut Laid = layoutcheck::LayOutPages(E.Document(), TRect{0, 0, 4000, 1800});
+  EXPECT_EQ(layoutcheck::CheckLaidOut(E.Document(), Laid), std::vector<std::string>{});
+  ASSERT_GE(Laid.Pages.size(), 2u);
+  const std::u16string Text = E.Document().Text();
+  EXPECT_EQ(Laid.Pages[1].First, static_cast<int>(Text.find(u"three"))) << "the row above on the first page";
+}
+
 // A row of a fixed height taller than the page goes on over pages a line at a time, as LibreOffice
 // splits it, whether the pages start at its top or inside it (a selection's position, pages of
 // changing heights drawn past their measured ends): no page is made taller than asked.
