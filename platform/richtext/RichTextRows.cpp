@@ -1645,6 +1645,7 @@ std::optional<TRowLayout::TPart> TRowLayout::Place(const TRichBand& Band, const 
   const double Top = Y - Shared;
   const double Limit = Done + (FRc.Bottom - Top);
 
+
   // The part ends where a rectangle measured before ended it (Last + 1 tells the key), or before the
   // first line, in the order of their keys, that does not fit, whichever comes first.
   double Upto = HUGE_VAL;
@@ -1686,6 +1687,10 @@ std::optional<TRowLayout::TPart> TRowLayout::Place(const TRichBand& Band, const 
     // last line needs no room for, and no part ends there (Ends). Cut at the end above it, a merge's
     // last line that fitted went to the next rectangle; the row's cells' lines end parts themselves.
     if (L.Format == -1 && L.Fit <= L.Key + 0.01) continue;
+    // Nor does the place of a row of a fixed height taller than a whole rectangle: moved whole it fits
+    // no better, so it goes on from here a line at a time, as LibreOffice splits it where it stands.
+    if (L.Format == -1 && Paras[static_cast<size_t>(L.Para)].Format().RowHeight < 0 && L.Fit - L.Key > FRc.Bottom - FRc.Top + 0.01)
+      continue;
     // A line that fits but for its row's least height (that of the row's own place, or one its first
     // line holds) moves the row whole: the cut is at its top. Not where what stands in the row runs
     // past the rectangle all the same (a line down to the next row's top that does not fit by

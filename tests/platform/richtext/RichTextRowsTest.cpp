@@ -1498,6 +1498,22 @@ TEST(RichTextRowsTest, ARowGoingOnAMergeMovesWholeWithoutTheRowAbove) {
   EXPECT_EQ(Laid.Pages[1].First, static_cast<int>(Text.find(u"three"))) << "the row above on the first page";
 }
 
+// A row of a fixed height taller than a whole page, below other text, goes on from where it stands
+// a line at a time (moved whole, it fits no better), the merge's lines beside it with it: LibreOffice
+// 7.4 draws c1 and c2 on the first page below b1 (2100 x 2600: at 1958 and 2188 twips), a4 on.
+TEST(RichTextRowsTest, AFixedRowTallerThanThePageStartsWhereItStands) {
+  REQUIRE_METRIC_FONTS();
+  TRichEdit E = Loaded(std::string(RowsHead) + "\\pard\\sa1500 head\\par\\trowd\\clvmgf\\cellx1000\\cellx2000"
+                       "\\pard\\intbl " + Flow('a', 16, 1, "\\line ") + "\\cell b1\\cell\\row\\trowd\\trrh-2759\\clvmrg"
+                       "\\cellx1000\\cellx2000\\pard\\intbl\\cell c1\\line c2\\cell\\row\\pard z\\par}");
+  const layoutcheck::TLaidOut Laid = layoutcheck::LayOutPages(E.Document(), TRect{0, 0, 2100, 2600});
+  EXPECT_EQ(layoutcheck::CheckLaidOut(E.Document(), Laid), std::vector<std::string>{});
+  ASSERT_FALSE(Laid.Pages.empty());
+  const int C2 = static_cast<int>(E.Document().Text().find(u"c2"));
+  const auto& First = Laid.Pages.front().Chars;
+  EXPECT_TRUE(std::any_of(First.begin(), First.end(), [&](const auto& C) { return C.Position == C2; }));
+}
+
 // A row of a fixed height taller than the page goes on over pages a line at a time, as LibreOffice
 // splits it, whether the pages start at its top or inside it (a selection's position, pages of
 // changing heights drawn past their measured ends): no page is made taller than asked.
