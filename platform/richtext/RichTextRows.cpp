@@ -1644,8 +1644,6 @@ std::optional<TRowLayout::TPart> TRowLayout::Place(const TRichBand& Band, const 
   }
   const double Top = Y - Shared;
   const double Limit = Done + (FRc.Bottom - Top);
-
-
   // The part ends where a rectangle measured before ended it (Last + 1 tells the key), or before the
   // first line, in the order of their keys, that does not fit, whichever comes first.
   double Upto = HUGE_VAL;
