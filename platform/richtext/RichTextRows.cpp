@@ -1680,11 +1680,6 @@ std::optional<TRowLayout::TPart> TRowLayout::Place(const TRichBand& Band, const 
     // A line a row of a fixed height has no room for draws nothing here or anywhere: it ends no part
     // (the text beside it that fits goes on in this one; the row itself moves by its own place).
     if (!L.Drawn && L.Format >= 0 && L.Fit > Limit + 0.01) continue;
-    // Nor does the place of a row that needs no room of its own (no least height), below the
-    // rectangle: it stands where the lines above it end with the space after them, which a part's
-    // last line needs no room for, and no part ends there (Ends). Cut at the end above it, a merge's
-    // last line that fitted went to the next rectangle; the row's cells' lines end parts themselves.
-    if (L.Format == -1 && L.Fit <= L.Key + 0.01) continue;
     // Nor does the place of a row of a fixed height taller than a whole rectangle: moved whole it fits
     // no better, so it goes on from here a line at a time, as LibreOffice splits it where it stands.
     if (L.Format == -1 && Paras[static_cast<size_t>(L.Para)].Format().RowHeight < 0 && L.Fit - L.Key > FRc.Bottom - FRc.Top + 0.01)

@@ -84,6 +84,8 @@ struct TText {
   std::u16string Flat;  // the document's text, marks included
   // By position: the space before the cell paragraph (at any depth) whose first character it is.
   std::vector<double> SpaceAbove;
+  // By position: the space after a table cell's last paragraph at the cell's last character.
+  std::vector<double> SpaceBelow;
   // By position: what the empty cells of the row nested in a cell that starts there need below its
   // top (the space before each and its one line, which take their room though they draw nothing).
   std::vector<double> NestedEmpty;
@@ -301,6 +303,7 @@ TText ReadText(const TRichTextDocument& Doc) {
       T.Info.push_back(I);
     }
     T.SpaceAbove.resize(T.Flat.size() + P.Text.size() + 1);
+    T.SpaceBelow.resize(T.Flat.size() + P.Text.size() + 1);
     T.NestedEmpty.resize(T.Flat.size() + P.Text.size() + 1);
     std::vector<bool> CellRtl(P.Text.size() + 1);
     std::vector<int64_t> CellClips(P.Text.size() + 1);
@@ -309,9 +312,15 @@ TText ReadText(const TRichTextDocument& Doc) {
     // definition too, the last cell's, laid out in its paragraphs' formats).
     const auto Texts = Row ? RichLayout::CellTexts(P.Text, 0, static_cast<int>(P.Text.size()), RichCellMark, F.Cells)
                            : std::vector<std::pair<int, int>>{};
-    for (size_t Cell = 0; Cell < Texts.size() && Cell < F.Cells.size(); ++Cell)
+    for (size_t Cell = 0; Cell < Texts.size() && Cell < F.Cells.size(); ++Cell) {
       CellSpaceAbove(Doc, P, Texts[Cell].first, Texts[Cell].second, F.Cells[Cell], T.Flat.size(), T.SpaceAbove,
                      T.NestedEmpty, CellRtl, CellClips, false, 1);
+      const TRichCell& Def = F.Cells[Cell];
+      const size_t Last = Def.ParagraphEnds.size();  // the cell's last paragraph
+      if (Texts[Cell].first < Texts[Cell].second && Last < Def.Paras.size() &&
+          P.Text[static_cast<size_t>(Texts[Cell].second) - 1] != u'\v')
+        T.SpaceBelow[T.Flat.size() + static_cast<size_t>(Texts[Cell].second) - 1] = std::max(0, Def.Paras[Last].After);
+    }
     // The text of a cell merged down into the next row's.
     for (size_t Cell = 0; Cell < Texts.size() && Cell < F.Cells.size(); ++Cell) {
       const TRichCell& Def = F.Cells[Cell];
@@ -929,8 +938,20 @@ std::optional<TFirstNeed> FirstNeed(const TRichTextDocument& Doc, const TText& T
     if (Counts(I) && First != FirstBottom.end() && C.Top < First->second - Eps)
       Above[I.Flow] = std::max(Above[I.Flow], T.SpaceAbove[static_cast<size_t>(C.Position)]);
   }
+  // Where the page before asks what its next page's first line needs, a table cell's last line needs
+  // the space after the cell's last paragraph too: LibreOffice moves such a line to the next page
+  // where that space does not fit below it.
+  std::unordered_map<int64_t, double> Below;
+  for (const TDrawnChar& C : Page.Chars) {
+    if (Earlier || !Valid(C)) continue;
+    const TCharInfo& I = T.Info[static_cast<size_t>(C.Position)];
+    const auto First = FirstBottom.find(I.Flow);
+    if (Counts(I) && First != FirstBottom.end() && C.Top < First->second - Eps)
+      Below[I.Flow] = std::max(Below[I.Flow], T.SpaceBelow[static_cast<size_t>(C.Position)]);
+  }
   TFirstNeed N;
-  for (const auto& [Flow, Bottom] : FirstBottom) N.Need = std::max(N.Need, Bottom - Page.Rc.Top + Above[Flow]);
+  for (const auto& [Flow, Bottom] : FirstBottom)
+    N.Need = std::max(N.Need, Bottom - Page.Rc.Top + Above[Flow] + Below[Flow]);
   // A line that draws no character (one holding only a line break, or an empty paragraph) takes its
   // room all the same: a flow's next line past all it drew before, where it starts the flow's part
   // here (a cell's going on beside the position's, further on in the text too), needs its height.

@@ -16,7 +16,8 @@
 // - under no other character, and under no picture or box the text goes around (one it does not
 //   belong to); what a document places over the text (a shape with no wrapping) may lie over it;
 // - the pages finite and in proportion to the text: each moves on, none ends while the next one's
-//   first line would have fitted below what it holds (the layout's own used bottom, which covers
+//   first line (a table cell's last, with its paragraph's space after) would have fitted below what
+//   it holds (the layout's own used bottom, which covers
 //   everything it drew, shapes too), with the shapes anchored in that line's paragraph and its lines
 //   down to their anchors' (a shape stands on the page of its anchor's line; and where a
 //   row, or a row nested in a cell, starts the page, each empty cell's line and the space before it,

@@ -376,3 +376,30 @@ TEST(LayoutCheckerTest, APageFromInsideARowDrawnFromItsTopNeedsItsEmptyCells) {
     }
   }
 }
+
+// A cell's last line whose paragraph's space after does not fit below it goes to the next page, as
+// LibreOffice 7.4 moves it (a row of m1 to m7 with \sa600 on pages of 3000 x 2100 twips: m7 alone on
+// the next page, though it fits there but for that space): the page before, ending above it, ends
+// no earlier than it has to. Here the merge's last line above an empty row merged into it, which
+// stands below that space. On pages tall enough for the line and its space, that is an early end.
+TEST(LayoutCheckerTest, ACellsLastLineNeedsItsSpaceAfterOnThePage) {
+  REQUIRE_METRIC_FONTS();
+  TRichEdit E = Loaded("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 \\trowd\\trgaph60\\clvmgf\\cellx2000"
+                       "\\pard\\intbl a1\\cell\\row\\trowd\\trgaph60\\clvmrg\\cellx2000\\pard\\intbl\\sa600 m1\\line m2\\line"
+                       " m3\\line m4\\line m5\\line m6\\line m7\\cell\\row\\trowd\\trgaph60\\clvmrg\\cellx2000\\pard\\intbl\\cell"
+                       "\\row\\trowd\\trgaph60\\cellx2000\\pard\\intbl d1\\cell\\row\\pard z\\par}");
+  const int Last = static_cast<int>(E.Text().find(u"m7"));
+  bool Moved = false;
+  for (int Bottom = 1500; Bottom <= 2600; Bottom += 50) {
+    SCOPED_TRACE(Bottom);
+    TLaidOut Laid = layoutcheck::LayOutPages(E.Document(), TRect{0, 0, 3000, Bottom});
+    EXPECT_EQ(layoutcheck::CheckLaidOut(E.Document(), Laid), std::vector<std::string>{});
+    ASSERT_GE(Laid.Pages.size(), 2u);
+    if (Laid.Pages[1].First != Last || Moved) continue;
+    Moved = true;
+    for (layoutcheck::TPage& P : Laid.Pages) P.Rc.Bottom += 1000;
+    const std::vector<std::string> Faults = layoutcheck::CheckLaidOut(E.Document(), Laid);
+    EXPECT_TRUE(Names(Faults, "page 1 ends at")) << Joined(Faults);
+  }
+  EXPECT_TRUE(Moved) << "m7 starts a page somewhere";
+}

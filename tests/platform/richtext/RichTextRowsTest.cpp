@@ -1673,25 +1673,3 @@ TEST(RichTextRowsTest, AnEmptyCellParagraphIsAsHighAsItsOwnMark) {
   EXPECT_GT(Laid.Pages[0].Next, static_cast<int>(E.Text().find(u"b3")));
 }
 
-// A merge whose text, typed in a cell merged into it, ends with a paragraph's space after, above an
-// empty row merged into it (its place, needing no room of its own, stands below that space): the
-// merge's last line needs no room for the space after it, as a page's last line anywhere, and no
-// part ends at that row's place, so where the line fits and the space does not the line stays on
-// the page (it went to the next, the page ending a line early).
-TEST(RichTextRowsTest, AMergesLastLineStaysOnThePageAboveAnEmptyRowMergedIntoIt) {
-  REQUIRE_METRIC_FONTS();
-  TRichEdit E = Loaded(std::string(RowsHead) + "\\trowd\\trgaph60\\clvmgf\\cellx2000\\pard\\intbl a1\\cell\\row"
-                       "\\trowd\\trgaph60\\clvmrg\\cellx2000\\pard\\intbl\\sa600 " + Flow('m', 6, 1, "\\line ") +
-                       "m7\\cell\\row\\trowd\\trgaph60\\clvmrg\\cellx2000\\pard\\intbl\\cell\\row"
-                       "\\trowd\\trgaph60\\cellx2000\\pard\\intbl d1\\cell\\row\\pard z\\par}");
-  const int Last = static_cast<int>(E.Text().find(u"m7"));
-  int Held = 0;
-  for (int Bottom = 1500; Bottom <= 2600; Bottom += 50) {
-    SCOPED_TRACE(Bottom);
-    const layoutcheck::TLaidOut Laid = layoutcheck::LayOutPages(E.Document(), TRect{0, 0, 3000, Bottom});
-    EXPECT_EQ(layoutcheck::CheckLaidOut(E.Document(), Laid), std::vector<std::string>{});
-    ASSERT_FALSE(Laid.Pages.empty());
-    Held += Laid.Pages[0].Next > Last;
-  }
-  EXPECT_GT(Held, 0);
-}
