@@ -636,7 +636,8 @@ void CheckPlaces(const TText& T, const TLaidOut& Laid, TFaults& Faults) {
 // Whether a shape keeps the text out of its place: the text goes beside it, or above and below it.
 bool KeepsOut(const TRichWrap& W) { return W.Around(); }
 
-int PageColumn(const TText& T, const TText::TColumns& Columns, const TRect& Rc, const TDrawnChar& C);
+int PageColumn(const TText& T, const TText::TColumns& Columns, const TRect& Rc, const TDrawnChar& C,
+               bool LineStart = false);
 
 void CheckCovers(const TText& T, const TLaidOut& Laid, TFaults& Faults) {
   constexpr double Cell = 256;
@@ -724,15 +725,18 @@ void CheckCovers(const TText& T, const TLaidOut& Laid, TFaults& Faults) {
 // side (a line's last space hangs into it, at the right of a left-to-right line and at the left of
 // a right-to-left one). A space that takes no room, at its line's end, belongs to the column on
 // that side of where it stands, and a mark that takes none to the column of its letter (right of it
-// in a right-to-left run), which the next column may touch (columns with no space between them); 0
-// outside sections of columns.
-int PageColumn(const TText& T, const TText::TColumns& Columns, const TRect& Rc, const TDrawnChar& C) {
+// in a right-to-left run), which the next column may touch (columns with no space between them), or
+// where it starts its line (LineStart: after a space, where a line may break), to the column of the
+// line's text (left of it in a right-to-left paragraph); 0 outside sections of columns.
+int PageColumn(const TText& T, const TText::TColumns& Columns, const TRect& Rc, const TDrawnChar& C,
+               bool LineStart) {
   const TColumnsOnPage On = ColumnsOnPage(Columns, Rc);
   if (On.Count <= 1) return 0;
   double X = (C.Left + C.Right) / 2 - Rc.Left;
   if (C.Right - C.Left < 0.5 && C.Position >= 0 && C.Position < static_cast<int>(T.Info.size())) {
     const TCharInfo& I = T.Info[static_cast<size_t>(C.Position)];
-    X += (T.Flat[static_cast<size_t>(C.Position)] == u' ' ? I.Rtl : I.RtlRun) ? 0.5 : -0.5;
+    const bool Space = T.Flat[static_cast<size_t>(C.Position)] == u' ';
+    X += (Space ? I.Rtl : LineStart ? !I.Rtl : I.RtlRun) ? 0.5 : -0.5;
   }
   const double Across = std::max(1.0, std::floor(On.Width));
   auto Left = [&](int K) { return static_cast<double>(std::lround(K * (On.Width + On.Space))); };
@@ -757,8 +761,11 @@ void CheckOrder(const TText& T, const TLaidOut& Laid, const std::vector<TWhere>&
   auto PlaceOf = [&](size_t P) {
     const TText::TColumns& Columns = T.Columns[static_cast<size_t>(T.Info[P].Para)];
     const TDrawnChar& C = *Where[P].Char;
-    return TPlace{Where[P].Page, Columns.Band, PageColumn(T, Columns, Laid.Pages[static_cast<size_t>(Where[P].Page)].Rc, C),
-                  C.Top};
+    // Whether it starts its line: the character before it, of its flow, drawn on another line.
+    const TDrawnChar* Before = P > 0 && T.Info[P - 1].Flow == T.Info[P].Flow ? Where[P - 1].Char : nullptr;
+    const bool LineStart = !Before || Where[P - 1].Page != Where[P].Page || std::abs(Before->Top - C.Top) > Eps;
+    return TPlace{Where[P].Page, Columns.Band,
+                  PageColumn(T, Columns, Laid.Pages[static_cast<size_t>(Where[P].Page)].Rc, C, LineStart), C.Top};
   };
   // The text outside boxes: rows as units, a row not above the one before it, what follows a table
   // below all of it. A row starts where its cells' text does that is not merged down: a merge's text,

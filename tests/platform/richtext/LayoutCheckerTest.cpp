@@ -304,7 +304,9 @@ TEST(LayoutCheckerTest, AShapeInALaterRowBesideAMergeCountsInWhatThePageNeeds) {
 // column's, as a right-to-left paragraph's outside tables. So too the text past a row's last mark,
 // which the layout lays out as its last cell's (in two columns of 18 twips, "b " stood at the second's
 // left edge). A mark that takes no room, in a cell's right-to-left run, stands at its letter's left,
-// there at a column's left edge too (an Arabic word cut over three columns of 150 twips).
+// there at a column's left edge too (an Arabic word cut over three columns of 150 twips). One after a
+// space, where a line may break, starts its line at the next column's left edge (taken for the
+// column before, it came before the space; found by fuzz_rtf).
 TEST(LayoutCheckerTest, ARightToLeftCellsLinesEndAtTheirLeft) {
   REQUIRE_METRIC_FONTS();
   const struct {
@@ -319,6 +321,9 @@ TEST(LayoutCheckerTest, ARightToLeftCellsLinesEndAtTheirLeft) {
       {"{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 \\sectd\\cols3 \\trowd\\trgaph0\\cellx4000\\pard"
        "\\intbl \\u1578?\\u1577?\\u1617?\\cell\\row\\pard after\\par}",
        {0, 0, 450, 400}},
+      {"{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 \\sectd\\cols2 \\trowd\\trgaph0\\cellx60\\pard"
+       "\\intbl o1 \\u769?o2\\cell\\row\\pard after\\par}",
+       {0, 0, 846, 446}},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Rtf);
