@@ -936,25 +936,18 @@ std::optional<TFirstNeed> FirstNeed(const TRichTextDocument& Doc, const TText& T
       else WholeRow = true;  // whole for a row nested in its cells: as tall as that lays it out
     }
   }
-  // Where the first line starts a cell's paragraph, the space before it too.
-  std::unordered_map<int64_t, double> Above;
+  // Where the first line starts a cell's paragraph, the space before it too; and where the page
+  // before asks what its next page's first line needs, a table cell's last line needs the space after
+  // the cell's last paragraph: LibreOffice moves such a line to the next page where that space does
+  // not fit below it.
+  std::unordered_map<int64_t, double> Above, Below;
   for (const TDrawnChar& C : Page.Chars) {
     if (!Valid(C)) continue;
     const TCharInfo& I = T.Info[static_cast<size_t>(C.Position)];
     const auto First = FirstBottom.find(I.Flow);
-    if (Counts(I) && First != FirstBottom.end() && C.Top < First->second - Eps)
-      Above[I.Flow] = std::max(Above[I.Flow], T.SpaceAbove[static_cast<size_t>(C.Position)]);
-  }
-  // Where the page before asks what its next page's first line needs, a table cell's last line needs
-  // the space after the cell's last paragraph too: LibreOffice moves such a line to the next page
-  // where that space does not fit below it.
-  std::unordered_map<int64_t, double> Below;
-  for (const TDrawnChar& C : Page.Chars) {
-    if (Earlier || !Valid(C)) continue;
-    const TCharInfo& I = T.Info[static_cast<size_t>(C.Position)];
-    const auto First = FirstBottom.find(I.Flow);
-    if (Counts(I) && First != FirstBottom.end() && C.Top < First->second - Eps)
-      Below[I.Flow] = std::max(Below[I.Flow], T.SpaceBelow[static_cast<size_t>(C.Position)]);
+    if (!Counts(I) || First == FirstBottom.end() || C.Top >= First->second - Eps) continue;
+    Above[I.Flow] = std::max(Above[I.Flow], T.SpaceAbove[static_cast<size_t>(C.Position)]);
+    if (!Earlier) Below[I.Flow] = std::max(Below[I.Flow], T.SpaceBelow[static_cast<size_t>(C.Position)]);
   }
   TFirstNeed N;
   for (const auto& [Flow, Bottom] : FirstBottom)
